@@ -1,0 +1,62 @@
+// Ini text with Windows profile-file semantics: section and key names compared without regard to case,
+// first occurrence wins, raw values, write order kept, new keys appended to their section, C-locale numbers.
+// Serves the settings store, the package's embedded ini and the language files.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TIniFile {
+public:
+    TIniFile() = default;
+    // Binds the object to a file and reads it when it exists (a missing file is an empty store).
+    // Throws EIniError when the file exists but cannot be read.
+    explicit TIniFile(const QString& fileName);
+
+    const QString& FileName() const { return fFileName; }
+
+    // Parses text (BOM honoured, else UTF-8 when valid, else Windows-1252) into this store.
+    void LoadFromText(const QString& text);
+    QString ToText() const; // lines joined with "\n", one trailing "\n"
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QStringList Sections() const;
+    QStringList Keys(const QString& section) const;
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const; // decimal or 0x hex
+    bool ReadBool(const QString& section, const QString& key, bool def) const;  // integer, true when not 0
+    double ReadFloat(const QString& section, const QString& key, double def) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"
+    void WriteFloat(const QString& section, const QString& key, double value); // %.15g
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& key);
+
+    // Writes the file atomically (temporary file in the same folder, then rename), UTF-8 without BOM.
+    // Re-reads the file first and merges: keys this object did not write keep their value on disk.
+    // Throws EIniError on failure; the old file is then untouched.
+    void UpdateFile();
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+        QStringList comments; // lines that are not key=value inside the section, kept as they were
+    };
+    Section* FindSection(const QString& name);
+    const Section* FindSection(const QString& name) const;
+
+    QString fFileName;
+    std::vector<Section> fSections;
+    std::vector<std::pair<QString, QString>> fWritten; // (section, key) pairs written since load, for merging
+};

@@ -1,0 +1,41 @@
+// The image layer's bitmap: a QImage in Format_RGB32 (bytes B, G, R, unused) or Format_ARGB32 where alpha
+// matters, with the row access and copy operations the viewer and the transition effects draw with.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+
+class TIEBitmap {
+public:
+    TIEBitmap() = default;
+    TIEBitmap(int width, int height) { Allocate(width, height); }
+    explicit TIEBitmap(QImage image);
+
+    // Size and storage. Allocate keeps the pixels when the size is unchanged (working bitmaps are reused).
+    void Allocate(int width, int height);
+    void Clear() { fImage = QImage(); }
+    bool IsEmpty() const { return fImage.isNull() || fImage.width() <= 0 || fImage.height() <= 0; }
+    int Width() const { return fImage.width(); }
+    int Height() const { return fImage.height(); }
+    bool HasAlpha() const { return fImage.format() == QImage::Format_ARGB32; }
+
+    // Row access: one 32-bit pixel per column, 0xAARRGGBB as QImage stores it.
+    uint32_t* ScanLine(int y) { return reinterpret_cast<uint32_t*>(fImage.scanLine(y)); }
+    const uint32_t* ScanLine(int y) const { return reinterpret_cast<const uint32_t*>(fImage.constScanLine(y)); }
+    uint32_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
+    void SetPixel(int x, int y, uint32_t value) { ScanLine(y)[x] = value; }
+
+    void Fill(QColor color);
+    void Assign(const TIEBitmap& other) { fImage = other.fImage; }
+    void Assign(const QImage& image);
+    // Copies a rectangle of src into this bitmap at (dx, dy), clipped to both.
+    void CopyRect(const TIEBitmap& src, const QRect& srcRect, int dx, int dy);
+
+    QImage& Image() { return fImage; }
+    const QImage& Image() const { return fImage; }
+
+private:
+    QImage fImage;
+};
