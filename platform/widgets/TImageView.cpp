@@ -9,7 +9,9 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TImageView::Update() { update(); }
+void TImageView::Update() {
+    update();
+}
 
 void TImageView::Blank() {
     fBitmap.Clear();

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
                         {1280, 720, "png"},  {1000, 750, "jpg"},  {800, 1200, "png"}, {1920, 1080, "jpg"}};
     int index = 0;
     for (const Pic& pic : pics) {
-        const QString name = QString("%1/demo_%2.%3").arg(folder).arg(index + 1, 2, 10, QChar('0')).arg(pic.ext);
+        const QString name =
+            QString("%1/demo_%2.%3").arg(folder).arg(index + 1, 2, 10, QChar('0')).arg(pic.ext);
         if (!QFile::exists(name) && !Draw(index, pic.w, pic.h).save(name, nullptr, 90)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
             return 1;

@@ -1,0 +1,172 @@
+// The main window driven as a user would: start-up on a folder, navigation, the timer, the end of a show
+// with "/exit", list files, and the settings saved at close.
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/core/Application.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/Unit1.h"
+#include "viewer/UnitSound.h"
+#include "viewer/UnitTransitionList.h"
+
+namespace {
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(Paths::SettingsFile());
+        for (int i = 0; i < 3; ++i) {
+            QImage img(40 + i * 10, 30, QImage::Format_RGB32);
+            img.fill(QColor(10 + 60 * i, 200 - 50 * i, 90));
+            ASSERT_TRUE(img.save(fDir.path() + QString("/img%1.png").arg(i + 1)));
+        }
+        TApplication::SetExceptionSink([this](const QString& m) { fMessages << m; });
+    }
+    void TearDown() override {
+        fMain.reset();
+        fSound.reset();
+        fTransitions.reset();
+        TApplication::SetExceptionSink(nullptr);
+    }
+    void Start(const QStringList& args) {
+        fMain = std::make_unique<TFormMain>(args);
+        fSound = std::make_unique<TFormSound>();
+        FormSound = fSound.get();
+        fTransitions = std::make_unique<TFormTransitionList>();
+        FormTransitionList = fTransitions.get();
+        fMain->show();
+        // The deferred start runs from the event loop once the window is shown.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void StoreOption(const QString& key, const QString& value) {
+        TIniFile ini(Paths::SettingsFile());
+        ini.WriteString("Options", key, value);
+        ini.UpdateFile();
+    }
+
+    QTemporaryDir fDir;
+    QStringList fMessages;
+    std::unique_ptr<TFormMain> fMain;
+    std::unique_ptr<TFormSound> fSound;
+    std::unique_ptr<TFormTransitionList> fTransitions;
+};
+
+TEST_F(MainWindowTest, StartsOnFolderAndSteps) {
+    Start({fDir.path()});
+    ASSERT_EQ(SlideList.size(), 3);
+    EXPECT_EQ(CurrentSlideIndex, 0);
+    const QString title = "Quorvane " + VersionString;
+    EXPECT_EQ(fMain->windowTitle(), title + " [1/3] " + fDir.path() + "/img1.png");
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40);
+
+    fMain->ButtonRightClick();
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 50);
+    EXPECT_EQ(fMain->windowTitle(), title + " [2/3] " + fDir.path() + "/img2.png");
+    fMain->ButtonRightClick();
+    fMain->ButtonRightClick(); // "Repeat" is on by default: wraps to the first
+    EXPECT_EQ(CurrentSlideIndex, 0);
+    fMain->ButtonLeftClick(); // and backwards to the last
+    EXPECT_EQ(CurrentSlideIndex, 2);
+
+    // Keys: Left and Right navigate, Down starts the show, at most one key per 100 ms.
+    QTest::keyClick(fMain.get(), Qt::Key_Left);
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    QTest::keyClick(fMain.get(), Qt::Key_Right); // inside the 100 ms guard: ignored
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    fMain->TimerKeyTimer();
+    QTest::keyClick(fMain.get(), Qt::Key_Down);
+    EXPECT_TRUE(Settings.Timed);
+    EXPECT_TRUE(fMain->Timer1->isActive());
+    EXPECT_EQ(fMain->ButtonStart->text(), "Stop");
+    fMain->Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 2);
+}
+
+TEST_F(MainWindowTest, ShowEndsAndClosesWithExitSwitch) {
+    StoreOption("Repeat", "0");
+    Start({fDir.path(), "/start", "/exit", "/showdelay=300"});
+    EXPECT_EQ(Settings.ShowDelay, 300);
+    EXPECT_TRUE(fMain->Timer1->isActive());
+    EXPECT_EQ(fMain->Timer1->interval(), 300);
+    fMain->Timer1Timer();
+    fMain->Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 2);
+    EXPECT_TRUE(fMain->isVisible());
+    fMain->Timer1Timer(); // past the last slide without repeat: the show stops and the window closes
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fMain->isVisible());
+    EXPECT_FALSE(fMain->Timer1->isActive());
+    // The running show was stored at close, and the delay from the switch too.
+    TIniFile ini(Paths::SettingsFile());
+    EXPECT_EQ(ini.ReadString("Options", "Timed", ""), "0");
+    EXPECT_EQ(ini.ReadString("Options", "ShowDelay", ""), "300");
+}
+
+TEST_F(MainWindowTest, StartsAtTheImageNamedOnTheCommandLine) {
+    Start({fDir.path() + "/img2.png"});
+    EXPECT_EQ(SlideList.size(), 3);
+    EXPECT_EQ(CurrentSlideIndex, 1);
+}
+
+TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
+    const QString list = fDir.path() + "/show.txt";
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        QString("\"%1/img3.png\",p90,,2000\r\n%1/img1.png\r\n%1/clip.mp4\r\n/Music/A.mp3\r\n/Music/b.WAV\r\n")
+            .arg(fDir.path())
+            .toUtf8());
+    f.close();
+    Start({list});
+    ASSERT_EQ(SlideList.size(), 2); // the video line of a list file is dropped at start
+    EXPECT_EQ(CurrentSlideIndex, 0);
+    ASSERT_EQ(FormSound->ListView1->count(), 2);
+    EXPECT_EQ(FormSound->ListView1->item(0)->text(), "/Music/b.WAV");
+    EXPECT_EQ(FormSound->ListView1->item(1)->text(), "/Music/A.mp3");
+    // The first slide is turned a quarter turn counter-clockwise: 60x30 becomes 30x60.
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 30);
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Height(), 60);
+    fMain.reset();
+
+    fMessages.clear();
+    Start({fDir.path() + "/missing.qvrz"});
+    EXPECT_TRUE(SlideList.isEmpty());
+    EXPECT_EQ(CurrentSlideIndex, -1);
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_TRUE(fMessages[0].contains("missing.qvrz"));
+}
+
+TEST_F(MainWindowTest, MissingFolderGivesEmptyCaptionAndTitleSwitch) {
+    Start({"/title=My Show", fDir.path()});
+    // Only the first argument is opened; the title switch standing first hides the path.
+    EXPECT_EQ(CurrentSlideIndex, -1);
+    EXPECT_EQ(fMain->windowTitle(), "my show [0/0] ");
+    fMain.reset();
+    Start({fDir.path() + "/nothing-here"});
+    EXPECT_EQ(CurrentSlideIndex, -1);
+    EXPECT_EQ(fMain->windowTitle(), "Quorvane " + VersionString + " [0/0] " + fDir.path() + "/nothing-here");
+}
+
+TEST_F(MainWindowTest, RotateCommandStoresCodeAndTurnsShownPicture) {
+    Start({fDir.path()});
+    fMain->Rotate90cwClick();
+    EXPECT_EQ(SlideList[0], fDir.path() + "/img1.png,m90");
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 30);
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Height(), 40);
+}
+
+TEST_F(MainWindowTest, VanishedSlideIsReportedInTheCaption) {
+    Start({fDir.path()});
+    QFile::remove(fDir.path() + "/img2.png");
+    fMain->ButtonRightClick();
+    EXPECT_EQ(fMain->windowTitle(), " File " + fDir.path() + "/img2.png is NOT FOUND");
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40); // the previous picture stays
+}
+} // namespace

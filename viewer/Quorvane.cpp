@@ -1,0 +1,60 @@
+// The main program's entry: the screen-saver argument test, the single-instance rule, the three forms that
+// live for the whole run, and the message loop.
+#include <QMessageBox>
+#include <QTimer>
+
+#include "platform/core/Application.h"
+#include "platform/core/Paths.h"
+#include "platform/core/SingleInstance.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/SlideShow.h"
+#include "viewer/Unit1.h"
+#include "viewer/UnitSound.h"
+#include "viewer/UnitTransitionList.h"
+
+namespace {
+// The product name run together, a hyphen and a fixed twelve-digit hexadecimal suffix.
+const char* const kMutexName = "Quorvane-5E3A9C17B2D4";
+} // namespace
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    // 1. A ".scr" copy asked for its preview or configuration ends before any form is built.
+    if (IsScreenSaverExitRequest(Paths::ProgramPath(), args)) return 0;
+
+    // 2, 3. Single instance.
+    const bool oneCopy = ReadOneCopyEarly();
+    TSingleInstance instance(QString::fromLatin1(kMutexName));
+    if (!instance.Acquired() && oneCopy) {
+        QMessageBox::information(nullptr, QStringLiteral("Quorvane"),
+                                 QStringLiteral("This application is already running."));
+        return 0;
+    }
+
+    // 4. The three forms, in this order; they live until the program ends.
+    SettingsMessageHook = [](const QString& text) {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Quorvane"), text);
+    };
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    {
+        TFormMain main(args);
+        TFormSound sound(&main);
+        FormSound = &sound;
+        TFormTransitionList transitions(&main);
+        FormTransitionList = &transitions;
+        main.show();
+        try {
+            app.exec();
+        } catch (const std::exception& e) {
+            TApplication::ShowException(QString::fromLocal8Bit(e.what()));
+        }
+        FormSound = nullptr;
+        FormTransitionList = nullptr;
+    }
+    Paths::RemoveTempDir();
+    // 5. The lock is released with the instance object.
+    return 0;
+}

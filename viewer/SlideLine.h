@@ -1,0 +1,16 @@
+// The slide-line grammar: one slide as comma text with the fields path, rotation code, effect number and
+// interval, quoted by the class library's comma-text rules.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Splits a line into its fields (after the pre-quoting of a line with a blank and no double quote).
+QStringList SplitSlideLine(const QString& line);
+// Joins fields back into a line, quoting a field that holds a double quote, a comma or a character <= 32.
+QString JoinSlideLine(const QStringList& fields);
+
+// Field n of a line, empty when the line has fewer fields.
+QString ListLineField(const QString& line, int n);
+// The line with field n replaced (missing fields before it are added empty).
+QString SetListLineField(const QString& line, int n, const QString& value);

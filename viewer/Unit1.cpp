@@ -1,0 +1,908 @@
+// The main window: start-up and deferred start, the slide list and show control, and the slide display.
+#include "viewer/Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+
+#include "platform/core/Application.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Numeric.h"
+#include "platform/core/Paths.h"
+#include "platform/image/TImageIO.h"
+#include "platform/image/TImageProc.h"
+#include "ui_TFormMain.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/SlideLine.h"
+#include "viewer/SlideShow.h"
+#include "viewer/UnitSound.h"
+
+TFormMain* FormMain = nullptr;
+int TransitionCount = 249;
+QString VersionString;
+QString AppDataDir;
+QString ApplicationTitle;
+QStringList SlideList;
+QStringList RandomHistory;
+int CurrentSlideIndex = -1;
+int PreviousSlideIndex = 0;
+int TotalSoundLength = 0;
+int CurrentTrack = -1;
+bool MusicPlaying = true;
+bool ScreenSaverMode = false;
+bool ExitAtEndSwitch = false;
+bool FullScreenSwitch = false;
+bool ResumeSwitch = false;
+bool FullScreenStarted = false;
+bool FullScreenActive = false;
+bool FirstShowPending = true;
+bool FirstDisplay = true;
+bool KeepLoadedImage = false;
+bool VideoSlide = false;
+bool AnimatedGifSlide = false;
+bool MonitorDedupe = false;
+bool RandomResumePending = false;
+QString OpenedPath;
+QString CurrentSlidePath;
+QString CurrentRotation;
+int CurrentSlideInterval = 0;
+uint8_t CurrentEffect = 0;
+QRect SavedBounds;
+float ViewAspectRatio = 1.0f;
+
+namespace {
+const QString kStopText = QStringLiteral("Stop");
+const QString kStartText = QStringLiteral("Start");
+
+int ToIntOr(const QString& text, int def) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+// Index of the line equal to path, compared without regard to case; -1 when none.
+int IndexOfNoCase(const QStringList& list, const QString& path) {
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].compare(path, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+int ResumedIndex(int def) {
+    if (ResumeSwitch && Settings.SlideIndex < SlideList.size()) return std::max(Settings.SlideIndex, 0);
+    return def;
+}
+} // namespace
+
+TFormMain::TFormMain(const QStringList& args, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>()), fArgs(args) {
+    FormMain = this;
+    // 1. Build the form.
+    ui->setupUi(this);
+    ImageView1 = ui->ImageView1;
+    LabelCaption = ui->LabelCaption;
+    TBToolWindow1 = ui->TBToolWindow1;
+    TBToolbar1 = ui->TBToolbar1;
+    PromptBar1 = ui->PromptBar1;
+    ButtonOpen = ui->ButtonOpen;
+    ButtonLeft = ui->ButtonLeft;
+    ButtonStart = ui->ButtonStart;
+    ButtonRight = ui->ButtonRight;
+    Rotate90ccw = ui->Rotate90ccw;
+    Rotate180 = ui->Rotate180;
+    Rotate90cw = ui->Rotate90cw;
+    ButtonFullscr = ui->ButtonFullscr;
+    ButtonExit = ui->ButtonExit;
+    PromptPanel0 = new QLabel(PromptBar1);
+    PromptPanel1 = new QLabel(PromptBar1);
+    PromptBar1->addWidget(PromptPanel0, 1);
+    PromptBar1->addWidget(PromptPanel1, 0);
+    Timer1 = new QTimer(this);
+    TimerKey = new QTimer(this);
+    TimerKey->setInterval(100);
+    TimerHideCursor = new QTimer(this);
+    TimerHideCursor->setInterval(3000);
+    FolderMonitor1 = new QFileSystemWatcher(this);
+
+    QStyle* st = style();
+    ButtonOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    ui->ButtonSound->setIcon(st->standardIcon(QStyle::SP_MediaVolume));
+    ui->ButtonOptions->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui->ButtonManager->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+    ui->ButtonBrowse->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    ui->ButtonDescription->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
+    ButtonLeft->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
+    ButtonRight->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+    Rotate90ccw->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
+    Rotate180->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    Rotate90cw->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
+    ButtonFullscr->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
+    ui->ButtonHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    SetStartLook(false);
+    // Commands whose windows come with later parts of the program stay disabled until then.
+    for (QAction* a : {ui->ButtonSound, ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse,
+                       ui->ButtonDescription, ui->ButtonHelp})
+        a->setEnabled(false);
+    ui->ButtonGetLanguage->setVisible(false);
+    for (QAction* a :
+         {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
+        a->setEnabled(false);
+
+    connect(ButtonOpen, &QAction::triggered, this, [this] { ButtonOpenClick(); });
+    connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
+    connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
+    connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
+    connect(Rotate90cw, &QAction::triggered, this, [this] { Rotate90cwClick(); });
+    connect(Rotate90ccw, &QAction::triggered, this, [this] { Rotate90ccwClick(); });
+    connect(Rotate180, &QAction::triggered, this, [this] { Rotate180Click(); });
+    connect(ButtonFullscr, &QAction::triggered, this, [this] { ButtonFullscrClick(); });
+    connect(ButtonExit, &QAction::triggered, this, [this] { ButtonExitClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(TimerKey, &QTimer::timeout, this, [this] { TimerKeyTimer(); });
+    connect(TimerHideCursor, &QTimer::timeout, this, [this] { TimerHideCursorTimer(); });
+    connect(FolderMonitor1, &QFileSystemWatcher::directoryChanged, this,
+            [this] { FolderMonitor1Notifications0Change(); });
+    ImageView1->installEventFilter(this);
+    ImageView1->setMouseTracking(true);
+
+    // 2. Version and title.
+    TransitionCount = 249;
+    ReadFileVersion();
+    ApplicationTitle = QStringLiteral("Quorvane ") + VersionString;
+    // 3. Special folders.
+    AppDataDir = Paths::AppDataFolder();
+    MyDocumentsDir = Paths::DocumentsFolder();
+    // 4. Start values.
+    SwitchedOffList.clear();
+    SlideList.clear();
+    RandomHistory.clear();
+    CurrentSlideIndex = -1;
+    PreviousSlideIndex = 0;
+    TotalSoundLength = 0;
+    CurrentTrack = -1;
+    MusicPlaying = true;
+    ScreenSaverMode = IsScreenSaverPath(Paths::ProgramPath());
+    ExitAtEndSwitch = FullScreenSwitch = ResumeSwitch = false;
+    FullScreenStarted = FullScreenActive = false;
+    FirstShowPending = true;
+    FirstDisplay = true;
+    KeepLoadedImage = VideoSlide = AnimatedGifSlide = false;
+    MonitorDedupe = RandomResumePending = false;
+    OpenedPath.clear();
+    CurrentSlidePath.clear();
+    CurrentRotation.clear();
+    CurrentSlideInterval = 0;
+    // 5. The private temporary folder.
+    TempDir = Paths::TempDir();
+    // 6. A screen-saver copy stays on top.
+    if (ScreenSaverMode) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // 7. Settings; only the stored value or the switch turns monitoring on.
+    Settings.FolderMonitor = false;
+    try {
+        LoadSettings();
+    } catch (const EQuorvaneError& e) {
+        // The user's store is kept as it is: nothing is written back at close over a store we could not read.
+        fSettingsLoadFailed = true;
+        fSettingsLoadError = e.Message();
+    }
+    // 8, 9.
+    SetWindowCaption(ApplicationTitle);
+    CurrentEffect = uint8_t(Settings.Effect & 0xFF);
+    CurrentTrack = -1;
+    FormCreate();
+}
+
+TFormMain::~TFormMain() {
+    if (FormMain == this) FormMain = nullptr;
+}
+
+void TFormMain::FormCreate() {
+    TRandom::Global().SeedFromClock();
+}
+
+void TFormMain::ReadFileVersion() {
+    VersionString = QStringLiteral(QV_VERSION_STRING);
+}
+
+void TFormMain::SetWindowCaption(const QString& text) {
+    setWindowTitle(text);
+}
+
+void TFormMain::SetCaption(const QString& path) {
+    SetWindowCaption(BuildWindowCaption(ApplicationTitle, CurrentSlideIndex, int(SlideList.size()), path));
+}
+
+void TFormMain::SetStartLook(bool running) {
+    ButtonStart->setText(LangChanger1.TranslateMessage(running ? kStopText : kStartText));
+    fStartImageIndex = running ? 9 : 10;
+    ButtonStart->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+}
+
+bool TFormMain::ShowRunning() const {
+    return ButtonStart->text() == LangChanger1.TranslateMessage(kStopText) || fStartImageIndex == 9;
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fShown) {
+        fShown = true;
+        FormShow();
+    }
+}
+
+void TFormMain::FormShow() {
+    // 1. Placement.
+    if (Settings.WindowWidth != 0 && Settings.WindowHeight != 0) {
+        int state = Settings.WindowState == 1 ? 0 : Settings.WindowState;
+        const QRect bounds(Settings.WindowLeft, Settings.WindowTop, Settings.WindowWidth,
+                           Settings.WindowHeight);
+        if (state != 0) {
+            setGeometry(bounds);
+            if (state == 2) setWindowState(Qt::WindowMaximized);
+        } else {
+            setWindowState(Qt::WindowNoState);
+            setGeometry(bounds);
+        }
+    }
+    // 2.
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && x() > screen->virtualGeometry().width())
+        Resetposition1Click();
+    // 3. Switches.
+    TSwitches switches;
+    ApplySwitches(fArgs, Settings, switches);
+    ExitAtEndSwitch = switches.exitAtEnd;
+    FullScreenSwitch = switches.fullScreen;
+    ResumeSwitch = switches.resume;
+    if (switches.titleSet) ApplicationTitle = switches.title;
+    // 4.
+    if (FullScreenSwitch) setWindowFlag(Qt::FramelessWindowHint, true);
+    // 5.
+    ViewAspectRatio =
+        ImageView1->height() > 0 ? float(ImageView1->width()) / float(ImageView1->height()) : 1.0f;
+    // 7. Tool bar images.
+    TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
+    // 8. Caption bar.
+    QFont f(Settings.CaptionFontName);
+    f.setPixelSize(std::max(1, DelphiRound(Settings.CaptionFontSize * 96.0 / 72.0)));
+    f.setBold(Settings.CaptionFontStyleSet.Has(fsBold));
+    f.setItalic(Settings.CaptionFontStyleSet.Has(fsItalic));
+    f.setUnderline(Settings.CaptionFontStyleSet.Has(fsUnderline));
+    f.setStrikeOut(Settings.CaptionFontStyleSet.Has(fsStrikeOut));
+    LabelCaption->setFont(f);
+    QPalette pal = LabelCaption->palette();
+    pal.setColor(QPalette::WindowText, ColorToQColor(Settings.CaptionColor));
+    LabelCaption->setPalette(pal);
+    LabelCaption->setFixedHeight(Settings.CaptionFontSize * 2 + 8);
+    TBToolWindow1->setFixedHeight(Settings.CaptionFontSize * 2 + 10);
+    if (Settings.ToolbarPos == 2) addToolBar(Qt::LeftToolBarArea, TBToolbar1);
+    TBToolWindow1->setVisible(Settings.ShowCaption);
+    // 9. Status bar.
+    PromptPanel0->setText(
+        LangChanger1.TranslateMessage("Stop/Resume slide show: Down Arrow key. Previous image: Left Arrow "
+                                      "key. Next image: Right Arrow key."));
+    PromptPanel1->setText(
+        LangChanger1.TranslateMessage("Use right mouse button to exit from Full screen mode"));
+    PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
+    PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
+    // 10. Background.
+    ApplyViewBackground();
+    if (fSettingsLoadFailed) TApplication::ShowException(fSettingsLoadError);
+    // 11. Deferred start.
+    raise();
+    activateWindow();
+    QMetaObject::invokeMethod(this, &TFormMain::StartFromCommandLine, Qt::QueuedConnection);
+}
+
+void TFormMain::ApplyViewBackground() {
+    if (Settings.UseBackground)
+        ImageView1->SetBackground(ColorToQColor(Settings.BackgroundColor));
+    else
+        ImageView1->SetBackground(palette().color(QPalette::Button));
+}
+
+void TFormMain::Resetposition1Click() {
+    const QSize client = size();
+    move(0, 0);
+    resize(client);
+    show();
+}
+
+void TFormMain::StartFromCommandLine() {
+    // 1. Command-line path.
+    if (!fArgs.isEmpty() && fArgs.first() != QLatin1String("/splash")) {
+        Timer1->stop();
+        SlideList.clear();
+        RandomHistory.clear();
+        PreviousSlideIndex = 0;
+        OpenedPath = fArgs.first();
+        if (IsListFile(OpenedPath)) {
+            TListFileContent content;
+            try {
+                content = ReadListFile(OpenedPath);
+            } catch (const EQuorvaneError& e) {
+                // The list stays empty and nothing else changes.
+                CurrentSlideIndex = -1;
+                TApplication::ShowException(e.Message());
+                return;
+            }
+            for (const QString& sound : content.sounds) {
+                // Sound files keep their letter case: a lower-cased path does not exist on Linux.
+                FormSound->ListView1->addItem(sound);
+            }
+            for (const QString& line : content.slides)
+                if (TImageIO::IsKnownReadFormat(ListLineField(line, 0))) SlideList << line;
+            if (SlideList.isEmpty()) {
+                CurrentSlideIndex = -1;
+            } else {
+                CurrentSlideIndex = ResumedIndex(0);
+                CurrentRotation.clear();
+                ShowSlide();
+            }
+        } else {
+            ListFolder(OpenedPath, SlideList, false);
+            SortSlideList(SlideList, Settings.SortFiles);
+            if (SlideList.isEmpty()) {
+                CurrentSlideIndex = -1;
+            } else {
+                const int at = IndexOfNoCase(SlideList, OpenedPath);
+                CurrentSlideIndex = ResumedIndex(at >= 0 ? at : 0);
+                CurrentRotation.clear();
+            }
+        }
+        if (!SlideList.isEmpty()) EnableNavigation();
+        // Only the "/title=" switch standing first hides the path, not a path that happens to contain it.
+        if (fArgs.first().toLower().startsWith(QLatin1String("/title="))) OpenedPath.clear();
+        SetCaption(OpenedPath);
+        if (Settings.FolderMonitor)
+            WatchFolder(OpenedPath);
+        else
+            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        UpdateShowState();
+    }
+    // 2. Auto-open.
+    if (Settings.AutoOpenFolder && QFileInfo(Settings.LastFolder).isDir() && SlideList.isEmpty()) {
+        if (Settings.FolderMonitor) WatchFolder(Settings.LastFolder);
+        ListFolder(Settings.LastFolder, SlideList, false);
+        SortSlideList(SlideList, Settings.SortFiles);
+        if (SlideList.isEmpty()) {
+            CurrentSlideIndex = -1;
+        } else if (Settings.Random) {
+            RandomResumePending = true;
+            ShowRandomSlide();
+        } else {
+            const int at =
+                QFileInfo::exists(Settings.AutoFolder) ? IndexOfNoCase(SlideList, Settings.AutoFolder) : -1;
+            CurrentSlideIndex = std::max(at, 0);
+            ShowSlide();
+        }
+        if (!SlideList.isEmpty()) EnableNavigation();
+        SetCaption(OpenedPath);
+    }
+    // 3. Full screen from the switch.
+    if (FullScreenSwitch && !FullScreenStarted) {
+        SavedBounds = geometry();
+        TBToolbar1->hide();
+        showFullScreen();
+        ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
+                                      ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
+                                      : ColorToQColor(Settings.BackgroundColorFull));
+        CurrentSlideIndex = ResumedIndex(SlideList.isEmpty() ? -1 : 0);
+        FullScreenStarted = true;
+        FullScreenActive = true;
+    }
+    // 4. First show.
+    if (FirstShowPending) {
+        FirstShowPending = false;
+        const bool wasEnabled = Timer1->isActive();
+        Timer1->stop();
+        CurrentRotation.clear();
+        ShowSlide();
+        if (wasEnabled) Timer1->start();
+    }
+    // 5.
+    raise();
+    activateWindow();
+    ImageView1->setFocus();
+}
+
+void TFormMain::WatchFolder(const QString& path) {
+    if (!FolderMonitor1->directories().isEmpty()) FolderMonitor1->removePaths(FolderMonitor1->directories());
+    const QString folder = QFileInfo(path).isDir() ? path : Paths::ExtractFilePath(path);
+    if (!QFileInfo(folder).isDir()) return;
+    QStringList dirs{folder};
+    if (Settings.IncludeSubfolders) {
+        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) dirs << it.next();
+    }
+    FolderMonitor1->addPaths(dirs);
+}
+
+bool TFormMain::ListFolder(const QString& path, QStringList& target, bool processMessages) {
+    // Listing with message processing lets other handlers run meanwhile; they see the old list until the
+    // new one is complete, and a second listing is refused rather than nested.
+    if (fListing) return false;
+    fListing = true;
+    if (Settings.file_mask.isEmpty()) Settings.file_mask = QString::fromLatin1(DefaultFileMask);
+    TListFolderOptions options;
+    options.fileMask = Settings.file_mask;
+    options.includeSubfolders = Settings.IncludeSubfolders;
+    options.dedupe = MonitorDedupe;
+    if (processMessages) options.processMessages = [] { QCoreApplication::processEvents(); };
+    options.progress = [this](int count, const QString& folder) {
+        SetWindowCaption(ApplicationTitle + QStringLiteral(" [Files: ") + QString::number(count) +
+                         QStringLiteral("] ") + folder);
+    };
+    QStringList listed = target;
+    ListFolderFiles(path, listed, options);
+    target.swap(listed);
+    fListing = false;
+    if (fCloseAfterListing) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return true;
+}
+
+void TFormMain::EnableNavigation() {
+    for (QAction* a :
+         {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
+        a->setEnabled(true);
+}
+
+void TFormMain::FirstSlideRule() {
+    if (SlideList.isEmpty()) {
+        CurrentSlideIndex = -1;
+    } else if (Settings.Random) {
+        ShowRandomSlide();
+    } else {
+        CurrentSlideIndex = ResumedIndex(0);
+        ShowSlide();
+    }
+}
+
+void TFormMain::ButtonOpenClick() {
+    if (fListing) return;
+    const bool wasEnabled = Timer1->isActive();
+    Timer1->stop();
+    CurrentRotation.clear();
+    QString chosen;
+    bool ok;
+    if (OpenFolderDialogHook) {
+        ok = OpenFolderDialogHook(chosen);
+    } else {
+        chosen = QFileDialog::getExistingDirectory(this, ButtonOpen->text(), Settings.LastFolder);
+        ok = !chosen.isEmpty();
+    }
+    if (!ok) {
+        if (wasEnabled) Timer1->start();
+        return;
+    }
+    SlideList.clear();
+    RandomHistory.clear();
+    PreviousSlideIndex = 0;
+    CurrentTrack = -1;
+    if (!chosen.isEmpty()) OpenedPath = chosen;
+    Settings.LastFolder = OpenedPath;
+    if (IsListFile(OpenedPath)) {
+        TListFileContent content;
+        try {
+            content = ReadListFile(OpenedPath);
+        } catch (const EQuorvaneError& e) {
+            CurrentSlideIndex = -1;
+            TApplication::ShowException(e.Message());
+            return;
+        }
+        for (const QString& line : content.slides)
+            if (IsShowableFile(ListLineField(line, 0))) SlideList << line;
+        FirstSlideRule();
+    } else {
+        if (Settings.FolderMonitor) {
+            WatchFolder(OpenedPath);
+            ButtonStartClick();
+        } else {
+            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        }
+        SlideList.clear();
+        RandomHistory.clear();
+        PreviousSlideIndex = 0;
+        QStringList listed;
+        ListFolder(OpenedPath, listed, true);
+        SortSlideList(listed, Settings.SortFiles);
+        SlideList = listed;
+        FirstSlideRule();
+    }
+    if (!SlideList.isEmpty()) EnableNavigation();
+    if (!Settings.ImagesPerSlide) SetCaption(OpenedPath);
+}
+
+void TFormMain::StopShowAtEnd() {
+    Timer1->stop();
+    if (Settings.SoundSynhroMode != 0) CurrentSlideIndex = 0;
+    ButtonStartClick();
+    if (ExitAtEndSwitch) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormMain::ButtonRightClick() {
+    if (CurrentSlideIndex < SlideList.size() - 1 || Settings.Repeat) {
+        ++CurrentSlideIndex;
+        if (CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
+        if (!SlideList.isEmpty()) ShowSlide();
+    } else if (ShowRunning() && !Settings.FolderMonitor) {
+        StopShowAtEnd();
+    }
+    FirstShowPending = false;
+}
+
+void TFormMain::ButtonLeftClick() {
+    if (CurrentSlideIndex > 0 || Settings.Repeat) {
+        if (CurrentSlideIndex <= 0)
+            CurrentSlideIndex = int(SlideList.size()) - 1;
+        else if (Settings.ImagesPerSlide)
+            CurrentSlideIndex =
+                std::max(CurrentSlideIndex + 1 - 2 * Settings.ThumbWidth * Settings.ThumbHeight, 0);
+        else
+            CurrentSlideIndex -= 1;
+        if (Settings.Random && !Settings.ImagesPerSlide) CurrentSlideIndex = PreviousSlideIndex;
+        if (SlideList.isEmpty())
+            CurrentSlideIndex = 0;
+        else
+            ShowSlide();
+    } else if (ShowRunning()) {
+        StopShowAtEnd();
+    }
+    FirstShowPending = false;
+}
+
+void TFormMain::ShowRandomSlide() {
+    if (CurrentSlideIndex >= 0) PreviousSlideIndex = CurrentSlideIndex;
+    CurrentSlideIndex = PickRandomIndex(int(SlideList.size()), RandomHistory, TRandom::Global());
+    if (RandomResumePending) {
+        if (QFileInfo(Settings.AutoFolder).isFile())
+            CurrentSlideIndex = std::max(IndexOfNoCase(SlideList, Settings.AutoFolder), 0);
+        RandomResumePending = false;
+    }
+    AddToRandomHistory(RandomHistory, CurrentSlideIndex, int(SlideList.size()));
+    ShowSlide();
+    FirstShowPending = false;
+}
+
+void TFormMain::UpdateShowState() {
+    CurrentRotation.clear();
+    SetStartLook(Settings.Timed);
+    if (!SlideList.isEmpty()) {
+        if (Settings.Timed) {
+            Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()),
+                                              TotalSoundLength, CurrentSlideInterval, Settings.ShowDelay));
+            if (!Timer1->isActive()) Timer1->start();
+        } else {
+            Timer1->stop();
+        }
+    }
+}
+
+void TFormMain::Timer1Timer() {
+    if (VideoSlide) return;
+    Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()), TotalSoundLength,
+                                      CurrentSlideInterval, Settings.ShowDelay));
+    FirstShowPending = false;
+    if (Settings.FolderMonitor) {
+        ButtonRightClick();
+    } else if (Settings.Forward) {
+        ButtonRightClick();
+    } else if (Settings.Revers) {
+        ButtonLeftClick();
+    } else if (Settings.Random) {
+        ShowRandomSlide();
+    }
+}
+
+void TFormMain::ButtonStartClick() {
+    if (Settings.SoundSynhroMode != 0 && !SlideList.isEmpty() && CurrentSlideIndex > 0) {
+        CurrentSlideIndex = 0;
+        CurrentTrack = -1;
+        ShowSlide();
+    }
+    if (!ShowRunning()) {
+        TRandom::Global().SeedFromClock();
+        SetStartLook(true);
+        Settings.Timed = true;
+        UpdateShowState();
+    } else {
+        SetStartLook(false);
+        Settings.Timed = false;
+        Timer1->stop();
+    }
+}
+
+void TFormMain::StartFromList() {
+    if (SlideList.isEmpty()) return;
+    EnableNavigation();
+    CurrentSlideIndex = 0;
+    CurrentSlidePath = ListLineField(SlideList[0], 0);
+    OpenedPath = QFileInfo(CurrentSlidePath).absolutePath();
+    ShowSlide();
+    SetCaption(ListLineField(SlideList[0], 0));
+}
+
+void TFormMain::FolderMonitor1Notifications0Change() {
+    if (fListing) {
+        // A change during a listing is picked up by a fresh notification once the listing ends.
+        QMetaObject::invokeMethod(this, &TFormMain::FolderMonitor1Notifications0Change, Qt::QueuedConnection);
+        return;
+    }
+    MonitorDedupe = true;
+    QStringList fresh;
+    ListFolder(OpenedPath, fresh, true);
+    ReconcileMonitoredList(SlideList, fresh, Settings.FolderMonitorMode, CurrentSlideIndex);
+    if (!SlideList.isEmpty() && CurrentSlideIndex == -1) {
+        CurrentSlideIndex = 0;
+        EnableNavigation();
+        ShowSlide();
+    }
+}
+
+bool TFormMain::LoadSlidePicture(const QString& path, QString* error) {
+    // Decode no more pixels than the screen can show; either orientation may be needed after rotation.
+    QSize limit;
+    if (QScreen* screen = this->screen()) {
+        const QSize s = screen->size() * screen->devicePixelRatio();
+        const int side = std::max(s.width(), s.height());
+        limit = QSize(side, side);
+    }
+    TImageIO io;
+    io.AdjustOrientation = Settings.AdjustOrientation;
+    TIEBitmap loaded;
+    if (!io.LoadFromFile(path, loaded, error, limit)) return false;
+    ImageView1->IEBitmap() = std::move(loaded);
+    return true;
+}
+
+void TFormMain::ApplyRotation(const QString& code) {
+    TIEBitmap& bmp = ImageView1->IEBitmap();
+    if (bmp.IsEmpty()) return;
+    if (code == QLatin1String("m90"))
+        TImageProc::Rotate(bmp, 270);
+    else if (code == QLatin1String("p90"))
+        TImageProc::Rotate(bmp, 90);
+    else if (code == QLatin1String("p180"))
+        TImageProc::Rotate(bmp, 180);
+}
+
+void TFormMain::ShowSlide() {
+    FirstShowPending = false;
+    CurrentSlideInterval = 0;
+    if (SlideList.isEmpty()) return;
+    if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
+    ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    const QString line = SlideList[CurrentSlideIndex];
+    CurrentSlidePath = ListLineField(line, 0);
+    CurrentRotation = ListLineField(line, 1);
+    CurrentSlideInterval = ToIntOr(ListLineField(line, 3), 0);
+
+    bool shown = false;
+    if (!IsShowableFile(CurrentSlidePath) || !QFileInfo::exists(CurrentSlidePath)) {
+        if (Settings.FolderMonitor) {
+            SlideList.removeAt(CurrentSlideIndex);
+            if (CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
+            if (!SlideList.isEmpty()) {
+                // The next line is shown from the event loop, so a run of vanished files never nests.
+                QMetaObject::invokeMethod(this, &TFormMain::ShowSlide, Qt::QueuedConnection);
+                return;
+            }
+        } else {
+            SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
+        }
+    } else {
+        QString error;
+        if (!KeepLoadedImage && !LoadSlidePicture(CurrentSlidePath, &error)) {
+            // A damaged picture is reported like a missing one; the previous picture stays.
+            SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
+        } else {
+            if (!KeepLoadedImage) Settings.AutoFolder = CurrentSlidePath;
+            ApplyRotation(CurrentRotation);
+            ImageView1->Update();
+            shown = true;
+        }
+    }
+    if (shown) {
+        SetCaption(CurrentSlidePath);
+        if (FullScreenActive && Settings.backcolor_auto)
+            ImageView1->SetBackground(TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500));
+    }
+    // End of every display.
+    CurrentRotation.clear();
+    KeepLoadedImage = false;
+    FirstDisplay = false;
+    if (Settings.SoundSynhroMode == 0) UpdateShowState();
+    Settings.SlideIndex = CurrentSlideIndex;
+}
+
+void TFormMain::RotateTo(const QString& code) {
+    if (SlideList.isEmpty() || CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    KeepLoadedImage = true;
+    CurrentRotation = code;
+    SlideList[CurrentSlideIndex] = SetListLineField(SlideList[CurrentSlideIndex], 1, code);
+    ShowSlide();
+}
+
+void TFormMain::Rotate90cwClick() {
+    RotateTo(QStringLiteral("m90"));
+}
+void TFormMain::Rotate90ccwClick() {
+    RotateTo(QStringLiteral("p90"));
+}
+void TFormMain::Rotate180Click() {
+    RotateTo(QStringLiteral("p180"));
+}
+void TFormMain::Rotate0Click() {
+    RotateTo(QString());
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+    FormMainKeyDown(event->key(), event->modifiers());
+    event->accept();
+}
+
+void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (TimerKey->isActive()) return;
+    TimerKey->start();
+    if (ScreenSaverMode) {
+        close();
+        return;
+    }
+    const bool ctrlOnly = (shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (FullScreenActive)
+            FullNormalScreenClick();
+        else
+            close();
+        break;
+    case Qt::Key_Space:
+        if (Settings.Random)
+            ShowRandomSlide();
+        else if (Settings.Forward)
+            ButtonRightClick();
+        else if (Settings.Revers)
+            ButtonLeftClick();
+        break;
+    case Qt::Key_Left:
+        if (ctrlOnly)
+            Settings.ShowDelay -= 500;
+        else
+            ButtonLeftClick();
+        break;
+    case Qt::Key_Right:
+        if (ctrlOnly)
+            Settings.ShowDelay += 500;
+        else if (Settings.Random)
+            ShowRandomSlide();
+        else
+            ButtonRightClick();
+        break;
+    case Qt::Key_Down:
+        Settings.Timed = !Settings.Timed;
+        UpdateShowState();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormMain::TimerKeyTimer() {
+    TimerKey->stop();
+}
+
+void TFormMain::EnterFullScreen() {
+    SavedBounds = geometry();
+    TBToolbar1->hide();
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    showFullScreen();
+    ImageView1->setCursor(Qt::BlankCursor);
+    fCursorHidden = true;
+    TimerHideCursor->start();
+    ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
+                                  ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
+                                  : ColorToQColor(Settings.BackgroundColorFull));
+    FullScreenActive = true;
+    raise();
+    activateWindow();
+}
+
+void TFormMain::ButtonFullscrClick() {
+    EnterFullScreen();
+    ShowSlide();
+    ImageView1->setFocus();
+}
+
+void TFormMain::FullNormalScreenClick() {
+    if (TBToolbar1->isVisible()) {
+        ButtonFullscrClick();
+        return;
+    }
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    showNormal();
+    TBToolbar1->show();
+    ApplyViewBackground();
+    ImageView1->unsetCursor();
+    fCursorHidden = false;
+    TimerHideCursor->stop();
+    FullScreenActive = false;
+    if (SavedBounds.isValid()) setGeometry(SavedBounds);
+    ShowSlide();
+    if (Settings.Timed != ShowRunning()) ButtonStartClick();
+}
+
+void TFormMain::TimerHideCursorTimer() {
+    if (!TBToolbar1->isVisible() && !fCursorHidden) {
+        ImageView1->setCursor(Qt::BlankCursor);
+        fCursorHidden = true;
+    }
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ImageView1 && event->type() == QEvent::MouseMove) {
+        const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+        if (ScreenSaverMode) {
+            if (++fScreenSaverMoves >= 11) close();
+        } else if (!TBToolbar1->isVisible() && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
+            ImageView1->unsetCursor();
+            fCursorHidden = false;
+            TimerHideCursor->start();
+        }
+        fLastMouseX = x;
+    } else if (watched == ImageView1 && event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && FullScreenActive) {
+        FullNormalScreenClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (ImageView1->height() > 0) ViewAspectRatio = float(ImageView1->width()) / float(ImageView1->height());
+}
+
+void TFormMain::ButtonExitClick() {
+    close();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (fListing) {
+        // Closing in the middle of a listing waits for it to finish.
+        fCloseAfterListing = true;
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFormMain::FormClose() {
+    if (fClosed) return;
+    fClosed = true;
+    const QRect g = FullScreenActive && SavedBounds.isValid() ? SavedBounds : geometry();
+    Settings.WindowLeft = g.left();
+    Settings.WindowTop = g.top();
+    Settings.WindowWidth = g.width();
+    Settings.WindowHeight = g.height();
+    Settings.WindowState = isMaximized() ? 2 : 0;
+    SetStartLook(false);
+    TimedAtClose = Settings.Timed;
+    Settings.Timed = false;
+    Timer1->stop();
+    ImageView1->Blank();
+    SlideList.clear();
+    RandomHistory.clear();
+    if (toolBarArea(TBToolbar1) == Qt::TopToolBarArea)
+        Settings.ToolbarPos = 0;
+    else if (toolBarArea(TBToolbar1) == Qt::LeftToolBarArea)
+        Settings.ToolbarPos = 2;
+    Settings.PosLeft = g.left();
+    if (!fSettingsLoadFailed) SaveSettings();
+}

@@ -1,0 +1,165 @@
+// The main window: start-up and deferred start, the slide list with its navigation, random order, slide
+// timer and folder monitoring, and the display of one slide.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/widgets/TImageView.h"
+#include "viewer/LangChanger.h"
+
+namespace Ui {
+class TFormMain;
+}
+
+class TFormMain;
+
+// Program-wide state of the main program.
+extern TFormMain* FormMain;
+extern int TransitionCount;
+extern QString VersionString;
+extern QString AppDataDir;
+extern QString ApplicationTitle;
+extern QStringList SlideList;
+extern QStringList RandomHistory;
+extern int CurrentSlideIndex;
+extern int PreviousSlideIndex;
+extern int TotalSoundLength;
+extern int CurrentTrack;
+extern bool MusicPlaying;
+extern bool ScreenSaverMode;
+extern bool ExitAtEndSwitch;
+extern bool FullScreenSwitch;
+extern bool ResumeSwitch;
+extern bool FullScreenStarted;
+extern bool FullScreenActive;
+extern bool FirstShowPending;
+extern bool FirstDisplay;
+extern bool KeepLoadedImage;
+extern bool VideoSlide;
+extern bool AnimatedGifSlide;
+extern bool MonitorDedupe;
+extern bool RandomResumePending;
+extern QString OpenedPath;
+extern QString CurrentSlidePath;
+extern QString CurrentRotation;
+extern int CurrentSlideInterval;
+extern uint8_t CurrentEffect;
+extern QRect SavedBounds;
+extern float ViewAspectRatio;
+
+// The posted start message of the original platform, kept for its number.
+constexpr int WM_DEFERRED_START = 1024 + 300;
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // args: the command-line arguments without the program itself, as typed.
+    explicit TFormMain(const QStringList& args, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Controls, by their designer names.
+    TImageView* ImageView1;
+    QLabel* LabelCaption;
+    QWidget* TBToolWindow1;
+    QToolBar* TBToolbar1;
+    QStatusBar* PromptBar1;
+    QLabel* PromptPanel0;
+    QLabel* PromptPanel1;
+    QAction* ButtonOpen;
+    QAction* ButtonLeft;
+    QAction* ButtonStart;
+    QAction* ButtonRight;
+    QAction* Rotate90ccw;
+    QAction* Rotate180;
+    QAction* Rotate90cw;
+    QAction* ButtonFullscr;
+    QAction* ButtonExit;
+    QTimer* Timer1;
+    QTimer* TimerKey;
+    QTimer* TimerHideCursor;
+    QFileSystemWatcher* FolderMonitor1;
+    TLangChanger LangChanger1;
+
+    // Start-up.
+    void FormCreate();
+    void FormShow();
+    void StartFromCommandLine();
+    void Resetposition1Click();
+    static void ReadFileVersion();
+
+    // Slide list and show control.
+    void ButtonOpenClick();
+    void ButtonRightClick();
+    void ButtonLeftClick();
+    void ShowRandomSlide();
+    void UpdateShowState();
+    void Timer1Timer();
+    void ButtonStartClick();
+    void StartFromList();
+    void FolderMonitor1Notifications0Change();
+    // Lists a folder into target; returns false when a listing is already running (it is not re-entered).
+    bool ListFolder(const QString& path, QStringList& target, bool processMessages);
+    void EnableNavigation();
+    bool ShowRunning() const;
+
+    // Display of one slide.
+    void ShowSlide();
+
+    // Window commands the start-up and the keys need.
+    void FormMainKeyDown(int key, Qt::KeyboardModifiers shift);
+    void TimerKeyTimer();
+    void ButtonFullscrClick();
+    void FullNormalScreenClick();
+    void TimerHideCursorTimer();
+    void Rotate90cwClick();
+    void Rotate90ccwClick();
+    void Rotate180Click();
+    void Rotate0Click();
+    void ButtonExitClick();
+    void FormClose();
+
+    // Replaces the folder chooser of the Open command (tests); returns false on Cancel.
+    std::function<bool(QString& path)> OpenFolderDialogHook;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetCaption(const QString& path);
+    void SetWindowCaption(const QString& text);
+    void StopShowAtEnd();
+    void FirstSlideRule();
+    void WatchFolder(const QString& path);
+    void ApplyViewBackground();
+    void EnterFullScreen();
+    void RotateTo(const QString& code);
+    bool LoadSlidePicture(const QString& path, QString* error);
+    void ApplyRotation(const QString& code);
+    void SetStartLook(bool running);
+
+    std::unique_ptr<Ui::TFormMain> ui;
+    QStringList fArgs;
+    bool fShown = false;
+    bool fClosed = false;
+    bool fListing = false;
+    bool fCloseAfterListing = false;
+    bool fSettingsLoadFailed = false;
+    QString fSettingsLoadError;
+    int fStartImageIndex = 10;
+    int fLastMouseX = -1;
+    bool fCursorHidden = false;
+    int fScreenSaverMoves = 0;
+};
