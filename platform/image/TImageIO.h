@@ -1,0 +1,73 @@
+// The image layer's file reader and writer: decodes picture files into a TIEBitmap (bounded in size, reduced
+// while decoding when only a smaller picture is needed, EXIF orientation applied on request) and saves JPEG
+// and PNG atomically.
+#pragma once
+
+#include "platform/image/TIEBitmap.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+enum TIOFileType {
+    ioUnknown,
+    ioJPEG,
+    ioPNG,
+    ioTIFF,
+    ioGIF,
+    ioBMP,
+    ioICO,
+    ioCUR,
+    ioPXM,
+    ioTGA,
+    ioPCX,
+    ioJP2, // JPEG 2000 file format (.jp2)
+    ioJ2K  // JPEG 2000 code stream (.j2k, .jpc, .j2c)
+};
+
+// What the last load learned about the file besides its pixels.
+struct TIOParams {
+    TIOFileType FileType = ioUnknown;
+    int OriginalWidth = 0; // size stored in the file, before reduced decoding and orientation
+    int OriginalHeight = 0;
+    int EXIF_Orientation = 1; // 1..8 as stored in the file; 1 when there is none
+    int GIF_ImageCount = 1;   // frames in the file (GIF), pages (TIFF); 1 for other formats
+    int ImageDelayTime = 0;   // delay of the first GIF frame in milliseconds
+    QString ImageDescription; // TIFF description tag, GIF or PNM comment, TGA image id
+};
+
+class TImageIO {
+public:
+    // Largest picture any reader accepts, in pixels; larger ones are refused before memory is allocated.
+    static constexpr qint64 MaxPixels = qint64(1) << 28;
+
+    // When set, loading turns the picture upright by its EXIF orientation.
+    bool AdjustOrientation = false;
+    // Filled by every load, also by one that fails after the header was read.
+    TIOParams Params;
+
+    // True when the lower-cased extension of path names a format this layer reads.
+    static bool IsKnownReadFormat(const QString& path);
+    static TIOFileType FileTypeFromExtension(const QString& path);
+    // Format recognised from the first bytes of a file; ioUnknown when none matches.
+    static TIOFileType FileTypeFromContent(const QByteArray& head);
+
+    // Loads the first picture of the file into out (RGB32, or ARGB32 when the file has transparency). The
+    // format is taken from the content, else from the extension. With a valid maxSize, a format that can
+    // decode at reduced size does so, but never below the size the picture has when fitted into maxSize with
+    // its proportions kept (a side of maxSize that is 0 or less does not bound); the caller scales the rest.
+    // On failure out is left empty and error (when given) says why.
+    bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {});
+
+    // EXIF orientation (1..8) of a JPEG file, 1 when it has none or cannot be read.
+    static int ReadExifOrientation(const QString& path);
+    static int ReadExifOrientation(const QByteArray& jpegData);
+
+    // Saves as JPEG (.jpg, .jpeg, .jpe) or PNG (.png) by the extension, through a temporary file renamed over
+    // the target, so a failed save leaves any earlier file as it was.
+    bool SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality = 90);
+
+    // Turns a picture as stored in a file with the given EXIF orientation so it shows upright.
+    static void ApplyOrientation(TIEBitmap& bitmap, int orientation);
+};

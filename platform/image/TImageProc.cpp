@@ -1,0 +1,396 @@
+// Quarter turns, flips, resampling and average colour on TIEBitmap. The resampler works on the four bytes of
+// each pixel alike, in 14-bit fixed point, with SSE2 on x86-64.
+#include "platform/image/TImageProc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kTile = 64; // block size of the quarter turns, keeps both source and target rows in cache
+
+// Writes the picture turned by 90 degrees into a new image: counter-clockwise when ccw, else clockwise.
+QImage QuarterTurn(const QImage& src, bool ccw) {
+    const int w = src.width(), h = src.height();
+    QImage dst(h, w, src.format());
+    if (dst.isNull()) return dst;
+    const auto* sBits = reinterpret_cast<const uint32_t*>(src.constBits());
+    auto* dBits = reinterpret_cast<uint32_t*>(dst.bits());
+    const qsizetype sStride = src.bytesPerLine() / 4, dStride = dst.bytesPerLine() / 4;
+    for (int ty = 0; ty < h; ty += kTile)
+        for (int tx = 0; tx < w; tx += kTile) {
+            const int yEnd = std::min(ty + kTile, h), xEnd = std::min(tx + kTile, w);
+            for (int y = ty; y < yEnd; ++y) {
+                const uint32_t* s = sBits + y * sStride;
+                for (int x = tx; x < xEnd; ++x) {
+                    // ccw: source (x, y) lands at (y, w-1-x); cw: at (h-1-y, x).
+                    if (ccw)
+                        dBits[(w - 1 - x) * dStride + y] = s[x];
+                    else
+                        dBits[x * dStride + (h - 1 - y)] = s[x];
+                }
+            }
+        }
+    return dst;
+}
+
+// ---- Resampling filters ----
+
+double Sinc(double x) {
+    if (x == 0.0) return 1.0;
+    x *= M_PI;
+    return std::sin(x) / x;
+}
+
+double Cubic(double x, double b, double c) {
+    x = std::fabs(x);
+    if (x < 1.0)
+        return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6.0;
+    if (x < 2.0)
+        return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x +
+                (8 * b + 24 * c)) /
+               6.0;
+    return 0.0;
+}
+
+struct TFilterShape {
+    double support;
+    double (*fn)(double);
+};
+
+TFilterShape ShapeOf(TResampleFilter filter) {
+    switch (filter) {
+    case rfHermite:
+        return {1.0, [](double x) {
+                    x = std::fabs(x);
+                    return x < 1.0 ? (2 * x - 3) * x * x + 1 : 0.0;
+                }};
+    case rfBell:
+        return {1.5, [](double x) {
+                    x = std::fabs(x);
+                    if (x < 0.5) return 0.75 - x * x;
+                    if (x < 1.5) return 0.5 * (x - 1.5) * (x - 1.5);
+                    return 0.0;
+                }};
+    case rfBSpline:
+        return {2.0, [](double x) { return Cubic(x, 1.0, 0.0); }};
+    case rfLanczos3:
+        return {3.0, [](double x) { return std::fabs(x) < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0; }};
+    case rfMitchell:
+        return {2.0, [](double x) { return Cubic(x, 1.0 / 3.0, 1.0 / 3.0); }};
+    case rfNearest:
+        return {0.5, [](double x) { return std::fabs(x) <= 0.5 ? 1.0 : 0.0; }};
+    case rfTriangle:
+    case rfLinear:
+    default:
+        return {1.0, [](double x) {
+                    x = std::fabs(x);
+                    return x < 1.0 ? 1.0 - x : 0.0;
+                }};
+    }
+}
+
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// For each target position, the first source index and the fixed-point weights of the sources it reads.
+// Weights of one target sum to exactly kWeightOne, so flat areas stay exactly as they were.
+struct TContributions {
+    int taps = 0; // weights stored per target, padded with zeros
+    std::vector<int> start;
+    std::vector<int16_t> weights;
+};
+
+TContributions Contributions(int srcLen, int dstLen, TFilterShape shape) {
+    TContributions c;
+    const double scale = double(srcLen) / dstLen;
+    const double filterScale = std::max(scale, 1.0);
+    const double radius = shape.support * filterScale;
+    // Every target reads the same number of sources, all inside the source line.
+    c.taps = std::min(srcLen, std::max(1, int(std::ceil(radius)) * 2 + 1));
+    c.start.resize(dstLen);
+    c.weights.assign(size_t(dstLen) * c.taps, 0);
+    std::vector<double> w(c.taps);
+    for (int i = 0; i < dstLen; ++i) {
+        const double center = (i + 0.5) * scale;
+        const int left = std::max(0, int(std::floor(center - radius)));
+        const int right = std::min({srcLen, int(std::ceil(center + radius)), left + c.taps});
+        const int window = std::min(left, srcLen - c.taps);
+        std::fill(w.begin(), w.end(), 0.0);
+        double sum = 0;
+        for (int j = left; j < right; ++j) {
+            w[j - window] = shape.fn((j + 0.5 - center) / filterScale);
+            sum += w[j - window];
+        }
+        c.start[i] = window;
+        int16_t* out = &c.weights[size_t(i) * c.taps];
+        // A window that holds no weight (a box narrower than the pixel spacing) takes the nearest pixel.
+        if (std::fabs(sum) < 1e-9) {
+            out[std::clamp(int(center) - window, 0, c.taps - 1)] = kWeightOne;
+            continue;
+        }
+        int total = 0, biggest = 0;
+        for (int j = 0; j < c.taps; ++j) {
+            out[j] = int16_t(std::lround(w[j] / sum * kWeightOne));
+            total += out[j];
+            if (std::abs(out[j]) > std::abs(out[biggest])) biggest = j;
+        }
+        out[biggest] = int16_t(out[biggest] + (kWeightOne - total));
+    }
+    return c;
+}
+
+inline uint8_t ClampByte(int v) {
+    return uint8_t(std::clamp(v >> kWeightBits, 0, 255));
+}
+
+// One source row through the horizontal filter: srcW pixels in, dstW pixels out.
+void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContributions& c) {
+    for (int x = 0; x < dstW; ++x) {
+        const uint32_t* s = src + c.start[x];
+        const int16_t* w = &c.weights[size_t(x) * c.taps];
+#if defined(__SSE2__)
+        __m128i acc = _mm_set1_epi32(1 << (kWeightBits - 1));
+        const __m128i zero = _mm_setzero_si128();
+        int k = 0;
+        for (; k + 1 < c.taps; k += 2) {
+            __m128i pix = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k)), zero);
+            // Pair the same channel of both pixels: b0 b1 g0 g1 r0 r1 a0 a1.
+            pix = _mm_unpacklo_epi16(pix, _mm_srli_si128(pix, 8));
+            const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, wt));
+        }
+        if (k < c.taps) {
+            __m128i pix = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(s[k])), zero);
+            pix = _mm_unpacklo_epi16(pix, zero);
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(uint16_t(w[k]))));
+        }
+        acc = _mm_srai_epi32(acc, kWeightBits);
+        acc = _mm_packs_epi32(acc, acc);
+        acc = _mm_packus_epi16(acc, acc);
+        dst[x] = uint32_t(_mm_cvtsi128_si32(acc));
+#else
+        int a0 = 1 << (kWeightBits - 1), a1 = a0, a2 = a0, a3 = a0;
+        for (int k = 0; k < c.taps; ++k) {
+            const uint32_t p = s[k];
+            a0 += w[k] * int(p & 0xff);
+            a1 += w[k] * int((p >> 8) & 0xff);
+            a2 += w[k] * int((p >> 16) & 0xff);
+            a3 += w[k] * int(p >> 24);
+        }
+        dst[x] = uint32_t(ClampByte(a0)) | uint32_t(ClampByte(a1)) << 8 | uint32_t(ClampByte(a2)) << 16 |
+                 uint32_t(ClampByte(a3)) << 24;
+#endif
+    }
+}
+
+// One target row from c.taps rows of the horizontally filtered picture.
+void VerticalRow(const QImage& tmp, uint32_t* dst, int width, const int16_t* w, int first, int taps,
+                 std::vector<int32_t>& acc) {
+    const int n = width * 4;
+    std::fill(acc.begin(), acc.begin() + n, 1 << (kWeightBits - 1));
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 1 < taps; k += 2) {
+        const auto* r0 = tmp.constScanLine(first + k);
+        const auto* r1 = tmp.constScanLine(first + k + 1);
+        const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + i)), zero);
+            __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + i)), zero);
+            __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wt);
+            __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wt);
+            auto* accP = reinterpret_cast<__m128i*>(acc.data() + i);
+            _mm_storeu_si128(accP, _mm_add_epi32(_mm_loadu_si128(accP), lo));
+            _mm_storeu_si128(accP + 1, _mm_add_epi32(_mm_loadu_si128(accP + 1), hi));
+        }
+        for (; i < n; ++i) acc[i] += w[k] * r0[i] + w[k + 1] * r1[i];
+    }
+#endif
+    for (; k < taps; ++k) {
+        const auto* r = tmp.constScanLine(first + k);
+        const int wk = w[k];
+        for (int i = 0; i < n; ++i) acc[i] += wk * r[i];
+    }
+    auto* out = reinterpret_cast<uint8_t*>(dst);
+    for (int i = 0; i < n; ++i) out[i] = ClampByte(acc[i]);
+}
+
+QImage SeparableResample(const QImage& src, int dstW, int dstH, TResampleFilter filter) {
+    const TFilterShape shape = ShapeOf(filter);
+    const TContributions cx = Contributions(src.width(), dstW, shape);
+    const TContributions cy = Contributions(src.height(), dstH, shape);
+    // Only the source rows some target row reads need the horizontal pass.
+    const int firstRow = cy.start.front();
+    const int lastRow = std::min(src.height(), cy.start.back() + cy.taps);
+    QImage tmp(dstW, lastRow - firstRow, src.format());
+    QImage dst(dstW, dstH, src.format());
+    if (tmp.isNull() || dst.isNull()) return QImage();
+    for (int y = firstRow; y < lastRow; ++y)
+        HorizontalRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)),
+                      reinterpret_cast<uint32_t*>(tmp.scanLine(y - firstRow)), dstW, cx);
+    std::vector<int32_t> acc(size_t(dstW) * 4);
+    for (int y = 0; y < dstH; ++y)
+        VerticalRow(tmp, reinterpret_cast<uint32_t*>(dst.scanLine(y)), dstW, &cy.weights[size_t(y) * cy.taps],
+                    cy.start[y] - firstRow, cy.taps, acc);
+    return dst;
+}
+
+QImage NearestResample(const QImage& src, int dstW, int dstH) {
+    QImage dst(dstW, dstH, src.format());
+    if (dst.isNull()) return dst;
+    std::vector<int> xs(dstW);
+    for (int x = 0; x < dstW; ++x) xs[x] = int((int64_t(x) * 2 + 1) * src.width() / (int64_t(dstW) * 2));
+    for (int y = 0; y < dstH; ++y) {
+        const int sy = int((int64_t(y) * 2 + 1) * src.height() / (int64_t(dstH) * 2));
+        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(sy));
+        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
+        for (int x = 0; x < dstW; ++x) d[x] = s[xs[x]];
+    }
+    return dst;
+}
+
+// Bilinear interpolation with 8-bit fractions: each target pixel mixes the four source pixels nearest to the
+// point its centre maps to.
+QImage BilinearResample(const QImage& src, int dstW, int dstH) {
+    QImage dst(dstW, dstH, src.format());
+    if (dst.isNull()) return dst;
+    const int sw = src.width(), sh = src.height();
+    struct TPos {
+        int i0, i1, f;
+    };
+    auto positions = [](int srcLen, int dstLen) {
+        std::vector<TPos> p(dstLen);
+        const double scale = double(srcLen) / dstLen;
+        for (int i = 0; i < dstLen; ++i) {
+            double s = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(srcLen - 1));
+            int i0 = int(s);
+            p[i] = {i0, std::min(i0 + 1, srcLen - 1), int((s - i0) * 256)};
+        }
+        return p;
+    };
+    const std::vector<TPos> px = positions(sw, dstW), py = positions(sh, dstH);
+    for (int y = 0; y < dstH; ++y) {
+        const auto* r0 = reinterpret_cast<const uint32_t*>(src.constScanLine(py[y].i0));
+        const auto* r1 = reinterpret_cast<const uint32_t*>(src.constScanLine(py[y].i1));
+        const uint32_t fy = uint32_t(py[y].f);
+        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
+        for (int x = 0; x < dstW; ++x) {
+            const uint32_t fx = uint32_t(px[x].f);
+            const uint32_t p00 = r0[px[x].i0], p01 = r0[px[x].i1], p10 = r1[px[x].i0], p11 = r1[px[x].i1];
+            // Two channels at a time in the 0x00ff00ff lanes.
+            auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
+                const uint32_t rbA = a & 0x00ff00ff, gaA = (a >> 8) & 0x00ff00ff;
+                const uint32_t rbB = b & 0x00ff00ff, gaB = (b >> 8) & 0x00ff00ff;
+                const uint32_t rb = ((rbA * (256 - f) + rbB * f + 0x00800080) >> 8) & 0x00ff00ff;
+                const uint32_t ga = ((gaA * (256 - f) + gaB * f + 0x00800080) >> 8) & 0x00ff00ff;
+                return rb | (ga << 8);
+            };
+            d[x] = lerp(lerp(p00, p01, fx), lerp(p10, p11, fx), fy);
+        }
+    }
+    return dst;
+}
+
+} // namespace
+
+bool TImageProc::Rotate(TIEBitmap& bitmap, int degreesCounterClockwise) {
+    if (degreesCounterClockwise % 90 != 0) return false;
+    const int turns = ((degreesCounterClockwise / 90) % 4 + 4) % 4;
+    if (turns == 0 || bitmap.IsEmpty()) return true;
+    QImage& img = bitmap.Image();
+    if (turns == 2) {
+        // Reverse the order of all pixels: the last row becomes the first, each read backwards.
+        img.detach();
+        const int w = img.width(), h = img.height();
+        for (int y = 0; y < (h + 1) / 2; ++y) {
+            auto* a = reinterpret_cast<uint32_t*>(img.scanLine(y));
+            auto* b = reinterpret_cast<uint32_t*>(img.scanLine(h - 1 - y));
+            if (a == b) {
+                std::reverse(a, a + w);
+                break;
+            }
+            for (int x = 0; x < w; ++x) std::swap(a[x], b[w - 1 - x]);
+        }
+        return true;
+    }
+    QImage turned = QuarterTurn(img, turns == 1);
+    if (turned.isNull()) return false;
+    img = std::move(turned);
+    return true;
+}
+
+void TImageProc::Flip(TIEBitmap& bitmap, TFlipDir direction) {
+    if (bitmap.IsEmpty()) return;
+    QImage& img = bitmap.Image();
+    img.detach();
+    const int w = img.width(), h = img.height();
+    if (direction == fdHorizontal) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+            std::reverse(row, row + w);
+        }
+    } else {
+        for (int y = 0; y < h / 2; ++y) {
+            auto* a = reinterpret_cast<uint32_t*>(img.scanLine(y));
+            auto* b = reinterpret_cast<uint32_t*>(img.scanLine(h - 1 - y));
+            std::swap_ranges(a, a + w, b);
+        }
+    }
+}
+
+void TImageProc::Resample(const TIEBitmap& src, TIEBitmap& dst, int width, int height,
+                          TResampleFilter filter) {
+    if (width < 1 || height < 1 || src.IsEmpty()) {
+        dst.Clear();
+        return;
+    }
+    if (width == src.Width() && height == src.Height()) {
+        dst.Assign(src);
+        return;
+    }
+    const bool alpha = src.HasAlpha();
+    // Weighing premultiplied values keeps the colour of transparent pixels out of the result.
+    const QImage in = alpha ? src.Image().convertToFormat(QImage::Format_ARGB32_Premultiplied) : src.Image();
+    QImage out;
+    switch (filter) {
+    case rfNone:
+        out = NearestResample(in, width, height);
+        break;
+    case rfFastLinear:
+        out = BilinearResample(in, width, height);
+        break;
+    default:
+        out = SeparableResample(in, width, height, filter);
+        break;
+    }
+    if (alpha && !out.isNull()) out = out.convertToFormat(QImage::Format_ARGB32);
+    dst.Image() = std::move(out);
+}
+
+QColor TImageProc::CalcAverageRGB(const TIEBitmap& bitmap, int samples) {
+    if (bitmap.IsEmpty()) return QColor(0, 0, 0);
+    samples = std::max(samples, 1);
+    const int nx = std::min(samples, bitmap.Width()), ny = std::min(samples, bitmap.Height());
+    uint64_t r = 0, g = 0, b = 0;
+    for (int j = 0; j < ny; ++j) {
+        const int y = int((int64_t(j) * 2 + 1) * bitmap.Height() / (int64_t(ny) * 2));
+        const uint32_t* row = bitmap.ScanLine(y);
+        for (int i = 0; i < nx; ++i) {
+            const uint32_t p = row[(int64_t(i) * 2 + 1) * bitmap.Width() / (int64_t(nx) * 2)];
+            r += (p >> 16) & 0xff;
+            g += (p >> 8) & 0xff;
+            b += p & 0xff;
+        }
+    }
+    const uint64_t n = uint64_t(nx) * ny;
+    return QColor(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
+}

@@ -1,0 +1,43 @@
+// Small pictures and file helpers shared by the image layer's tests.
+#pragma once
+
+#include "platform/image/TIEBitmap.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace ImageTest {
+
+// Every pixel tells where it came from, and its three channels all differ.
+inline uint32_t CoordPixel(int x, int y) {
+    return 0xff000000u | uint32_t((x * 7 + 1) & 0xff) << 16 | uint32_t((y * 11 + 3) & 0xff) << 8 |
+           uint32_t((x * 3 + y * 5 + 2) & 0xff);
+}
+
+inline TIEBitmap CoordBitmap(int w, int h) {
+    TIEBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, CoordPixel(x, y));
+    return b;
+}
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// Channel distance between two 0xAARRGGBB values, the largest of red, green and blue.
+inline int ColourDistance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16})
+        d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return d;
+}
+
+} // namespace ImageTest
