@@ -24,6 +24,14 @@ QByteArray ReadWholeFile(const QString& fileName) {
         throw EIniError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     return bytes;
 }
+
+// Blanks and control characters around lines, keys and values do not count.
+QString Trim(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && (text[begin] <= u' ' || text[begin].isSpace())) ++begin;
+    while (end > begin && (text[end - 1] <= u' ' || text[end - 1].isSpace())) --end;
+    return text.mid(begin, end - begin);
+}
 } // namespace
 
 TIniFile::TIniFile(const QString& fileName) : fFileName(fileName) {
@@ -37,11 +45,11 @@ void TIniFile::LoadFromText(const QString& text) {
     QString body = text;
     if (body.startsWith(QChar(0xFEFF))) body.remove(0, 1);
     for (const QString& line : TextCodec::SplitLines(body)) {
-        const QString t = line.trimmed();
+        const QString t = Trim(line);
         if (t.startsWith(u'[')) {
             qsizetype close = t.indexOf(u']');
-            QString name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
-            fSections.push_back(Section{name, {}});
+            QString name = Trim(close < 0 ? t.mid(1) : t.mid(1, close - 1));
+            fSections.push_back(Section{name, {}, {}, false});
             continue;
         }
         std::vector<Entry>& target = fSections.empty() ? fPreamble : fSections.back().entries;
@@ -50,12 +58,12 @@ void TIniFile::LoadFromText(const QString& text) {
             target.push_back(Entry{line, QString(), true});
             continue;
         }
-        QString key = t.left(eq).trimmed();
+        QString key = Trim(t.left(eq));
         if (key.isEmpty()) {
             target.push_back(Entry{line, QString(), true});
             continue;
         }
-        target.push_back(Entry{key, t.mid(eq + 1).trimmed(), false});
+        target.push_back(Entry{key, Trim(t.mid(eq + 1)), false});
     }
 }
 
@@ -82,16 +90,27 @@ const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
     return nullptr;
 }
 
+const TIniFile::Entry* TIniFile::Section::Find(const QString& key) const {
+    if (!indexed) {
+        index.clear();
+        for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
+            if (!entries[i].raw) {
+                QString folded = entries[i].key.toCaseFolded();
+                if (!index.contains(folded)) index.insert(folded, i);
+            }
+        indexed = true;
+    }
+    auto it = index.constFind(key.toCaseFolded());
+    return it == index.constEnd() ? nullptr : &entries[*it];
+}
+
 bool TIniFile::SectionExists(const QString& section) const {
     return FindSection(section) != nullptr;
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
     const Section* s = FindSection(section);
-    if (!s) return false;
-    for (const Entry& e : s->entries)
-        if (!e.raw && SameName(e.key, key)) return true;
-    return false;
+    return s && s->Find(key);
 }
 
 QStringList TIniFile::Sections() const {
@@ -105,16 +124,14 @@ QStringList TIniFile::Keys(const QString& section) const {
     QStringList keys;
     if (const Section* s = FindSection(section))
         for (const Entry& e : s->entries)
-            if (!e.raw && !keys.contains(e.key, Qt::CaseInsensitive)) keys.append(e.key);
+            if (!e.raw && s->Find(e.key) == &e) keys.append(e.key);
     return keys;
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
     const Section* s = FindSection(section);
-    if (!s) return def;
-    for (const Entry& e : s->entries)
-        if (!e.raw && SameName(e.key, key)) return e.value;
-    return def;
+    const Entry* e = s ? s->Find(key) : nullptr;
+    return e ? e->value : def;
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -159,11 +176,12 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
 }
 
 void TIniFile::Apply(const Change& change) {
+    for (Section& s : fSections) s.indexed = false;
     switch (change.kind) {
     case Change::Write: {
         Section* s = FindSection(change.section);
         if (!s) {
-            fSections.push_back(Section{change.section, {}});
+            fSections.push_back(Section{change.section, {}, {}, false});
             s = &fSections.back();
         }
         for (Entry& e : s->entries)

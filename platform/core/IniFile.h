@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -59,6 +60,10 @@ private:
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        // Case-folded key -> index of its first entry; built on first lookup, dropped on every change.
+        mutable QHash<QString, qsizetype> index;
+        mutable bool indexed = false;
+        const Entry* Find(const QString& key) const;
     };
     // One change made through this object, replayed onto the file's current content by UpdateFile.
     struct Change {

@@ -1,12 +1,14 @@
 // Number rules of the original platform: Round is round-half-to-even, MulDiv rounds halves away from zero
-// and returns -1 on a zero divisor, Random(n) draws from one program-wide generator.
+// and returns -1 on a zero divisor or an overflow, Random(n) draws from one program-wide generator.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <random>
 
-inline int DelphiRound(double v) { return int(std::nearbyint(v)); }
+inline int DelphiRound(double v) {
+    return int(std::nearbyint(v));
+}
 
 inline int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) return -1;
@@ -15,6 +17,8 @@ inline int MulDiv(int number, int numerator, int denominator) {
     bool neg = (p < 0) != (q < 0);
     int64_t ap = p < 0 ? -p : p, aq = q < 0 ? -q : q;
     int64_t r = (ap + aq / 2) / aq;
+    // A result outside 32 bits is reported like a zero divisor.
+    if (neg ? r > int64_t(1) << 31 : r > INT32_MAX) return -1;
     return int(neg ? -r : r);
 }
 

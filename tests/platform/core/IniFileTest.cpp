@@ -43,6 +43,7 @@ TEST(IniFile, ReadString_ProfileRules) {
                                                  "no equals sign here\n"
                                                  ";Commented=1\n"
                                                  "Caption=Überschrift – 日本\n"
+                                                 "\tTabbed\t=\tvalue\x01\r\n"
                                                  "[options]\n"
                                                  "Hidden=in a later section of the same name\n"
                                                  "[ Text ]\n"
@@ -60,6 +61,7 @@ TEST(IniFile, ReadString_ProfileRules) {
         {"Options", ";Commented", QStringLiteral("<def>")},
         {"Options", "Caption", QStringLiteral("Überschrift – 日本")},
         {"Options", "Hidden", QStringLiteral("<def>")},
+        {"Options", "tabbed", QStringLiteral("value")},
         {"Text", "txt_str", QStringLiteral("x")},
         {"Missing", "txt_str", QStringLiteral("<def>")},
     };
@@ -67,7 +69,8 @@ TEST(IniFile, ReadString_ProfileRules) {
         EXPECT_EQ(ini.ReadString(c.section, c.key, QStringLiteral("<def>")), c.expected)
             << c.section << "/" << c.key;
     EXPECT_EQ(ini.ReadString("Options", "Empty", "<def>"), QString()) << "an empty value is not the default";
-    EXPECT_EQ(ini.Keys("OPTIONS"), QStringList({"Language", "Formula", "Quoted", "Empty", "Caption"}));
+    EXPECT_EQ(ini.Keys("OPTIONS"),
+              QStringList({"Language", "Formula", "Quoted", "Empty", "Caption", "Tabbed"}));
     EXPECT_EQ(ini.Sections(), QStringList({"Options", "Text"}));
 }
 
@@ -127,6 +130,14 @@ TEST(IniFile, Writes_KeepOrderAppendKeysToTheirSectionAndSectionsAtEnd) {
     EXPECT_EQ(
         ini.ToText(),
         QStringLiteral("; settings\n[Options]\nRepeat=0\nNewKey=v\n\n[Text]\ntxt_str=hello\ntxt_shad=1\n"));
+}
+
+TEST(IniFile, Write_ChangesTheFirstOccurrenceOnly) {
+    TIniFile ini = FromText(QStringLiteral("[S]\nk=1\nK=2\n[s]\nk=4\n"));
+    ini.WriteString("s", "K", "3");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "3");
+    EXPECT_EQ(ini.ToText(), QStringLiteral("[S]\nk=3\nK=2\n[s]\nk=4\n"));
+    EXPECT_EQ(ini.Keys("S"), QStringList({"k"}));
 }
 
 TEST(IniFile, Load_HonoursByteOrderMarksAndFallsBackTo1252) {

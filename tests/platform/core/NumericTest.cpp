@@ -17,11 +17,12 @@ TEST(Numeric, MulDiv_RoundsHalfAwayFromZeroAndGuardsZero) {
     struct Case {
         int n, num, den, expected;
     } cases[] = {
-        {5, 1, 2, 3},   {-5, 1, 2, -3},           {5, -1, 2, -3},
-        {5, 1, -2, -3}, {-5, -1, -2, -3},         {7, 1, 3, 2},
-        {8, 1, 3, 3},   {100, 3, 4, 75},          {1, 1, 0, -1},
-        {0, 5, 0, -1},  {INT_MAX, 2, 2, INT_MAX}, {1 << 30, 4, 8, 1 << 29},
-        {-4, 3, 8, -2},
+        {5, 1, 2, 3},        {-5, 1, 2, -3},           {5, -1, 2, -3},
+        {5, 1, -2, -3},      {-5, -1, -2, -3},         {7, 1, 3, 2},
+        {8, 1, 3, 3},        {100, 3, 4, 75},          {1, 1, 0, -1},
+        {0, 5, 0, -1},       {INT_MAX, 2, 2, INT_MAX}, {1 << 30, 4, 8, 1 << 29},
+        {INT_MAX, 4, 1, -1}, {INT_MIN, 1, 1, INT_MIN}, {INT_MIN, -1, 1, -1},
+        {1 << 30, 2, 1, -1}, {-4, 3, 8, -2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.expected) << c.n << "*" << c.num << "/" << c.den;
