@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -13,7 +14,9 @@
 #include <algorithm>
 
 #include "platform/core/Application.h"
+#include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FontStyles.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
@@ -271,10 +274,7 @@ void TFormMain::FormShow() {
     // 8. Caption bar.
     QFont f(Settings.CaptionFontName);
     f.setPixelSize(std::max(1, DelphiRound(Settings.CaptionFontSize * 96.0 / 72.0)));
-    f.setBold(Settings.CaptionFontStyleSet.Has(fsBold));
-    f.setItalic(Settings.CaptionFontStyleSet.Has(fsItalic));
-    f.setUnderline(Settings.CaptionFontStyleSet.Has(fsUnderline));
-    f.setStrikeOut(Settings.CaptionFontStyleSet.Has(fsStrikeOut));
+    ApplyFontStyles(f, Settings.CaptionFontStyleSet);
     LabelCaption->setFont(f);
     QPalette pal = LabelCaption->palette();
     pal.setColor(QPalette::WindowText, ColorToQColor(Settings.CaptionColor));
@@ -362,7 +362,7 @@ void TFormMain::StartFromCommandLine() {
         SetCaption(OpenedPath);
         if (Settings.FolderMonitor)
             WatchFolder(OpenedPath);
-        else
+        else if (!FolderMonitor1->directories().isEmpty())
             FolderMonitor1->removePaths(FolderMonitor1->directories());
         UpdateShowState();
     }
@@ -503,7 +503,7 @@ void TFormMain::ButtonOpenClick() {
         if (Settings.FolderMonitor) {
             WatchFolder(OpenedPath);
             ButtonStartClick();
-        } else {
+        } else if (!FolderMonitor1->directories().isEmpty()) {
             FolderMonitor1->removePaths(FolderMonitor1->directories());
         }
         SlideList.clear();

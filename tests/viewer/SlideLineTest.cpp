@@ -27,8 +27,9 @@ TEST(SlideLine, ListLineField_Table) {
         {R"("a ""b"" c.jpg",p180)", 0, R"(a "b" c.jpg)"},
         // A comma at the very end adds an empty last field.
         {"a.jpg,", 1, ""},
-        // Leading control characters and blanks are skipped.
-        {"\t  a.jpg,m90", 1, "m90"},
+        // Leading control characters are skipped; a line with a blank is one path even then.
+        {"\t\ta.jpg,m90", 1, "m90"},
+        {"\t  a.jpg,m90", 0, "\t  a.jpg,m90"},
         {"", 0, ""},
     };
     for (const FieldCase& c : cases)
