@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <vector>
 
+// The text form UpdateFile writes: UTF-8 without BOM and LF line ends (settings, package ini), or UTF-16LE
+// with BOM and CR LF line ends (language files).
+enum class TIniEncoding { Utf8, Utf16LE };
+
 class TIniFile {
 public:
     TIniFile() = default;
@@ -33,7 +37,7 @@ public:
 
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
-    void WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"
+    void WriteBool(const QString& section, const QString& key, bool value);    // "1" / "0"
     void WriteFloat(const QString& section, const QString& key, double value); // %.15g
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
@@ -43,20 +47,34 @@ public:
     // Throws EIniError on failure; the old file is then untouched.
     void UpdateFile();
 
+    TIniEncoding Encoding() const { return fEncoding; }
+    void SetEncoding(TIniEncoding encoding) { fEncoding = encoding; }
+
 private:
     struct Entry {
-        QString key;
+        QString key; // for a raw line: the whole line as it was
         QString value;
+        bool raw = false; // a blank line, a comment or a line without "=": kept, never matched
     };
     struct Section {
         QString name;
         std::vector<Entry> entries;
-        QStringList comments; // lines that are not key=value inside the section, kept as they were
+    };
+    // One change made through this object, replayed onto the file's current content by UpdateFile.
+    struct Change {
+        enum Kind { Write, Delete, Erase } kind;
+        QString section;
+        QString key;
+        QString value;
     };
     Section* FindSection(const QString& name);
     const Section* FindSection(const QString& name) const;
+    void Apply(const Change& change);
+    void Record(Change change);
 
     QString fFileName;
+    std::vector<Entry> fPreamble; // lines before the first section, kept as they were
     std::vector<Section> fSections;
-    std::vector<std::pair<QString, QString>> fWritten; // (section, key) pairs written since load, for merging
+    std::vector<Change> fChanges; // changes since load, in order, for the merge on UpdateFile
+    TIniEncoding fEncoding = TIniEncoding::Utf8;
 };

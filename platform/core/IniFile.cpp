@@ -1,0 +1,266 @@
+// Ini text with Windows profile-file semantics, and its atomic, merging write-back.
+#include "platform/core/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include "platform/core/Errors.h"
+#include "platform/core/TextCodec.h"
+
+namespace {
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray ReadWholeFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EIniError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EIniError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    return bytes;
+}
+} // namespace
+
+TIniFile::TIniFile(const QString& fileName) : fFileName(fileName) {
+    if (QFileInfo::exists(fileName)) LoadFromText(TextCodec::Decode(ReadWholeFile(fileName)));
+}
+
+void TIniFile::LoadFromText(const QString& text) {
+    fPreamble.clear();
+    fSections.clear();
+    fChanges.clear();
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF))) body.remove(0, 1);
+    for (const QString& line : TextCodec::SplitLines(body)) {
+        const QString t = line.trimmed();
+        if (t.startsWith(u'[')) {
+            qsizetype close = t.indexOf(u']');
+            QString name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+            fSections.push_back(Section{name, {}});
+            continue;
+        }
+        std::vector<Entry>& target = fSections.empty() ? fPreamble : fSections.back().entries;
+        qsizetype eq = t.indexOf(u'=');
+        if (fSections.empty() || t.startsWith(u';') || eq <= 0) {
+            target.push_back(Entry{line, QString(), true});
+            continue;
+        }
+        QString key = t.left(eq).trimmed();
+        if (key.isEmpty()) {
+            target.push_back(Entry{line, QString(), true});
+            continue;
+        }
+        target.push_back(Entry{key, t.mid(eq + 1).trimmed(), false});
+    }
+}
+
+QString TIniFile::ToText() const {
+    QStringList lines;
+    for (const Entry& e : fPreamble) lines.append(e.key);
+    for (const Section& s : fSections) {
+        lines.append(u'[' + s.name + u']');
+        for (const Entry& e : s.entries) lines.append(e.raw ? e.key : e.key + u'=' + e.value);
+    }
+    if (lines.isEmpty()) return QString();
+    return lines.join(u'\n') + u'\n';
+}
+
+TIniFile::Section* TIniFile::FindSection(const QString& name) {
+    for (Section& s : fSections)
+        if (SameName(s.name, name)) return &s;
+    return nullptr;
+}
+
+const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
+    for (const Section& s : fSections)
+        if (SameName(s.name, name)) return &s;
+    return nullptr;
+}
+
+bool TIniFile::SectionExists(const QString& section) const {
+    return FindSection(section) != nullptr;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const {
+    const Section* s = FindSection(section);
+    if (!s) return false;
+    for (const Entry& e : s->entries)
+        if (!e.raw && SameName(e.key, key)) return true;
+    return false;
+}
+
+QStringList TIniFile::Sections() const {
+    QStringList names;
+    for (const Section& s : fSections)
+        if (!names.contains(s.name, Qt::CaseInsensitive)) names.append(s.name);
+    return names;
+}
+
+QStringList TIniFile::Keys(const QString& section) const {
+    QStringList keys;
+    if (const Section* s = FindSection(section))
+        for (const Entry& e : s->entries)
+            if (!e.raw && !keys.contains(e.key, Qt::CaseInsensitive)) keys.append(e.key);
+    return keys;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    const Section* s = FindSection(section);
+    if (!s) return def;
+    for (const Entry& e : s->entries)
+        if (!e.raw && SameName(e.key, key)) return e.value;
+    return def;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    QString text = ReadString(section, key, QString()).trimmed();
+    if (text.isEmpty()) return def;
+    bool negative = false;
+    QStringView digits(text);
+    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
+        negative = digits.startsWith(u'-');
+        digits = digits.mid(1);
+    }
+    if (digits.isEmpty() || !(digits[0].isDigit())) return def;
+    bool ok = false;
+    qint64 value = 0;
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        // Hex is a 32-bit pattern: "0x8000000F" is the system colour value, negative as an int.
+        QStringView hex = digits.mid(2);
+        if (hex.isEmpty() || hex.size() > 8) return def;
+        quint32 bits = hex.toUInt(&ok, 16);
+        if (!ok) return def;
+        value = qint32(bits);
+    } else {
+        qulonglong magnitude = digits.toULongLong(&ok, 10);
+        if (!ok || magnitude > 0x80000000ULL) return def;
+        value = qint64(magnitude);
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return def;
+    return int(value);
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(const QString& section, const QString& key, double def) const {
+    QString text = ReadString(section, key, QString()).trimmed();
+    if (text.isEmpty()) return def;
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    return ok ? value : def;
+}
+
+void TIniFile::Apply(const Change& change) {
+    switch (change.kind) {
+    case Change::Write: {
+        Section* s = FindSection(change.section);
+        if (!s) {
+            fSections.push_back(Section{change.section, {}});
+            s = &fSections.back();
+        }
+        for (Entry& e : s->entries)
+            if (!e.raw && SameName(e.key, change.key)) {
+                e.value = change.value;
+                return;
+            }
+        // New keys go after the section's last non-blank line, so blank lines between sections stay there.
+        auto insertAt = s->entries.end();
+        while (insertAt != s->entries.begin()) {
+            const Entry& prev = *(insertAt - 1);
+            if (!(prev.raw && prev.key.trimmed().isEmpty())) break;
+            --insertAt;
+        }
+        s->entries.insert(insertAt, Entry{change.key, change.value, false});
+        return;
+    }
+    case Change::Delete:
+        if (Section* s = FindSection(change.section))
+            std::erase_if(s->entries, [&](const Entry& e) { return !e.raw && SameName(e.key, change.key); });
+        return;
+    case Change::Erase:
+        std::erase_if(fSections, [&](const Section& s) { return SameName(s.name, change.section); });
+        return;
+    }
+}
+
+void TIniFile::Record(Change change) {
+    Apply(change);
+    fChanges.push_back(std::move(change));
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    Record(Change{Change::Write, section, key, value});
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::WriteFloat(const QString& section, const QString& key, double value) {
+    WriteString(section, key, QString::asprintf("%.15g", value));
+}
+
+void TIniFile::EraseSection(const QString& section) {
+    Record(Change{Change::Erase, section, QString(), QString()});
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key) {
+    Record(Change{Change::Delete, section, key, QString()});
+}
+
+void TIniFile::UpdateFile() {
+    if (fFileName.isEmpty())
+        throw EIniError(QStringLiteral("An ini store without a file name cannot be saved."));
+
+    // Another writer (the options dialog, another instance) may have changed the file since it was read:
+    // replay only what this object changed onto what is on disk now.
+    TIniFile merged;
+    if (QFileInfo::exists(fFileName)) {
+        merged.LoadFromText(TextCodec::Decode(ReadWholeFile(fFileName)));
+        for (const Change& change : fChanges) merged.Apply(change);
+    } else {
+        merged.fPreamble = fPreamble;
+        merged.fSections = fSections;
+    }
+
+    QByteArray bytes;
+    if (fEncoding == TIniEncoding::Utf16LE) {
+        QString text = merged.ToText();
+        text.replace(u'\n', QStringLiteral("\r\n"));
+        QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        bytes = encoder(text);
+    } else {
+        bytes = merged.ToText().toUtf8();
+    }
+
+    const QString folder = QFileInfo(fFileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EIniError(QStringLiteral("Cannot create the folder \"%1\" for \"%2\".").arg(folder, fFileName));
+    QSaveFile file(fFileName);
+    file.setDirectWriteFallback(false);
+    // Unbuffered: with Qt's write buffer, a write that fails part-way (disk full, size limit) while the
+    // buffer is flushed at commit still lets commit succeed and replaces the file with a truncated one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw EIniError(QStringLiteral("Cannot write file \"%1\". %2").arg(fFileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        QString reason = file.errorString();
+        file.cancelWriting();
+        throw EIniError(QStringLiteral("Cannot write file \"%1\". %2").arg(fFileName, reason));
+    }
+
+    fPreamble = std::move(merged.fPreamble);
+    fSections = std::move(merged.fSections);
+    fChanges.clear();
+}

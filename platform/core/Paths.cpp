@@ -1,0 +1,100 @@
+// Folders the program works with: its own folder, the private temporary folder and the user's folders.
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+#include "platform/core/Errors.h"
+
+namespace {
+QString WithSlash(QString path) {
+    if (!path.endsWith(u'/')) path += u'/';
+    return path;
+}
+
+// An XDG variable counts only when it holds an absolute path; otherwise the documented default applies.
+QString XdgHome(const char* variable, const char* fallbackUnderHome) {
+    QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && value.startsWith(u'/')) return value;
+    return QDir::homePath() + QLatin1String(fallbackUnderHome);
+}
+
+std::mutex gTempMutex;
+QString gTempDir;
+} // namespace
+
+namespace Paths {
+
+QString ProgramPath() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0) return QString();
+    return QString::fromLocal8Bit(buffer, n);
+}
+
+QString ProgramFolder() {
+    return ExtractFilePath(ProgramPath());
+}
+
+QString TempDir() {
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    if (!gTempDir.isEmpty()) return gTempDir;
+    QString root = qEnvironmentVariable("TMPDIR");
+    if (root.isEmpty() || !root.startsWith(u'/')) root = QStringLiteral("/tmp");
+    while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
+    QByteArray pattern = (root + QStringLiteral("/quorvane-XXXXXX")).toLocal8Bit();
+    if (!mkdtemp(pattern.data()))
+        throw EQuorvaneError(QStringLiteral("Cannot create a temporary folder in \"%1\". %2")
+                                 .arg(root, QString::fromLocal8Bit(std::strerror(errno))));
+    gTempDir = QString::fromLocal8Bit(pattern);
+    return gTempDir;
+}
+
+void RemoveTempDir() {
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    if (gTempDir.isEmpty()) return;
+    QDir(gTempDir).removeRecursively();
+    gTempDir.clear();
+}
+
+QString SettingsFile() {
+    return XdgHome("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/Veltrasoft/Quorvane.ini");
+}
+
+QString DataFolder() {
+    return AppDataFolder() + QStringLiteral("Quorvane/");
+}
+
+QString AppDataFolder() {
+    return WithSlash(XdgHome("XDG_DATA_HOME", "/.local/share"));
+}
+
+QString DocumentsFolder() {
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty()) docs = QDir::homePath();
+    return WithSlash(docs);
+}
+
+QString LowerExt(const QString& path) {
+    qsizetype slash = path.lastIndexOf(u'/');
+    qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || dot < slash) return QString();
+    return path.mid(dot).toLower();
+}
+
+QString ExtractFilePath(const QString& path) {
+    qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString ExtractFileName(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace Paths
