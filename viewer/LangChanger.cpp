@@ -69,7 +69,7 @@ bool IsCommentKey(const QString& key) {
     return TrimBlanks(key).startsWith(u'#');
 }
 
-// ---- Reading language files -------------------------------------------------------------------------------
+// Reading language files.
 
 // A bare text line (no "=") is read as a key with an empty value, so translators may list texts that are to
 // disappear. This happens on every read; the file itself is never rewritten.
@@ -83,14 +83,17 @@ QString NormalisedLanguageText(const QByteArray& bytes) {
     return lines.join(u'\n');
 }
 
-// Identity of a file's current content: device, inode, size and modification time to the nanosecond.
+// Identity of a file's current content: device, inode, size, and modification and status-change times to the
+// nanosecond (a file made readable again counts as changed).
 QByteArray FileStamp(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
     return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
            QByteArray::number(qlonglong(st.st_size)) + ':' +
            QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + ':' +
-           QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + ':' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
 }
 
 // The file is read afresh whenever it changed on disk; messages are translated often (the start button's
@@ -135,7 +138,7 @@ TCaptionTable CaptionTable(const TIniFile& ini) {
     return table;
 }
 
-// ---- Forms and their components ---------------------------------------------------------------------------
+// Forms and their components.
 
 bool IsFormWindow(const QWidget* widget) {
     return widget->isWindow() && (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog);
@@ -192,7 +195,7 @@ QList<QWidget*> AllForms() {
     return forms;
 }
 
-// ---- The property adapter ---------------------------------------------------------------------------------
+// The property adapter.
 
 struct TLngProperty {
     QString name;
@@ -432,8 +435,7 @@ bool HasAction(QObject* object) {
     return button && button->defaultAction();
 }
 
-// ---- The program-wide translator
-// ---------------------------------------------------------------------------
+// The program-wide translator that code outside the forms reaches.
 
 TLangChanger* gMessagesLangChanger = nullptr;
 
