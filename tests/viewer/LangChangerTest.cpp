@@ -262,6 +262,11 @@ TEST_F(LangChangerTest, ChangeProperty_SetsOnlyTranslatableTexts) {
     EXPECT_EQ(button->objectName(), QStringLiteral("Button1"));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(dialog->property("Filter").toString(), QStringLiteral("JPEG-Dateien|*.jpg|Alle Dateien|*.*"));
+
+    EXPECT_EQ(TLangChanger::GetPropertyType(button, "caption"), TLngPropertyKind::Text);
+    EXPECT_EQ(TLangChanger::GetPropertyType(button, "Width"), TLngPropertyKind::Integer);
+    EXPECT_EQ(TLangChanger::GetPropertyType(button, "Font"), TLngPropertyKind::None);
+    EXPECT_EQ(TLangChanger::GetPropertyType(dialog, "Filter"), TLngPropertyKind::Text);
 }
 
 TEST_F(LangChangerTest, TranslateMessage_MessagesFirstThenCaptionsWithBlanksAndLineBreaks) {
