@@ -275,7 +275,7 @@ void ReadKey(const TIniFile& store, const KeyDef& def) {
     }
     case Kind::Filter: {
         uint8_t filter = uint8_t(store.ReadInteger(section, key, int(def.number)) & 0xFF);
-        // Older versions offered the B-spline filter for zooming; Lanczos replaced it.
+        // The B-spline filter is not offered for zooming: a stored 4 becomes Lanczos.
         if (filter == 4) filter = 5;
         Settings.*std::get<uint8_t TSettings::*>(def.field) = filter;
         break;
@@ -346,12 +346,12 @@ bool WriteSettingsReporting(TIniFile& store, QString* error) {
 void ReadSettings(TIniFile& store) {
     for (const KeyDef& def : kKeys) ReadKey(store, def);
 
-    // Durations were once stored in tenths of a second. Widened, so that a damaged value cannot overflow.
+    // Values below 100 count in tenths of a second. Widened, so that a damaged value cannot overflow.
     if (Settings.Duration < 100)
         Settings.Duration = int(std::clamp<int64_t>(int64_t(Settings.Duration) * 100, INT_MIN, INT_MAX));
     if (!Settings.SwitchedOffTransition.isEmpty())
         SetCommaText(SwitchedOffList, Settings.SwitchedOffTransition);
-    // The music-synchronised show runs once through and is started by the user.
+    // A show synchronised to the music neither repeats nor starts by itself.
     if (Settings.SoundSynhroMode != 0) {
         Settings.Timed = false;
         Settings.Repeat = false;

@@ -86,6 +86,7 @@ int ResumedIndex(int def) {
 TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>()), fArgs(args) {
     FormMain = this;
+    SetLangChangerForMessages(&LangChanger1);
     // 1. Build the form.
     ui->setupUi(this);
     ImageView1 = ui->ImageView1;
@@ -103,7 +104,9 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonFullscr = ui->ButtonFullscr;
     ButtonExit = ui->ButtonExit;
     PromptPanel0 = new QLabel(PromptBar1);
+    PromptPanel0->setObjectName(QStringLiteral("PromptPanel0"));
     PromptPanel1 = new QLabel(PromptBar1);
+    PromptPanel1->setObjectName(QStringLiteral("PromptPanel1"));
     PromptBar1->addWidget(PromptPanel0, 1);
     PromptBar1->addWidget(PromptPanel1, 0);
     Timer1 = new QTimer(this);
@@ -266,7 +269,9 @@ void TFormMain::FormShow() {
     if (switches.titleSet) ApplicationTitle = switches.title;
     // 4.
     if (FullScreenSwitch) setWindowFlag(Qt::FramelessWindowHint, true);
-    // 5.
+    // 5. Language.
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(this);
     ViewAspectRatio =
         ImageView1->height() > 0 ? float(ImageView1->width()) / float(ImageView1->height()) : 1.0f;
     // 7. Tool bar images.

@@ -36,7 +36,7 @@ TIniFile Store(const QString& text) {
 
 // The test data folder: from the test environment, else beside this source (Qt's test library knows where).
 QString TestDataFolder() {
-    return qEnvironmentVariable("QV_TEST_DATA", QStringLiteral(QT_TESTCASE_SOURCEDIR "/data"));
+    return qEnvironmentVariable("QV_TEST_DATA");
 }
 
 const QStringList kDefaultSwitchedOff{"208", "241", "242", "243", "244", "245", "246", "247", "248", "249"};

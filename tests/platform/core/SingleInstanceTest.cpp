@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 TEST(SingleInstance, SecondObjectIsRefusedUntilTheFirstIsGone) {
     auto first = std::make_unique<TSingleInstance>("Quorvane-0123456789AB");
@@ -23,19 +21,32 @@ TEST(SingleInstance, SecondObjectIsRefusedUntilTheFirstIsGone) {
     EXPECT_TRUE(third.Acquired());
 }
 
-TEST(SingleInstance, AnotherProcessIsRefused) {
-    TSingleInstance held("Quorvane-cross-process");
-    ASSERT_TRUE(held.Acquired());
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child inherits no lock (the file is close-on-exec and flock belongs to the description, which a
-        // fresh open does not share); a fresh object in the child must fail.
-        TSingleInstance again("Quorvane-cross-process");
-        _exit(again.Acquired() ? 1 : 0);
+TEST(SingleInstance, AnotherProcessSeesTheLock) {
+    const QString lock = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Quorvane-cross-process.lock";
+    // flock(1) from util-linux tries the same lock from another process; exit code 3 means "held elsewhere".
+    auto otherProcessTries = [&] {
+        return QProcess::execute("flock", {"--nonblock", "--conflict-exit-code", "3", lock, "true"});
+    };
+    {
+        TSingleInstance held("Quorvane-cross-process");
+        ASSERT_TRUE(held.Acquired());
+        EXPECT_EQ(otherProcessTries(), 3);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(otherProcessTries(), 0) << "released with its object";
+}
+
+TEST(SingleInstance, RefusedWhileAnotherProcessHoldsIt) {
+    const QString lock = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Quorvane-held-elsewhere.lock";
+    QProcess holder;
+    holder.start("flock", {"--no-fork", lock, "sh", "-c", "echo ready; exec sleep 600"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readAll().trimmed(), "ready");
+    {
+        TSingleInstance second("Quorvane-held-elsewhere");
+        EXPECT_FALSE(second.Acquired());
+    }
+    holder.kill();
+    holder.waitForFinished();
+    TSingleInstance after("Quorvane-held-elsewhere");
+    EXPECT_TRUE(after.Acquired());
 }
