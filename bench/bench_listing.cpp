@@ -43,6 +43,10 @@ void ListAndSort(benchmark::State& state, int sortFiles) {
     }
 }
 
+// The listing alone, to tell its share from the sort's.
+void BM_ListingUnsorted(benchmark::State& state) {
+    ListAndSort(state, 2);
+}
 void BM_ListingByName(benchmark::State& state) {
     ListAndSort(state, 0);
 }
@@ -51,6 +55,7 @@ void BM_ListingByDate(benchmark::State& state) {
 }
 } // namespace
 
+BENCHMARK(BM_ListingUnsorted)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListingByName)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListingByDate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

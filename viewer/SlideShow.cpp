@@ -7,8 +7,10 @@
 #include <QSet>
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -147,16 +149,49 @@ void Collect(const QString& folder, QStringList& target, const QString& masks,
 }
 } // namespace
 
-bool MatchesFileMask(const QString& name, const QString& masks) {
-    const auto parts = QStringView(masks).split(QLatin1Char(';'));
-    for (QStringView mask : parts) {
+namespace {
+// A mask list split once: listing a large folder tests every name against the same masks.
+struct TMaskSet {
+    QString source;
+    bool any = false;
+    std::vector<QString> suffixes; // "*.ext" masks, as ".ext" lower-cased
+    std::vector<QString> patterns; // every other mask
+};
+
+const TMaskSet& CompiledMasks(const QString& masks) {
+    thread_local TMaskSet cache;
+    if (cache.source.constData() == masks.constData() && cache.source.size() == masks.size() &&
+        !cache.source.isNull())
+        return cache;
+    if (cache.source == masks && !cache.source.isNull()) return cache;
+    TMaskSet set;
+    set.source = masks.isNull() ? QString(QLatin1String("")) : masks;
+    for (QStringView mask : QStringView(masks).split(QLatin1Char(';'))) {
         mask = mask.trimmed();
         if (mask.isEmpty()) continue;
-        if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) return true;
-        if (MatchOne(mask.data(), mask.data() + mask.size(), name.constData(),
+        if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+            set.any = true;
+        } else if (mask.startsWith(QLatin1String("*.")) && !mask.mid(1).contains(QLatin1Char('*')) &&
+                   !mask.contains(QLatin1Char('?')) && !mask.contains(QLatin1Char('['))) {
+            set.suffixes.push_back(mask.mid(1).toString().toLower());
+        } else {
+            set.patterns.push_back(mask.toString());
+        }
+    }
+    cache = std::move(set);
+    return cache;
+}
+} // namespace
+
+bool MatchesFileMask(const QString& name, const QString& masks) {
+    const TMaskSet& set = CompiledMasks(masks);
+    if (set.any) return true;
+    for (const QString& suffix : set.suffixes)
+        if (name.endsWith(suffix, Qt::CaseInsensitive)) return true;
+    for (const QString& mask : set.patterns)
+        if (MatchOne(mask.constData(), mask.constData() + mask.size(), name.constData(),
                      name.constData() + name.size()))
             return true;
-    }
     return false;
 }
 
@@ -188,17 +223,45 @@ int CompareByNameLogical(const QString& a, const QString& b) {
 
 void SortSlideList(QStringList& list, int sortFiles) {
     if (sortFiles == 0) {
-        std::sort(list.begin(), list.end(),
-                  [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
+        // Lines of one listing share their folder; comparing only what follows it orders them the same way,
+        // as long as the shared part does not end inside a run of digits.
+        qsizetype prefix = list.isEmpty() ? 0 : list.first().size();
+        for (const QString& line : list) {
+            qsizetype k = 0;
+            const qsizetype limit = std::min(prefix, line.size());
+            const QChar* a = list.first().constData();
+            const QChar* b = line.constData();
+            while (k < limit && a[k] == b[k]) ++k;
+            prefix = k;
+        }
+        while (prefix > 0 && list.first()[prefix - 1].isDigit()) --prefix;
+        std::sort(list.begin(), list.end(), [prefix](const QString& a, const QString& b) {
+            return NaturalCompare(QStringView(a).mid(prefix), QStringView(b).mid(prefix)) < 0;
+        });
     } else if (sortFiles == 1) {
         // Each file is asked for its date once, not once per comparison.
         std::vector<std::pair<long long, QString>> keyed;
         keyed.reserve(size_t(list.size()));
+        // Lines of one folder follow each other: the folder is opened once and its files are asked for
+        // relative to it, which spares the lookup of the whole path for every file.
+        QString openFolder;
+        int dirFd = -1;
         for (const QString& line : list) {
+            const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
+            const QString folder = slash >= 0 ? line.left(slash + 1) : QString();
+            if (folder != openFolder || dirFd < 0) {
+                if (dirFd >= 0) close(dirFd);
+                openFolder = folder;
+                dirFd = open(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
             struct stat st {};
-            long long t = stat(QFile::encodeName(line).constData(), &st) == 0 ? (long long)st.st_mtime : 0;
-            keyed.emplace_back(t / 2, line); // file dates of two-second resolution
+            const QByteArray name = QFile::encodeName(line.mid(slash + 1));
+            const bool ok = dirFd >= 0 ? fstatat(dirFd, name.constData(), &st, 0) == 0
+                                       : stat(QFile::encodeName(line).constData(), &st) == 0;
+            keyed.emplace_back((ok ? (long long)st.st_mtime : 0) / 2, line); // dates of two-second resolution
         }
+        if (dirFd >= 0) close(dirFd);
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (qsizetype i = 0; i < list.size(); ++i) list[i] = std::move(keyed[size_t(i)].second);

@@ -21,9 +21,9 @@ inline char32_t Fold(char16_t c) {
 }
 } // namespace
 
-int NaturalCompare(const QString& a, const QString& b) {
-    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+int NaturalCompare(QStringView a, QStringView b) {
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
     const qsizetype na = a.size(), nb = b.size();
     qsizetype i = 0, j = 0;
     // Names equal but for leading zeros ("img01" and "img1") are told apart afterwards: fewer zeros first.

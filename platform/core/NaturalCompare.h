@@ -3,4 +3,6 @@
 
 #include <QString>
 
-int NaturalCompare(const QString& a, const QString& b); // <0, 0, >0
+#include <QStringView>
+
+int NaturalCompare(QStringView a, QStringView b); // <0, 0, >0

@@ -170,3 +170,39 @@ TEST_F(MainWindowTest, VanishedSlideIsReportedInTheCaption) {
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40); // the previous picture stays
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, OpenCommandListsTheChosenFolder) {
+    Start({});
+    EXPECT_EQ(CurrentSlideIndex, -1);
+    fMain->OpenFolderDialogHook = [this](QString& path) {
+        path = fDir.path();
+        return true;
+    };
+    fMain->ButtonOpenClick();
+    ASSERT_EQ(SlideList.size(), 3);
+    EXPECT_EQ(CurrentSlideIndex, 0);
+    EXPECT_EQ(Settings.LastFolder, fDir.path());
+    EXPECT_TRUE(fMain->ButtonRight->isEnabled());
+    EXPECT_EQ(fMain->windowTitle(), "Quorvane " + VersionString + " [1/3] " + fDir.path());
+
+    // Cancel changes nothing.
+    fMain->OpenFolderDialogHook = [](QString&) { return false; };
+    fMain->ButtonOpenClick();
+    EXPECT_EQ(SlideList.size(), 3);
+}
+
+TEST_F(MainWindowTest, FolderMonitoringAddsNewFilesAndDropsGoneOnes) {
+    StoreOption("FolderMonitor", "1");
+    Start({fDir.path()});
+    ASSERT_EQ(SlideList.size(), 3);
+    EXPECT_EQ(fMain->FolderMonitor1->directories(), QStringList({fDir.path()}));
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(QColor(1, 2, 3));
+    ASSERT_TRUE(img.save(fDir.path() + "/new.png"));
+    QFile::remove(fDir.path() + "/img3.png");
+    fMain->FolderMonitor1Notifications0Change();
+    EXPECT_EQ(SlideList,
+              QStringList({fDir.path() + "/img1.png", fDir.path() + "/img2.png", fDir.path() + "/new.png"}));
+}
+} // namespace
