@@ -3,14 +3,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/core/Application.h"
@@ -133,8 +137,8 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a : {ui->ButtonSound, ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse,
-                       ui->ButtonDescription, ui->ButtonHelp})
+    for (QAction* a :
+         {ui->ButtonSound, ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse, ui->ButtonDescription})
         a->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
@@ -157,6 +161,52 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
             [this] { FolderMonitor1Notifications0Change(); });
     ImageView1->installEventFilter(this);
     ImageView1->setMouseTracking(true);
+
+    // View pop-up menu.
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addActions(
+        {ui->FullNormalScreen, ui->NextImage, ui->PreviousImage, ui->StartStopSlideShow, ui->Goto1});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({ui->Rotate0, ui->Rotate90ccw_1, ui->Rotate180_1, ui->Rotate90cw_1});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({ui->ZoomIn1, ui->ZoomOut1, ui->Zoom1001, ui->FitImage1});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(ui->Exit1);
+    ui->Goto1->setEnabled(false);
+    ImageView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ImageView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!FullScreenActive) PopupMenu2->popup(ImageView1->mapToGlobal(at));
+    });
+    connect(ui->FullNormalScreen, &QAction::triggered, this, [this] { FullNormalScreenClick(); });
+    connect(ui->NextImage, &QAction::triggered, this, [this] { NextImageClick(); });
+    connect(ui->PreviousImage, &QAction::triggered, this, [this] { PreviousImageClick(); });
+    connect(ui->StartStopSlideShow, &QAction::triggered, this, [this] { StartStopSlideShowClick(); });
+    connect(ui->Rotate0, &QAction::triggered, this, [this] { Rotate0Click(); });
+    connect(ui->Rotate90ccw_1, &QAction::triggered, this, [this] { Rotate90ccwClick(); });
+    connect(ui->Rotate180_1, &QAction::triggered, this, [this] { Rotate180Click(); });
+    connect(ui->Rotate90cw_1, &QAction::triggered, this, [this] { Rotate90cwClick(); });
+    connect(ui->Exit1, &QAction::triggered, this, [this] { ButtonExitClick(); });
+
+    // Status bar pop-up menu.
+    PromptBar1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    PromptBar1->addAction(ui->HidetheStatusBar1);
+    connect(ui->HidetheStatusBar1, &QAction::triggered, this, [this] { HidetheStatusBar1Click(); });
+
+    // Help menu: the help pages beside the program; the maker's web pages and mail address are not ours.
+    auto* helpMenu = new QMenu(this);
+    helpMenu->setObjectName(QStringLiteral("ButtonHelpMenu"));
+    helpMenu->addActions({ui->Content1, ui->TBStart, ui->About1});
+    ui->ButtonHelp->setMenu(helpMenu);
+    ui->ButtonHelp->setEnabled(true);
+    ui->About1->setEnabled(false);
+    for (QAction* a : {ui->TBItemHowToMake, ui->TBItemMakeVideo, ui->TBItem2, ui->TBEmailus, ui->TBWebpage})
+        a->setVisible(false);
+    connect(ui->ButtonHelp, &QAction::triggered, this, [this] { Content1Click(); });
+    connect(ui->Content1, &QAction::triggered, this, [this] { Content1Click(); });
+    connect(ui->TBStart, &QAction::triggered, this, [this] { TBStartClick(); });
+    setAcceptDrops(true);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
 
     // 2. Version and title.
     TransitionCount = 249;
@@ -662,6 +712,7 @@ bool TFormMain::LoadSlidePicture(const QString& path, QString* error) {
     io.AdjustOrientation = Settings.AdjustOrientation;
     TIEBitmap loaded;
     if (!io.LoadFromFile(path, loaded, error, limit)) return false;
+    fUnrotated = loaded;
     ImageView1->IEBitmap() = std::move(loaded);
     return true;
 }
@@ -707,7 +758,10 @@ void TFormMain::ShowSlide() {
             // A damaged picture is reported like a missing one; the previous picture stays.
             SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
         } else {
-            if (!KeepLoadedImage) Settings.AutoFolder = CurrentSlidePath;
+            if (!KeepLoadedImage)
+                Settings.AutoFolder = CurrentSlidePath;
+            else if (!fUnrotated.IsEmpty())
+                ImageView1->IEBitmap() = fUnrotated;
             ApplyRotation(CurrentRotation);
             ImageView1->Update();
             shown = true;
@@ -748,6 +802,19 @@ void TFormMain::Rotate0Click() {
 }
 
 void TFormMain::keyPressEvent(QKeyEvent* event) {
+    // A modifier pressed on its own is not a command and must not start the key guard before its key.
+    switch (event->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+        event->accept();
+        if (ScreenSaverMode) close(); // a screen saver ends on any key
+        return;
+    default:
+        break;
+    }
     FormMainKeyDown(event->key(), event->modifiers());
     event->accept();
 }
@@ -793,6 +860,12 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
         Settings.Timed = !Settings.Timed;
         UpdateShowState();
         break;
+    case Qt::Key_Delete:
+        DeleteCurrentSlide();
+        break;
+    case Qt::Key_F1:
+        Content1Click();
+        break;
     default:
         break;
     }
@@ -825,7 +898,7 @@ void TFormMain::ButtonFullscrClick() {
 }
 
 void TFormMain::FullNormalScreenClick() {
-    if (TBToolbar1->isVisible()) {
+    if (!FullScreenActive) {
         ButtonFullscrClick();
         return;
     }
@@ -843,7 +916,7 @@ void TFormMain::FullNormalScreenClick() {
 }
 
 void TFormMain::TimerHideCursorTimer() {
-    if (!TBToolbar1->isVisible() && !fCursorHidden) {
+    if (FullScreenActive && !fCursorHidden) {
         ImageView1->setCursor(Qt::BlankCursor);
         fCursorHidden = true;
     }
@@ -854,7 +927,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
         if (ScreenSaverMode) {
             if (++fScreenSaverMoves >= 11) close();
-        } else if (!TBToolbar1->isVisible() && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
+        } else if (FullScreenActive && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
             ImageView1->unsetCursor();
             fCursorHidden = false;
             TimerHideCursor->start();
@@ -910,4 +983,96 @@ void TFormMain::FormClose() {
         Settings.ToolbarPos = 2;
     Settings.PosLeft = g.left();
     if (!fSettingsLoadFailed) SaveSettings();
+}
+
+void TFormMain::NextImageClick() {
+    ButtonRightClick();
+}
+void TFormMain::PreviousImageClick() {
+    ButtonLeftClick();
+}
+
+void TFormMain::StartStopSlideShowClick() {
+    Settings.Timed = !Settings.Timed;
+    UpdateShowState();
+}
+
+void TFormMain::HidetheStatusBar1Click() {
+    Settings.ShowThePromptBar = false;
+    PromptBar1->hide();
+}
+
+void TFormMain::OpenHelp(const QString& page) {
+    // A missing help page is not an error the user needs to hear about.
+    const QString path = Paths::ProgramFolder() + QStringLiteral("help/") + page;
+    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TFormMain::Content1Click() {
+    OpenHelp(QStringLiteral("index.htm"));
+}
+void TFormMain::TBStartClick() {
+    OpenHelp(QStringLiteral("quick_start.htm"));
+}
+
+bool TFormMain::Ask(const QString& text) {
+    if (QuestionHook) return QuestionHook(text);
+    return QMessageBox::question(this, ApplicationTitle, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void TFormMain::DeleteCurrentSlide() {
+    if (CurrentSlidePath.isEmpty()) return;
+    // The question may take a while: no slide change may slip in under it.
+    const bool wasEnabled = Timer1->isActive();
+    Timer1->stop();
+    const int index = CurrentSlideIndex;
+    const QString path = CurrentSlidePath;
+    const QString text = LangChanger1.TranslateMessage(QStringLiteral("Are you sure you want to delete")) +
+                         QLatin1Char(' ') + LangChanger1.TranslateMessage(QStringLiteral("the file")) +
+                         QStringLiteral(", ") + path + QStringLiteral(" ?");
+    if (Ask(text)) {
+        QFile file(path);
+        if (file.remove()) {
+            if (index >= 0 && index < SlideList.size() && ListLineField(SlideList[index], 0) == path)
+                SlideList.removeAt(index);
+        } else {
+            TApplication::ShowException(
+                QStringLiteral("Cannot delete \"%1\": %2").arg(path, file.errorString()));
+        }
+    }
+    if (wasEnabled) Timer1->start();
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    JvDropTarget1DragDrop(paths);
+    event->acceptProposedAction();
+}
+
+void TFormMain::JvDropTarget1DragDrop(const QStringList& paths) {
+    // The pattern list of the open dialog's first filter, "All graphics".
+    const QString mask =
+        QStringLiteral("*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*."
+                       "cur;*.png;*.wmf;*.emf;"
+                       "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.jp2;*.j2k;*.jpc;*."
+                       "j2c;*.gif;*.qvrz;*.txt;"
+                       "*.dds;*.wdp;*.jxr;*.hdp;*.heic;*.heif;*.heics;*.avcs;*.heifs;*.webp");
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            CollectFolderFiles(path, SlideList, mask);
+        else if (MatchesFileMask(path, mask))
+            SlideList << path;
+    }
+    if (!SlideList.isEmpty()) {
+        CurrentSlideIndex = 0;
+        EnableNavigation();
+        ShowSlide();
+    }
 }

@@ -5,6 +5,7 @@
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
@@ -126,6 +127,20 @@ public:
     void Rotate0Click();
     void ButtonExitClick();
     void FormClose();
+    void NextImageClick();
+    void PreviousImageClick();
+    void StartStopSlideShowClick();
+    void HidetheStatusBar1Click();
+    void Content1Click();
+    void TBStartClick();
+    // Dropped files and folders (local paths).
+    void JvDropTarget1DragDrop(const QStringList& paths);
+    // Delete: asks, then removes the file and its line.
+    void DeleteCurrentSlide();
+
+    // Answers the Yes/No questions of the window (tests); true means Yes.
+    std::function<bool(const QString& text)> QuestionHook;
+    QMenu* PopupMenu2;
 
     // Replaces the folder chooser of the Open command (tests); returns false on Cancel.
     std::function<bool(QString& path)> OpenFolderDialogHook;
@@ -134,6 +149,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; } // the tool bar cannot be hidden from a menu
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -147,6 +165,8 @@ private:
     void EnterFullScreen();
     void RotateTo(const QString& code);
     bool LoadSlidePicture(const QString& path, QString* error);
+    bool Ask(const QString& text);
+    void OpenHelp(const QString& page);
     void ApplyRotation(const QString& code);
     void SetStartLook(bool running);
 
@@ -162,4 +182,7 @@ private:
     int fLastMouseX = -1;
     bool fCursorHidden = false;
     int fScreenSaverMoves = 0;
+    // The slide as loaded, before its rotation: a rotate command turns this, so the screen always matches
+    // the stored rotation code.
+    TIEBitmap fUnrotated;
 };

@@ -206,3 +206,99 @@ TEST_F(MainWindowTest, FolderMonitoringAddsNewFilesAndDropsGoneOnes) {
               QStringList({fDir.path() + "/img1.png", fDir.path() + "/img2.png", fDir.path() + "/new.png"}));
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, KeyTable) {
+    Start({fDir.path()});
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int index;
+        int delay;
+        bool timed;
+    };
+    // From slide 0 of 3 with the delay 3000 and the show stopped, each row after the one before.
+    const Case cases[] = {
+        {Qt::Key_Right, Qt::NoModifier, 1, 3000, false},
+        {Qt::Key_Right, Qt::ControlModifier, 1, 3500, false},
+        {Qt::Key_Left, Qt::ControlModifier, 1, 3000, false},
+        {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, 0, 3000, false}, // not Ctrl alone
+        {Qt::Key_Space, Qt::NoModifier, 1, 3000, false},
+        {Qt::Key_Down, Qt::NoModifier, 1, 3000, true},
+        {Qt::Key_Down, Qt::NoModifier, 1, 3000, false},
+        {Qt::Key_Left, Qt::NoModifier, 0, 3000, false},
+    };
+    for (const Case& c : cases) {
+        fMain->TimerKeyTimer(); // the 100 ms guard has passed
+        QTest::keyClick(fMain.get(), Qt::Key(c.key), c.mods);
+        EXPECT_EQ(CurrentSlideIndex, c.index) << c.key;
+        EXPECT_EQ(Settings.ShowDelay, c.delay) << c.key;
+        EXPECT_EQ(Settings.Timed, c.timed) << c.key;
+    }
+    // Esc in the normal window closes it.
+    fMain->TimerKeyTimer();
+    QTest::keyClick(fMain.get(), Qt::Key_Escape);
+    EXPECT_FALSE(fMain->isVisible());
+}
+
+TEST_F(MainWindowTest, FullScreenInAndOutRestoresBounds) {
+    Start({fDir.path()});
+    fMain->setGeometry(40, 50, 700, 500);
+    const QRect before = fMain->geometry();
+    fMain->ButtonFullscrClick();
+    EXPECT_TRUE(FullScreenActive);
+    EXPECT_FALSE(fMain->TBToolbar1->isVisible());
+    fMain->TimerKeyTimer();
+    QTest::keyClick(fMain.get(), Qt::Key_Escape);
+    EXPECT_FALSE(FullScreenActive);
+    EXPECT_TRUE(fMain->TBToolbar1->isVisible());
+    EXPECT_EQ(fMain->geometry(), before);
+}
+
+TEST_F(MainWindowTest, DeleteAsksAndKeepsTheLineWhenRemovalFails) {
+    Start({fDir.path()});
+    QString asked;
+    fMain->QuestionHook = [&](const QString& text) {
+        asked = text;
+        return true;
+    };
+    fMain->DeleteCurrentSlide();
+    EXPECT_EQ(asked, "Are you sure you want to delete the file, " + fDir.path() + "/img1.png ?");
+    EXPECT_FALSE(QFile::exists(fDir.path() + "/img1.png"));
+    EXPECT_EQ(SlideList.size(), 2);
+
+    // A file that cannot be removed (its folder is gone under it) keeps its line and is reported.
+    fMain->ButtonRightClick();
+    const QString current = CurrentSlidePath;
+    QFile::remove(current);
+    fMessages.clear();
+    fMain->DeleteCurrentSlide();
+    EXPECT_EQ(SlideList.size(), 2);
+    EXPECT_EQ(fMessages.size(), 1);
+}
+
+TEST_F(MainWindowTest, DropAppendsFolderFilesAndSurvivesALinkLoop) {
+    Start({fDir.path()});
+    QTemporaryDir other;
+    QDir().mkpath(other.path() + "/sub");
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(QColor(5, 6, 7));
+    ASSERT_TRUE(img.save(other.path() + "/sub/x.png"));
+    QFile::link(other.path(), other.path() + "/sub/back");
+    fMain->ButtonRightClick();
+    fMain->JvDropTarget1DragDrop({other.path()});
+    EXPECT_EQ(SlideList.size(), 4);
+    EXPECT_EQ(SlideList.last(), other.path() + "/sub/x.png");
+    EXPECT_EQ(CurrentSlideIndex, 0);
+}
+
+TEST_F(MainWindowTest, RotatingTwiceTurnsTheLoadedPicture) {
+    Start({fDir.path()}); // img1 is 40x30
+    fMain->Rotate90cwClick();
+    fMain->Rotate90cwClick();
+    EXPECT_EQ(SlideList[0], fDir.path() + "/img1.png,m90");
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 30); // a quarter turn on screen, as stored
+    fMain->Rotate0Click();
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40);
+}
+} // namespace
