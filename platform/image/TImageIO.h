@@ -60,6 +60,12 @@ public:
     // On failure out is left empty and error (when given) says why.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {});
 
+    // Every frame of a GIF as it is shown in turn (each composed onto the picture's full area), with the time
+    // each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as browsers show it. When
+    // the file is cut off after some complete frames, those frames are returned.
+    bool LoadGifFrames(const QString& path, std::vector<TIEBitmap>& frames, std::vector<int>& delaysMs,
+                       QString* error);
+
     // EXIF orientation (1..8) of a JPEG file, 1 when it has none or cannot be read.
     static int ReadExifOrientation(const QString& path);
     static int ReadExifOrientation(const QByteArray& jpegData);

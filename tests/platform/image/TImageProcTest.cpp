@@ -160,7 +160,8 @@ TEST(TImageProc, Resample_TransparentPixelsLendNoColour) {
     // Opaque green beside fully transparent red: reducing must not tint the green.
     QImage img(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) img.setPixel(x, y, x < 8 ? qRgba(30, 200, 90, 255) : qRgba(255, 0, 0, 0));
+        for (int x = 0; x < 16; ++x)
+            img.setPixel(x, y, x < 8 ? qRgba(30, 200, 90, 255) : qRgba(255, 0, 0, 0));
     TIEBitmap src(img), dst;
     ASSERT_TRUE(src.HasAlpha());
     TImageProc::Resample(src, dst, 4, 4, rfTriangle);
