@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-TIEBitmap::TIEBitmap(QImage image) {
-    Assign(image);
-}
+TIEBitmap::TIEBitmap(QImage image) { Assign(image); }
 
 void TIEBitmap::Allocate(int width, int height) {
     width = std::max(width, 0);

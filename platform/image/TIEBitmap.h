@@ -23,9 +23,7 @@ public:
 
     // Row access: one 32-bit pixel per column, 0xAARRGGBB as QImage stores it.
     uint32_t* ScanLine(int y) { return reinterpret_cast<uint32_t*>(fImage.scanLine(y)); }
-    const uint32_t* ScanLine(int y) const {
-        return reinterpret_cast<const uint32_t*>(fImage.constScanLine(y));
-    }
+    const uint32_t* ScanLine(int y) const { return reinterpret_cast<const uint32_t*>(fImage.constScanLine(y)); }
     uint32_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
     void SetPixel(int x, int y, uint32_t value) { ScanLine(y)[x] = value; }
 
