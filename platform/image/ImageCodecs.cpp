@@ -105,9 +105,43 @@ uint32_t Tga16(uint16_t v, bool useAlpha) {
     return a << 24 | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
 }
 
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
+}
+
+// Qt's BMP reader fills a cut-off picture with black and reports success; for the uncompressed kinds the
+// header tells how many bytes the pixel rows need, so a short file is caught here.
+bool BmpRowsComplete(const QByteArray& data) {
+    const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
+    const size_t size = size_t(data.size());
+    if (size < 26) return false;
+    const uint64_t offset = Le32(d + 10);
+    const uint32_t infoSize = Le32(d + 14);
+    uint64_t w, h, bits, compression = 0;
+    if (infoSize == 12) {
+        w = Le16(d + 18);
+        h = Le16(d + 20);
+        bits = Le16(d + 24);
+    } else {
+        if (size < 34) return false;
+        w = Le32(d + 18);
+        const int32_t signedHeight = int32_t(Le32(d + 22));
+        h = uint64_t(signedHeight < 0 ? -int64_t(signedHeight) : int64_t(signedHeight));
+        bits = Le16(d + 28);
+        compression = Le32(d + 30);
+    }
+    if (compression != 0 && compression != 3) return true; // run-length data: Qt checks it as it goes
+    const uint64_t rowBytes = (w * bits + 31) / 32 * 4;
+    return offset + rowBytes * h <= size;
+}
+
 } // namespace
 
 bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out) {
+    if (std::strcmp(qtFormat, "bmp") == 0 && !BmpRowsComplete(src.data)) {
+        SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
+        return false;
+    }
     QImage image;
     if (!ReadThroughQt(src, qtFormat, image)) return false;
     if (image.isNull()) {

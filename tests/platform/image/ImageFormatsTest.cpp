@@ -290,15 +290,25 @@ TEST_F(ImageFormatsTest, BmpAndIcon_RoundTripThroughQtWriters) {
         ExpectCoordPixels(Load(Path(name)), 19, 7);
         EXPECT_EQ(fIO.Params.FileType, ioBMP);
     }
+    // Qt alone would show a cut-off BMP with black rows and no complaint.
+    const QByteArray whole = ReadAll(Path("a.bmp"));
+    ASSERT_TRUE(WriteAll(Path("cut.bmp"), whole.left(whole.size() - 20)));
+    ExpectDamaged(Path("cut.bmp"));
     QImage icon(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) icon.setPixel(x, y, x < 8 ? CoordPixel(x, y) : qRgba(0, 0, 0, 0));
     ASSERT_TRUE(QImageWriter(Path("a.ico"), "ico").write(icon));
-    const TIEBitmap b = Load(Path("a.ico"));
-    EXPECT_EQ(fIO.Params.FileType, ioICO);
-    ASSERT_EQ(b.Width(), 16);
-    EXPECT_EQ(b.Pixel(3, 5), CoordPixel(3, 5));
-    EXPECT_EQ(b.Pixel(12, 5) >> 24, 0u);
+    // A cursor file differs from an icon only in its type field.
+    QByteArray cursor = ReadAll(Path("a.ico"));
+    cursor[2] = 2;
+    ASSERT_TRUE(WriteAll(Path("a.cur"), cursor));
+    for (const char* name : {"a.ico", "a.cur"}) {
+        const TIEBitmap b = Load(Path(name));
+        EXPECT_EQ(fIO.Params.FileType, name[2] == 'i' ? ioICO : ioCUR);
+        ASSERT_EQ(b.Width(), 16);
+        EXPECT_EQ(b.Pixel(3, 5), CoordPixel(3, 5));
+        EXPECT_EQ(b.Pixel(12, 5) >> 24, 0u);
+    }
 }
 
 TEST_F(ImageFormatsTest, Pnm_PixelsAndFirstComment) {
