@@ -495,3 +495,102 @@ TEST_F(ImageFormatsTest, FileTypeFromContent_Signatures) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- Variants of PNG and JPEG that other writers produce ----
+
+TEST_F(ImageFormatsTest, Png_EveryPixelKindDecodesLikeQtDoes) {
+    QImage base(11, 6, QImage::Format_ARGB32);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 11; ++x)
+            base.setPixel(x, y, (CoordPixel(x, y) & 0xffffff) | uint32_t(x * 23) << 24);
+    const QImage::Format formats[] = {
+        QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_Mono,  QImage::Format_Indexed8,
+        QImage::Format_RGB888,     QImage::Format_RGBA64,      QImage::Format_ARGB32};
+    for (QImage::Format f : formats) {
+        const QImage variant = base.convertToFormat(f);
+        ASSERT_TRUE(QImageWriter(Path("v.png"), "png").write(variant)) << int(f);
+        const TIEBitmap b = Load(Path("v.png"));
+        const QImage expected = QImage(Path("v.png"), "png").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(b.Width(), 11);
+        EXPECT_EQ(b.HasAlpha(), expected.hasAlphaChannel() && variant.hasAlphaChannel()) << int(f);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 11; ++x) {
+                const uint32_t got = b.Pixel(x, y), want = expected.pixel(x, y);
+                ASSERT_LE(ColourDistance(got, want), 1) << "format " << int(f) << " at " << x << "," << y;
+                if (b.HasAlpha()) {
+                    ASSERT_EQ(got >> 24, want >> 24) << int(f);
+                }
+            }
+    }
+}
+
+TEST_F(ImageFormatsTest, Jpeg_GreyscaleFileComesOutGrey) {
+    QImage grey(16, 16, QImage::Format_Grayscale8);
+    grey.fill(90);
+    ASSERT_TRUE(QImageWriter(Path("g.jpg"), "jpeg").write(grey));
+    const TIEBitmap b = Load(Path("g.jpg"));
+    EXPECT_LE(ColourDistance(b.Pixel(8, 8), 0xff5a5a5au), 2);
+}
+
+// ---- Damaged files of every kind ----
+
+// Small valid files of every format, cut off at many lengths and with bytes scrambled: every load must
+// end in a picture or an error, never a crash (the suite also runs under the address sanitizer).
+TEST_F(ImageFormatsTest, DamagedFilesOfEveryFormat_NeverCrash) {
+    const TIEBitmap picture = CoordBitmap(21, 13);
+    TImageIO writer;
+    ASSERT_TRUE(writer.SaveToFile(Path("s.jpg"), picture, nullptr));
+    ASSERT_TRUE(writer.SaveToFile(Path("s.png"), picture, nullptr));
+    ASSERT_TRUE(QImageWriter(Path("s.bmp"), "bmp").write(picture.Image()));
+    ASSERT_TRUE(QImageWriter(Path("s.ico"), "ico").write(picture.Image()));
+    ASSERT_TRUE(QImageWriter(Path("s.ppm"), "ppm").write(picture.Image()));
+    WriteTiff(Path("s.tif"), 2, false, "d", COMPRESSION_LZW);
+    ASSERT_TRUE(WriteAll(Path("s.gif"), MakeGif()));
+    QByteArray tga = TgaHeader(10, 2, 2, 24, 0x20, "id");
+    tga.append(char(0x83)).append("\x01\x02\x03", 3);
+    ASSERT_TRUE(WriteAll(Path("s.tga"), tga));
+    QByteArray pcx = PcxHeader(4, 2, 8, 3, 4) + PcxRle(QByteArray(24, '\x55'));
+    ASSERT_TRUE(WriteAll(Path("s.pcx"), pcx));
+    const QStringList samples = {Path("s.jpg"),          Path("s.png"),           Path("s.bmp"),
+                                 Path("s.ico"),          Path("s.ppm"),           Path("s.tif"),
+                                 Path("s.gif"),          Path("s.tga"),           Path("s.pcx"),
+                                 DataDir() + "tiny.jp2", DataDir() + "levels.j2k"};
+    uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (const QString& sample : samples) {
+        const QByteArray whole = ReadAll(sample);
+        ASSERT_FALSE(whole.isEmpty()) << sample.toStdString();
+        const QString target = Path("damaged." + QFileInfo(sample).suffix());
+        std::vector<QByteArray> variants;
+        for (qsizetype cut = 0; cut < whole.size(); cut += std::max<qsizetype>(1, whole.size() / 40))
+            variants.push_back(whole.left(cut));
+        for (int i = 0; i < 40; ++i) {
+            QByteArray scrambled = whole;
+            for (int k = 0; k < 4; ++k) scrambled[random() % scrambled.size()] = char(random());
+            variants.push_back(scrambled);
+        }
+        for (const QByteArray& v : variants) {
+            ASSERT_TRUE(WriteAll(target, v));
+            TIEBitmap b;
+            QString error;
+            if (!fIO.LoadFromFile(target, b, &error)) {
+                EXPECT_FALSE(error.isEmpty()) << sample.toStdString();
+                EXPECT_TRUE(b.IsEmpty());
+            } else {
+                EXPECT_FALSE(b.IsEmpty()) << sample.toStdString();
+            }
+            std::vector<TIEBitmap> frames;
+            std::vector<int> delays;
+            if (sample.endsWith(".gif")) fIO.LoadGifFrames(target, frames, delays, &error);
+        }
+    }
+}
+
+} // namespace
