@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_AVX2_RESAMPLE 1
+#endif
 
 namespace {
 
@@ -150,31 +154,40 @@ inline uint8_t ClampByte(int v) {
     return uint8_t(std::clamp(v >> kWeightBits, 0, 255));
 }
 
+#if defined(__SSE2__)
+// Adds taps [k, taps) of one target pixel to acc, two taps per step.
+inline __m128i AddTapsSse2(const uint32_t* s, const int16_t* w, int k, int taps, __m128i acc) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 1 < taps; k += 2) {
+        __m128i pix = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k)), zero);
+        // Pair the same channel of both pixels: b0 b1 g0 g1 r0 r1 a0 a1.
+        pix = _mm_unpacklo_epi16(pix, _mm_srli_si128(pix, 8));
+        const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, wt));
+    }
+    if (k < taps) {
+        __m128i pix = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(s[k])), zero);
+        pix = _mm_unpacklo_epi16(pix, zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(uint16_t(w[k]))));
+    }
+    return acc;
+}
+
+inline uint32_t PackSums(__m128i acc) {
+    acc = _mm_srai_epi32(acc, kWeightBits);
+    acc = _mm_packs_epi32(acc, acc);
+    acc = _mm_packus_epi16(acc, acc);
+    return uint32_t(_mm_cvtsi128_si32(acc));
+}
+#endif
+
 // One source row through the horizontal filter: srcW pixels in, dstW pixels out.
 void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContributions& c) {
     for (int x = 0; x < dstW; ++x) {
         const uint32_t* s = src + c.start[x];
         const int16_t* w = &c.weights[size_t(x) * c.taps];
 #if defined(__SSE2__)
-        __m128i acc = _mm_set1_epi32(1 << (kWeightBits - 1));
-        const __m128i zero = _mm_setzero_si128();
-        int k = 0;
-        for (; k + 1 < c.taps; k += 2) {
-            __m128i pix = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k)), zero);
-            // Pair the same channel of both pixels: b0 b1 g0 g1 r0 r1 a0 a1.
-            pix = _mm_unpacklo_epi16(pix, _mm_srli_si128(pix, 8));
-            const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, wt));
-        }
-        if (k < c.taps) {
-            __m128i pix = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(s[k])), zero);
-            pix = _mm_unpacklo_epi16(pix, zero);
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(uint16_t(w[k]))));
-        }
-        acc = _mm_srai_epi32(acc, kWeightBits);
-        acc = _mm_packs_epi32(acc, acc);
-        acc = _mm_packus_epi16(acc, acc);
-        dst[x] = uint32_t(_mm_cvtsi128_si32(acc));
+        dst[x] = PackSums(AddTapsSse2(s, w, 0, c.taps, _mm_set1_epi32(1 << (kWeightBits - 1))));
 #else
         int a0 = 1 << (kWeightBits - 1), a1 = a0, a2 = a0, a3 = a0;
         for (int k = 0; k < c.taps; ++k) {
@@ -188,6 +201,44 @@ void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContribu
                  uint32_t(ClampByte(a3)) << 24;
 #endif
     }
+}
+
+#if defined(QV_AVX2_RESAMPLE)
+// The same sums as HorizontalRow, four taps per step, for processors with AVX2 (chosen at run time).
+__attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint32_t* dst, int dstW,
+                                                       const TContributions& c) {
+    // Within each 128-bit half: pair the same channel of two pixels, as the SSE2 path does.
+    const __m256i pairChannels = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                                  8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    // Weights of taps k, k+1 to the low half, of taps k+2, k+3 to the high half.
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int x = 0; x < dstW; ++x) {
+        const uint32_t* s = src + c.start[x];
+        const int16_t* w = &c.weights[size_t(x) * c.taps];
+        __m256i sums = _mm256_setzero_si256();
+        int k = 0;
+        for (; k + 3 < c.taps; k += 4) {
+            __m256i pix = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+            pix = _mm256_shuffle_epi8(pix, pairChannels);
+            const __m256i wt = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), spread);
+            sums = _mm256_add_epi32(sums, _mm256_madd_epi16(pix, wt));
+        }
+        __m128i acc = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        acc = _mm_add_epi32(acc, _mm_set1_epi32(1 << (kWeightBits - 1)));
+        dst[x] = PackSums(AddTapsSse2(s, w, k, c.taps, acc));
+    }
+}
+#endif
+
+using THorizontalRow = void (*)(const uint32_t*, uint32_t*, int, const TContributions&);
+
+THorizontalRow BestHorizontalRow() {
+#if defined(QV_AVX2_RESAMPLE)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return HorizontalRowAvx2;
+#endif
+    return HorizontalRow;
 }
 
 // One target row from c.taps rows of the horizontally filtered picture.
@@ -234,8 +285,9 @@ QImage SeparableResample(const QImage& src, int dstW, int dstH, TResampleFilter 
     QImage tmp(dstW, lastRow - firstRow, src.format());
     QImage dst(dstW, dstH, src.format());
     if (tmp.isNull() || dst.isNull()) return QImage();
+    const THorizontalRow horizontalRow = BestHorizontalRow();
     for (int y = firstRow; y < lastRow; ++y)
-        HorizontalRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)),
+        horizontalRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)),
                       reinterpret_cast<uint32_t*>(tmp.scanLine(y - firstRow)), dstW, cx);
     std::vector<int32_t> acc(size_t(dstW) * 4);
     for (int y = 0; y < dstH; ++y)
