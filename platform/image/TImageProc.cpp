@@ -241,38 +241,97 @@ THorizontalRow BestHorizontalRow() {
     return HorizontalRow;
 }
 
-// One target row from c.taps rows of the horizontally filtered picture.
-void VerticalRow(const QImage& tmp, uint32_t* dst, int width, const int16_t* w, int first, int taps,
-                 std::vector<int32_t>& acc) {
-    const int n = width * 4;
-    std::fill(acc.begin(), acc.begin() + n, 1 << (kWeightBits - 1));
-    int k = 0;
+// Bytes [i, n) of one target row from `taps` rows starting at base. The sums of a run of bytes stay in
+// registers over all taps; only the bytes past the last full run use the plain loop.
+void VerticalRange(const uint8_t* base, qsizetype stride, uint8_t* out, int i, int n, const int16_t* w,
+                   int taps) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; k + 1 < taps; k += 2) {
-        const auto* r0 = tmp.constScanLine(first + k);
-        const auto* r1 = tmp.constScanLine(first + k + 1);
-        const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + i)), zero);
-            __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + i)), zero);
-            __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wt);
-            __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wt);
-            auto* accP = reinterpret_cast<__m128i*>(acc.data() + i);
-            _mm_storeu_si128(accP, _mm_add_epi32(_mm_loadu_si128(accP), lo));
-            _mm_storeu_si128(accP + 1, _mm_add_epi32(_mm_loadu_si128(accP + 1), hi));
+    for (; i + 8 <= n; i += 8) {
+        __m128i lo = _mm_set1_epi32(1 << (kWeightBits - 1)), hi = lo;
+        int k = 0;
+        for (; k + 1 < taps; k += 2) {
+            const uint8_t* r0 = base + k * stride + i;
+            const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+            const __m128i b =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + stride)), zero);
+            const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wt));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wt));
         }
-        for (; i < n; ++i) acc[i] += w[k] * r0[i] + w[k + 1] * r1[i];
+        if (k < taps) {
+            const __m128i a = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + k * stride + i)), zero);
+            const __m128i wt = _mm_set1_epi32(uint16_t(w[k]));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), wt));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), wt));
+        }
+        const __m128i words =
+            _mm_packs_epi32(_mm_srai_epi32(lo, kWeightBits), _mm_srai_epi32(hi, kWeightBits));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }
 #endif
-    for (; k < taps; ++k) {
-        const auto* r = tmp.constScanLine(first + k);
-        const int wk = w[k];
-        for (int i = 0; i < n; ++i) acc[i] += wk * r[i];
+    for (; i < n; ++i) {
+        int sum = 1 << (kWeightBits - 1);
+        for (int k = 0; k < taps; ++k) sum += w[k] * base[k * stride + i];
+        out[i] = ClampByte(sum);
     }
+}
+
+// One target row from `taps` rows of the horizontally filtered picture, starting at row `first`.
+void VerticalRow(const QImage& tmp, uint32_t* dst, int width, const int16_t* w, int first, int taps) {
+    VerticalRange(tmp.constScanLine(first), tmp.bytesPerLine(), reinterpret_cast<uint8_t*>(dst), 0, width * 4,
+                  w, taps);
+}
+
+#if defined(QV_AVX2_RESAMPLE)
+// VerticalRow for processors with AVX2: sixteen bytes per run.
+__attribute__((target("avx2"))) void VerticalRowAvx2(const QImage& tmp, uint32_t* dst, int width,
+                                                     const int16_t* w, int first, int taps) {
+    const int n = width * 4;
+    const uint8_t* base = tmp.constScanLine(first);
+    const qsizetype stride = tmp.bytesPerLine();
     auto* out = reinterpret_cast<uint8_t*>(dst);
-    for (int i = 0; i < n; ++i) out[i] = ClampByte(acc[i]);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Per 128-bit half, lo holds bytes 0-3 (8-11 in the high half) and hi bytes 4-7 (12-15).
+        __m256i lo = _mm256_set1_epi32(1 << (kWeightBits - 1)), hi = lo;
+        int k = 0;
+        for (; k + 1 < taps; k += 2) {
+            const uint8_t* r0 = base + k * stride + i;
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0)));
+            const __m256i b =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + stride)));
+            const __m256i wt = _mm256_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wt));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wt));
+        }
+        if (k < taps) {
+            const __m256i a = _mm256_cvtepu8_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k * stride + i)));
+            const __m256i wt = _mm256_set1_epi32(uint16_t(w[k]));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), wt));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), wt));
+        }
+        // Packing per half puts the words back in byte order: 0-7 in the low half, 8-15 in the high half.
+        const __m256i words =
+            _mm256_packs_epi32(_mm256_srai_epi32(lo, kWeightBits), _mm256_srai_epi32(hi, kWeightBits));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+    }
+    VerticalRange(base, stride, out, i, n, w, taps);
+}
+#endif
+
+using TVerticalRow = void (*)(const QImage&, uint32_t*, int, const int16_t*, int, int);
+
+TVerticalRow BestVerticalRow() {
+#if defined(QV_AVX2_RESAMPLE)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return VerticalRowAvx2;
+#endif
+    return VerticalRow;
 }
 
 QImage SeparableResample(const QImage& src, int dstW, int dstH, TResampleFilter filter) {
@@ -289,10 +348,10 @@ QImage SeparableResample(const QImage& src, int dstW, int dstH, TResampleFilter 
     for (int y = firstRow; y < lastRow; ++y)
         horizontalRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)),
                       reinterpret_cast<uint32_t*>(tmp.scanLine(y - firstRow)), dstW, cx);
-    std::vector<int32_t> acc(size_t(dstW) * 4);
+    const TVerticalRow verticalRow = BestVerticalRow();
     for (int y = 0; y < dstH; ++y)
-        VerticalRow(tmp, reinterpret_cast<uint32_t*>(dst.scanLine(y)), dstW, &cy.weights[size_t(y) * cy.taps],
-                    cy.start[y] - firstRow, cy.taps, acc);
+        verticalRow(tmp, reinterpret_cast<uint32_t*>(dst.scanLine(y)), dstW, &cy.weights[size_t(y) * cy.taps],
+                    cy.start[y] - firstRow, cy.taps);
     return dst;
 }
 
