@@ -180,7 +180,7 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
                     break;
                 }
             }
-            if (comment) src.params.ImageDescription = QString::fromLatin1(text).trimmed();
+            if (comment) src.params.ImageDescription = DecodeText(text);
             break;
         }
         case TERMINATE_RECORD_TYPE:

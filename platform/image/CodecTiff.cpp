@@ -108,7 +108,7 @@ bool ImageCodecs::LoadTiff(const TSource& src, TIEBitmap& out) {
     src.params.OriginalHeight = int(std::min<uint32_t>(h, INT32_MAX));
     char* description = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, &description) && description)
-        src.params.ImageDescription = QString::fromUtf8(description).trimmed();
+        src.params.ImageDescription = DecodeText(QByteArray(description));
     if (!CheckSize(src, w, h)) return false;
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tif.get(), why)) return damaged(QString::fromLocal8Bit(why));

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,6 +26,15 @@ QString ImageCodecs::TooLargeText(const QString& path, qint64 w, qint64 h) {
 
 QString ImageCodecs::NoMemoryText(const QString& path, qint64 w, qint64 h) {
     return QStringLiteral("Not enough memory to load \"%1\" (%2 x %3 pixels).").arg(path).arg(w).arg(h);
+}
+
+QString ImageCodecs::DecodeText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text.trimmed();
+    QStringDecoder ansi("windows-1252", QStringConverter::Flag::Stateless);
+    if (ansi.isValid()) return QString(ansi.decode(bytes)).trimmed();
+    return QString::fromLatin1(bytes).trimmed();
 }
 
 bool ImageCodecs::CheckSize(const TSource& src, qint64 w, qint64 h) {
@@ -164,7 +174,7 @@ bool ImageCodecs::LoadPnm(const TSource& src, TIEBitmap& out) {
             qsizetype end = pos;
             while (end < d.size() && d[end] != '\n' && d[end] != '\r') ++end;
             if (src.params.ImageDescription.isEmpty())
-                src.params.ImageDescription = QString::fromUtf8(d.mid(pos + 1, end - pos - 1)).trimmed();
+                src.params.ImageDescription = DecodeText(d.mid(pos + 1, end - pos - 1));
             pos = end;
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             ++pos;
@@ -199,9 +209,8 @@ bool ImageCodecs::LoadTga(const TSource& src, TIEBitmap& out) {
     size_t pos = 18 + size_t(h.idLength);
     if (pos > size) return damaged("the data ends too early");
     src.params.ImageDescription =
-        QString::fromLatin1(reinterpret_cast<const char*>(d + 18),
-                            qsizetype(strnlen(reinterpret_cast<const char*>(d + 18), size_t(h.idLength))))
-            .trimmed();
+        DecodeText(QByteArray(reinterpret_cast<const char*>(d + 18),
+                              qsizetype(strnlen(reinterpret_cast<const char*>(d + 18), size_t(h.idLength)))));
     const int alphaBits = h.descriptor & 0x0f;
     // Colour map, turned into 0xAARRGGBB entries.
     std::vector<uint32_t> map;

@@ -30,6 +30,10 @@ inline void SetError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+// Text stored in a picture file (description, comment, image id): UTF-8 when it is valid UTF-8, else the
+// Windows ANSI code page the files of this kind were mostly written with.
+QString DecodeText(const QByteArray& bytes);
+
 // Checks a size read from a file header: a clear error and false when the picture is empty or over the
 // pixel limit.
 bool CheckSize(const TSource& src, qint64 w, qint64 h);

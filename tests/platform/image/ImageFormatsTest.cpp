@@ -312,7 +312,8 @@ TEST_F(ImageFormatsTest, BmpAndIcon_RoundTripThroughQtWriters) {
 }
 
 TEST_F(ImageFormatsTest, Pnm_PixelsAndFirstComment) {
-    QByteArray ppm("P6\n# Low tide\n# second comment\n3 2\n255\n");
+    // The comment is ANSI text (not valid UTF-8): "Low tide \xe0 Cannes".
+    QByteArray ppm("P6\n# Low tide \xe0 Cannes\n# second comment\n3 2\n255\n");
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const uint32_t p = CoordPixel(x, y);
@@ -321,7 +322,7 @@ TEST_F(ImageFormatsTest, Pnm_PixelsAndFirstComment) {
     ASSERT_TRUE(WriteAll(Path("a.ppm"), ppm));
     ExpectCoordPixels(Load(Path("a.ppm")), 3, 2);
     EXPECT_EQ(fIO.Params.FileType, ioPXM);
-    EXPECT_EQ(fIO.Params.ImageDescription, "Low tide");
+    EXPECT_EQ(fIO.Params.ImageDescription, QString::fromUtf8("Low tide \u00e0 Cannes"));
 
     ASSERT_TRUE(WriteAll(Path("a.pxm"), "P2 2 1 255 17 240\n"));
     TIEBitmap gray = Load(Path("a.pxm"));
@@ -351,7 +352,7 @@ QByteArray TgaHeader(int type, int w, int h, int depth, int descriptor, const QB
 TEST_F(ImageFormatsTest, Tga_KindsAndOrientations) {
     const int w = 5, h = 3;
     // Uncompressed 24-bit, stored bottom-up, with an image id.
-    QByteArray plain = TgaHeader(2, w, h, 24, 0, "Pier");
+    QByteArray plain = TgaHeader(2, w, h, 24, 0, QByteArray("Pier \xc3\xa9t\xc3\xa9"));
     for (int y = h - 1; y >= 0; --y)
         for (int x = 0; x < w; ++x) {
             const uint32_t p = CoordPixel(x, y);
@@ -360,7 +361,7 @@ TEST_F(ImageFormatsTest, Tga_KindsAndOrientations) {
     ASSERT_TRUE(WriteAll(Path("plain.tga"), plain));
     ExpectCoordPixels(Load(Path("plain.tga")), w, h);
     EXPECT_EQ(fIO.Params.FileType, ioTGA);
-    EXPECT_EQ(fIO.Params.ImageDescription, "Pier");
+    EXPECT_EQ(fIO.Params.ImageDescription, QString::fromUtf8("Pier \u00e9t\u00e9"));
 
     // Run-length 32-bit with alpha, stored top-down: a run of 4 then 11 raw pixels.
     QByteArray rle = TgaHeader(10, w, h, 32, 0x28);
