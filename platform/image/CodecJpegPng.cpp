@@ -84,7 +84,7 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TIOParams
     s.cinfo.scale_num = 1;
     s.cinfo.scale_denom = 1;
     if (box.width() > 0 || box.height() > 0) {
-        const QSize need = FittedSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box);
+        const QSize need = NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box);
         for (unsigned d : {8u, 4u, 2u}) {
             // libjpeg rounds the reduced size up.
             if ((s.cinfo.image_width + d - 1) / d >= unsigned(need.width()) &&

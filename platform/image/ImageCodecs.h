@@ -38,9 +38,9 @@ QString DecodeText(const QByteArray& bytes);
 // pixel limit.
 bool CheckSize(const TSource& src, qint64 w, qint64 h);
 
-// The size of a w x h picture fitted into box with its proportions kept, never enlarged; a side of box that
-// is 0 or less bounds nothing. Reduced decoding never goes below it.
-QSize FittedSize(int w, int h, QSize box);
+// The smallest size a reduced decoding of a w x h picture may have: each side at least that side of box, or
+// the whole side when it is shorter; a side of box that is 0 or less asks nothing (1).
+QSize NeededSize(int w, int h, QSize box);
 
 bool LoadJpeg(const TSource& src, TIEBitmap& out);
 bool LoadPng(const TSource& src, TIEBitmap& out);

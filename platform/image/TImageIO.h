@@ -54,9 +54,11 @@ public:
     static TIOFileType FileTypeFromContent(const QByteArray& head);
 
     // Loads the first picture of the file into out (RGB32, or ARGB32 when the file has transparency). The
-    // format is taken from the content, else from the extension. With a valid maxSize, a format that can
-    // decode at reduced size does so, but never below the size the picture has when fitted into maxSize with
-    // its proportions kept (a side of maxSize that is 0 or less does not bound); the caller scales the rest.
+    // format is taken from the content, else from the extension. With maxSize, a format that can decode at
+    // reduced size (JPEG, JPEG 2000) does so, keeping each side at least as long as that side of maxSize (or
+    // the whole side when the picture is smaller); a side of maxSize that is 0 or less sets no bound, and
+    // maxSize applies to the upright picture. The caller scales the rest. For a picture to be fitted into a
+    // view, pass the fitted size to decode the fewest pixels; for fitting to the height, pass (0, height).
     // On failure out is left empty and error (when given) says why.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {});
 

@@ -258,7 +258,7 @@ TEST_F(ImageFormatsTest, Jpeg2000_FileAndCodeStreamDecodeExactly) {
     EXPECT_EQ(fIO.Params.FileType, ioJ2K);
 }
 
-TEST_F(ImageFormatsTest, Jpeg2000_ReducedLevelKeepsAtLeastTheFittedSize) {
+TEST_F(ImageFormatsTest, Jpeg2000_ReducedLevelKeepsEachSideAtLeastTheBox) {
     struct TCase {
         QSize box;
         QSize expected;
@@ -266,6 +266,7 @@ TEST_F(ImageFormatsTest, Jpeg2000_ReducedLevelKeepsAtLeastTheFittedSize) {
     const TCase cases[] = {{QSize(16, 12), QSize(16, 12)},
                            {QSize(20, 15), QSize(32, 24)},
                            {QSize(1, 1), QSize(8, 6)}, // four levels: at most three halvings
+                           {QSize(8, 40), QSize(64, 48)},
                            {QSize(640, 480), QSize(64, 48)}};
     for (const TCase& c : cases) {
         const TIEBitmap b = Load(DataDir() + "levels.j2k", c.box);
