@@ -1,6 +1,5 @@
-// JPEG and PNG through libjpeg and libpng. Their error handlers jump back out of the library, so each codec
-// keeps its non-trivial objects in a heap state block that outlives the jump, and the functions that call
-// setjmp hold only plain values of their own.
+// JPEG and PNG through libjpeg and libpng. Their error handlers jump out of the library, so each codec keeps
+// its non-trivial objects in a heap state block that outlives the jump; setjmp's callers hold plain values.
 #include "platform/image/ImageCodecs.h"
 
 #include <algorithm>

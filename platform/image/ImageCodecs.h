@@ -1,6 +1,5 @@
-// Inside the image layer: the decoders TImageIO dispatches to, one per file format, the JPEG and PNG
-// encoders, and the messages they share. Each decoder gets the whole file in memory and leaves out empty when
-// it fails.
+// Inside the image layer: the per-format decoders TImageIO dispatches to (each gets the whole file in memory
+// and leaves out empty when it fails), the JPEG and PNG encoders, and the messages they share.
 #pragma once
 
 #include "platform/image/TIEBitmap.h"

@@ -1,6 +1,5 @@
-// The image layer's file reader and writer: decodes picture files into a TIEBitmap (bounded in size, reduced
-// while decoding when only a smaller picture is needed, EXIF orientation applied on request) and saves JPEG
-// and PNG atomically.
+// The image layer's file reader and writer: decodes pictures into a TIEBitmap (bounded, reduced while
+// decoding when a smaller picture is enough, EXIF orientation on request) and saves JPEG and PNG atomically.
 #pragma once
 
 #include "platform/image/TIEBitmap.h"
