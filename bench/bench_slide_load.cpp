@@ -69,7 +69,7 @@ void BM_SlideLoad(benchmark::State& state) {
     for (auto _ : state) {
         TIEBitmap loaded, shown;
         QString error;
-        if (!io.LoadFromFile(path, loaded, &error, kView)) {
+        if (!io.LoadFromFile(path, loaded, &error, kView, TDecodeBound::FitInside)) {
             state.SkipWithError(error.toStdString().c_str());
             break;
         }

@@ -115,7 +115,7 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
                 levels = int(info->m_default_tile_info.tccp_info[0].numresolutions);
             opj_destroy_cstr_info(&info);
         }
-        const QSize need = NeededSize(int(w), int(h), src.box);
+        const QSize need = NeededSize(int(w), int(h), src.box, src.bound);
         int reduce = 0;
         while (reduce + 1 < levels && reduce < 8 &&
                ((w + (2LL << reduce) - 1) >> (reduce + 1)) >= need.width() &&

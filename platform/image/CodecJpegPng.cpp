@@ -58,7 +58,8 @@ constexpr J_COLOR_SPACE kJpegBgra =
 #endif
 
 // Decodes into s.image. All locals past setjmp are plain values: the error handler jumps back here.
-bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TIOParams& params) {
+bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBound bound,
+                    TIOParams& params) {
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = JpegErrorExit;
     s.err.pub.emit_message = JpegEmitMessage;
@@ -83,7 +84,7 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TIOParams
     s.cinfo.scale_num = 1;
     s.cinfo.scale_denom = 1;
     if (box.width() > 0 || box.height() > 0) {
-        const QSize need = NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box);
+        const QSize need = NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box, bound);
         for (unsigned d : {8u, 4u, 2u}) {
             // libjpeg rounds the reduced size up.
             if ((s.cinfo.image_width + d - 1) / d >= unsigned(need.width()) &&
@@ -135,7 +136,7 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TIOParams
 
 bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TJpegDecode>();
-    if (!DecodeJpegInto(*state, src.data, src.box, src.params)) {
+    if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params)) {
         if (state->tooLarge)
             SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));
         else if (state->noMemory)

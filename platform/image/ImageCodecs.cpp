@@ -49,9 +49,14 @@ bool ImageCodecs::CheckSize(const TSource& src, qint64 w, qint64 h) {
     return true;
 }
 
-QSize ImageCodecs::NeededSize(int w, int h, QSize box) {
-    return QSize(box.width() > 0 ? std::min(w, box.width()) : 1,
-                 box.height() > 0 ? std::min(h, box.height()) : 1);
+QSize ImageCodecs::NeededSize(int w, int h, QSize box, TDecodeBound bound) {
+    if (bound == TDecodeBound::EachSide)
+        return QSize(box.width() > 0 ? std::min(w, box.width()) : 1,
+                     box.height() > 0 ? std::min(h, box.height()) : 1);
+    double scale = 1.0;
+    if (box.width() > 0) scale = std::min(scale, double(box.width()) / w);
+    if (box.height() > 0) scale = std::min(scale, double(box.height()) / h);
+    return QSize(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))));
 }
 
 namespace {

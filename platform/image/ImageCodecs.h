@@ -18,6 +18,7 @@ struct TSource {
     const QString& path;
     const QByteArray& data;
     QSize box;
+    TDecodeBound bound;
     TIOParams& params;
     QString* error;
 };
@@ -37,9 +38,9 @@ QString DecodeText(const QByteArray& bytes);
 // pixel limit.
 bool CheckSize(const TSource& src, qint64 w, qint64 h);
 
-// The smallest size a reduced decoding of a w x h picture may have: each side at least that side of box, or
-// the whole side when it is shorter; a side of box that is 0 or less asks nothing (1).
-QSize NeededSize(int w, int h, QSize box);
+// The smallest size a reduced decoding of a w x h picture may have under box and bound (see TDecodeBound); a
+// side of box that is 0 or less asks nothing of that side.
+QSize NeededSize(int w, int h, QSize box, TDecodeBound bound);
 
 bool LoadJpeg(const TSource& src, TIEBitmap& out);
 bool LoadPng(const TSource& src, TIEBitmap& out);

@@ -183,7 +183,8 @@ void TImageIO::ApplyOrientation(TIEBitmap& bitmap, int orientation) {
     }
 }
 
-bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize) {
+bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize,
+                            TDecodeBound bound) {
     Params = TIOParams();
     out.Clear();
     QByteArray data;
@@ -196,7 +197,7 @@ bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error,
     const bool turn = AdjustOrientation && Params.EXIF_Orientation != 1;
     // The box is meant for the upright picture; a transposing orientation swaps the stored sides.
     if (turn && Params.EXIF_Orientation >= 5) maxSize.transpose();
-    const TSource src{path, data, maxSize, Params, error};
+    const TSource src{path, data, maxSize, bound, Params, error};
     bool ok = false;
     switch (type) {
     case ioJPEG:
@@ -257,7 +258,7 @@ bool TImageIO::LoadGifFrames(const QString& path, std::vector<TIEBitmap>& frames
         SetError(error, QStringLiteral("\"%1\" is not a GIF picture.").arg(path));
         return false;
     }
-    const TSource src{path, data, QSize(), Params, error};
+    const TSource src{path, data, QSize(), TDecodeBound::EachSide, Params, error};
     if (LoadGif(src, nullptr, &frames, &delaysMs)) return true;
     frames.clear();
     delaysMs.clear();

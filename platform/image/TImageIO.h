@@ -25,6 +25,12 @@ enum TIOFileType {
     ioJ2K  // JPEG 2000 code stream (.j2k, .jpc, .j2c)
 };
 
+// How LoadFromFile's maxSize bounds a reduced decoding.
+enum class TDecodeBound : uint8_t {
+    EachSide, // each side stays at least that side of maxSize (or the whole side when the picture is smaller)
+    FitInside // the picture stays at least as large as it is when fitted into maxSize with proportions kept
+};
+
 // What the last load learned about the file besides its pixels.
 struct TIOParams {
     TIOFileType FileType = ioUnknown;
@@ -54,12 +60,12 @@ public:
 
     // Loads the first picture of the file into out (RGB32, or ARGB32 when the file has transparency). The
     // format is taken from the content, else from the extension. With maxSize, a format that can decode at
-    // reduced size (JPEG, JPEG 2000) does so, keeping each side at least as long as that side of maxSize (or
-    // the whole side when the picture is smaller); a side of maxSize that is 0 or less sets no bound, and
-    // maxSize applies to the upright picture. The caller scales the rest. For a picture to be fitted into a
-    // view, pass the fitted size to decode the fewest pixels; for fitting to the height, pass (0, height).
-    // On failure out is left empty and error (when given) says why.
-    bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {});
+    // reduced size (JPEG, JPEG 2000) does so, never below what bound asks; a side of maxSize that is 0 or
+    // less sets no bound, and maxSize applies to the upright picture. The caller scales the rest: a picture
+    // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
+    // (0, height). On failure out is left empty and error (when given) says why.
+    bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
+                      TDecodeBound bound = TDecodeBound::EachSide);
 
     // Every frame of a GIF as it is shown in turn (each composed onto the picture's full area), with the time
     // each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as browsers show it. When

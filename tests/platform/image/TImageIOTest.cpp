@@ -247,21 +247,26 @@ TEST_F(TImageIOTest, Jpeg_ReducedDecodeKeepsEachSideAtLeastTheBox) {
     struct TCase {
         QSize box;
         QSize expected;
+        TDecodeBound bound = TDecodeBound::EachSide;
     };
     const TCase cases[] = {
+        // Fitted into 50 x 1000 the picture is 50 x 38: an eighth, rounded up, is enough.
+        {QSize(50, 1000), QSize(50, 38), TDecodeBound::FitInside},
+        {QSize(120, 90), QSize(200, 150), TDecodeBound::FitInside},
         {QSize(100, 75), QSize(100, 75)},   // a quarter fits exactly
         {QSize(120, 90), QSize(200, 150)},  // a quarter would be too small
         {QSize(50, 38), QSize(50, 38)},     // an eighth, rounded up
         {QSize(100, 20), QSize(100, 75)},   // the longer need decides
         {QSize(50, 1000), QSize(400, 300)}, // taller than the picture: no reduction
         {QSize(0, 140), QSize(200, 150)},   // only the height bounds
-        {QSize(1920, 1080), QSize(400, 300)}, {QSize(), QSize(400, 300)},
+        {QSize(1920, 1080), QSize(400, 300)},
+        {QSize(), QSize(400, 300)},
     };
     for (const TCase& c : cases) {
         TImageIO io;
         TIEBitmap loaded;
         QString error;
-        ASSERT_TRUE(io.LoadFromFile(path, loaded, &error, c.box)) << error.toStdString();
+        ASSERT_TRUE(io.LoadFromFile(path, loaded, &error, c.box, c.bound)) << error.toStdString();
         EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), c.expected)
             << c.box.width() << "x" << c.box.height();
         EXPECT_EQ(io.Params.OriginalWidth, 400);
