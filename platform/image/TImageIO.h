@@ -1,6 +1,5 @@
-// The image layer's file reader and writer: decodes picture files into a TIEBitmap (bounded in size, reduced
-// while decoding when only a smaller picture is needed, EXIF orientation applied on request) and saves JPEG
-// and PNG atomically.
+// The image layer's file reader and writer: decodes pictures into a TIEBitmap (bounded, reduced while
+// decoding when a smaller picture is enough, EXIF orientation on request) and saves JPEG and PNG atomically.
 #pragma once
 
 #include "platform/image/TIEBitmap.h"
@@ -24,6 +23,12 @@ enum TIOFileType {
     ioPCX,
     ioJP2, // JPEG 2000 file format (.jp2)
     ioJ2K  // JPEG 2000 code stream (.j2k, .jpc, .j2c)
+};
+
+// How LoadFromFile's maxSize bounds a reduced decoding.
+enum class TDecodeBound : uint8_t {
+    EachSide, // each side stays at least that side of maxSize (or the whole side when the picture is smaller)
+    FitInside // the picture stays at least as large as it is when fitted into maxSize with proportions kept
 };
 
 // What the last load learned about the file besides its pixels.
@@ -54,11 +59,19 @@ public:
     static TIOFileType FileTypeFromContent(const QByteArray& head);
 
     // Loads the first picture of the file into out (RGB32, or ARGB32 when the file has transparency). The
-    // format is taken from the content, else from the extension. With a valid maxSize, a format that can
-    // decode at reduced size does so, but never below the size the picture has when fitted into maxSize with
-    // its proportions kept (a side of maxSize that is 0 or less does not bound); the caller scales the rest.
-    // On failure out is left empty and error (when given) says why.
-    bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {});
+    // format is taken from the content, else from the extension. With maxSize, a format that can decode at
+    // reduced size (JPEG, JPEG 2000) does so, never below what bound asks; a side of maxSize that is 0 or
+    // less sets no bound, and maxSize applies to the upright picture. The caller scales the rest: a picture
+    // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
+    // (0, height). On failure out is left empty and error (when given) says why.
+    bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
+                      TDecodeBound bound = TDecodeBound::EachSide);
+
+    // Every frame of a GIF as it is shown in turn (each composed onto the picture's full area), with the time
+    // each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as browsers show it. When
+    // the file is cut off after some complete frames, those frames are returned.
+    bool LoadGifFrames(const QString& path, std::vector<TIEBitmap>& frames, std::vector<int>& delaysMs,
+                       QString* error);
 
     // EXIF orientation (1..8) of a JPEG file, 1 when it has none or cannot be read.
     static int ReadExifOrientation(const QString& path);

@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_AVX2_RESAMPLE 1
+#endif
 
 namespace {
 
@@ -150,31 +154,40 @@ inline uint8_t ClampByte(int v) {
     return uint8_t(std::clamp(v >> kWeightBits, 0, 255));
 }
 
+#if defined(__SSE2__)
+// Adds taps [k, taps) of one target pixel to acc, two taps per step.
+inline __m128i AddTapsSse2(const uint32_t* s, const int16_t* w, int k, int taps, __m128i acc) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 1 < taps; k += 2) {
+        __m128i pix = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k)), zero);
+        // Pair the same channel of both pixels: b0 b1 g0 g1 r0 r1 a0 a1.
+        pix = _mm_unpacklo_epi16(pix, _mm_srli_si128(pix, 8));
+        const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, wt));
+    }
+    if (k < taps) {
+        __m128i pix = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(s[k])), zero);
+        pix = _mm_unpacklo_epi16(pix, zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(uint16_t(w[k]))));
+    }
+    return acc;
+}
+
+inline uint32_t PackSums(__m128i acc) {
+    acc = _mm_srai_epi32(acc, kWeightBits);
+    acc = _mm_packs_epi32(acc, acc);
+    acc = _mm_packus_epi16(acc, acc);
+    return uint32_t(_mm_cvtsi128_si32(acc));
+}
+#endif
+
 // One source row through the horizontal filter: srcW pixels in, dstW pixels out.
 void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContributions& c) {
     for (int x = 0; x < dstW; ++x) {
         const uint32_t* s = src + c.start[x];
         const int16_t* w = &c.weights[size_t(x) * c.taps];
 #if defined(__SSE2__)
-        __m128i acc = _mm_set1_epi32(1 << (kWeightBits - 1));
-        const __m128i zero = _mm_setzero_si128();
-        int k = 0;
-        for (; k + 1 < c.taps; k += 2) {
-            __m128i pix = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + k)), zero);
-            // Pair the same channel of both pixels: b0 b1 g0 g1 r0 r1 a0 a1.
-            pix = _mm_unpacklo_epi16(pix, _mm_srli_si128(pix, 8));
-            const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, wt));
-        }
-        if (k < c.taps) {
-            __m128i pix = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(s[k])), zero);
-            pix = _mm_unpacklo_epi16(pix, zero);
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(uint16_t(w[k]))));
-        }
-        acc = _mm_srai_epi32(acc, kWeightBits);
-        acc = _mm_packs_epi32(acc, acc);
-        acc = _mm_packus_epi16(acc, acc);
-        dst[x] = uint32_t(_mm_cvtsi128_si32(acc));
+        dst[x] = PackSums(AddTapsSse2(s, w, 0, c.taps, _mm_set1_epi32(1 << (kWeightBits - 1))));
 #else
         int a0 = 1 << (kWeightBits - 1), a1 = a0, a2 = a0, a3 = a0;
         for (int k = 0; k < c.taps; ++k) {
@@ -190,38 +203,135 @@ void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContribu
     }
 }
 
-// One target row from c.taps rows of the horizontally filtered picture.
-void VerticalRow(const QImage& tmp, uint32_t* dst, int width, const int16_t* w, int first, int taps,
-                 std::vector<int32_t>& acc) {
-    const int n = width * 4;
-    std::fill(acc.begin(), acc.begin() + n, 1 << (kWeightBits - 1));
-    int k = 0;
+#if defined(QV_AVX2_RESAMPLE)
+// The same sums as HorizontalRow, four taps per step, for processors with AVX2 (chosen at run time).
+__attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint32_t* dst, int dstW,
+                                                       const TContributions& c) {
+    // Within each 128-bit half: pair the same channel of two pixels, as the SSE2 path does.
+    const __m256i pairChannels = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
+                                                  8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    // Weights of taps k, k+1 to the low half, of taps k+2, k+3 to the high half.
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int x = 0; x < dstW; ++x) {
+        const uint32_t* s = src + c.start[x];
+        const int16_t* w = &c.weights[size_t(x) * c.taps];
+        __m256i sums = _mm256_setzero_si256();
+        int k = 0;
+        for (; k + 3 < c.taps; k += 4) {
+            __m256i pix = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+            pix = _mm256_shuffle_epi8(pix, pairChannels);
+            const __m256i wt = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), spread);
+            sums = _mm256_add_epi32(sums, _mm256_madd_epi16(pix, wt));
+        }
+        __m128i acc = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        acc = _mm_add_epi32(acc, _mm_set1_epi32(1 << (kWeightBits - 1)));
+        dst[x] = PackSums(AddTapsSse2(s, w, k, c.taps, acc));
+    }
+}
+#endif
+
+using THorizontalRow = void (*)(const uint32_t*, uint32_t*, int, const TContributions&);
+
+THorizontalRow BestHorizontalRow() {
+#if defined(QV_AVX2_RESAMPLE)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return HorizontalRowAvx2;
+#endif
+    return HorizontalRow;
+}
+
+// Bytes [i, n) of one target row from `taps` rows starting at base. The sums of a run of bytes stay in
+// registers over all taps; only the bytes past the last full run use the plain loop.
+void VerticalRange(const uint8_t* base, qsizetype stride, uint8_t* out, int i, int n, const int16_t* w,
+                   int taps) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; k + 1 < taps; k += 2) {
-        const auto* r0 = tmp.constScanLine(first + k);
-        const auto* r1 = tmp.constScanLine(first + k + 1);
-        const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + i)), zero);
-            __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + i)), zero);
-            __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wt);
-            __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wt);
-            auto* accP = reinterpret_cast<__m128i*>(acc.data() + i);
-            _mm_storeu_si128(accP, _mm_add_epi32(_mm_loadu_si128(accP), lo));
-            _mm_storeu_si128(accP + 1, _mm_add_epi32(_mm_loadu_si128(accP + 1), hi));
+    for (; i + 8 <= n; i += 8) {
+        __m128i lo = _mm_set1_epi32(1 << (kWeightBits - 1)), hi = lo;
+        int k = 0;
+        for (; k + 1 < taps; k += 2) {
+            const uint8_t* r0 = base + k * stride + i;
+            const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+            const __m128i b =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + stride)), zero);
+            const __m128i wt = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wt));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wt));
         }
-        for (; i < n; ++i) acc[i] += w[k] * r0[i] + w[k + 1] * r1[i];
+        if (k < taps) {
+            const __m128i a = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + k * stride + i)), zero);
+            const __m128i wt = _mm_set1_epi32(uint16_t(w[k]));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), wt));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, zero), wt));
+        }
+        const __m128i words =
+            _mm_packs_epi32(_mm_srai_epi32(lo, kWeightBits), _mm_srai_epi32(hi, kWeightBits));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }
 #endif
-    for (; k < taps; ++k) {
-        const auto* r = tmp.constScanLine(first + k);
-        const int wk = w[k];
-        for (int i = 0; i < n; ++i) acc[i] += wk * r[i];
+    for (; i < n; ++i) {
+        int sum = 1 << (kWeightBits - 1);
+        for (int k = 0; k < taps; ++k) sum += w[k] * base[k * stride + i];
+        out[i] = ClampByte(sum);
     }
+}
+
+// One target row from `taps` rows of the horizontally filtered picture, starting at row `first`.
+void VerticalRow(const QImage& tmp, uint32_t* dst, int width, const int16_t* w, int first, int taps) {
+    VerticalRange(tmp.constScanLine(first), tmp.bytesPerLine(), reinterpret_cast<uint8_t*>(dst), 0, width * 4,
+                  w, taps);
+}
+
+#if defined(QV_AVX2_RESAMPLE)
+// VerticalRow for processors with AVX2: sixteen bytes per run.
+__attribute__((target("avx2"))) void VerticalRowAvx2(const QImage& tmp, uint32_t* dst, int width,
+                                                     const int16_t* w, int first, int taps) {
+    const int n = width * 4;
+    const uint8_t* base = tmp.constScanLine(first);
+    const qsizetype stride = tmp.bytesPerLine();
     auto* out = reinterpret_cast<uint8_t*>(dst);
-    for (int i = 0; i < n; ++i) out[i] = ClampByte(acc[i]);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Per 128-bit half, lo holds bytes 0-3 (8-11 in the high half) and hi bytes 4-7 (12-15).
+        __m256i lo = _mm256_set1_epi32(1 << (kWeightBits - 1)), hi = lo;
+        int k = 0;
+        for (; k + 1 < taps; k += 2) {
+            const uint8_t* r0 = base + k * stride + i;
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0)));
+            const __m256i b =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + stride)));
+            const __m256i wt = _mm256_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wt));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wt));
+        }
+        if (k < taps) {
+            const __m256i a = _mm256_cvtepu8_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k * stride + i)));
+            const __m256i wt = _mm256_set1_epi32(uint16_t(w[k]));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, zero), wt));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, zero), wt));
+        }
+        // Packing per half puts the words back in byte order: 0-7 in the low half, 8-15 in the high half.
+        const __m256i words =
+            _mm256_packs_epi32(_mm256_srai_epi32(lo, kWeightBits), _mm256_srai_epi32(hi, kWeightBits));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+    }
+    VerticalRange(base, stride, out, i, n, w, taps);
+}
+#endif
+
+using TVerticalRow = void (*)(const QImage&, uint32_t*, int, const int16_t*, int, int);
+
+TVerticalRow BestVerticalRow() {
+#if defined(QV_AVX2_RESAMPLE)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return VerticalRowAvx2;
+#endif
+    return VerticalRow;
 }
 
 QImage SeparableResample(const QImage& src, int dstW, int dstH, TResampleFilter filter) {
@@ -234,13 +344,14 @@ QImage SeparableResample(const QImage& src, int dstW, int dstH, TResampleFilter 
     QImage tmp(dstW, lastRow - firstRow, src.format());
     QImage dst(dstW, dstH, src.format());
     if (tmp.isNull() || dst.isNull()) return QImage();
+    const THorizontalRow horizontalRow = BestHorizontalRow();
     for (int y = firstRow; y < lastRow; ++y)
-        HorizontalRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)),
+        horizontalRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)),
                       reinterpret_cast<uint32_t*>(tmp.scanLine(y - firstRow)), dstW, cx);
-    std::vector<int32_t> acc(size_t(dstW) * 4);
+    const TVerticalRow verticalRow = BestVerticalRow();
     for (int y = 0; y < dstH; ++y)
-        VerticalRow(tmp, reinterpret_cast<uint32_t*>(dst.scanLine(y)), dstW, &cy.weights[size_t(y) * cy.taps],
-                    cy.start[y] - firstRow, cy.taps, acc);
+        verticalRow(tmp, reinterpret_cast<uint32_t*>(dst.scanLine(y)), dstW, &cy.weights[size_t(y) * cy.taps],
+                    cy.start[y] - firstRow, cy.taps);
     return dst;
 }
 

@@ -217,6 +217,20 @@ TEST_F(TImageIOTest, Exif_Orientation6ComesOutUpright) {
     }
 }
 
+TEST_F(TImageIOTest, Exif_ReducedDecodeBoxAppliesToTheUprightPicture) {
+    const QString path = SaveHalves("tall.jpg", 400, 300);
+    QByteArray data = ReadAll(path);
+    data.insert(2, ExifSegment(6, true));
+    ASSERT_TRUE(WriteAll(path, data));
+    TImageIO io;
+    io.AdjustOrientation = true;
+    TIEBitmap loaded;
+    QString error;
+    // Upright the picture is 300 x 400; a box of 150 x 200 allows half size.
+    ASSERT_TRUE(io.LoadFromFile(path, loaded, &error, QSize(150, 200))) << error.toStdString();
+    EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), QSize(150, 200));
+}
+
 TEST_F(TImageIOTest, Exif_AbsentOrMalformedMeansOrientation1) {
     const QString path = SaveHalves("plain.jpg", 16, 16);
     EXPECT_EQ(TImageIO::ReadExifOrientation(path), 1);
@@ -228,24 +242,31 @@ TEST_F(TImageIOTest, Exif_AbsentOrMalformedMeansOrientation1) {
     EXPECT_EQ(TImageIO::ReadExifOrientation(QByteArray("\xFF\xD8\xFF\xE1\x00", 5)), 1);
 }
 
-TEST_F(TImageIOTest, Jpeg_ReducedDecodeKeepsAtLeastTheFittedSize) {
+TEST_F(TImageIOTest, Jpeg_ReducedDecodeKeepsEachSideAtLeastTheBox) {
     const QString path = SaveHalves("r.jpg", 400, 300);
     struct TCase {
         QSize box;
         QSize expected;
+        TDecodeBound bound = TDecodeBound::EachSide;
     };
     const TCase cases[] = {
-        {QSize(100, 75), QSize(100, 75)},  // a quarter fits exactly
-        {QSize(120, 90), QSize(200, 150)}, // a quarter would be too small
-        {QSize(50, 1000), QSize(50, 38)},  // width bounds: an eighth, rounded up
-        {QSize(0, 140), QSize(200, 150)},  // only the height bounds
-        {QSize(1920, 1080), QSize(400, 300)}, {QSize(), QSize(400, 300)},
+        // Fitted into 50 x 1000 the picture is 50 x 38: an eighth, rounded up, is enough.
+        {QSize(50, 1000), QSize(50, 38), TDecodeBound::FitInside},
+        {QSize(120, 90), QSize(200, 150), TDecodeBound::FitInside},
+        {QSize(100, 75), QSize(100, 75)},   // a quarter fits exactly
+        {QSize(120, 90), QSize(200, 150)},  // a quarter would be too small
+        {QSize(50, 38), QSize(50, 38)},     // an eighth, rounded up
+        {QSize(100, 20), QSize(100, 75)},   // the longer need decides
+        {QSize(50, 1000), QSize(400, 300)}, // taller than the picture: no reduction
+        {QSize(0, 140), QSize(200, 150)},   // only the height bounds
+        {QSize(1920, 1080), QSize(400, 300)},
+        {QSize(), QSize(400, 300)},
     };
     for (const TCase& c : cases) {
         TImageIO io;
         TIEBitmap loaded;
         QString error;
-        ASSERT_TRUE(io.LoadFromFile(path, loaded, &error, c.box)) << error.toStdString();
+        ASSERT_TRUE(io.LoadFromFile(path, loaded, &error, c.box, c.bound)) << error.toStdString();
         EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), c.expected)
             << c.box.width() << "x" << c.box.height();
         EXPECT_EQ(io.Params.OriginalWidth, 400);

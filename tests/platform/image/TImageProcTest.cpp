@@ -3,6 +3,8 @@
 
 #include "platform/image/ImageTestUtil.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace ImageTest;
@@ -99,6 +101,33 @@ TEST(TImageProc, Resample_FlatColourStaysExactForEveryFilter) {
         }
 }
 
+TEST(TImageProc, Resample_LinearRampsStayLinear) {
+    // A symmetric filter whose weights sum to one maps a linear ramp onto the same ramp, sampled at each
+    // target pixel's centre; a weight applied to the wrong source pixel shows at once. The channels run
+    // differently.
+    const int w = 240, h = 180;
+    TIEBitmap src(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            src.SetPixel(x, y, 0xff000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t(239 - x));
+    for (TResampleFilter f : {rfTriangle, rfHermite, rfBell, rfBSpline, rfLanczos3, rfMitchell, rfLinear})
+        for (QSize size : {QSize(71, 53), QSize(37, 180), QSize(500, 401)}) {
+            TIEBitmap dst;
+            TImageProc::Resample(src, dst, size.width(), size.height(), f);
+            const double sx = double(w) / size.width(), sy = double(h) / size.height();
+            // Away from the borders, where the filter window is cut.
+            const int marginX = int(4 * std::max(sx, 1.0)) + 4, marginY = int(4 * std::max(sy, 1.0)) + 4;
+            for (int y = int(marginY / sy); y < size.height() - int(marginY / sy); ++y)
+                for (int x = int(marginX / sx); x < size.width() - int(marginX / sx); ++x) {
+                    const double cx = (x + 0.5) * sx - 0.5, cy = (y + 0.5) * sy - 0.5;
+                    const QColor c = QColor::fromRgb(dst.Pixel(x, y));
+                    ASSERT_NEAR(c.red(), cx, 1.0) << int(f) << " at " << x << "," << y;
+                    ASSERT_NEAR(c.green(), cy, 1.0) << int(f) << " at " << x << "," << y;
+                    ASSERT_NEAR(c.blue(), 239 - cx, 1.0) << int(f) << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(TImageProc, Resample_TinySourceGrowsWithoutReadingOutside) {
     TIEBitmap src(1, 2);
     src.SetPixel(0, 0, 0xff102030u);
@@ -160,7 +189,8 @@ TEST(TImageProc, Resample_TransparentPixelsLendNoColour) {
     // Opaque green beside fully transparent red: reducing must not tint the green.
     QImage img(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) img.setPixel(x, y, x < 8 ? qRgba(30, 200, 90, 255) : qRgba(255, 0, 0, 0));
+        for (int x = 0; x < 16; ++x)
+            img.setPixel(x, y, x < 8 ? qRgba(30, 200, 90, 255) : qRgba(255, 0, 0, 0));
     TIEBitmap src(img), dst;
     ASSERT_TRUE(src.HasAlpha());
     TImageProc::Resample(src, dst, 4, 4, rfTriangle);

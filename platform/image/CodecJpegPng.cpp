@@ -1,0 +1,377 @@
+// JPEG and PNG through libjpeg and libpng. Their error handlers jump out of the library, so each codec keeps
+// its non-trivial objects in a heap state block that outlives the jump; setjmp's callers hold plain values.
+#include "platform/image/ImageCodecs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+// jerror.h after jpeglib.h: the message codes, to tell a premature end of the data from harmless warnings.
+#include <jerror.h>
+#include <png.h>
+
+using namespace ImageCodecs;
+
+namespace {
+
+// ---- JPEG ----
+
+struct TJpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// libjpeg only warns when the data ends early and fills the rest with grey; a cut-off file is an error here.
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) {
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+        cinfo->err->num_warnings++;
+    }
+}
+
+struct TJpegDecode {
+    jpeg_decompress_struct cinfo{};
+    TJpegError err{};
+    QImage image;
+    std::vector<uint8_t> row;
+    bool tooLarge = false;
+    bool noMemory = false;
+};
+
+constexpr J_COLOR_SPACE kJpegBgra =
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    JCS_EXT_BGRA;
+#else
+    JCS_EXT_ARGB;
+#endif
+
+// Decodes into s.image. All locals past setjmp are plain values: the error handler jumps back here.
+bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBound bound,
+                    TIOParams& params) {
+    s.cinfo.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = JpegErrorExit;
+    s.err.pub.emit_message = JpegEmitMessage;
+    if (setjmp(s.err.jump)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        s.image = QImage();
+        return false;
+    }
+    jpeg_create_decompress(&s.cinfo);
+    jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+                 (unsigned long)data.size());
+    jpeg_read_header(&s.cinfo, TRUE);
+    params.OriginalWidth = int(s.cinfo.image_width);
+    params.OriginalHeight = int(s.cinfo.image_height);
+    if (qint64(s.cinfo.image_width) * s.cinfo.image_height > TImageIO::MaxPixels) {
+        s.tooLarge = true;
+        jpeg_destroy_decompress(&s.cinfo);
+        return false;
+    }
+    const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+    s.cinfo.out_color_space = cmyk ? JCS_CMYK : kJpegBgra;
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = 1;
+    if (box.width() > 0 || box.height() > 0) {
+        const QSize need = NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box, bound);
+        for (unsigned d : {8u, 4u, 2u}) {
+            // libjpeg rounds the reduced size up.
+            if ((s.cinfo.image_width + d - 1) / d >= unsigned(need.width()) &&
+                (s.cinfo.image_height + d - 1) / d >= unsigned(need.height())) {
+                s.cinfo.scale_denom = d;
+                break;
+            }
+        }
+    }
+    s.cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&s.cinfo);
+    s.image = QImage(int(s.cinfo.output_width), int(s.cinfo.output_height), QImage::Format_RGB32);
+    if (s.image.isNull()) {
+        s.noMemory = true;
+        jpeg_destroy_decompress(&s.cinfo);
+        return false;
+    }
+    if (cmyk) s.row.resize(size_t(s.cinfo.output_width) * 4);
+    // Adobe writes CMYK inverted (0 is full ink); other writers rarely write CMYK at all.
+    const bool inverted = s.cinfo.saw_Adobe_marker;
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        const int y = int(s.cinfo.output_scanline);
+        if (!cmyk) {
+            JSAMPROW rowPtr = s.image.scanLine(y);
+            jpeg_read_scanlines(&s.cinfo, &rowPtr, 1);
+            continue;
+        }
+        JSAMPROW rowPtr = s.row.data();
+        jpeg_read_scanlines(&s.cinfo, &rowPtr, 1);
+        auto* out = reinterpret_cast<QRgb*>(s.image.scanLine(y));
+        for (unsigned x = 0; x < s.cinfo.output_width; ++x) {
+            const uint8_t* p = &s.row[size_t(x) * 4];
+            int c = p[0], m = p[1], ye = p[2], k = p[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                ye = 255 - ye;
+                k = 255 - k;
+            }
+            out[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
+        }
+    }
+    jpeg_finish_decompress(&s.cinfo);
+    jpeg_destroy_decompress(&s.cinfo);
+    return true;
+}
+
+} // namespace
+
+bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
+    auto state = std::make_unique<TJpegDecode>();
+    if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params)) {
+        if (state->tooLarge)
+            SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));
+        else if (state->noMemory)
+            SetError(src.error,
+                     NoMemoryText(src.path, state->cinfo.output_width, state->cinfo.output_height));
+        else
+            SetError(src.error, DamagedText(src.path, QString::fromLocal8Bit(state->err.message)));
+        return false;
+    }
+    out.Image() = std::move(state->image);
+    return true;
+}
+
+namespace {
+
+struct TJpegEncode {
+    jpeg_compress_struct cinfo{};
+    TJpegError err{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ~TJpegEncode() { std::free(buffer); }
+};
+
+bool EncodeJpegInto(TJpegEncode& s, const QImage& image, int quality) {
+    s.cinfo.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = JpegErrorExit;
+    if (setjmp(s.err.jump)) {
+        jpeg_destroy_compress(&s.cinfo);
+        return false;
+    }
+    jpeg_create_compress(&s.cinfo);
+    jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
+    s.cinfo.image_width = JDIMENSION(image.width());
+    s.cinfo.image_height = JDIMENSION(image.height());
+    s.cinfo.input_components = 4;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    s.cinfo.in_color_space = JCS_EXT_BGRX;
+#else
+    s.cinfo.in_color_space = JCS_EXT_XRGB;
+#endif
+    jpeg_set_defaults(&s.cinfo);
+    jpeg_set_quality(&s.cinfo, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&s.cinfo, TRUE);
+    while (s.cinfo.next_scanline < s.cinfo.image_height) {
+        JSAMPROW rowPtr = const_cast<JSAMPROW>(image.constScanLine(int(s.cinfo.next_scanline)));
+        jpeg_write_scanlines(&s.cinfo, &rowPtr, 1);
+    }
+    jpeg_finish_compress(&s.cinfo);
+    jpeg_destroy_compress(&s.cinfo);
+    return true;
+}
+
+// ---- PNG ----
+
+struct TPngState {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    char message[256] = {};
+    QImage image;
+    std::vector<png_bytep> rows;
+    QByteArray output;
+    bool tooLarge = false;
+    bool implausible = false;
+    bool noMemory = false;
+};
+
+void PngError(png_structp png, png_const_charp message) {
+    auto* s = static_cast<TPngState*>(png_get_error_ptr(png));
+    std::snprintf(s->message, sizeof s->message, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* s = static_cast<TPngState*>(png_get_io_ptr(png));
+    if (length > s->size - s->pos) png_error(png, "the data ends too early");
+    std::memcpy(out, s->data + s->pos, length);
+    s->pos += length;
+}
+
+void PngWrite(png_structp png, png_bytep in, png_size_t length) {
+    auto* s = static_cast<TPngState*>(png_get_io_ptr(png));
+    s->output.append(reinterpret_cast<const char*>(in), qsizetype(length));
+}
+
+void PngFlush(png_structp) {}
+
+// Deflate packs at most 1032 bytes into one, so a file shorter than its pixel rows / 1032 cannot hold the
+// picture it claims; such a header is refused before any pixel memory is taken.
+constexpr double kDeflateMaxRatio = 1032.0;
+
+bool DecodePngInto(TPngState& s, TIOParams& params) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngError, PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        s.image = QImage();
+        return false;
+    }
+    png_set_read_fn(png, &s, PngRead);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const int depth = png_get_bit_depth(png, info), colorType = png_get_color_type(png, info);
+    params.OriginalWidth = int(w);
+    params.OriginalHeight = int(h);
+    if (qint64(w) * h > TImageIO::MaxPixels) {
+        s.tooLarge = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const double rawBytes =
+        double(h) * (1.0 + std::ceil(double(w) * png_get_channels(png, info) * depth / 8.0));
+    if (rawBytes > double(s.size) * kDeflateMaxRatio) {
+        s.implausible = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_bgr(png);
+    if (!alpha) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+#else
+    if (alpha)
+        png_set_swap_alpha(png);
+    else
+        png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+#endif
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected pixel layout");
+    s.image = QImage(int(w), int(h), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (s.image.isNull()) {
+        s.noMemory = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    s.rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.image.scanLine(int(y));
+    png_read_image(png, s.rows.data());
+    // Chunks after the pixel data carry nothing we show; a missing end chunk does not spoil the picture.
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool ImageCodecs::LoadPng(const TSource& src, TIEBitmap& out) {
+    auto state = std::make_unique<TPngState>();
+    state->data = reinterpret_cast<const uint8_t*>(src.data.constData());
+    state->size = size_t(src.data.size());
+    if (!DecodePngInto(*state, src.params)) {
+        const TIOParams& p = src.params;
+        if (state->tooLarge)
+            SetError(src.error, TooLargeText(src.path, p.OriginalWidth, p.OriginalHeight));
+        else if (state->implausible)
+            SetError(src.error,
+                     DamagedText(src.path, QStringLiteral("the file is far too short for %1 x %2 pixels")
+                                               .arg(p.OriginalWidth)
+                                               .arg(p.OriginalHeight)));
+        else if (state->noMemory)
+            SetError(src.error, NoMemoryText(src.path, p.OriginalWidth, p.OriginalHeight));
+        else
+            SetError(src.error, DamagedText(src.path, QString::fromLocal8Bit(state->message)));
+        return false;
+    }
+    out.Image() = std::move(state->image);
+    return true;
+}
+
+namespace {
+
+bool EncodePngInto(TPngState& s, const QImage& image) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, PngError, PngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    const bool alpha = image.format() == QImage::Format_ARGB32;
+    png_set_write_fn(png, &s, PngWrite, PngFlush);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_bgr(png);
+    if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
+#else
+    if (alpha)
+        png_set_swap_alpha(png);
+    else
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+#endif
+    for (int y = 0; y < image.height(); ++y) png_write_row(png, image.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool ImageCodecs::EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString& why) {
+    auto state = std::make_unique<TJpegEncode>();
+    if (!EncodeJpegInto(*state, image, quality)) {
+        why = QString::fromLocal8Bit(state->err.message);
+        return false;
+    }
+    out = QByteArray(reinterpret_cast<const char*>(state->buffer), qsizetype(state->size));
+    return true;
+}
+
+bool ImageCodecs::EncodePng(const QImage& image, QByteArray& out, QString& why) {
+    auto state = std::make_unique<TPngState>();
+    if (!EncodePngInto(*state, image)) {
+        why = QString::fromLocal8Bit(state->message);
+        return false;
+    }
+    out = std::move(state->output);
+    return true;
+}

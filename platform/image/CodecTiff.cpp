@@ -1,0 +1,136 @@
+// TIFF through libtiff: the first page, any photometric kind libtiff's RGBA interface handles, the page count
+// and the description tag. The file is read from memory with per-file error handlers.
+#include "platform/image/ImageCodecs.h"
+
+#include <QByteArray>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <tiffio.h>
+
+using namespace ImageCodecs;
+
+namespace {
+
+struct TTiffSource {
+    const QByteArray* data = nullptr;
+    toff_t pos = 0;
+    QString firstError;
+};
+
+tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t size) {
+    auto* s = static_cast<TTiffSource*>(h);
+    const toff_t total = toff_t(s->data->size());
+    if (s->pos >= total || size <= 0) return 0;
+    const tmsize_t n = tmsize_t(std::min<toff_t>(toff_t(size), total - s->pos));
+    std::memcpy(buf, s->data->constData() + s->pos, size_t(n));
+    s->pos += toff_t(n);
+    return n;
+}
+
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+toff_t TiffSeek(thandle_t h, toff_t offset, int whence) {
+    auto* s = static_cast<TTiffSource*>(h);
+    toff_t base = 0;
+    if (whence == SEEK_CUR)
+        base = s->pos;
+    else if (whence == SEEK_END)
+        base = toff_t(s->data->size());
+    s->pos = base + offset;
+    return s->pos;
+}
+
+int TiffClose(thandle_t) {
+    return 0;
+}
+
+toff_t TiffSize(thandle_t h) {
+    return toff_t(static_cast<TTiffSource*>(h)->data->size());
+}
+
+int TiffMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+int TiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    auto* s = static_cast<TTiffSource*>(user);
+    if (s->firstError.isEmpty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        s->firstError = QString::fromLocal8Bit(text);
+        if (module && *module) s->firstError = QString::fromLocal8Bit(module) + ": " + s->firstError;
+    }
+    return 1;
+}
+
+int TiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct TTiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+struct TOptionsFree {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+} // namespace
+
+bool ImageCodecs::LoadTiff(const TSource& src, TIEBitmap& out) {
+    TTiffSource source;
+    source.data = &src.data;
+    auto damaged = [&](const QString& fallback) {
+        SetError(src.error,
+                 DamagedText(src.path, source.firstError.isEmpty() ? fallback : source.firstError));
+        return false;
+    };
+    std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarning, &source);
+    // One strip or tile buffer never needs more than the largest picture we accept.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(TImageIO::MaxPixels) * 4);
+    std::unique_ptr<TIFF, TTiffCloser> tif(TIFFClientOpenExt("picture", "rm", &source, TiffRead, TiffWrite,
+                                                             TiffSeek, TiffClose, TiffSize, TiffMap,
+                                                             TiffUnmap, options.get()));
+    if (!tif) return damaged(QStringLiteral("not a readable TIFF file"));
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    src.params.OriginalWidth = int(std::min<uint32_t>(w, INT32_MAX));
+    src.params.OriginalHeight = int(std::min<uint32_t>(h, INT32_MAX));
+    char* description = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, &description) && description)
+        src.params.ImageDescription = DecodeText(QByteArray(description));
+    if (!CheckSize(src, w, h)) return false;
+    char why[1024] = {};
+    if (!TIFFRGBAImageOK(tif.get(), why)) return damaged(QString::fromLocal8Bit(why));
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    const bool alpha = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) &&
+                       extraCount > 0 &&
+                       (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+    // libtiff hands back premultiplied alpha, in bytes R, G, B, A.
+    QImage image(int(w), int(h), alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
+    if (image.isNull()) {
+        SetError(src.error, NoMemoryText(src.path, w, h));
+        return false;
+    }
+    static_assert(sizeof(uint32_t) == 4);
+    // libtiff puts the rows top-down whatever order the file stores them in.
+    if (image.bytesPerLine() != qsizetype(w) * 4) return damaged(QStringLiteral("unexpected row layout"));
+    if (!TIFFReadRGBAImageOriented(tif.get(), w, h, reinterpret_cast<uint32_t*>(image.bits()),
+                                   ORIENTATION_TOPLEFT, 1))
+        return damaged(QStringLiteral("the pixel data cannot be read"));
+    src.params.GIF_ImageCount = std::max(1, int(TIFFNumberOfDirectories(tif.get())));
+    out.Assign(alpha ? image.convertToFormat(QImage::Format_ARGB32)
+                     : image.convertToFormat(QImage::Format_RGB32));
+    return true;
+}

@@ -1,0 +1,392 @@
+// Messages and size checks shared by the decoders, the readers that lean on Qt (BMP, icons, PNM), and our own
+// readers for TGA and PCX, which Qt reads only in part or not at all.
+#include "platform/image/ImageCodecs.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace ImageCodecs;
+
+QString ImageCodecs::DamagedText(const QString& path, const QString& why) {
+    return QStringLiteral("The picture file \"%1\" is damaged or incomplete: %2.").arg(path, why);
+}
+
+QString ImageCodecs::TooLargeText(const QString& path, qint64 w, qint64 h) {
+    return QStringLiteral(
+               "The picture \"%1\" is too large: %2 x %3 pixels (at most %4 pixels can be loaded).")
+        .arg(path)
+        .arg(w)
+        .arg(h)
+        .arg(TImageIO::MaxPixels);
+}
+
+QString ImageCodecs::NoMemoryText(const QString& path, qint64 w, qint64 h) {
+    return QStringLiteral("Not enough memory to load \"%1\" (%2 x %3 pixels).").arg(path).arg(w).arg(h);
+}
+
+QString ImageCodecs::DecodeText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text.trimmed();
+    QStringDecoder ansi("windows-1252", QStringConverter::Flag::Stateless);
+    if (ansi.isValid()) return QString(ansi.decode(bytes)).trimmed();
+    return QString::fromLatin1(bytes).trimmed();
+}
+
+bool ImageCodecs::CheckSize(const TSource& src, qint64 w, qint64 h) {
+    if (w <= 0 || h <= 0) {
+        SetError(src.error, DamagedText(src.path, QStringLiteral("the picture has no pixels")));
+        return false;
+    }
+    if (w * h > TImageIO::MaxPixels) {
+        SetError(src.error, TooLargeText(src.path, w, h));
+        return false;
+    }
+    return true;
+}
+
+QSize ImageCodecs::NeededSize(int w, int h, QSize box, TDecodeBound bound) {
+    if (bound == TDecodeBound::EachSide)
+        return QSize(box.width() > 0 ? std::min(w, box.width()) : 1,
+                     box.height() > 0 ? std::min(h, box.height()) : 1);
+    double scale = 1.0;
+    if (box.width() > 0) scale = std::min(scale, double(box.width()) / w);
+    if (box.height() > 0) scale = std::min(scale, double(box.height()) / h);
+    return QSize(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))));
+}
+
+namespace {
+
+// Allocates the target picture, or reports that memory ran out.
+bool Allocate(const TSource& src, QImage& image, int w, int h, QImage::Format format) {
+    image = QImage(w, h, format);
+    if (!image.isNull()) return true;
+    SetError(src.error, NoMemoryText(src.path, w, h));
+    return false;
+}
+
+bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image) {
+    QBuffer buffer;
+    buffer.setData(src.data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtFormat);
+    // Our own pixel limit was checked from the header; Qt's smaller default limit must not refuse earlier.
+    reader.setAllocationLimit(int(TImageIO::MaxPixels * 4 / (1024 * 1024)) + 1);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        src.params.OriginalWidth = size.width();
+        src.params.OriginalHeight = size.height();
+        if (!CheckSize(src, size.width(), size.height())) return false;
+    }
+    const int count = std::max(reader.imageCount(), 1);
+    // An icon file holds the same picture at several sizes: show the largest.
+    for (int i = 0; i < std::min(count, 64); ++i) {
+        if (i > 0 && !reader.jumpToNextImage()) break;
+        QImage next;
+        if (!reader.read(&next)) {
+            if (i > 0) break;
+            SetError(src.error, DamagedText(src.path, reader.errorString()));
+            return false;
+        }
+        if (image.isNull() || qint64(next.width()) * next.height() > qint64(image.width()) * image.height())
+            image = std::move(next);
+    }
+    src.params.OriginalWidth = image.width();
+    src.params.OriginalHeight = image.height();
+    return true;
+}
+
+uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+// ---- TGA ----
+
+struct TTgaHeader {
+    int idLength, colorMapType, imageType, mapFirst, mapLength, mapEntryBits, width, height, depth,
+        descriptor;
+};
+
+// A 15- or 16-bit TGA pixel: 5 bits each of red, green, blue, top bit as attribute.
+uint32_t Tga16(uint16_t v, bool useAlpha) {
+    const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+    const uint32_t a = useAlpha ? ((v & 0x8000) ? 255u : 0u) : 255u;
+    return a << 24 | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
+}
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
+}
+
+// Qt's BMP reader fills a cut-off picture with black and reports success; for the uncompressed kinds the
+// header tells how many bytes the pixel rows need, so a short file is caught here.
+bool BmpRowsComplete(const QByteArray& data) {
+    const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
+    const size_t size = size_t(data.size());
+    if (size < 26) return false;
+    const uint64_t offset = Le32(d + 10);
+    const uint32_t infoSize = Le32(d + 14);
+    uint64_t w, h, bits, compression = 0;
+    if (infoSize == 12) {
+        w = Le16(d + 18);
+        h = Le16(d + 20);
+        bits = Le16(d + 24);
+    } else {
+        if (size < 34) return false;
+        w = Le32(d + 18);
+        const int32_t signedHeight = int32_t(Le32(d + 22));
+        h = uint64_t(signedHeight < 0 ? -int64_t(signedHeight) : int64_t(signedHeight));
+        bits = Le16(d + 28);
+        compression = Le32(d + 30);
+    }
+    if (compression != 0 && compression != 3) return true; // run-length data: Qt checks it as it goes
+    const uint64_t rowBytes = (w * bits + 31) / 32 * 4;
+    return offset + rowBytes * h <= size;
+}
+
+} // namespace
+
+bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out) {
+    if (std::strcmp(qtFormat, "bmp") == 0 && !BmpRowsComplete(src.data)) {
+        SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
+        return false;
+    }
+    QImage image;
+    if (!ReadThroughQt(src, qtFormat, image)) return false;
+    if (image.isNull()) {
+        SetError(src.error, DamagedText(src.path, QStringLiteral("no picture found")));
+        return false;
+    }
+    out.Assign(image);
+    return !out.IsEmpty();
+}
+
+bool ImageCodecs::LoadPnm(const TSource& src, TIEBitmap& out) {
+    // The first comment of the header is the picture's description.
+    const QByteArray& d = src.data;
+    qsizetype pos = 2;
+    int fields = 0;
+    const int needed = (d.size() > 1 && (d[1] == '1' || d[1] == '4')) ? 2 : 3;
+    while (pos < d.size() && fields < needed) {
+        const char c = d[pos];
+        if (c == '#') {
+            qsizetype end = pos;
+            while (end < d.size() && d[end] != '\n' && d[end] != '\r') ++end;
+            if (src.params.ImageDescription.isEmpty())
+                src.params.ImageDescription = DecodeText(d.mid(pos + 1, end - pos - 1));
+            pos = end;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++pos;
+        } else {
+            while (pos < d.size() && !std::strchr(" \t\r\n#", d[pos])) ++pos;
+            ++fields;
+        }
+    }
+    return LoadWithQt(src, "ppm", out);
+}
+
+bool ImageCodecs::LoadTga(const TSource& src, TIEBitmap& out) {
+    const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
+    const size_t size = size_t(src.data.size());
+    auto damaged = [&](const char* why) {
+        SetError(src.error, DamagedText(src.path, QString::fromLatin1(why)));
+        return false;
+    };
+    if (size < 18) return damaged("the header is missing");
+    const TTgaHeader h{d[0], d[1],         d[2],         Le16(d + 3), Le16(d + 5),
+                       d[7], Le16(d + 12), Le16(d + 14), d[16],       d[17]};
+    src.params.OriginalWidth = h.width;
+    src.params.OriginalHeight = h.height;
+    const int baseType = h.imageType & ~8;
+    const bool rle = (h.imageType & 8) != 0;
+    const bool known =
+        (baseType == 1 && (h.depth == 8 || h.depth == 16) && h.colorMapType == 1) ||
+        (baseType == 2 && (h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32)) ||
+        (baseType == 3 && (h.depth == 8 || h.depth == 16));
+    if (!known || h.imageType > 11) return damaged("not a TGA picture of a known kind");
+    if (!CheckSize(src, h.width, h.height)) return false;
+    size_t pos = 18 + size_t(h.idLength);
+    if (pos > size) return damaged("the data ends too early");
+    src.params.ImageDescription =
+        DecodeText(QByteArray(reinterpret_cast<const char*>(d + 18),
+                              qsizetype(strnlen(reinterpret_cast<const char*>(d + 18), size_t(h.idLength)))));
+    const int alphaBits = h.descriptor & 0x0f;
+    // Colour map, turned into 0xAARRGGBB entries.
+    std::vector<uint32_t> map;
+    if (h.colorMapType == 1) {
+        const int entryBytes = (h.mapEntryBits + 7) / 8;
+        if (entryBytes < 2 || entryBytes > 4) return damaged("colour map entries of an unknown size");
+        if (pos + size_t(h.mapLength) * entryBytes > size) return damaged("the data ends too early");
+        map.resize(size_t(h.mapFirst) + h.mapLength, 0xff000000u);
+        for (int i = 0; i < h.mapLength; ++i, pos += size_t(entryBytes)) {
+            const uint8_t* p = d + pos;
+            uint32_t v;
+            if (entryBytes == 2)
+                v = Tga16(Le16(p), false);
+            else
+                v = 0xff000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            if (entryBytes == 4 && alphaBits > 0) v = (v & 0x00ffffffu) | uint32_t(p[3]) << 24;
+            map[size_t(h.mapFirst) + i] = v;
+        }
+    }
+    const int bytesPerPixel = (h.depth + 7) / 8;
+    const size_t pixels = size_t(h.width) * h.height;
+    // A run packet stands for at most 128 pixels; a shorter file cannot hold the picture.
+    const size_t remaining = size - pos;
+    if (rle ? pixels > remaining * 128 : pixels * bytesPerPixel > remaining)
+        return damaged("the data ends too early");
+    auto convert = [&](const uint8_t* p) -> uint32_t {
+        switch (baseType) {
+        case 1: {
+            const size_t index = bytesPerPixel == 1 ? p[0] : Le16(p);
+            return index < map.size() ? map[index] : 0xff000000u;
+        }
+        case 3: {
+            const uint32_t a = (bytesPerPixel == 2 && alphaBits > 0) ? p[1] : 255u;
+            return a << 24 | uint32_t(p[0]) * 0x010101u;
+        }
+        default:
+            if (bytesPerPixel == 2) return Tga16(Le16(p), alphaBits > 0);
+            return (bytesPerPixel == 4 && alphaBits > 0 ? uint32_t(p[3]) << 24 : 0xff000000u) |
+                   uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    };
+    QImage image;
+    const bool alpha = alphaBits > 0 && (baseType == 1 ? h.mapEntryBits == 32 || h.mapEntryBits == 16
+                                                       : h.depth == 32 || h.depth == 16);
+    if (!Allocate(src, image, h.width, h.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32))
+        return false;
+    const bool topDown = (h.descriptor & 0x20) != 0, rightToLeft = (h.descriptor & 0x10) != 0;
+    size_t done = 0;
+    auto put = [&](uint32_t v) {
+        const int row = int(done / size_t(h.width)), col = int(done % size_t(h.width));
+        const int y = topDown ? row : h.height - 1 - row, x = rightToLeft ? h.width - 1 - col : col;
+        reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = v;
+        ++done;
+    };
+    while (done < pixels) {
+        if (!rle) {
+            put(convert(d + pos));
+            pos += size_t(bytesPerPixel);
+            continue;
+        }
+        if (pos >= size) return damaged("the data ends too early");
+        const int packet = d[pos++];
+        const size_t count = std::min(size_t(packet & 0x7f) + 1, pixels - done);
+        if (packet & 0x80) {
+            if (pos + size_t(bytesPerPixel) > size) return damaged("the data ends too early");
+            const uint32_t v = convert(d + pos);
+            pos += size_t(bytesPerPixel);
+            for (size_t i = 0; i < count; ++i) put(v);
+        } else {
+            if (pos + count * size_t(bytesPerPixel) > size) return damaged("the data ends too early");
+            for (size_t i = 0; i < count; ++i, pos += size_t(bytesPerPixel)) put(convert(d + pos));
+        }
+    }
+    // Some writers declare alpha bits and leave every alpha at 0; such a picture is meant opaque.
+    if (alpha) {
+        bool anyVisible = false;
+        for (int y = 0; y < h.height && !anyVisible; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < h.width; ++x)
+                if (row[x] >> 24) {
+                    anyVisible = true;
+                    break;
+                }
+        }
+        if (!anyVisible) image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    out.Image() = std::move(image);
+    return true;
+}
+
+bool ImageCodecs::LoadPcx(const TSource& src, TIEBitmap& out) {
+    const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
+    const size_t size = size_t(src.data.size());
+    auto damaged = [&](const char* why) {
+        SetError(src.error, DamagedText(src.path, QString::fromLatin1(why)));
+        return false;
+    };
+    if (size < 128 || d[0] != 0x0A) return damaged("the header is missing");
+    const int bits = d[3], planes = d[65], bytesPerLine = Le16(d + 66);
+    const int w = Le16(d + 8) - Le16(d + 4) + 1, h = Le16(d + 10) - Le16(d + 6) + 1;
+    src.params.OriginalWidth = w;
+    src.params.OriginalHeight = h;
+    const bool known = (bits == 1 && planes >= 1 && planes <= 4) ||
+                       ((bits == 2 || bits == 4) && planes == 1) ||
+                       (bits == 8 && (planes == 1 || planes == 3 || planes == 4));
+    if (!known) return damaged("not a PCX picture of a known kind");
+    if (!CheckSize(src, w, h)) return false;
+    const int minLine = (w * bits + 7) / 8;
+    if (bytesPerLine < minLine || bytesPerLine > minLine + 64) return damaged("the line length does not fit");
+    const size_t lineBytes = size_t(bytesPerLine) * planes;
+    const size_t total = lineBytes * size_t(h);
+    // A run stands for at most 63 bytes of two; a shorter file cannot hold the picture.
+    if (total > (size - 128) * 32) return damaged("the data ends too early");
+    std::vector<uint8_t> raw(total);
+    size_t pos = 128, done = 0;
+    if (d[2] == 0) {
+        if (size - 128 < total) return damaged("the data ends too early");
+        std::memcpy(raw.data(), d + 128, total);
+        pos += total;
+    } else {
+        while (done < total) {
+            if (pos >= size) return damaged("the data ends too early");
+            uint8_t b = d[pos++];
+            size_t count = 1;
+            if ((b & 0xC0) == 0xC0) {
+                count = b & 0x3F;
+                if (pos >= size) return damaged("the data ends too early");
+                b = d[pos++];
+            }
+            count = std::min(count, total - done);
+            std::memset(raw.data() + done, b, count);
+            done += count;
+        }
+    }
+    // Colours: 256-entry table at the end (marker 12) for 8-bit indexed pictures, else the header's 16.
+    uint32_t palette[256];
+    for (int i = 0; i < 16; ++i)
+        palette[i] =
+            0xff000000u | uint32_t(d[16 + i * 3]) << 16 | uint32_t(d[17 + i * 3]) << 8 | d[18 + i * 3];
+    for (int i = 16; i < 256; ++i) palette[i] = 0xff000000u;
+    if (bits == 8 && planes == 1) {
+        if (size < 128 + 769 || d[size - 769] != 0x0C) return damaged("the colour table is missing");
+        const uint8_t* p = d + size - 768;
+        for (int i = 0; i < 256; ++i)
+            palette[i] = 0xff000000u | uint32_t(p[i * 3]) << 16 | uint32_t(p[i * 3 + 1]) << 8 | p[i * 3 + 2];
+    } else if (bits == 1 && planes == 1) {
+        palette[0] = 0xff000000u;
+        palette[1] = 0xffffffffu;
+    }
+    QImage image;
+    if (!Allocate(src, image, w, h, planes == 4 && bits == 8 ? QImage::Format_ARGB32 : QImage::Format_RGB32))
+        return false;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* line = raw.data() + size_t(y) * lineBytes;
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (bits == 8 && planes >= 3) {
+                const uint32_t a = planes == 4 ? line[3 * bytesPerLine + x] : 255u;
+                row[x] = a << 24 | uint32_t(line[x]) << 16 | uint32_t(line[bytesPerLine + x]) << 8 |
+                         line[2 * bytesPerLine + x];
+            } else if (bits == 8) {
+                row[x] = palette[line[x]];
+            } else if (bits == 1) {
+                int index = 0;
+                for (int p = 0; p < planes; ++p)
+                    index |= ((line[p * bytesPerLine + x / 8] >> (7 - x % 8)) & 1) << p;
+                row[x] = palette[index];
+            } else {
+                const int perByte = 8 / bits, shift = (perByte - 1 - x % perByte) * bits;
+                row[x] = palette[(line[x / perByte] >> shift) & ((1 << bits) - 1)];
+            }
+        }
+    }
+    out.Image() = std::move(image);
+    return true;
+}
