@@ -16,6 +16,12 @@
 #include <memory>
 #include <vector>
 
+// Under AddressSanitizer: full stacks for allocations, so that the leak suppression of Qt's FFmpeg plugin
+// can see the plugin behind libavutil, which is built without frame pointers.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -110,22 +116,29 @@ protected:
         return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
     }
 
-    // Ten 64 x 48 frames at 10 per second, the first five in kFirst and the rest in kSecond.
-    QString MakeVideo(const TVideoKind& kind) {
+    // Runs the ffmpeg program with args and returns output, or "" when it is missing or fails.
+    static QString RunFfmpeg(QStringList args, const QString& output) {
         const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
         if (ffmpeg.isEmpty()) return {};
+        args = QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args;
+        args << output;
+        QProcess process;
+        process.start(ffmpeg, args);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return {};
+        return output;
+    }
+
+    // Ten 64 x 48 frames at 10 per second, the first five in kFirst and the rest in kSecond.
+    QString MakeVideo(const TVideoKind& kind) {
         for (int i = 0; i < 10; ++i) {
             QImage frame(64, 48, QImage::Format_RGB32);
             frame.fill(i < 5 ? kFirst : kSecond);
             if (!frame.save(Path(QString("frame%1.png").arg(i, 2, 10, QChar('0'))))) return {};
         }
-        QStringList args{"-hide_banner", "-loglevel", "error", "-y",
-                         "-framerate",   "10",        "-i",    Path("frame%02d.png")};
-        args << kind.codec << Path(kind.name);
-        QProcess process;
-        process.start(ffmpeg, args);
-        if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
-        return Path(kind.name);
+        return RunFfmpeg(QStringList{"-framerate", "10", "-i", Path("frame%02d.png")} + kind.codec,
+                         Path(kind.name));
     }
 
     QTemporaryDir fDir;
@@ -214,14 +227,18 @@ TEST_F(VideoSlideTest, VideoSlide_FileThatCannotBePlayedIsAnError) {
     ASSERT_TRUE(WriteAll(Path("text.mkv"), QByteArray("this is not a video at all\n").repeated(40)));
     ASSERT_TRUE(WriteAll(Path("empty.avi"), QByteArray()));
     ASSERT_TRUE(WriteAll(Path("cut.gif"), MakeGif().left(20)));
+    // Sound only, and no sound to be played: nothing would ever end it.
+    const QString sound = RunFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac"}, Path("sound.mp4"));
+    ASSERT_FALSE(sound.isEmpty());
 
-    for (const QString& path : {Path("cut.mp4"), Path("text.mkv"), Path("empty.avi"), Path("cut.gif"),
+    for (const QString& path : {Path("cut.mp4"), Path("text.mkv"), Path("empty.avi"), Path("cut.gif"), sound,
                                 Path("missing.mp4"), QString()}) {
         SCOPED_TRACE(path.toStdString());
         TIEDirectShow player;
         TRecorder recorder;
         recorder.Attach(player, &fContext);
         player.SetFileInput(path);
+        player.SetRenderAudio(false);
         EXPECT_FALSE(player.Connect());
         EXPECT_FALSE(player.LastError().isEmpty());
         EXPECT_FALSE(player.GraphCreated());
