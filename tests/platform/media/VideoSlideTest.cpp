@@ -253,6 +253,35 @@ TEST_F(VideoSlideTest, VideoSlide_FileThatCannotBePlayedIsAnError) {
     }
 }
 
+TEST_F(VideoSlideTest, VideoSlide_StreamCutOffInTheMiddleStillEndsOnce) {
+    // Files whose frames stop early: either refused at once, or what is there plays and the end comes once;
+    // never a player that waits for ever.
+    for (const TVideoKind& kind : {kVideoKinds[1], kVideoKinds[2]}) {
+        SCOPED_TRACE(kind.name);
+        REQUIRE_VIDEO(path, kind);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        const QString cut = Path(QString("cut-") + kind.name);
+        ASSERT_TRUE(WriteAll(cut, whole.left(whole.size() * 6 / 10)));
+
+        TIEDirectShow player;
+        TRecorder recorder;
+        recorder.Attach(player, &fContext);
+        player.SetFileInput(cut);
+        if (!player.Connect()) {
+            EXPECT_FALSE(player.LastError().isEmpty());
+            continue;
+        }
+        player.Run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
+        QTest::qWait(kQuietMs / 3);
+        EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
+        for (uint32_t pixel : recorder.pixels)
+            EXPECT_TRUE(Near(pixel, kFirst) || Near(pixel, kSecond)) << std::hex << pixel;
+    }
+}
+
 TEST_F(VideoSlideTest, StopInTheMiddleSendsNoEndAndNoMoreFrames) {
     ASSERT_TRUE(WriteAll(Path("anim.gif"), MakeGif()));
     REQUIRE_VIDEO(video, kVideoKinds[0]);
