@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,10 +86,13 @@ uint32_t GifColour(int i) {
 }
 
 // Records what a player sends, the way the main window takes it: the sample's centre pixel per frame.
+// onFirstFrame runs inside the handler of the first frame, before anything else the player sent later is
+// taken, however slowly the test machine runs.
 struct TRecorder {
     std::vector<uint32_t> pixels;
     std::vector<int> events;
     int framesWithoutSample = 0;
+    std::function<void()> onFirstFrame;
 
     void Attach(TIEDirectShow& player, QObject* context) {
         QObject::connect(&player, &TIEDirectShow::NewFrame, context, [this, &player] {
@@ -99,6 +103,7 @@ struct TRecorder {
             }
             EXPECT_EQ(sample.Image().format(), QImage::Format_RGB32);
             pixels.push_back(sample.Pixel(sample.Width() / 2, sample.Height() / 2));
+            if (pixels.size() == 1 && onFirstFrame) onFirstFrame();
         });
         QObject::connect(&player, &TIEDirectShow::Event, context, [this, &player](int) {
             int code = 0;
@@ -292,14 +297,15 @@ TEST_F(VideoSlideTest, StopInTheMiddleSendsNoEndAndNoMoreFrames) {
         recorder.Attach(player, &fContext);
         player.SetFileInput(path);
         ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+        recorder.onFirstFrame = [&] {
+            player.Stop();
+            player.Stop();
+        };
         player.Run();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
-        player.Stop();
-        player.Stop();
         EXPECT_EQ(player.State(), TDShowState::Stopped);
-        const size_t frames = recorder.pixels.size();
         QTest::qWait(int(player.Duration()) + kQuietMs);
-        EXPECT_EQ(recorder.pixels.size(), frames);
+        EXPECT_EQ(recorder.pixels.size(), 1u);
         EXPECT_TRUE(recorder.events.empty());
         int code = 0;
         EXPECT_FALSE(player.GetEventCode(code));
@@ -327,16 +333,17 @@ TEST_F(VideoSlideTest, DisconnectAndDestructionAreSafeInAnyStateAndSilenceThePla
         ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
         player.Disconnect();
         ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+        recorder.onFirstFrame = [&] {
+            player.Disconnect();
+            player.Disconnect();
+        };
         player.Run();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
-        player.Disconnect();
-        player.Disconnect();
         EXPECT_FALSE(player.GraphCreated());
         EXPECT_EQ(player.State(), TDShowState::Stopped);
-        const size_t frames = recorder.pixels.size();
         player.Run();
         QTest::qWait(1000 + kQuietMs); // longer than what was left of the pass
-        EXPECT_EQ(recorder.pixels.size(), frames);
+        EXPECT_EQ(recorder.pixels.size(), 1u);
         EXPECT_TRUE(recorder.events.empty());
 
         // Destroyed while running: no callback reaches the receiver afterwards.
@@ -395,13 +402,12 @@ TEST_F(VideoSlideTest, AnimatedGif_PauseHoldsTheFrameAndRunGoesOn) {
     recorder.Attach(player, &fContext);
     player.SetFileInput(Path("anim.gif"));
     ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+    recorder.onFirstFrame = [&] { player.Pause(); };
     player.Run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
-    player.Pause();
     EXPECT_EQ(player.State(), TDShowState::Paused);
-    const size_t frames = recorder.pixels.size();
     QTest::qWait(kQuietMs);
-    EXPECT_EQ(recorder.pixels.size(), frames);
+    EXPECT_EQ(recorder.pixels.size(), 1u);
     EXPECT_TRUE(recorder.events.empty());
     player.Run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
