@@ -131,10 +131,8 @@ bool TIEDirectShow::ConnectVideo() {
 
     fPlayer->setSource(QUrl::fromLocalFile(QFileInfo(fFileInput).absoluteFilePath()));
     if (fPlayer->error() != QMediaPlayer::NoError || fPlayer->mediaStatus() == QMediaPlayer::InvalidMedia) {
-        const QString reason = fPlayer->errorString().isEmpty()
-                                   ? QStringLiteral("the file is damaged or of an "
-                                                    "unknown kind")
-                                   : fPlayer->errorString();
+        QString reason = fPlayer->errorString();
+        if (reason.isEmpty()) reason = QStringLiteral("the file is damaged or of an unknown kind");
         fLastError = QStringLiteral("The video \"%1\" cannot be played: %2.").arg(fFileInput, reason);
         return false;
     }
@@ -245,9 +243,10 @@ void TIEDirectShow::OnMediaStatus(int status, quint64 runId) {
 }
 
 void TIEDirectShow::OnPlayerError(const QString& text, quint64 runId) {
+    if (runId != fRunId || fState == TDShowState::Stopped) return;
     fLastError = QStringLiteral("The video \"%1\" cannot be played: %2.").arg(fFileInput, text);
     // A stream that breaks off ends here, so that whoever waits for its end moves on.
-    if (runId == fRunId && fState != TDShowState::Stopped) DeliverEnd();
+    DeliverEnd();
 }
 
 void TIEDirectShow::OnGifTick() {
