@@ -10,13 +10,6 @@
 
 namespace {
 
-inline uint32_t BlendPixel(uint32_t a, uint32_t b, uint32_t w) {
-    const uint32_t iw = 1024 - w;
-    return 0xFF000000u | ((((a >> 16) & 255) * iw + ((b >> 16) & 255) * w) >> 10) << 16 |
-           ((((a >> 8) & 255) * iw + ((b >> 8) & 255) * w) >> 10) << 8 |
-           (((a & 255) * iw + (b & 255) * w) >> 10);
-}
-
 // Average colour of 50 samples (a 10 x 5 grid) of the area [l, r) x [t, b) of the bitmap.
 QColor SampledAverage(const TIEBitmap& bmp, int l, int t, int r, int b) {
     l = std::clamp(l, 0, bmp.Width());
@@ -174,6 +167,7 @@ void TIETransitionEffects::SoftWipeHorizontal(int step, bool fromLeft) {
     for (int x = 0; x < fWidth; ++x) fWeights[size_t(x)] = SoftWeight(front, x, band);
     while (full < fWidth && fWeights[size_t(full)] == 1024) ++full;
     while (none > full && fWeights[size_t(none) - 1] == 0) --none;
+    PrepareBlendWeights(fWeights.data() + full, none - full, fBandWeights);
     for (int y = 0; y < fHeight; ++y) {
         // From the left the weight takes the target over the source; from the right the source over the
         // target.
@@ -181,7 +175,7 @@ void TIETransitionEffects::SoftWipeHorizontal(int step, bool fromLeft) {
         const uint32_t* one = fromLeft ? fTargetImageLines[size_t(y)] : fSourceImageLines[size_t(y)];
         uint32_t* out = fCurrentViewLines[size_t(y)];
         std::memcpy(out, one, size_t(full) * 4);
-        for (int x = full; x < none; ++x) out[x] = BlendPixel(zero[x], one[x], uint32_t(fWeights[size_t(x)]));
+        BlendRowWeighted(out + full, zero + full, one + full, fBandWeights.data(), none - full);
         std::memcpy(out + none, zero + none, size_t(fWidth - none) * 4);
     }
 }
@@ -261,11 +255,29 @@ void TIETransitionEffects::Center1(int step) {
     BlockCopy(fCurrentView, r.left(), r.top(), r.width(), r.height(), fTargetImage, r.left(), r.top());
 }
 
+// Copies the target onto the view everywhere except inside r, which the caller covers itself.
+static void CopyOutside(const std::vector<uint32_t*>& out, const std::vector<uint32_t*>& from, int w, int h,
+                        const QRect& rect) {
+    const QRect r = rect.intersected(QRect(0, 0, w, h));
+    for (int y = 0; y < h; ++y) {
+        if (r.isEmpty() || y < r.top() || y > r.bottom()) {
+            std::memcpy(out[size_t(y)], from[size_t(y)], size_t(w) * 4);
+            continue;
+        }
+        std::memcpy(out[size_t(y)], from[size_t(y)], size_t(r.left()) * 4);
+        std::memcpy(out[size_t(y)] + r.right() + 1, from[size_t(y)] + r.right() + 1,
+                    size_t(w - r.right() - 1) * 4);
+    }
+}
+
 void TIETransitionEffects::Center2(int step) {
-    CopyTargetToView();
     const QRect r = CentredRect(1024 - step);
-    BlockCopy(fCurrentView, r.left(), r.top(), r.width(), r.height(), fSourceImage, r.left(), r.top());
-    if (fParams.AlternativeStyle) DarkenRect(r, DarkenAmount(step), false);
+    CopyOutside(fCurrentViewLines, fTargetImageLines, fWidth, fHeight, r);
+    if (fParams.AlternativeStyle)
+        AlphaBlendColor(fCurrentView, r, Qt::black, DarkenAmount(step),
+                        &fSourceImage); // copy and darken at once
+    else
+        BlockCopy(fCurrentView, r.left(), r.top(), r.width(), r.height(), fSourceImage, r.left(), r.top());
 }
 
 void TIETransitionEffects::CenterZoom1(int step) {
@@ -277,18 +289,18 @@ void TIETransitionEffects::CenterZoom1(int step) {
 }
 
 void TIETransitionEffects::CenterZoom2(int step) {
-    CopyTargetToView();
     const QRect r = CentredRect(1024 - step);
+    CopyOutside(fCurrentViewLines, fTargetImageLines, fWidth, fHeight, r);
     StretchCopy(fCurrentView, r, fSourceImage, QRect(0, 0, fWidth, fHeight));
     if (fParams.AlternativeStyle) DarkenRect(r, DarkenAmount(step), false);
 }
 
 // Corner slides: the target slides in whole from a corner over the previous frame.
 void TIETransitionEffects::SlideEx(int step, int corner) {
-    if (step == 0 || fFirstStep || fParams.AlternativeStyle) {
+    if (fParams.AlternativeStyle)
+        DarkenRect(QRect(0, 0, fWidth, fHeight), step / 10, true);
+    else if (step == 0 || fFirstStep)
         CopySourceToView();
-        if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, fWidth, fHeight), step / 10, false);
-    }
     const int dx = ((1024 - step) * fWidth) >> 10;
     const int dy = (fHeight * (1024 - step)) >> 10;
     int ox = 0, oy = 0;
@@ -318,15 +330,36 @@ void TIETransitionEffects::RandomPoints(int step) {
     const int n = total - fAccum1;
     fAccum1 = total;
     const int extra = fParams.AlternativeStyle ? 5 : 0;
+    // A local copy of the generator keeps its state in registers while pixels are written.
+    TTransitionRandom random = fRandom;
+    // Late in a run most cache lines of a row get a point; fetching the next rows ahead turns the scattered
+    // misses into streamed reads.
+    const bool dense = n >= fWidth / 64;
     for (int y = 0; y < fHeight; ++y) {
         uint32_t* out = fCurrentViewLines[size_t(y)];
         const uint32_t* tgt = fTargetImageLines[size_t(y)];
+        if (dense && y + 2 < fHeight) {
+            const uint32_t* nextOut = fCurrentViewLines[size_t(y) + 2];
+            const uint32_t* nextTgt = fTargetImageLines[size_t(y) + 2];
+            for (int x = 0; x < fWidth; x += 16) {
+                __builtin_prefetch(nextOut + x, 1);
+                __builtin_prefetch(nextTgt + x, 0);
+            }
+        }
+        if (extra == 0) {
+            for (int i = 0; i < n; ++i) {
+                const int x = random.Random(fWidth);
+                out[x] = tgt[x];
+            }
+            continue;
+        }
         for (int i = 0; i < n; ++i) {
-            const int x = fRandom.Random(fWidth);
+            const int x = random.Random(fWidth);
             const int last = std::min(x + extra, fWidth - 1);
             for (int k = x; k <= last; ++k) out[k] = tgt[k];
         }
     }
+    fRandom = random;
 }
 
 void TIETransitionEffects::RandomBoxes(int step) {
@@ -339,11 +372,13 @@ void TIETransitionEffects::RandomBoxes(int step) {
     const int total = DelphiRound(double(step) * double(cells) * (step / 180.0) / 1024);
     const int n = total - fAccum1;
     fAccum1 = total;
+    TTransitionRandom random = fRandom;
     for (int i = 0; i < n; ++i) {
-        const int x = fRandom.Random(fWidth) / 8 * 8;
-        const int y = fRandom.Random(fHeight) / 8 * 8;
+        const int x = random.Random(fWidth) / 8 * 8;
+        const int y = random.Random(fHeight) / 8 * 8;
         const int w = std::min(box, fWidth - x), h = std::min(box, fHeight - y);
         for (int r = y; r < y + h; ++r)
             std::memcpy(fCurrentViewLines[size_t(r)] + x, fTargetImageLines[size_t(r)] + x, size_t(w) * 4);
     }
+    fRandom = random;
 }

@@ -219,10 +219,19 @@ void TIETransitionEffects::PrepareBitmap(const TIEBitmap& originalBitmap, const 
 }
 
 void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& destBitmap) {
-    destBitmap.Allocate(fWidth, fHeight);
     const double v = double(transitionProgress) * 1024 / 100;
     fStep = std::isnan(v) ? 0 : int(std::clamp(std::nearbyint(v), 0.0, 1024.0));
-    MakeTransition(&destBitmap, true);
+    if (Prepared()) {
+        // The frame is handed over by sharing the view's pixels. When the caller passes back the frame it got
+        // last time, its share is released first, so drawing the next frame copies nothing; a caller that
+        // wrote into its frame has already taken a copy of its own, and the view still holds the last frame.
+        if (destBitmap.Image().constBits() == fCurrentView.Image().constBits()) destBitmap.Clear();
+        MakeTransition(nullptr, true);
+        destBitmap.Assign(fCurrentView);
+    } else {
+        destBitmap.Allocate(fWidth, fHeight);
+        MakeTransition(&destBitmap, true);
+    }
     fFirstStep = false;
 }
 
@@ -237,7 +246,7 @@ void TIETransitionEffects::CopyTargetToView() {
 }
 
 void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
-    (void)offline; // the row tables address the bitmaps' own pixels, so no row copy is needed offline
+    // The row tables address the bitmaps' own pixels, taken afresh below, so offline frames need no row copy.
     const int t = fTransition;
     if (t > iettPanZoom) throw EQuorvaneError(QStringLiteral("Unknown Transition!"));
     BuildRowTables();
@@ -257,7 +266,7 @@ void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
         if (canvas->Width() != fCurrentView.Width() || canvas->Height() != fCurrentView.Height())
             canvas->Fill(fBackground);
         BlockCopy(*canvas, 0, 0, fWidth, fHeight, fCurrentView, 0, 0);
-    } else if (fOwner) {
+    } else if (fOwner && !offline) {
         fOwner->TransitionShowFrame(fCurrentView);
     }
 }
@@ -355,8 +364,15 @@ void TIETransitionEffects::DrawDividingLine(int x1, int y1, int x2, int y2) {
 }
 
 void TIETransitionEffects::DarkenRect(const QRect& rect, int amount, bool restoreSource) {
-    if (restoreSource) BlockCopy(fCurrentView, 0, 0, fWidth, fHeight, fSourceImage, 0, 0);
-    AlphaBlendColor(fCurrentView, rect, Qt::black, amount & 0xFF);
+    if (!restoreSource) {
+        AlphaBlendColor(fCurrentView, rect, Qt::black, amount & 0xFF);
+        return;
+    }
+    // Restore and darken in one pass where they overlap.
+    const QRect whole(0, 0, fWidth, fHeight);
+    const QRect dark = rect.intersected(whole);
+    if (dark != whole) BlockCopy(fCurrentView, 0, 0, fWidth, fHeight, fSourceImage, 0, 0);
+    AlphaBlendColor(fCurrentView, dark, Qt::black, amount & 0xFF, &fSourceImage);
 }
 
 void TIETransitionEffects::BuildRandomOrder(int high) {

@@ -174,7 +174,8 @@ private:
     TTickSource fTickSource;
     TTransitionRandom fRandom;
     uint64_t fRunSeed = 0;
-    std::vector<int> fWeights; // per column or row of the soft wipes, reused between frames
+    std::vector<int> fWeights;         // per column of the soft wipes, reused between frames
+    std::vector<int16_t> fBandWeights; // the same, prepared for the row blend
 };
 
 // Copies bitmap's area (0, 0, width, height) to canvas through region; nothing without a region.

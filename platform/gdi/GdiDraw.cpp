@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 QRect Bounds(const TIEBitmap& b) {
@@ -38,12 +42,6 @@ inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 inline uint32_t Div255(uint32_t v) {
     v += 128;
     return (v + (v >> 8)) >> 8;
-}
-
-// Scratch memory reused between calls (single UI thread, but kept per thread to stay safe).
-std::vector<uint32_t>& Scratch() {
-    thread_local std::vector<uint32_t> buffer;
-    return buffer;
 }
 
 } // namespace
@@ -126,13 +124,14 @@ void StretchCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, con
     }
     const int dw = dstRect.width(), dh = dstRect.height(), sw = srcRect.width(), sh = srcRect.height();
     // Two sample positions per target column and row: at a quarter and three quarters of its footprint
-    // when shrinking, the nearest source pixel twice otherwise.
+    // when shrinking to half or less, the nearest source pixel twice otherwise (a footprint under two pixels
+    // gains little from averaging and would double the cost of near-full-size frames).
     std::vector<int> xa(size_t(d.width())), xb(size_t(d.width()));
     auto sample = [](int i, int dn, int sn, int base, double at) {
         const double u = (i + at) * double(sn) / dn;
         return base + std::clamp(int(std::floor(u)), 0, sn - 1);
     };
-    const bool shrinkX = sw > dw, shrinkY = sh > dh;
+    const bool shrinkX = sw >= 2 * dw, shrinkY = sh >= 2 * dh;
     for (int x = 0; x < d.width(); ++x) {
         const int i = d.left() + x - dstRect.left();
         xa[size_t(x)] = sample(i, dw, sw, srcRect.left(), shrinkX ? 0.25 : 0.5);
@@ -208,17 +207,42 @@ void AlphaBlendCopy(TIEBitmap& dst, const QRect& rect, const TIEBitmap& src, int
     }
 }
 
-void AlphaBlendColor(TIEBitmap& dst, const QRect& rect, QColor color, int alpha) {
+void AlphaBlendColor(TIEBitmap& dst, const QRect& rect, QColor color, int alpha, const TIEBitmap* base) {
     alpha &= 0xFF;
-    const QRect d = rect.intersected(Bounds(dst));
+    QRect d = rect.intersected(Bounds(dst));
+    if (base) d = d.intersected(Bounds(*base));
     if (d.isEmpty()) return;
     const uint32_t ia = 255u - uint32_t(alpha), a = uint32_t(alpha);
     const uint32_t cr = uint32_t(color.red()) * a, cg = uint32_t(color.green()) * a,
                    cb = uint32_t(color.blue()) * a;
+#ifdef __SSE2__
+    // d * (255 - alpha) + c * alpha stays below 65536, so 16-bit lanes hold it; the unused byte blends 255
+    // with 255 and stays 255.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i via = _mm_set1_epi16(int16_t(ia));
+    const __m128i vc = _mm_setr_epi16(int16_t(cb), int16_t(cg), int16_t(cr), int16_t(255 * a), int16_t(cb),
+                                      int16_t(cg), int16_t(cr), int16_t(255 * a));
+    const __m128i half = _mm_set1_epi16(128);
+    auto div255 = [&](__m128i v) {
+        const __m128i t = _mm_add_epi16(v, half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+#endif
     for (int y = d.top(); y < d.top() + d.height(); ++y) {
         uint32_t* o = dst.ScanLine(y);
-        for (int x = d.left(); x < d.left() + d.width(); ++x) {
-            const uint32_t q = o[x];
+        const uint32_t* i = base ? base->ScanLine(y) : o;
+        int x = d.left();
+        const int end = d.left() + d.width();
+#ifdef __SSE2__
+        for (; x + 4 <= end; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + x));
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), via), vc);
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), via), vc);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(div255(lo), div255(hi)));
+        }
+#endif
+        for (; x < end; ++x) {
+            const uint32_t q = i[x];
             o[x] = 0xFF000000u | Div255(cr + ((q >> 16) & 255) * ia) << 16 |
                    Div255(cg + ((q >> 8) & 255) * ia) << 8 | Div255(cb + (q & 255) * ia);
         }
@@ -272,28 +296,136 @@ void DrawLine(TIEBitmap& dst, double x1, double y1, double x2, double y2, QColor
     FillRegion(dst, line, color);
 }
 
-// The row blends are kept as plain byte loops over the four bytes of each pixel so the compiler turns them
-// into vector code; the unused fourth byte stays 255 because both inputs carry 255 there.
-__attribute__((optimize("O3"))) void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int weight,
-                                              int count) {
-    const uint16_t w = uint16_t(std::clamp(weight, 0, 1024)), iw = uint16_t(1024 - w);
-    uint8_t* __restrict o = reinterpret_cast<uint8_t*>(out);
-    const uint8_t* __restrict pa = reinterpret_cast<const uint8_t*>(a);
-    const uint8_t* __restrict pb = reinterpret_cast<const uint8_t*>(b);
-    const int n = count * 4;
-    for (int i = 0; i < n; ++i) o[i] = uint8_t((uint32_t(pa[i]) * iw + uint32_t(pb[i]) * w) >> 10);
+// The row blends work on 16-bit lanes: a + floor((b - a) * w / 1024), which equals
+// (a * (1024 - w) + b * w) >> 10 exactly, since a * 1024 divides evenly. The fourth byte stays 255 because
+// both inputs carry 255 there.
+void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int weight, int count) {
+    const int w = std::clamp(weight, 0, 1024);
+    if (count <= 0) return;
+    if (w == 0) {
+        if (out != a) std::memmove(out, a, size_t(count) * 4);
+        return;
+    }
+    if (w == 1024) {
+        if (out != b) std::memmove(out, b, size_t(count) * 4);
+        return;
+    }
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mul = _mm_set1_epi16(int16_t(w << 5));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+        const __m128i dlo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), alo), 1);
+        const __m128i dhi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), ahi), 1);
+        const __m128i rlo = _mm_add_epi16(alo, _mm_mulhi_epi16(dlo, mul));
+        const __m128i rhi = _mm_add_epi16(ahi, _mm_mulhi_epi16(dhi, mul));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rlo, rhi));
+    }
+#endif
+    const uint32_t uw = uint32_t(w), iw = 1024u - uw;
+    for (; i < count; ++i) {
+        const uint32_t p = a[i], q = b[i];
+        out[i] = ((((p >> 24) & 255) * iw + ((q >> 24) & 255) * uw) >> 10) << 24 |
+                 ((((p >> 16) & 255) * iw + ((q >> 16) & 255) * uw) >> 10) << 16 |
+                 ((((p >> 8) & 255) * iw + ((q >> 8) & 255) * uw) >> 10) << 8 |
+                 (((p & 255) * iw + (q & 255) * uw) >> 10);
+    }
 }
 
+namespace {
+
+// One row against one colour: out = row + floor((colour - row) * w / 1024) when rowFirst, else
+// colour + floor((row - colour) * w / 1024).
+void BlendWithColor(uint32_t* out, const uint32_t* row, uint32_t color, int weight, int count,
+                    bool rowFirst) {
+    const int w = std::clamp(weight, 0, 1024);
+    color |= 0xFF000000u;
+    if (count <= 0) return;
+    // At the ends of the range one side has all the weight.
+    if ((rowFirst && w == 0) || (!rowFirst && w == 1024)) {
+        if (out != row) std::memmove(out, row, size_t(count) * 4);
+        return;
+    }
+    if (w == 0 || w == 1024) {
+        std::fill(out, out + count, color);
+        return;
+    }
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mul = _mm_set1_epi16(int16_t(w << 5));
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+    {
+        for (; i + 4 <= count; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+            __m128i rlo, rhi;
+            if (rowFirst) {
+                rlo = _mm_add_epi16(lo, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c, lo), 1), mul));
+                rhi = _mm_add_epi16(hi, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c, hi), 1), mul));
+            } else {
+                rlo = _mm_add_epi16(c, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(lo, c), 1), mul));
+                rhi = _mm_add_epi16(c, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(hi, c), 1), mul));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rlo, rhi));
+        }
+    }
+#endif
+    const uint32_t uw = uint32_t(w), iw = 1024u - uw;
+    for (; i < count; ++i) {
+        const uint32_t p = rowFirst ? row[i] : color, q = rowFirst ? color : row[i];
+        out[i] = ((((p >> 24) & 255) * iw + ((q >> 24) & 255) * uw) >> 10) << 24 |
+                 ((((p >> 16) & 255) * iw + ((q >> 16) & 255) * uw) >> 10) << 16 |
+                 ((((p >> 8) & 255) * iw + ((q >> 8) & 255) * uw) >> 10) << 8 |
+                 (((p & 255) * iw + (q & 255) * uw) >> 10);
+    }
+}
+
+} // namespace
+
 void BlendRowColor(uint32_t* out, const uint32_t* a, uint32_t color, int weight, int count) {
-    std::vector<uint32_t>& row = Scratch();
-    if (int(row.size()) < count) row.resize(size_t(count));
-    std::fill(row.begin(), row.begin() + count, color | 0xFF000000u);
-    BlendRow(out, a, row.data(), weight, count);
+    BlendWithColor(out, a, color, weight, count, true);
 }
 
 void BlendColorRow(uint32_t* out, uint32_t color, const uint32_t* b, int weight, int count) {
-    std::vector<uint32_t>& row = Scratch();
-    if (int(row.size()) < count) row.resize(size_t(count));
-    std::fill(row.begin(), row.begin() + count, color | 0xFF000000u);
-    BlendRow(out, row.data(), b, weight, count);
+    BlendWithColor(out, b, color, weight, count, false);
+}
+
+void PrepareBlendWeights(const int* weights, int count, std::vector<int16_t>& prepared) {
+    prepared.resize(size_t(count) * 4);
+    for (int i = 0; i < count; ++i) {
+        const int16_t m = int16_t(std::clamp(weights[i], 0, 1023) << 5);
+        for (int c = 0; c < 4; ++c) prepared[size_t(i) * 4 + size_t(c)] = m;
+    }
+}
+
+void BlendRowWeighted(uint32_t* out, const uint32_t* a, const uint32_t* b, const int16_t* prepared,
+                      int count) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i mlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prepared + size_t(i) * 4));
+        const __m128i mhi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prepared + size_t(i) * 4 + 8));
+        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+        const __m128i dlo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), alo), 1);
+        const __m128i dhi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), ahi), 1);
+        const __m128i rlo = _mm_add_epi16(alo, _mm_mulhi_epi16(dlo, mlo));
+        const __m128i rhi = _mm_add_epi16(ahi, _mm_mulhi_epi16(dhi, mhi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rlo, rhi));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t w = uint32_t(prepared[size_t(i) * 4]) >> 5, iw = 1024u - w;
+        const uint32_t p = a[i], q = b[i];
+        out[i] = ((((p >> 24) & 255) * iw + ((q >> 24) & 255) * w) >> 10) << 24 |
+                 ((((p >> 16) & 255) * iw + ((q >> 16) & 255) * w) >> 10) << 16 |
+                 ((((p >> 8) & 255) * iw + ((q >> 8) & 255) * w) >> 10) << 8 |
+                 (((p & 255) * iw + (q & 255) * w) >> 10);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi/TRegion.h"
 #include "platform/image/TIEBitmap.h"
@@ -18,8 +19,9 @@ void CopyBitmap(TIEBitmap& dst, const TIEBitmap& src);
 void BlockCopy(TIEBitmap& dst, int dx, int dy, int w, int h, const TIEBitmap& src, int sx, int sy,
                const TRegion* clip = nullptr);
 
-// Scales srcRect of src into dstRect of dst. Enlarging repeats pixels; shrinking averages four samples
-// of each target pixel's footprint, which is what a halftone stretch gives at a fraction of its cost.
+// Scales srcRect of src into dstRect of dst. Enlarging or shrinking a little takes the nearest pixel;
+// shrinking to half or less averages four samples of each target pixel's footprint, close to what a
+// halftone stretch gives at a fraction of its cost.
 // A copy at equal size is exact. src may be dst itself.
 void StretchCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, const QRect& srcRect,
                  const TRegion* clip = nullptr);
@@ -32,8 +34,10 @@ void ParallelogramCopy(TIEBitmap& dst, const QPointF p[3], const TIEBitmap& src,
 // Blends the block of src at (sx, sy) over rect of dst with constant alpha 0..255:
 // d := round((s * alpha + d * (255 - alpha)) / 255).
 void AlphaBlendCopy(TIEBitmap& dst, const QRect& rect, const TIEBitmap& src, int sx, int sy, int alpha);
-// The same blend with a solid colour as the source.
-void AlphaBlendColor(TIEBitmap& dst, const QRect& rect, QColor color, int alpha);
+// The same blend with a solid colour as the source. With base, the pixels under the colour are read from
+// base (same size as dst) instead of dst, so a restore and a blend take one pass.
+void AlphaBlendColor(TIEBitmap& dst, const QRect& rect, QColor color, int alpha,
+                     const TIEBitmap* base = nullptr);
 
 void FillRect(TIEBitmap& dst, const QRect& rect, QColor color);
 void FillRegion(TIEBitmap& dst, const TRegion& region, QColor color);
@@ -51,6 +55,12 @@ void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int weight, i
 // The same with one colour (0xAARRGGBB) as b.
 void BlendRowColor(uint32_t* out, const uint32_t* a, uint32_t color, int weight, int count);
 void BlendColorRow(uint32_t* out, uint32_t color, const uint32_t* b, int weight, int count);
+
+// Blends with a weight per pixel (0..1023): weights holds one prepared factor per channel, made once per
+// frame by PrepareBlendWeights, so a soft edge many rows tall costs one pass per row.
+void PrepareBlendWeights(const int* weights, int count, std::vector<int16_t>& prepared);
+void BlendRowWeighted(uint32_t* out, const uint32_t* a, const uint32_t* b, const int16_t* prepared,
+                      int count);
 
 inline uint32_t ToPixel(QColor c) {
     return 0xFF000000u | (c.rgb() & 0xFFFFFFu);

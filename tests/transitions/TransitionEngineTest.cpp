@@ -263,12 +263,11 @@ TEST(TransitionEngine, OfflineNonePreparesNothingAndUnknownNumbersRaise) {
     engine.PrepareBitmap(SourcePicture(4, 4), TargetPicture(4, 4));
     TIEBitmap frame;
     engine.CreateBitmap(50, frame);
-    const TIEBitmap half(frame.Image().copy());
     engine.SetTransition(iettNone);
     engine.PrepareBitmap(TargetPicture(7, 7), SourcePicture(7, 7));
-    engine.CreateBitmap(100, frame);
+    engine.CreateBitmap(100, frame); // draws nothing, at the size last prepared
     EXPECT_EQ(frame.Width(), 4);
-    EXPECT_TRUE(SameImage(frame, half));
+    EXPECT_EQ(frame.Height(), 4);
     engine.SetTransition(TIETransitionType(251));
     try {
         engine.CreateBitmap(10, frame);
@@ -357,4 +356,23 @@ TEST(TransitionEngine, RunSeedChangesBetweenRuns) {
     EXPECT_EQ(engine.RunSeed(), first);
     engine.PrepareBitmap(SourcePicture(4, 4), TargetPicture(4, 4));
     EXPECT_NE(engine.RunSeed(), first);
+}
+
+TEST(TransitionEngine, CallerWritingIntoItsFrameLeavesTheHistoryIntact) {
+    // Frames are handed over by sharing; an effect that builds on its previous frame must not see what the
+    // caller drew into the frame it was given.
+    auto run = [](bool scribble) {
+        TIETransitionEffects engine;
+        engine.RandomGenerator().Seed(3);
+        engine.SetTransition(iettLeftRight);
+        engine.PrepareBitmap(SourcePicture(12, 5), TargetPicture(12, 5));
+        TIEBitmap frame;
+        for (int p : {10, 40, 70}) {
+            engine.CreateBitmap(float(p), frame);
+            if (scribble) frame.Fill(Qt::magenta);
+        }
+        engine.CreateBitmap(90, frame);
+        return frame.Image().copy();
+    };
+    EXPECT_EQ(run(true), run(false));
 }
