@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -100,6 +101,12 @@ public:
     void DarkenRect(const QRect& rect, int amount, bool restoreSource);
     // Fills RandomOrder[0..high] with a random permutation of 0..high; raises when high >= 30.
     void BuildRandomOrder(int high);
+    // The region of the word of the word effects, or of the one letter of it that the step selects, fitted
+    // into rect. Repairs empty or unusable word parameters in place.
+    std::optional<TRegion> CreateRegionFromLetter(const QRect& rect, int step, int fromStep, int toStep,
+                                                  bool wholeWord, bool cellHeight);
+    // The text drawn for a step: the whole word, or the letter the step has reached in fromStep..toStep.
+    static QString LetterText(const QString& word, int step, int fromStep, int toStep, bool wholeWord);
     bool EffectStateReady() const { return fEffectStateReady; }
     void SetEffectStateReady(bool value) { fEffectStateReady = value; }
     const std::array<int, 30>& RandomOrder() const { return fRandomOrder; }

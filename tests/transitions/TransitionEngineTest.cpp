@@ -376,3 +376,27 @@ TEST(TransitionEngine, CallerWritingIntoItsFrameLeavesTheHistoryIntact) {
     };
     EXPECT_EQ(run(true), run(false));
 }
+
+TEST(TransitionEngine, LetterRegionsFollowTheStepRange) {
+    using E = TIETransitionEffects;
+    for (int step : {0, 204}) EXPECT_EQ(E::LetterText("ABC", step, 0, 614, false), "A") << step;
+    for (int step : {205, 409}) EXPECT_EQ(E::LetterText("ABC", step, 0, 614, false), "B") << step;
+    for (int step : {410, 614, 1024}) EXPECT_EQ(E::LetterText("ABC", step, 0, 614, false), "C") << step;
+    EXPECT_EQ(E::LetterText("ABC", 100, 0, 614, true), "ABC");
+    EXPECT_EQ(E::LetterText("\"Two words\"", 100, 0, 614, false), "Two words");
+    EXPECT_EQ(E::LetterText("\"\"", 100, 0, 614, false), "X");
+
+    TIETransitionEffects engine;
+    engine.Params().WordTransWord = "";
+    engine.Params().WordTransQuality = 3;
+    const std::optional<TRegion> region =
+        engine.CreateRegionFromLetter(QRect(10, 20, 80, 60), 0, 0, 512, false, true);
+    EXPECT_EQ(engine.Params().WordTransWord, "A");
+    EXPECT_EQ(engine.Params().WordTransQuality, 200);
+    ASSERT_TRUE(region.has_value());
+    EXPECT_FALSE(region->IsEmpty());
+    EXPECT_TRUE(QRect(10, 20, 80, 60).contains(region->BoundingRect()));
+    // The letter covers part of its box, never all of it.
+    EXPECT_LT(region->Area(), 80 * 60);
+    EXPECT_FALSE(engine.CreateRegionFromLetter(QRect(0, 0, 0, 10), 0, 0, 512, true, false).has_value());
+}
