@@ -44,6 +44,12 @@ inline uint32_t Div255(uint32_t v) {
     return (v + (v >> 8)) >> 8;
 }
 
+// A copy of a bitmap that is drawn onto itself; kept between calls so such frames allocate nothing.
+TIEBitmap& SelfCopy() {
+    thread_local TIEBitmap copy;
+    return copy;
+}
+
 } // namespace
 
 void CopyBitmap(TIEBitmap& dst, const TIEBitmap& src) {
@@ -86,7 +92,7 @@ void BlockCopy(TIEBitmap& dst, int dx, int dy, int w, int h, const TIEBitmap& sr
         return;
     }
     if (same && offY < 0) {
-        TIEBitmap copy;
+        TIEBitmap& copy = SelfCopy();
         CopyBitmap(copy, src);
         BlockCopy(dst, dx, dy, s.width(), s.height(), copy, s.left(), s.top(), clip);
         return;
@@ -117,8 +123,8 @@ void StretchCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, con
     const QRect d = dstRect.intersected(Bounds(dst));
     if (d.isEmpty()) return;
     const TIEBitmap* from = &src;
-    TIEBitmap copy;
     if (&dst == &src) {
+        TIEBitmap& copy = SelfCopy();
         CopyBitmap(copy, src);
         from = &copy;
     }
@@ -167,8 +173,8 @@ void ParallelogramCopy(TIEBitmap& dst, const QPointF p[3], const TIEBitmap& src,
     if (clip) area = area.Intersected(*clip);
     if (area.IsEmpty()) return;
     const TIEBitmap* from = &src;
-    TIEBitmap copy;
     if (&dst == &src) {
+        TIEBitmap& copy = SelfCopy();
         CopyBitmap(copy, src);
         from = &copy;
     }

@@ -153,3 +153,17 @@ TEST(GdiDraw, CopyThroughRegionTouchesOnlyTheRegion) {
     EXPECT_EQ(Rgb(dst, 1, 1), 0u);
     EXPECT_EQ(Rgb(dst, 4, 4), Rgb(src, 4, 4));
 }
+
+TEST(GdiDraw, CopiesOntoTheSameBitmapReadTheOriginal) {
+    TIEBitmap self = Coded(8, 6);
+    const TIEBitmap orig = Coded(8, 6);
+    TIEBitmap expected = Coded(8, 6);
+    StretchCopy(expected, QRect(1, 1, 4, 3), orig, QRect(0, 0, 8, 6));
+    StretchCopy(self, QRect(1, 1, 4, 3), self, QRect(0, 0, 8, 6));
+    EXPECT_EQ(self.Image(), expected.Image());
+    const QPointF p[3] = {{8, 0}, {0, 0}, {8, 6}};
+    TIEBitmap mirrored = Coded(8, 6);
+    ParallelogramCopy(mirrored, p, mirrored, QRect(0, 0, 8, 6));
+    EXPECT_EQ(Rgb(mirrored, 0, 0), Rgb(orig, 7, 0));
+    EXPECT_EQ(Rgb(mirrored, 7, 5), Rgb(orig, 0, 5));
+}
