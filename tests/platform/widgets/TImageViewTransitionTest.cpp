@@ -167,3 +167,17 @@ TEST(TImageViewTransition, StopHandlerMayStartTheNextRun) {
     // The second run starts from what the view showed at the end of the first.
     EXPECT_EQ(rig.view.Transition()->CurrentView().Pixel(3, 3) & 0xFFFFFF, 0x405060u);
 }
+
+TEST(TImageViewTransition, ScreenShowsEngineFramesDuringTheRunAndTheNewPictureAfter) {
+    ViewRig rig;
+    rig.Next(0xFF405060);
+    rig.view.RunTransition(iettCrossDissolve, 100);
+    rig.view.Transition()->TimerEvent();
+    rig.clock = 50;
+    rig.view.Transition()->TimerEvent();
+    rig.view.Transition()->TimerEvent();
+    // While the run is on, the view paints the engine's frame, not its own (new) picture.
+    EXPECT_EQ(rig.view.grab().toImage().pixel(5, 5) & 0xFFFFFF, 0x283848u);
+    rig.view.AbortTransition();
+    EXPECT_EQ(rig.view.grab().toImage().pixel(5, 5) & 0xFFFFFF, 0x405060u);
+}
