@@ -355,8 +355,11 @@ void TIETransitionEffects::RandomPoints(int step) {
         }
         for (int i = 0; i < n; ++i) {
             const int x = random.Random(fWidth);
-            const int last = std::min(x + extra, fWidth - 1);
-            for (int k = x; k <= last; ++k) out[k] = tgt[k];
+            if (x + extra < fWidth) {
+                std::memcpy(out + x, tgt + x, sizeof(uint32_t) * 6);
+                continue;
+            }
+            for (int k = x; k < fWidth; ++k) out[k] = tgt[k];
         }
     }
     fRandom = random;
