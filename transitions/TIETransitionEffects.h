@@ -185,6 +185,23 @@ private:
     std::vector<int16_t> fBandWeights; // the same, prepared for the row blend
 };
 
+// For the frame it lives in, the engine's generator draws from the run's fixed seed, so every frame of a run
+// repeats the same sequence (random patterns that grow steadily); the generator's state comes back after.
+class TRunSeedScope {
+public:
+    explicit TRunSeedScope(TIETransitionEffects& engine)
+        : fRandom(engine.RandomGenerator()), fSaved(engine.RandomGenerator()) {
+        fRandom.Seed(engine.RunSeed());
+    }
+    ~TRunSeedScope() { fRandom = fSaved; }
+    TRunSeedScope(const TRunSeedScope&) = delete;
+    TRunSeedScope& operator=(const TRunSeedScope&) = delete;
+
+private:
+    TTransitionRandom& fRandom;
+    TTransitionRandom fSaved;
+};
+
 // Copies bitmap's area (0, 0, width, height) to canvas through region; nothing without a region.
 void BlitThroughRegion(TIEBitmap& canvas, int width, int height, const TIEBitmap& bitmap,
                        const std::optional<TRegion>& region);

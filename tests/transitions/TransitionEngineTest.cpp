@@ -400,3 +400,22 @@ TEST(TransitionEngine, LetterRegionsFollowTheStepRange) {
     EXPECT_LT(region->Area(), 80 * 60);
     EXPECT_FALSE(engine.CreateRegionFromLetter(QRect(0, 0, 0, 10), 0, 0, 512, true, false).has_value());
 }
+
+TEST(TransitionEngine, RunSeedScopeRepeatsTheSequenceAndRestoresTheGenerator) {
+    TIETransitionEffects engine;
+    engine.SetTransition(iettCrossDissolve);
+    engine.PrepareBitmap(SourcePicture(4, 4), TargetPicture(4, 4));
+    engine.RandomGenerator().Seed(42);
+    TTransitionRandom expectedAfter(42);
+    std::vector<uint32_t> first, second;
+    {
+        TRunSeedScope scope(engine);
+        for (int i = 0; i < 5; ++i) first.push_back(engine.RandomGenerator().Next());
+    }
+    {
+        TRunSeedScope scope(engine);
+        for (int i = 0; i < 5; ++i) second.push_back(engine.RandomGenerator().Next());
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(engine.RandomGenerator().Next(), expectedAfter.Next());
+}
