@@ -181,3 +181,22 @@ TEST(TImageViewTransition, ScreenShowsEngineFramesDuringTheRunAndTheNewPictureAf
     rig.view.AbortTransition();
     EXPECT_EQ(rig.view.grab().toImage().pixel(5, 5) & 0xFFFFFF, 0x405060u);
 }
+
+TEST(TImageViewTransition, PanZoomFormsSetRectanglesSmoothingAndTheEndView) {
+    ViewRig rig;
+    rig.view.IEBitmap().Assign(Solid(80, 60, 0xFF405060));
+    // No snapshot needed: the pan-zoom takes its own.
+    rig.view.RunTransition(QRect(0, 0, 40, 30), QRect(40, 30, 20, 10), true, 200, 50);
+    ASSERT_TRUE(rig.view.GetTransitionRunning());
+    TIETransitionEffects& engine = *rig.view.Transition();
+    EXPECT_EQ(engine.Transition(), iettPanZoom);
+    EXPECT_EQ(engine.Params().PanZoomSmoothing, 50);
+    EXPECT_EQ(engine.StartRect(), QRect(0, 0, 40, 30));
+    // Fitted to the view's 4:3 client area, inside the picture.
+    EXPECT_EQ(engine.EndRect(), QRect(40, 28, 20, 15));
+    EXPECT_EQ(rig.view.VisibleRect(), engine.EndRect());
+    // A new picture shows whole again.
+    rig.view.AbortTransition();
+    rig.view.IEBitmap().Assign(Solid(80, 60, 0xFF102030));
+    EXPECT_EQ(rig.view.VisibleRect(), QRect(0, 0, 80, 60));
+}
