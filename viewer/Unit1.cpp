@@ -32,7 +32,6 @@
 #include "viewer/UnitSound.h"
 
 TFormMain* FormMain = nullptr;
-int TransitionCount = 249;
 QString VersionString;
 QString AppDataDir;
 QString ApplicationTitle;
@@ -209,7 +208,6 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
 
     // 2. Version and title.
-    TransitionCount = 249;
     ReadFileVersion();
     ApplicationTitle = QStringLiteral("Quorvane ") + VersionString;
     // 3. Special folders.

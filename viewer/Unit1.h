@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/widgets/TImageView.h"
+#include "transitions/TransitionCatalogue.h"
 #include "viewer/LangChanger.h"
 
 namespace Ui {
@@ -25,7 +26,6 @@ class TFormMain;
 
 // Program-wide state of the main program.
 extern TFormMain* FormMain;
-extern int TransitionCount;
 extern QString VersionString;
 extern QString AppDataDir;
 extern QString ApplicationTitle;
