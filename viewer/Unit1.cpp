@@ -27,9 +27,11 @@
 #include "platform/image/TImageProc.h"
 #include "ui_TFormMain.h"
 #include "viewer/SettingsStore.h"
+#include "viewer/SlideDisplay.h"
 #include "viewer/SlideLine.h"
 #include "viewer/SlideShow.h"
 #include "viewer/UnitSound.h"
+#include "viewer/UnitTransitionList.h"
 
 TFormMain* FormMain = nullptr;
 QString VersionString;
@@ -186,6 +188,11 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ui->Rotate180_1, &QAction::triggered, this, [this] { Rotate180Click(); });
     connect(ui->Rotate90cw_1, &QAction::triggered, this, [this] { Rotate90cwClick(); });
     connect(ui->Exit1, &QAction::triggered, this, [this] { ButtonExitClick(); });
+    connect(ui->ZoomIn1, &QAction::triggered, this, [this] { ZoomIn1Click(); });
+    connect(ui->ZoomOut1, &QAction::triggered, this, [this] { ZoomOut1Click(); });
+    connect(ui->Zoom1001, &QAction::triggered, this, [this] { Zoom1001Click(); });
+    connect(ui->FitImage1, &QAction::triggered, this, [this] { FitImage1Click(); });
+    connect(ImageView1, &TImageView::OnTransitionStop, this, [this] { ImageView1Stop(); });
 
     // Status bar pop-up menu.
     PromptBar1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -642,6 +649,10 @@ void TFormMain::Timer1Timer() {
     Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()), TotalSoundLength,
                                       CurrentSlideInterval, Settings.ShowDelay));
     FirstShowPending = false;
+    if (ImageView1->TransitionRunning()) {
+        if (Settings.SoundSynhroMode == 0) return;
+        ImageView1->AbortTransition();
+    }
     if (Settings.FolderMonitor) {
         ButtonRightClick();
     } else if (Settings.Forward) {
@@ -698,10 +709,11 @@ void TFormMain::FolderMonitor1Notifications0Change() {
     }
 }
 
-bool TFormMain::LoadSlidePicture(const QString& path, QString* error) {
-    // Decode no more pixels than the screen can show; either orientation may be needed after rotation.
+bool TFormMain::LoadSlidePicture(const QString& path, QString* error, bool whole) {
+    // Decode no more pixels than the screen can show (either orientation may be needed after rotation),
+    // unless the pan or zoom motion needs the whole picture.
     QSize limit;
-    if (QScreen* screen = this->screen()) {
+    if (QScreen* screen = this->screen(); screen && !whole) {
         const QSize s = screen->size() * screen->devicePixelRatio();
         const int side = std::max(s.width(), s.height());
         limit = QSize(side, side);
@@ -710,8 +722,11 @@ bool TFormMain::LoadSlidePicture(const QString& path, QString* error) {
     io.AdjustOrientation = Settings.AdjustOrientation;
     TIEBitmap loaded;
     if (!io.LoadFromFile(path, loaded, error, limit)) return false;
+    fLoadedParams.GIF_ImageCount = io.Params.GIF_ImageCount;
+    fLoadedParams.ImageDelayTime = io.Params.ImageDelayTime;
     fUnrotated = loaded;
     ImageView1->IEBitmap() = std::move(loaded);
+    ImageView1->Update();
     return true;
 }
 
@@ -726,19 +741,50 @@ void TFormMain::ApplyRotation(const QString& code) {
         TImageProc::Rotate(bmp, 180);
 }
 
+int TFormMain::RandomEffect() {
+    return PickRandomEffect(
+        [](int effect) {
+            if (!FormTransitionList) return true;
+            const QListWidgetItem* item = FormTransitionList->TransList->item(effect - 1);
+            return item && item->checkState() == Qt::Checked;
+        },
+        TRandom::Global());
+}
+
+void TFormMain::PassOverBusySlide() {
+    if (++fBusyPassOvers > SlideList.size()) {
+        fBusyPassOvers = 0;
+        return;
+    }
+    QMetaObject::invokeMethod(this, &TFormMain::Timer1Timer, Qt::QueuedConnection);
+}
+
 void TFormMain::ShowSlide() {
+    // 1.
     FirstShowPending = false;
+    // 3.
     CurrentSlideInterval = 0;
     if (SlideList.isEmpty()) return;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
-    ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    // 4.
+    if (Settings.PanoramaMode)
+        ImageView1->SetFitMode(false, false);
+    else
+        ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    ImageView1->Fit();
+    // 5.
     const QString line = SlideList[CurrentSlideIndex];
     CurrentSlidePath = ListLineField(line, 0);
     CurrentRotation = ListLineField(line, 1);
+    const QString effectText = ListLineField(line, 2);
     CurrentSlideInterval = ToIntOr(ListLineField(line, 3), 0);
+    const QString ext = Paths::LowerExt(CurrentSlidePath);
+    const bool isVideo =
+        ext == QLatin1String(".avi") || ext == QLatin1String(".mp4") || ext == QLatin1String(".mkv");
 
-    bool shown = false;
+    // 6. A missing file.
     if (!IsShowableFile(CurrentSlidePath) || !QFileInfo::exists(CurrentSlidePath)) {
+        VideoSlide = AnimatedGifSlide = false;
         if (Settings.FolderMonitor) {
             SlideList.removeAt(CurrentSlideIndex);
             if (CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
@@ -747,35 +793,160 @@ void TFormMain::ShowSlide() {
                 QMetaObject::invokeMethod(this, &TFormMain::ShowSlide, Qt::QueuedConnection);
                 return;
             }
+            CurrentSlideIndex = 0;
         } else {
             SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
         }
     } else {
-        QString error;
-        if (!KeepLoadedImage && !LoadSlidePicture(CurrentSlidePath, &error)) {
-            // A damaged picture is reported like a missing one; the previous picture stays.
-            SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
-        } else {
-            if (!KeepLoadedImage)
-                Settings.AutoFolder = CurrentSlidePath;
-            else if (!fUnrotated.IsEmpty())
-                ImageView1->IEBitmap() = fUnrotated;
-            ApplyRotation(CurrentRotation);
-            ImageView1->Update();
-            shown = true;
+        // 7.
+        if (!FirstDisplay) ImageView1->PrepareTransition();
+        // 8.
+        if (!KeepLoadedImage) {
+            if (IsFileBusy(CurrentSlidePath)) {
+                VideoSlide = AnimatedGifSlide = false;
+                PassOverBusySlide();
+                return;
+            }
+            fBusyPassOvers = 0;
+            QString error;
+            if (isVideo) {
+                // A video shows its frames once playback starts.
+                ImageView1->IEBitmap().Clear();
+                fUnrotated.Clear();
+                fLoadedParams = {};
+            } else if (!LoadSlidePicture(CurrentSlidePath, &error)) {
+                // A damaged picture is passed over like a busy one; the caption says what happened.
+                SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath +
+                                 QStringLiteral(" is NOT FOUND"));
+                VideoSlide = AnimatedGifSlide = false;
+                PassOverBusySlide();
+                return;
+            }
+            Settings.AutoFolder = CurrentSlidePath;
+        } else if (!fUnrotated.IsEmpty()) {
+            ImageView1->IEBitmap() = fUnrotated;
         }
-    }
-    if (shown) {
+        // 9.
+        AnimatedGifSlide = ext == QLatin1String(".gif") && fLoadedParams.GIF_ImageCount >= 2;
+        VideoSlide = isVideo;
+        // 10.
+        if (FirstDisplay) ImageView1->Update();
+        // 11.
+        if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
+        // 12.
+        ApplyRotation(CurrentRotation);
+        // 13.
+        CurrentEffect = ChooseEffect(effectText, Settings.Effect, KeepLoadedImage, Settings.EnableTransition,
+                                     [this] { return RandomEffect(); });
+        // 14. The first frame of the pan or the zoom.
+        TIEBitmap& picture = ImageView1->IEBitmap();
+        if (!picture.IsEmpty() && ImageView1->height() > 0) {
+            const float imageAspect = float(picture.Width()) / float(picture.Height());
+            const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
+            if (pan && imageAspect > ViewAspectRatio) {
+                MakePanStartFrame(picture, ViewAspectRatio,
+                                  PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
+            } else if (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut) &&
+                       ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex) == 0) {
+                MakeZoomStartFrame(picture, ViewAspectRatio, Settings.ZoomVal, ImageView1->size());
+            }
+        }
+        ImageView1->Update();
+        // 15.
         SetCaption(CurrentSlidePath);
-        if (FullScreenActive && Settings.backcolor_auto)
-            ImageView1->SetBackground(TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500));
+        // 17.
+        if (FullScreenActive && Settings.backcolor_auto && !picture.IsEmpty()) {
+            ImageView1->SetBackground(TImageProc::CalcAverageRGB(picture, 500));
+            ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
+        }
+        // 19.
+        if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
+        if (!FirstDisplay && !VideoSlide)
+            ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
+        else if (isVideo || ext == QLatin1String(".gif"))
+            ImageView1Stop();
+        fPanMotionStarted = fZoomMotionStarted = false;
     }
-    // End of every display.
+    // 20. End of every display.
     CurrentRotation.clear();
     KeepLoadedImage = false;
     FirstDisplay = false;
     if (Settings.SoundSynhroMode == 0) UpdateShowState();
+    ZoomChange();
+    if (Settings.PanoramaMode && !ImageView1->TransitionRunning()) PanScrolling();
     Settings.SlideIndex = CurrentSlideIndex;
+}
+
+void TFormMain::ImageView1Stop() {
+    // 1. The end of the slide's transition starts its motion.
+    if ((Settings.PanoramaMode || Settings.ZoomMode) && !fPanMotionStarted && !fZoomMotionStarted)
+        PanScrolling();
+    // 2, 3. Animated pictures and videos play from here; their playback arrives with the media layer.
+    if (AnimatedGifSlide || VideoSlide) {
+        fTimerWasEnabled = Timer1->isActive();
+        if (VideoSlide) Timer1->stop();
+    }
+}
+
+void TFormMain::PanScrolling() {
+    const int duration = Settings.ShowDelay - Settings.Duration;
+    if (ImageView1->height() <= 0 || ImageView1->width() <= 0) return; // no client area: no motion
+    const double a = double(ImageView1->width()) / double(ImageView1->height());
+    const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
+    const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
+    if (!pan && !zoom) return;
+    ImageView1->PrepareTransition();
+    if (QFileInfo::exists(CurrentSlidePath)) {
+        if (IsFileBusy(CurrentSlidePath)) {
+            PassOverBusySlide();
+            return;
+        }
+        QString error;
+        if (!LoadSlidePicture(CurrentSlidePath, &error, true)) return;
+    }
+    const TIEBitmap& picture = ImageView1->IEBitmap();
+    if (picture.IsEmpty()) return;
+    const int w = picture.Width(), h = picture.Height();
+    const float imageAspect = float(w) / float(h);
+    if (pan && imageAspect > ViewAspectRatio) {
+        const TMotionRects r =
+            PanRects(w, h, a, PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
+        fPanMotionStarted = true;
+        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
+    }
+    if (zoom && !fPanMotionStarted) {
+        const TMotionRects r = ZoomRects(w, h, Settings.ZoomVal,
+                                         ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex));
+        fZoomMotionStarted = true;
+        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
+    }
+}
+
+void TFormMain::ZoomChange() {
+    ImageView1->setCursor(ImageView1->Zoom() > 100.0 ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    if (fCursorHidden) ImageView1->setCursor(Qt::BlankCursor);
+    ImageView1->setFocus();
+}
+
+void TFormMain::ZoomIn1Click() {
+    ImageView1->SetZoom(ImageView1->Zoom() * 1.4142135623730951);
+    ZoomChange();
+}
+
+void TFormMain::ZoomOut1Click() {
+    ImageView1->SetZoom(ImageView1->Zoom() * 0.7071067811865476);
+    ZoomChange();
+}
+
+void TFormMain::Zoom1001Click() {
+    ImageView1->SetZoom(100.0);
+    ZoomChange();
+}
+
+void TFormMain::FitImage1Click() {
+    ImageView1->SetFitMode(true, true);
+    ImageView1->Fit();
+    ZoomChange();
 }
 
 void TFormMain::RotateTo(const QString& code) {
@@ -863,6 +1034,13 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
         break;
     case Qt::Key_F1:
         Content1Click();
+        break;
+    case Qt::Key_Plus:
+        // Only the keypad's plus and minus zoom; the main row's keys do nothing here.
+        if (shift & Qt::KeypadModifier) ZoomIn1Click();
+        break;
+    case Qt::Key_Minus:
+        if (shift & Qt::KeypadModifier) ZoomOut1Click();
         break;
     default:
         break;

@@ -20,9 +20,21 @@
 
 namespace Ui {
 class TFormMain;
-}
+
+// What the display needs to know of the picture last loaded.
+struct TIOParamsSnapshot {
+    int GIF_ImageCount = 0;
+    int ImageDelayTime = 0;
+};
+} // namespace Ui
 
 class TFormMain;
+
+// What the display needs to know of the picture last loaded.
+struct TIOParamsSnapshot {
+    int GIF_ImageCount = 0;
+    int ImageDelayTime = 0;
+};
 
 // Program-wide state of the main program.
 extern TFormMain* FormMain;
@@ -114,6 +126,14 @@ public:
 
     // Display of one slide.
     void ShowSlide();
+    int RandomEffect();
+    void ImageView1Stop();
+    void PanScrolling();
+    void ZoomChange();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void Zoom1001Click();
+    void FitImage1Click();
 
     // Window commands the start-up and the keys need.
     void FormMainKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -164,7 +184,10 @@ private:
     void ApplyViewBackground();
     void EnterFullScreen();
     void RotateTo(const QString& code);
-    bool LoadSlidePicture(const QString& path, QString* error);
+    bool LoadSlidePicture(const QString& path, QString* error, bool whole = false);
+    // A busy slide hands over to the slide timer's handler from the event loop; a list whose files are all
+    // busy is passed over once, not forever.
+    void PassOverBusySlide();
     bool Ask(const QString& text);
     void OpenHelp(const QString& page);
     void ApplyRotation(const QString& code);
@@ -182,6 +205,11 @@ private:
     int fLastMouseX = -1;
     bool fCursorHidden = false;
     int fScreenSaverMoves = 0;
+    int fBusyPassOvers = 0;
+    bool fPanMotionStarted = false;
+    bool fZoomMotionStarted = false;
+    bool fTimerWasEnabled = false;
+    TIOParamsSnapshot fLoadedParams;
     // The slide as loaded, before its rotation: a rotate command turns this, so the screen always matches
     // the stored rotation code.
     TIEBitmap fUnrotated;

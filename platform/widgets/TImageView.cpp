@@ -1,7 +1,9 @@
 // The image view and its live transitions.
 #include "platform/widgets/TImageView.h"
 
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <cmath>
 
 #include "transitions/TImageProcTransitions.h"
@@ -51,9 +53,12 @@ QRect TImageView::PictureRectFor(QSize size) const {
     const QRect source = VisibleRect();
     if (fBitmap.IsEmpty() || source.isEmpty() || size.width() <= 0 || size.height() <= 0) return {};
     const double bw = source.width(), bh = source.height();
-    double scale = std::min(size.width() / bw, size.height() / bh);
-    if (scale > 1.0 && !fEnlarge) scale = 1.0;
-    if (scale < 1.0 && !fReduce) scale = 1.0;
+    double scale = fZoom / 100.0;
+    if (fAutoFit) {
+        scale = std::min(size.width() / bw, size.height() / bh);
+        if (scale > 1.0 && !fEnlarge) scale = 1.0;
+        if (scale < 1.0 && !fReduce) scale = 1.0;
+    }
     const int w = std::max(1, int(std::lround(bw * scale)));
     const int h = std::max(1, int(std::lround(bh * scale)));
     return QRect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
@@ -63,8 +68,55 @@ QRect TImageView::PictureRect() const {
     return PictureRectFor(size());
 }
 
+double TImageView::Zoom() const {
+    if (!fAutoFit) return fZoom;
+    const QRect r = PictureRect();
+    const QRect source = VisibleRect();
+    return r.isEmpty() || source.isEmpty() ? 100.0 : 100.0 * r.width() / source.width();
+}
+
+void TImageView::SetZoom(double percent) {
+    fAutoFit = false;
+    fZoom = std::clamp(percent, 0.5, 10000.0);
+    update();
+}
+
+void TImageView::Fit() {
+    fAutoFit = true;
+    update();
+}
+
+void TImageView::FitToHeight() {
+    const QRect source = VisibleRect();
+    if (source.isEmpty() || height() <= 0) return;
+    SetZoom(100.0 * height() / source.height());
+}
+
 void TImageView::PaintContent(QPainter& p, QSize size) const {
-    p.fillRect(QRect(QPoint(0, 0), size), fBackground);
+    const QRect all(QPoint(0, 0), size);
+    switch (fBackgroundStyle) {
+    case iebsGradient: {
+        QLinearGradient g(0, 0, 0, size.height());
+        g.setColorAt(0, fBackground);
+        g.setColorAt(1, fGradientEndColor);
+        p.fillRect(all, g);
+        break;
+    }
+    case iebsWallpaper:
+        p.fillRect(all, fBackground);
+        if (!fWallpaper.isNull()) {
+            if (fWallpaperStyle == iewoStretch)
+                p.drawImage(all, fWallpaper);
+            else if (fWallpaperStyle == iewoNormal)
+                p.drawImage(0, 0, fWallpaper);
+            else
+                p.drawTiledPixmap(all, QPixmap::fromImage(fWallpaper));
+        }
+        break;
+    default:
+        p.fillRect(all, fBackground);
+        break;
+    }
     const QRect r = PictureRectFor(size);
     if (r.isEmpty()) return;
     const QRect source = VisibleRect();

@@ -37,6 +37,33 @@ public:
     // Paints what the view shows now (background and picture) into bitmap at the given size.
     void PaintTo(TIEBitmap& bitmap, QSize size);
 
+    // Zoom: with automatic fitting the picture follows SetFitMode; a zoom set by hand (percent) stays until
+    // Fit is asked again.
+    double Zoom() const;
+    void SetZoom(double percent);
+    void Fit();
+    void FitToHeight();
+    bool AutoFit() const { return fAutoFit; }
+
+    // Background styles: a solid colour, a vertical gradient to a second colour, or a wallpaper picture.
+    enum TBackgroundStyle { iebsSolid, iebsGradient, iebsWallpaper };
+    enum TWallpaperStyle { iewoTile, iewoStretch, iewoNormal };
+    void SetBackgroundStyle(TBackgroundStyle style) {
+        fBackgroundStyle = style;
+        update();
+    }
+    TBackgroundStyle BackgroundStyle() const { return fBackgroundStyle; }
+    void SetGradientEndColor(QColor color) {
+        fGradientEndColor = color;
+        update();
+    }
+    void SetWallpaper(const QImage& picture, TWallpaperStyle style) {
+        fWallpaper = picture;
+        fWallpaperStyle = style;
+        update();
+    }
+    const QImage& Wallpaper() const { return fWallpaper; }
+
     // Transitions.
     void SetupTransition();
     bool GetTransitionRunning() const;
@@ -85,6 +112,12 @@ private:
     bool fReduce = true;
     bool fEnlarge = false;
     QRect fVisibleRect;
+    bool fAutoFit = true;
+    double fZoom = 100.0;
+    TBackgroundStyle fBackgroundStyle = iebsSolid;
+    QColor fGradientEndColor{Qt::black};
+    QImage fWallpaper;
+    TWallpaperStyle fWallpaperStyle = iewoTile;
     qint64 fVisibleKey = 0;
 
     std::unique_ptr<TIETransitionEffects> fTransition;

@@ -85,12 +85,18 @@ TEST_F(MainWindowTest, StartsOnFolderAndSteps) {
     EXPECT_TRUE(Settings.Timed);
     EXPECT_TRUE(fMain->Timer1->isActive());
     EXPECT_EQ(fMain->ButtonStart->text(), "Stop");
+    // A tick while the slide's transition still runs is passed over; after it, the show moves on.
+    ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
+    fMain->Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    fMain->ImageView1->AbortTransition();
     fMain->Timer1Timer();
     EXPECT_EQ(CurrentSlideIndex, 2);
 }
 
 TEST_F(MainWindowTest, ShowEndsAndClosesWithExitSwitch) {
     StoreOption("Repeat", "0");
+    StoreOption("Enable Transition", "0");
     Start({fDir.path(), "/start", "/exit", "/showdelay=300"});
     EXPECT_EQ(Settings.ShowDelay, 300);
     EXPECT_TRUE(fMain->Timer1->isActive());
