@@ -1,10 +1,13 @@
 // SDL2_mixer behind the music player.
 #include "platform/media/SdlAudioBackend.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <mpg123.h>
 #include <mutex>
 
 #include "platform/media/MediaErrors.h"
@@ -20,6 +23,19 @@ std::function<void(const QString&)>& NoticeSink() {
     return sink;
 }
 
+// The notice does not hold up the music or the slides: the box is not modal and goes when it is closed.
+void ShowNotice(const QString& text) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning("%s", qPrintable(text));
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), text,
+                                QMessageBox::Ok, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 bool OpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) < 0) {
@@ -27,6 +43,30 @@ bool OpenMixer() {
         return false;
     }
     return true;
+}
+
+// Exact playing time of an MP3 file: every frame is scanned, so files with a variable bit rate and no
+// summary header are measured right; encoder delay and padding are left out. -1 when it cannot be read.
+double Mp3Seconds(const QString& path) {
+    static const bool ready = mpg123_init() == MPG123_OK;
+    if (!ready) return -1;
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (!handle) return -1;
+    double seconds = -1;
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+    if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
+            mpg123_scan(handle) == MPG123_OK) {
+            const off_t samples = mpg123_length(handle);
+            if (samples >= 0) seconds = double(samples) / double(rate);
+        }
+        mpg123_close(handle);
+    }
+    mpg123_delete(handle);
+    return seconds;
 }
 
 // The General MIDI soundfont of the system's packages; SDL_mixer's own default otherwise.
@@ -68,7 +108,7 @@ bool TSdlAudioBackend::EnsureMixer() {
             if (NoticeSink())
                 NoticeSink()(text);
             else
-                qWarning("%s", qPrintable(text));
+                ShowNotice(text);
         }
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
@@ -130,6 +170,9 @@ int TSdlAudioBackend::Load(const QString& path, int& errorCode) {
         // The synthesiser gives no length; the file's own tempo map does.
         const int ms = MidiFileLengthMs(path);
         if (ms >= 0) seconds = ms / 1000.0;
+    } else if (Mix_GetMusicType(fMusic) == MUS_MP3) {
+        // The mixer's own figure is an estimate from the first frames, wrong for variable bit rates.
+        seconds = Mp3Seconds(path);
     } else {
         seconds = Mix_MusicDuration(fMusic);
     }

@@ -28,7 +28,7 @@ public:
     static bool EnsureMixer();
     // True when the mixer runs on the silent driver because no output device was found.
     static bool Silent();
-    // Where the one-time notice about a missing output device goes (standard error by default).
+    // Where the one-time notice about a missing output device goes (by default a box that does not wait).
     static void SetNoticeSink(std::function<void(const QString&)> sink);
     // Closes the mixer so that the next use opens it again (tests switch drivers this way).
     static void ShutdownMixer();

@@ -220,6 +220,11 @@ TPcmBuffer Sine(int ms, int rate = 22050) {
     return pcm;
 }
 
+// The real device runs on SDL's silent driver unless the run chose another.
+void UseSilentDriver() {
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
 int RealLength(const QString& path) {
     TMediaPlayer player;
     player.SetFileName(path);
@@ -231,6 +236,7 @@ int RealLength(const QString& path) {
 } // namespace
 
 TEST(MediaPlayerReal, MeasuresWavMp3AndMidiFiles) {
+    UseSilentDriver();
     QTemporaryDir dir;
     const QString wav = dir.path() + "/tone.wav";
     ASSERT_TRUE(WriteWavFile(wav, Sine(1234)));
@@ -252,16 +258,36 @@ TEST(MediaPlayerReal, MeasuresWavMp3AndMidiFiles) {
 
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
-    const QString mp3 = dir.path() + "/tone.mp3";
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-i", wav, "-c:a", "libmp3lame", "-b:a",
-                     "64k", mp3});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_NEAR(RealLength(mp3), 1234, 50);
+    auto encode = [&](const QString& from, const QString& to, const QStringList& options) {
+        QProcess p;
+        p.start(ffmpeg,
+                QStringList{"-hide_banner", "-loglevel", "error", "-y", "-i", from, "-c:a", "libmp3lame"} +
+                    options + QStringList{to});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    const QString cbr = dir.path() + "/tone.mp3";
+    ASSERT_TRUE(encode(wav, cbr, {"-b:a", "64k"}));
+    EXPECT_NEAR(RealLength(cbr), 1234, 50);
+
+    // One quiet second, then two of noise, at a variable bit rate with no summary frame: a length guessed
+    // from the first frames' bit rate would be far off.
+    TPcmBuffer varied;
+    varied.sampleRate = 44100;
+    varied.samples.assign(44100, 0);
+    quint32 seed = 12345;
+    for (int i = 0; i < 2 * 44100; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        varied.samples.push_back(int16_t((seed >> 16) & 0x3FFF) - 0x2000);
+    }
+    const QString variedWav = dir.path() + "/varied.wav";
+    ASSERT_TRUE(WriteWavFile(variedWav, varied));
+    const QString vbr = dir.path() + "/varied.mp3";
+    ASSERT_TRUE(encode(variedWav, vbr, {"-q:a", "0", "-write_xing", "0"}));
+    EXPECT_NEAR(RealLength(vbr), 3000, 50);
 }
 
 TEST(MediaPlayerReal, DamagedAndMissingFilesRaiseDeviceErrors) {
+    UseSilentDriver();
     QTemporaryDir dir;
     const QString bad = dir.path() + "/noise.mp3";
     QFile f(bad);
@@ -278,6 +304,7 @@ TEST(MediaPlayerReal, DamagedAndMissingFilesRaiseDeviceErrors) {
 }
 
 TEST(MediaPlayerReal, APlayToTheEndNotifiesOnce) {
+    UseSilentDriver();
     QTemporaryDir dir;
     const QString wav = dir.path() + "/short.wav";
     ASSERT_TRUE(WriteWavFile(wav, Sine(200)));
@@ -299,6 +326,7 @@ TEST(MediaPlayerReal, APlayToTheEndNotifiesOnce) {
 }
 
 TEST(MediaPlayerReal, WithoutAnOutputDeviceMusicPlaysSilentlyAfterOneNotice) {
+    UseSilentDriver();
     TSdlAudioBackend::ShutdownMixer();
     const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
