@@ -52,6 +52,8 @@ public:
     void ButtonRecClick();
     void Timer1Timer();
     void OkBtnClick();
+    // Closing the window while recording ends the recording first, as "Stop Rec" does.
+    void reject() override;
 
     // The add command after its file dialog: the chosen paths sorted, each appended unless an item has
     // exactly its text; a file that cannot be opened is reported and left out.
@@ -74,7 +76,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
 private:
     // Measures one file through the media player; -1 with the reason when it cannot be opened.

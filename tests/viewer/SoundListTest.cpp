@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/core/Application.h"
 #include "platform/media/FakeAudioBackend.h"
+#include "platform/media/MediaFiles.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlideShow.h"
 #include "viewer/UnitSound.h"
@@ -335,4 +337,54 @@ TEST_F(SoundListTest, ThePlayButtonReopensTheFileFirst) {
     ASSERT_EQ(fMessages.size(), 1);
     EXPECT_TRUE(fMessages[0].startsWith("Error 275: "));
     EXPECT_EQ(fMessages.size(), 1) << "the failed open is reported once, not again by the play";
+}
+
+TEST_F(SoundListTest, ClosingTheWindowWhileRecordingKeepsTheRecording) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/memo.wav";
+    fFake->captured.sampleRate = 8000;
+    fFake->captured.samples.assign(8000, 1);
+    ASSERT_TRUE(fForm->StartRecordingTo(path));
+    fForm->reject();
+    EXPECT_FALSE(fForm->Recording());
+    EXPECT_EQ(Items(), QStringList({path}));
+    EXPECT_EQ(TotalSoundLength, 1000);
+}
+
+TEST(SoundListRealDevice, ThreeTracksPlayInOrderOnceInTheSynchronisedMode) {
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+    QStringList messages;
+    TApplication::SetExceptionSink([&](const QString& m) { messages << m; });
+    TotalSoundLength = 0;
+    CurrentTrack = -1;
+    MusicPlaying = true;
+    Settings.SoundEnable = true;
+    Settings.SoundSynhroMode = 1;
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        TPcmBuffer pcm;
+        pcm.sampleRate = 22050;
+        pcm.samples.assign(size_t(22050 * (150 + 50 * i) / 1000), int16_t(1000 * (i + 1)));
+        files << dir.path() + QString("/t%1.wav").arg(i);
+        ASSERT_TRUE(WriteWavFile(files.last(), pcm));
+    }
+    TFormSound form;
+    form.AddFiles(files);
+    ASSERT_EQ(TotalSoundLength, 150 + 200 + 250);
+    QStringList opened;
+    QObject::connect(form.MediaPlayer1, &TMediaPlayer::OnNotify,
+                     [&] { opened << form.MediaPlayer1->FileName(); });
+    form.UpdateShowStateMusic();
+    QList<int> tracks{CurrentTrack};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (tracks.last() != CurrentTrack) tracks << CurrentTrack;
+            return form.MediaPlayer1->DeviceID() == 0;
+        },
+        20000));
+    EXPECT_EQ(tracks, (QList<int>{0, 1, 2, 0}));
+    EXPECT_TRUE(messages.isEmpty());
+    Settings.SoundSynhroMode = 0;
+    TApplication::SetExceptionSink(nullptr);
 }
