@@ -25,6 +25,7 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
+#include "platform/media/TMediaPlayer.h"
 #include "ui_TFormMain.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlideDisplay.h"
@@ -41,9 +42,6 @@ QStringList SlideList;
 QStringList RandomHistory;
 int CurrentSlideIndex = -1;
 int PreviousSlideIndex = 0;
-int TotalSoundLength = 0;
-int CurrentTrack = -1;
-bool MusicPlaying = true;
 bool ScreenSaverMode = false;
 bool ExitAtEndSwitch = false;
 bool FullScreenSwitch = false;
@@ -138,8 +136,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a :
-         {ui->ButtonSound, ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse, ui->ButtonDescription})
+    for (QAction* a : {ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse, ui->ButtonDescription})
         a->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
@@ -147,6 +144,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
         a->setEnabled(false);
 
     connect(ButtonOpen, &QAction::triggered, this, [this] { ButtonOpenClick(); });
+    connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
     connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
@@ -392,10 +390,9 @@ void TFormMain::StartFromCommandLine() {
                 TApplication::ShowException(e.Message());
                 return;
             }
-            for (const QString& sound : content.sounds) {
-                // Sound files keep their letter case: a lower-cased path does not exist on Linux.
-                FormSound->ListView1->addItem(sound);
-            }
+            // Sound files keep their letter case: a lower-cased path does not exist on Linux. One that cannot
+            // be opened is reported and left out; the slides still open.
+            for (const QString& sound : content.sounds) FormSound->AddSoundLine(sound);
             for (const QString& line : content.slides)
                 if (TImageIO::IsKnownReadFormat(ListLineField(line, 0))) SlideList << line;
             if (SlideList.isEmpty()) {
@@ -583,6 +580,7 @@ void TFormMain::StopShowAtEnd() {
     Timer1->stop();
     if (Settings.SoundSynhroMode != 0) CurrentSlideIndex = 0;
     ButtonStartClick();
+    StopMusic();
     if (ExitAtEndSwitch) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
@@ -679,7 +677,26 @@ void TFormMain::ButtonStartClick() {
         SetStartLook(false);
         Settings.Timed = false;
         Timer1->stop();
+        if (Settings.SoundSynhroMode != 0) StopMusic();
     }
+}
+
+void TFormMain::StopMusic() {
+    if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+}
+
+void TFormMain::ButtonSoundClick() {
+    MusicPlaying = false;
+    Timer1->stop();
+    FormSound->MediaPlayer1->SetNotify(false);
+    StopMusic();
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(FormSound);
+    FormSound->exec();
+    MusicPlaying = true;
+    CurrentTrack = -1;
+    FormSound->MediaPlayer1->SetNotify(true);
+    Timer1->start();
 }
 
 void TFormMain::StartFromList() {
@@ -1150,6 +1167,7 @@ void TFormMain::FormClose() {
     TimedAtClose = Settings.Timed;
     Settings.Timed = false;
     Timer1->stop();
+    StopMusic();
     ImageView1->Blank();
     SlideList.clear();
     RandomHistory.clear();

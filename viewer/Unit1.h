@@ -45,9 +45,6 @@ extern QStringList SlideList;
 extern QStringList RandomHistory;
 extern int CurrentSlideIndex;
 extern int PreviousSlideIndex;
-extern int TotalSoundLength;
-extern int CurrentTrack;
-extern bool MusicPlaying;
 extern bool ScreenSaverMode;
 extern bool ExitAtEndSwitch;
 extern bool FullScreenSwitch;
@@ -111,6 +108,7 @@ public:
 
     // Slide list and show control.
     void ButtonOpenClick();
+    void ButtonSoundClick();
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
@@ -179,6 +177,7 @@ private:
     void SetCaption(const QString& path);
     void SetWindowCaption(const QString& text);
     void StopShowAtEnd();
+    void StopMusic();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
     void ApplyViewBackground();

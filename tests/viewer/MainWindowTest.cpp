@@ -10,6 +10,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/media/MediaFiles.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/Unit1.h"
 #include "viewer/UnitSound.h"
@@ -122,11 +123,16 @@ TEST_F(MainWindowTest, StartsAtTheImageNamedOnTheCommandLine) {
 }
 
 TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
+    // Two short sounds whose names keep their letter case.
+    TPcmBuffer pcm;
+    pcm.samples.assign(8000, 0);
+    ASSERT_TRUE(WriteWavFile(fDir.path() + "/Song A.wav", pcm));
+    ASSERT_TRUE(WriteWavFile(fDir.path() + "/b.WAV", pcm));
     const QString list = fDir.path() + "/show.txt";
     QFile f(list);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(
-        QString("\"%1/img3.png\",p90,,2000\r\n%1/img1.png\r\n%1/clip.mp4\r\n/Music/A.mp3\r\n/Music/b.WAV\r\n")
+        QString("\"%1/img3.png\",p90,,2000\r\n%1/img1.png\r\n%1/clip.mp4\r\n%1/Song A.wav\r\n%1/b.WAV\r\n")
             .arg(fDir.path())
             .toUtf8());
     f.close();
@@ -134,8 +140,8 @@ TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
     ASSERT_EQ(SlideList.size(), 2); // the video line of a list file is dropped at start
     EXPECT_EQ(CurrentSlideIndex, 0);
     ASSERT_EQ(FormSound->ListView1->count(), 2);
-    EXPECT_EQ(FormSound->ListView1->item(0)->text(), "/Music/b.WAV");
-    EXPECT_EQ(FormSound->ListView1->item(1)->text(), "/Music/A.mp3");
+    EXPECT_EQ(FormSound->ListView1->item(0)->text(), fDir.path() + "/b.WAV");
+    EXPECT_EQ(FormSound->ListView1->item(1)->text(), fDir.path() + "/Song A.wav");
     // The first slide is turned a quarter turn counter-clockwise: 60x30 becomes 30x60.
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 30);
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Height(), 60);
