@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -33,6 +34,7 @@
 #include "viewer/SlideShow.h"
 #include "viewer/UnitSound.h"
 #include "viewer/UnitTransitionList.h"
+#include <QPixmap>
 
 TFormMain* FormMain = nullptr;
 QString VersionString;
@@ -144,6 +146,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
         a->setEnabled(false);
 
     connect(ButtonOpen, &QAction::triggered, this, [this] { ButtonOpenClick(); });
+    connect(ui->ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
@@ -349,20 +352,15 @@ void TFormMain::FormShow() {
         LangChanger1.TranslateMessage("Use right mouse button to exit from Full screen mode"));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
     PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
-    // 10. Background.
-    ApplyViewBackground();
+    // 10. Skin.
+    SkinData1.LoadFromStore(Settings.SkinIndex);
+    SkinData1.SetActive(Settings.UseSkin);
+    SkinData1SkinChanged();
     if (fSettingsLoadFailed) TApplication::ShowException(fSettingsLoadError);
     // 11. Deferred start.
     raise();
     activateWindow();
     QMetaObject::invokeMethod(this, &TFormMain::StartFromCommandLine, Qt::QueuedConnection);
-}
-
-void TFormMain::ApplyViewBackground() {
-    if (Settings.UseBackground)
-        ImageView1->SetBackground(ColorToQColor(Settings.BackgroundColor));
-    else
-        ImageView1->SetBackground(palette().color(QPalette::Button));
 }
 
 void TFormMain::Resetposition1Click() {
@@ -1098,7 +1096,7 @@ void TFormMain::FullNormalScreenClick() {
     setWindowFlag(Qt::FramelessWindowHint, false);
     showNormal();
     TBToolbar1->show();
-    ApplyViewBackground();
+    SkinData1SkinChanged();
     ImageView1->unsetCursor();
     fCursorHidden = false;
     TimerHideCursor->stop();
@@ -1268,5 +1266,73 @@ void TFormMain::JvDropTarget1DragDrop(const QStringList& paths) {
         CurrentSlideIndex = 0;
         EnableNavigation();
         ShowSlide();
+    }
+}
+
+void TFormMain::SkinData1SkinChanged() {
+    ImageView1->Blank();
+    if (Settings.UseBackground) {
+        ApplyBackground();
+        return;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(TBToolbar1), TBToolWindow1}) w->setProperty("tag", 0);
+    ImageView1->SetBackground(Settings.UseSkin ? SkinData1.Skin().Color : ColorToQColor(clBtnFace));
+    ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
+    ImageView1->SetWallpaper(QImage(), TImageView::iewoTile);
+    TBToolbar1->setPalette(QPalette());
+    TBToolbar1->setAutoFillBackground(false);
+    SkinData1.Apply(this);
+}
+
+void TFormMain::ApplyBackground() {
+    ImageView1->SetBackground(ColorToQColor(Settings.BackgroundColor));
+    ImageView1->SetGradientEndColor(ColorToQColor(Settings.BackgroundColor2));
+    ImageView1->SetBackgroundStyle(Settings.BackgroundColor == Settings.BackgroundColor2
+                                       ? TImageView::iebsSolid
+                                       : TImageView::iebsGradient);
+    // The tool bar and the caption bar are left out of the skin and take the background colour.
+    QColor barColor = ColorToQColor(Settings.BackgroundColor);
+    QImage wallpaper;
+    if (Settings.BackgroundImage) {
+        barColor = ColorToQColor(clBtnFace);
+        ImageView1->SetBackground(barColor);
+        TImageIO io;
+        TIEBitmap picture;
+        QString error;
+        if (QFileInfo::exists(Settings.BackgroundImageFile) &&
+            io.LoadFromFile(Settings.BackgroundImageFile, picture, &error))
+            wallpaper = picture.Image();
+    }
+    for (QWidget* w : {static_cast<QWidget*>(TBToolbar1), TBToolWindow1}) {
+        w->setProperty("tag", TSkinData::DisableTag);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, barColor);
+        p.setColor(QPalette::Button, barColor);
+        if (!wallpaper.isNull()) p.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(wallpaper)));
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    if (wallpaper.isNull()) {
+        ImageView1->SetWallpaper(QImage(), TImageView::iewoTile);
+    } else {
+        const auto style = Settings.BackgroundImageMode == 1   ? TImageView::iewoStretch
+                           : Settings.BackgroundImageMode == 2 ? TImageView::iewoNormal
+                                                               : TImageView::iewoTile;
+        ImageView1->SetWallpaper(wallpaper, style);
+        ImageView1->SetBackgroundStyle(TImageView::iebsWallpaper);
+    }
+    if (Settings.UseSkin) SkinData1.Apply(this);
+}
+
+void TFormMain::ButtonGetLanguageClick() {
+    // The forms of the program that exist for the whole run are saved as they stand; the template goes to
+    // the user's data folder.
+    QString error;
+    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
+                          static_cast<QWidget*>(FormTransitionList)}) {
+        if (form && !LangChanger1.SaveProperties(form, skStringProperties, &error)) {
+            TApplication::ShowException(error);
+            return;
+        }
     }
 }

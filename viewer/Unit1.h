@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/skins/TSkinData.h"
 #include "platform/widgets/TImageView.h"
 #include "transitions/TransitionCatalogue.h"
 #include "viewer/LangChanger.h"
@@ -98,6 +99,7 @@ public:
     QTimer* TimerHideCursor;
     QFileSystemWatcher* FolderMonitor1;
     TLangChanger LangChanger1;
+    TSkinData SkinData1;
 
     // Start-up.
     void FormCreate();
@@ -145,6 +147,9 @@ public:
     void Rotate0Click();
     void ButtonExitClick();
     void FormClose();
+    void SkinData1SkinChanged();
+    void ApplyBackground();
+    void ButtonGetLanguageClick();
     void NextImageClick();
     void PreviousImageClick();
     void StartStopSlideShowClick();
@@ -180,7 +185,6 @@ private:
     void StopMusic();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
-    void ApplyViewBackground();
     void EnterFullScreen();
     void RotateTo(const QString& code);
     bool LoadSlidePicture(const QString& path, QString* error, bool whole = false);

@@ -314,3 +314,35 @@ TEST_F(MainWindowTest, RotatingTwiceTurnsTheLoadedPicture) {
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40);
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, BackgroundColoursGradientAndSkin) {
+    StoreOption("UseBackground", "1");
+    StoreOption("BackgroundColor", QString::number(0x102030));
+    StoreOption("BackgroundColor2", QString::number(0x405060));
+    Start({fDir.path()});
+    EXPECT_EQ(fMain->ImageView1->BackgroundStyle(), TImageView::iebsGradient);
+    EXPECT_EQ(fMain->ImageView1->Background(), QColor(0x30, 0x20, 0x10)); // stored as 0x00BBGGRR
+    EXPECT_EQ(fMain->TBToolbar1->property("tag").toInt(), 99);
+
+    Settings.UseBackground = false;
+    Settings.UseSkin = true;
+    fMain->SkinData1.LoadFromStore(5);
+    fMain->SkinData1.SetActive(true);
+    fMain->SkinData1SkinChanged();
+    EXPECT_EQ(fMain->ImageView1->BackgroundStyle(), TImageView::iebsSolid);
+    EXPECT_EQ(fMain->ImageView1->Background(), TSkinStore::Skin(5).Color);
+    EXPECT_TRUE(fMain->ImageView1->IEBitmap().IsEmpty()); // the view is emptied until the next slide
+}
+
+TEST_F(MainWindowTest, GetLanguageWritesTheTemplateToTheDataFolder) {
+    Start({});
+    fMain->ButtonGetLanguageClick();
+    QFile native(Paths::DataFolder() + "Native.lng");
+    ASSERT_TRUE(native.open(QIODevice::ReadOnly));
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(native.readAll().constData() + 2));
+    EXPECT_TRUE(text.contains("Open")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Stop/Resume slide show"));
+}
+} // namespace
