@@ -444,7 +444,7 @@ void TFormMain::StartFromCommandLine() {
     if (FullScreenSwitch && !FullScreenStarted) {
         SavedBounds = geometry();
         TBToolbar1->hide();
-        showFullScreen();
+        ShowFullScreenOnItsScreen();
         ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
                                       ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
                                       : ColorToQColor(Settings.BackgroundColorFull));
@@ -1070,7 +1070,7 @@ void TFormMain::EnterFullScreen() {
     SavedBounds = geometry();
     TBToolbar1->hide();
     setWindowFlag(Qt::FramelessWindowHint, true);
-    showFullScreen();
+    ShowFullScreenOnItsScreen();
     ImageView1->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     TimerHideCursor->start();
@@ -1335,4 +1335,10 @@ void TFormMain::ButtonGetLanguageClick() {
             return;
         }
     }
+}
+
+void TFormMain::ShowFullScreenOnItsScreen() {
+    showFullScreen();
+    // Without a window manager nothing resizes a full-screen window: cover the screen ourselves.
+    if (QScreen* screen = this->screen()) setGeometry(screen->geometry());
 }
