@@ -374,20 +374,11 @@ void TFormMain::StartFromCommandLine() {
     // 1. Command-line path.
     if (!fArgs.isEmpty() && fArgs.first() != QLatin1String("/splash")) {
         Timer1->stop();
-        SlideList.clear();
-        RandomHistory.clear();
-        PreviousSlideIndex = 0;
+        ClearSlideList();
         OpenedPath = fArgs.first();
         if (IsListFile(OpenedPath)) {
             TListFileContent content;
-            try {
-                content = ReadListFile(OpenedPath);
-            } catch (const EQuorvaneError& e) {
-                // The list stays empty and nothing else changes.
-                CurrentSlideIndex = -1;
-                TApplication::ShowException(e.Message());
-                return;
-            }
+            if (!ReadListFileOrReport(OpenedPath, content)) return;
             // Sound files keep their letter case: a lower-cased path does not exist on Linux. One that cannot
             // be opened is reported and left out; the slides still open.
             for (const QString& sound : content.sounds) FormSound->AddSoundLine(sound);
@@ -536,21 +527,13 @@ void TFormMain::ButtonOpenClick() {
         if (wasEnabled) Timer1->start();
         return;
     }
-    SlideList.clear();
-    RandomHistory.clear();
-    PreviousSlideIndex = 0;
+    ClearSlideList();
     CurrentTrack = -1;
     if (!chosen.isEmpty()) OpenedPath = chosen;
     Settings.LastFolder = OpenedPath;
     if (IsListFile(OpenedPath)) {
         TListFileContent content;
-        try {
-            content = ReadListFile(OpenedPath);
-        } catch (const EQuorvaneError& e) {
-            CurrentSlideIndex = -1;
-            TApplication::ShowException(e.Message());
-            return;
-        }
+        if (!ReadListFileOrReport(OpenedPath, content)) return;
         for (const QString& line : content.slides)
             if (IsShowableFile(ListLineField(line, 0))) SlideList << line;
         FirstSlideRule();
@@ -561,9 +544,7 @@ void TFormMain::ButtonOpenClick() {
         } else if (!FolderMonitor1->directories().isEmpty()) {
             FolderMonitor1->removePaths(FolderMonitor1->directories());
         }
-        SlideList.clear();
-        RandomHistory.clear();
-        PreviousSlideIndex = 0;
+        ClearSlideList();
         QStringList listed;
         ListFolder(OpenedPath, listed, true);
         SortSlideList(listed, Settings.SortFiles);
@@ -1341,4 +1322,22 @@ void TFormMain::ShowFullScreenOnItsScreen() {
     showFullScreen();
     // Without a window manager nothing resizes a full-screen window: cover the screen ourselves.
     if (QScreen* screen = this->screen()) setGeometry(screen->geometry());
+}
+
+void TFormMain::ClearSlideList() {
+    SlideList.clear();
+    RandomHistory.clear();
+    PreviousSlideIndex = 0;
+}
+
+bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& content) {
+    try {
+        content = ReadListFile(path);
+        return true;
+    } catch (const EQuorvaneError& e) {
+        // The list stays empty and nothing else changes.
+        CurrentSlideIndex = -1;
+        TApplication::ShowException(e.Message());
+        return false;
+    }
 }

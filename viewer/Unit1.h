@@ -18,6 +18,7 @@
 #include "platform/widgets/TImageView.h"
 #include "transitions/TransitionCatalogue.h"
 #include "viewer/LangChanger.h"
+#include "viewer/SlideShow.h"
 
 namespace Ui {
 class TFormMain;
@@ -182,6 +183,8 @@ private:
     void SetCaption(const QString& path);
     void SetWindowCaption(const QString& text);
     void StopShowAtEnd();
+    void ClearSlideList();
+    bool ReadListFileOrReport(const QString& path, TListFileContent& content);
     void StopMusic();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
