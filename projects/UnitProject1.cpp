@@ -499,14 +499,19 @@ void TFormProjectNew::keyPressEvent(QKeyEvent* event) {
 bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && watched->isWidgetType()) {
-        // Key preview: every key meets the dialog first, at the widget that receives it.
+        // Key preview: every key meets the dialog first, once, at the widget that receives it. A key that
+        // widget ignores travels on to its parents as the same event; those deliveries are not new keys.
         auto* w = static_cast<QWidget*>(watched);
-        QWidget* focus = QApplication::focusWidget();
-        const bool first = focus && focus->window() == this ? w == focus : w == this;
-        if (first && w->window() == this) {
-            auto* key = static_cast<QKeyEvent*>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool travelling = key == fKeyEvent && key->timestamp() == fKeyTimestamp &&
+                                key->key() == fKeyCode && fKeyReceiver && w->isAncestorOf(fKeyReceiver);
+        if (!travelling && w->window() == this) {
+            fKeyEvent = key;
+            fKeyTimestamp = key->timestamp();
+            fKeyCode = key->key();
+            fKeyReceiver = w;
             FormKeyDown(key->key());
-            if ((w == EditInterval || w->parentWidget() == EditInterval) && EditIntervalKeyDown(key->key()))
+            if ((w == EditInterval || EditInterval->isAncestorOf(w)) && EditIntervalKeyDown(key->key()))
                 return true;
         }
         return QDialog::eventFilter(watched, event);

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -205,6 +206,11 @@ private:
     int fMouseY = -1;
     bool fShownOnce = false;
     bool fSettingEditor = false;
+    // The key press last previewed, to tell its travel up the parents from a new key.
+    const QKeyEvent* fKeyEvent = nullptr;
+    quint64 fKeyTimestamp = 0;
+    int fKeyCode = 0;
+    QPointer<QWidget> fKeyReceiver;
 };
 
 // The main window's "Project" command: creates the project manager, fills its file panel and project list
