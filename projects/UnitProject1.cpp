@@ -256,12 +256,8 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
     ListView1->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     ListView1->setIconSize(QSize(16, 16));
     ListView1->viewport()->setMouseTracking(true);
-    ListView1->viewport()->installEventFilter(this);
     ListView1->viewport()->setAcceptDrops(true);
-    JvFileListBox1->viewport()->installEventFilter(this);
     JvFileListBox1->viewport()->setAcceptDrops(true);
-    ListView1->installEventFilter(this);
-    JvFileListBox1->installEventFilter(this);
 
     // The in-place editors float over the list and are hidden until a cell asks for one.
     RotComboBox1 = new QComboBox(GroupBox1);
@@ -276,7 +272,6 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
     EditInterval->setDecimals(1);
     EditInterval->setRange(0, 1000);
     EditInterval->setSingleStep(0.1);
-    EditInterval->installEventFilter(this);
     HideEditors();
 
     for (const TProjectFilter& f : ProjectFilters)
@@ -335,6 +330,7 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
     connect(TransComboBox, &QComboBox::activated, this, [this] { TransComboBoxChange(); });
     connect(EditInterval, &QDoubleSpinBox::valueChanged, this, [this] { EditIntervalChange(); });
 
+    // Key preview, the list's mouse position and the drags between the two lists are all seen here.
     qApp->installEventFilter(this);
 }
 
@@ -553,10 +549,14 @@ bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-    } else if (type == QEvent::KeyRelease && watched == ListView1) {
-        ListView1KeyUp();
-    } else if (type == QEvent::KeyRelease && watched == JvFileListBox1) {
-        JvFileListBox1KeyUp();
+    } else if (type == QEvent::KeyRelease && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->window() == this) {
+        // The press is over: a later press, even at the same address, is a new key.
+        fKeyEvent = nullptr;
+        if (watched == ListView1)
+            ListView1KeyUp();
+        else if (watched == JvFileListBox1)
+            JvFileListBox1KeyUp();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -389,6 +389,12 @@ TEST_F(ProjectManagerTest, Keys_PreviewedEverywhereAndEscNeverCloses) {
     form.EditInterval->show();
     QTest::keyClick(form.EditInterval, Qt::Key_S);
     EXPECT_EQ(fDialogs, QStringList({"save:Save Quorvane project to file ..."}));
+    // Each press counts once, however far it travels, and a second press is a new key.
+    QTest::keyClick(form.BtnInfo, Qt::Key_O);
+    EXPECT_EQ(fDialogs.size(), 2);
+    EXPECT_EQ(fDialogs.last(), "open:Open Quorvane project from file ...");
+    QTest::keyClick(form.BtnInfo, Qt::Key_O);
+    EXPECT_EQ(fDialogs.size(), 3);
     QTest::keyClick(form.EditInterval, Qt::Key_Escape);
     EXPECT_TRUE(AbortFlag);
     EXPECT_TRUE(form.isVisible());
