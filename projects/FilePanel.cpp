@@ -107,8 +107,7 @@ void TDirectoryListBox::SetDirectory(const QString& path) {
         current = add(parts[i], at, i + 1);
     }
     QDir d(dir);
-    const QStringList subs =
-        d.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QStringList subs = d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& sub : subs) add(sub, dir + sub + QLatin1Char('/'), int(parts.size()) + 1);
     setCurrentItem(current);
 }
@@ -139,8 +138,7 @@ QString TFileListBox::FileName() const {
 void TFileListBox::Update() {
     clear();
     if (!fDirectory.isEmpty()) {
-        const QStringList files =
-            QDir(fDirectory).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+        const QStringList files = QDir(fDirectory).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
         QStringList shown;
         for (const QString& f : files)
             if (MatchesFileMask(f, fMask)) shown << f;

@@ -164,6 +164,31 @@ TEST_F(ProjectManagerTest, AddFolderFiles_OrderSubfoldersMasksAndVideos) {
     EXPECT_TRUE(stopped.isEmpty());
 }
 
+TEST_F(ProjectManagerTest, FilePanel_FolderFilesFilterAndMountPoints) {
+    for (const char* f : {"b.PNG", "a.jpg", "c.txt", ".hidden.jpg", "sub/d.jpg"}) Touch(Path(f));
+    TFormProjectNew& form = Form();
+    form.ShowFolder(fDir.path());
+    EXPECT_EQ(form.JvDirectoryListBox1->Directory(), fDir.path() + "/");
+    QStringList files;
+    for (int i = 0; i < form.JvFileListBox1->count(); ++i) files << form.JvFileListBox1->item(i)->text();
+    EXPECT_EQ(files, QStringList({"a.jpg", "b.PNG"}));
+    EXPECT_EQ(form.DirFiles->title(), "Files: 2");
+    form.SelectFilter(7); // PNG only
+    EXPECT_EQ(form.JvFileListBox1->count(), 1);
+    EXPECT_EQ(form.DirFiles->title(), "Files: 1");
+    form.SelectFilter(99); // an out-of-range stored index falls back to "All graphics"
+    EXPECT_EQ(form.FilterComboBox2->currentIndex(), 0);
+    form.done(QDialog::Rejected);
+    EXPECT_EQ(Settings.ProjectFilter, 0);
+
+    EXPECT_EQ(TDriveCombo::MountPointOf("/media/usb/photos/a.jpg", {"/", "/media/usb/", "/media/usb2/"}),
+              "/media/usb/");
+    EXPECT_EQ(TDriveCombo::MountPointOf("/media/usb2", {"/", "/media/usb/", "/media/usb2/"}), "/media/usb2/");
+    EXPECT_EQ(TDriveCombo::MountPointOf("/home/x", {"/", "/media/usb/"}), "/");
+    EXPECT_GE(form.JvDriveCombo1->count(), 1);
+    EXPECT_EQ(form.JvDriveCombo1->itemText(0), "/");
+}
+
 TEST_F(ProjectManagerTest, AddAll_RowsTakeEffectAndDisplayTime) {
     for (const char* f : {"a.jpg", "b.png", "sub/c.jpg"}) Touch(Path(f));
     Settings.Effect = 17;
