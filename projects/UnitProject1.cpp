@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <type_traits>
 
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
@@ -84,13 +85,22 @@ template <class TSoundForm> void AppendSound(TSoundForm* form, const QString& pa
         form->ListView1->addItem(path);
 }
 
-void StopPlayList() {
+// The play list stops while the sound dialog is open and starts again from its first track afterwards; a play
+// list with a media player also stops and mutes that player's end notification.
+template <class TSoundForm> void StopPlayList(TSoundForm* form) {
     MusicPlaying = false;
+    if constexpr (requires { form->MediaPlayer1->SetNotify(false); }) {
+        auto* player = form->MediaPlayer1;
+        player->SetNotify(false);
+        using TModes = std::remove_cvref_t<decltype(player->Mode())>;
+        if (player->Mode() == TModes::mpPlaying) player->Stop();
+    }
 }
 
-void RestartPlayList() {
+template <class TSoundForm> void RestartPlayList(TSoundForm* form) {
     CurrentTrack = -1;
     MusicPlaying = true;
+    if constexpr (requires { form->MediaPlayer1->SetNotify(true); }) form->MediaPlayer1->SetNotify(true);
 }
 
 TLangChanger& Translator() {
@@ -914,11 +924,11 @@ void TFormProjectNew::CheckBoxIncludeClick() {
 
 void TFormProjectNew::BitBtnSoundClick() {
     if (!FormSound) return;
-    StopPlayList();
+    StopPlayList(FormSound);
     Translator().SetLanguage(Settings.Language);
     Translator().TranslateForm(FormSound);
     FormSound->exec();
-    RestartPlayList();
+    RestartPlayList(FormSound);
 }
 
 void TFormProjectNew::BtnHelpClick() {

@@ -427,6 +427,24 @@ TEST_F(ProjectManagerTest, Keys_PreviewedEverywhereAndEscNeverCloses) {
     EXPECT_TRUE(form.isVisible());
 }
 
+TEST_F(ProjectManagerTest, Sound_PlayListPausedWhileTheDialogIsOpen) {
+    TFormProjectNew& form = Form();
+    MusicPlaying = true;
+    CurrentTrack = 2;
+    bool playingWhileOpen = true;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = FormSound->isVisible();
+        playingWhileOpen = MusicPlaying;
+        FormSound->accept();
+    });
+    form.BitBtnSoundClick();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(playingWhileOpen);
+    EXPECT_TRUE(MusicPlaying);
+    EXPECT_EQ(CurrentTrack, -1);
+}
+
 TEST_F(ProjectManagerTest, EmptyProject_OutputCommandsShowTheMessage) {
     TFormProjectNew& form = Form();
     form.BitBtn1Click();
