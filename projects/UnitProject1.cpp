@@ -328,14 +328,11 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BtnMakeExe, &QPushButton::clicked, this, [this] { BtnMakeExeClick(); });
     connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected, const QItemSelection&) {
-                QTreeWidgetItem* item = ListView1->currentItem();
-                if (item)
-                    ListView1SelectItem(item, item->isSelected());
-                else if (!selected.isEmpty())
-                    ListView1SelectItem(nullptr, true);
-            });
+    // Selecting or deselecting rows opens the editor of the cell under the mouse over the current row.
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QTreeWidgetItem* item = ListView1->currentItem();
+        ListView1SelectItem(item, item && item->isSelected());
+    });
     connect(RotComboBox1, &QComboBox::activated, this, [this] { RotComboBox1Change(); });
     connect(TransComboBox, &QComboBox::activated, this, [this] { TransComboBoxChange(); });
     connect(EditInterval, &QDoubleSpinBox::valueChanged, this, [this] { EditIntervalChange(); });
@@ -536,7 +533,9 @@ bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
         } else if (type == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
             if (drop->source() == JvFileListBox1) {
-                drop->acceptProposedAction();
+                // The files stay in the file list.
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
                 ListView1DragDrop();
             }
             return true;
@@ -1026,9 +1025,15 @@ void TFormProjectNew::BitBtnOpenClick() {
 // The main window's "Project" command.
 
 void ShowProjectManager(TFormMain* main) {
-    main->ImageView1->setCursor(Qt::WaitCursor);
+    TImageView* view = main->ImageView1;
+    const bool hadCursor = view->testAttribute(Qt::WA_SetCursor);
+    const QCursor cursor = view->cursor();
+    view->setCursor(Qt::WaitCursor);
     auto form = std::make_unique<TFormProjectNew>(main);
-    main->ImageView1->unsetCursor();
+    if (hadCursor)
+        view->setCursor(cursor);
+    else
+        view->unsetCursor();
     main->LangChanger1.SetLanguage(Settings.Language);
     main->LangChanger1.TranslateForm(form.get());
     main->Timer1->stop();
