@@ -406,6 +406,41 @@ TEST_F(ProjectManagerTest, EscDuringAddAll_StopsAndLeavesTheDialogOpen) {
     EXPECT_EQ(form.GroupBox1->title(), "Files: 1000");
 }
 
+TEST_F(ProjectManagerTest, LongJobGuard_SnapshotNestingAndRestore) {
+    TFormProjectNew& form = Form();
+    form.show();
+    form.SetRows({{0, "/a.jpg", "1", "3"}, {2, "/b.jpg", "", "2.5"}});
+    form.BtnUp->setEnabled(false); // a control that was off stays off afterwards
+    form.SetStatusText("before");
+    AbortFlag = true;
+    {
+        TLongJobGuard job(&form);
+        ASSERT_TRUE(job.Started());
+        EXPECT_FALSE(AbortFlag); // a job starts with the flag cleared
+        form.SetRows({});        // what the job works on was taken at its start
+        EXPECT_EQ(job.Rows().size(), 2);
+        EXPECT_EQ(job.Rows()[1], (TProjectRow{2, "/b.jpg", "", "2.5"}));
+        TLongJobGuard nested(&form);
+        EXPECT_FALSE(nested.Started());
+        for (QWidget* w : std::initializer_list<QWidget*>{form.BitBtnOk, form.ListView1, form.FilterComboBox2,
+                                                          form.JvFileListBox1, form.CheckBoxInclude})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(form.JvProgressBar1->isEnabled());
+        form.done(QDialog::Rejected); // the dialog does not close while a job runs
+        EXPECT_TRUE(form.isVisible());
+        AbortFlag = true;
+        EXPECT_FALSE(job.Poll());
+        job.SetCompleted();
+    }
+    EXPECT_FALSE(AbortFlag);
+    EXPECT_TRUE(form.BitBtnOk->isEnabled());
+    EXPECT_TRUE(form.ListView1->isEnabled());
+    EXPECT_FALSE(form.BtnUp->isEnabled());
+    EXPECT_EQ(form.StatusText(), "Completed");
+    TLongJobGuard again(&form);
+    EXPECT_TRUE(again.Started());
+}
+
 TEST_F(ProjectManagerTest, Keys_PreviewedEverywhereAndEscNeverCloses) {
     TFormProjectNew& form = Form();
     form.FormShow();
