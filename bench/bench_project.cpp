@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -43,17 +44,17 @@ const QString& Tree() {
     return path;
 }
 
+std::unique_ptr<TFormProjectNew> gForm;
+
 TFormProjectNew& Form() {
     // Shown, as the user sees it, so the list's own drawing is part of the figure.
-    static TFormProjectNew form;
-    static bool shown = false;
-    if (!shown) {
-        form.resize(1200, 800);
-        form.show();
+    if (!gForm) {
+        gForm = std::make_unique<TFormProjectNew>();
+        gForm->resize(1200, 800);
+        gForm->show();
         QApplication::processEvents();
-        shown = true;
     }
-    return form;
+    return *gForm;
 }
 
 void BM_AddAllSubfolders(benchmark::State& state) {
@@ -97,5 +98,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gForm.reset();
     return 0;
 }

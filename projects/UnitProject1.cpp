@@ -342,7 +342,7 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
 }
 
 TFormProjectNew::~TFormProjectNew() {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     if (FormProjectNew == this) FormProjectNew = nullptr;
 }
 

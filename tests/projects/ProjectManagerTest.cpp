@@ -595,12 +595,15 @@ TEST_F(ProjectManagerTest, ProjectCommand_BuildSaveReopenAndShow) {
 
     // Opened again, the project manager shows the same rows from SlideList.
     QList<TProjectRow> reopened;
+    QString folderShown;
     QTimer::singleShot(0, [&] {
         reopened = FormProjectNew->Rows();
+        folderShown = FormProjectNew->JvDirectoryListBox1->Directory();
         FormProjectNew->reject();
     });
     ShowProjectManager(&main);
     EXPECT_EQ(reopened, built);
+    EXPECT_EQ(folderShown, pics + "/"); // the one folder all slides share
     FormTransitionList = nullptr;
 }
 } // namespace
