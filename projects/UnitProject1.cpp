@@ -506,8 +506,10 @@ bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
         // widget ignores travels on to its parents as the same event; those deliveries are not new keys.
         auto* w = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool travelling = key == fKeyEvent && key->timestamp() == fKeyTimestamp &&
-                                key->key() == fKeyCode && fKeyReceiver && w->isAncestorOf(fKeyReceiver);
+        // Some controls also hand a key to an inner editor as the same event.
+        const bool travelling =
+            key == fKeyEvent && key->timestamp() == fKeyTimestamp && key->key() == fKeyCode && fKeyReceiver &&
+            (w == fKeyReceiver || w->isAncestorOf(fKeyReceiver) || fKeyReceiver->isAncestorOf(w));
         if (!travelling && w->window() == this) {
             fKeyEvent = key;
             fKeyTimestamp = key->timestamp();
