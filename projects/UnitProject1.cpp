@@ -16,12 +16,12 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
-#include <type_traits>
 
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageProc.h"
+#include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
 #include "projects/TransitionNames.h"
 #include "ui_TFormProjectNew.h"
@@ -71,36 +71,25 @@ std::map<TProjectOutput, std::function<void(TFormProjectNew&)>>& OutputCommands(
 
 // The sound play list, reached through these few functions only: its item texts are the sound paths.
 QStringList SoundListPaths() {
-    QStringList paths;
-    if (!FormSound) return paths;
-    for (int i = 0; i < FormSound->ListView1->count(); ++i) paths << FormSound->ListView1->item(i)->text();
-    return paths;
+    return FormSound ? FormSound->SoundList() : QStringList();
 }
 
-// A play list that measures its files adds the length to TotalSoundLength itself.
-template <class TSoundForm> void AppendSound(TSoundForm* form, const QString& path) {
-    if constexpr (requires { form->AddSoundLine(path); })
-        form->AddSoundLine(path);
-    else
-        form->ListView1->addItem(path);
+// The play list measures each file it adds and counts its length in TotalSoundLength.
+void AppendSound(TFormSound* form, const QString& path) {
+    form->AddSoundLine(path);
 }
 
-// The play list stops while the sound dialog is open and starts again from its first track afterwards; a play
-// list with a media player also stops and mutes that player's end notification.
-template <class TSoundForm> void StopPlayList(TSoundForm* form) {
+// The play list stops while the sound dialog is open and starts again from its first track afterwards.
+void StopPlayList(TFormSound* form) {
     MusicPlaying = false;
-    if constexpr (requires { form->MediaPlayer1->SetNotify(false); }) {
-        auto* player = form->MediaPlayer1;
-        player->SetNotify(false);
-        using TModes = std::remove_cvref_t<decltype(player->Mode())>;
-        if (player->Mode() == TModes::mpPlaying) player->Stop();
-    }
+    form->MediaPlayer1->SetNotify(false);
+    if (form->MediaPlayer1->Mode() == mpPlaying) form->MediaPlayer1->Stop();
 }
 
-template <class TSoundForm> void RestartPlayList(TSoundForm* form) {
+void RestartPlayList(TFormSound* form) {
     CurrentTrack = -1;
     MusicPlaying = true;
-    if constexpr (requires { form->MediaPlayer1->SetNotify(true); }) form->MediaPlayer1->SetNotify(true);
+    form->MediaPlayer1->SetNotify(true);
 }
 
 TLangChanger& Translator() {
