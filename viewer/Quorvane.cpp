@@ -6,6 +6,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/media/TVideoSlide.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlideShow.h"
 #include "viewer/Unit1.h"
@@ -18,6 +19,7 @@ const char* const kMutexName = "Quorvane-5E3A9C17B2D4";
 } // namespace
 
 int main(int argc, char** argv) {
+    PrepareMediaBackend();
     TApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

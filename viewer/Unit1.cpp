@@ -121,6 +121,9 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     TimerHideCursor = new QTimer(this);
     TimerHideCursor->setInterval(3000);
     FolderMonitor1 = new QFileSystemWatcher(this);
+    DShow = new TIEDirectShow(this);
+    connect(DShow, &TIEDirectShow::NewFrame, this, [this] { ImageView1DShowNewFrame(); });
+    connect(DShow, &TIEDirectShow::Event, this, [this](int) { ImageView1DShowEvent(); });
 
     QStyle* st = style();
     ButtonOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
@@ -624,6 +627,7 @@ void TFormMain::UpdateShowState() {
 
 void TFormMain::Timer1Timer() {
     if (VideoSlide) return;
+    StopVideo(false);
     Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()), TotalSoundLength,
                                       CurrentSlideInterval, Settings.ShowDelay));
     FirstShowPending = false;
@@ -658,6 +662,7 @@ void TFormMain::ButtonStartClick() {
         Settings.Timed = false;
         Timer1->stop();
         if (Settings.SoundSynhroMode != 0) StopMusic();
+        StopVideo(true);
     }
 }
 
@@ -758,6 +763,7 @@ void TFormMain::PassOverBusySlide() {
 
 void TFormMain::ShowSlide() {
     // 1.
+    StopVideo(false);
     FirstShowPending = false;
     // 3.
     CurrentSlideInterval = 0;
@@ -878,10 +884,56 @@ void TFormMain::ImageView1Stop() {
     // 1. The end of the slide's transition starts its motion.
     if ((Settings.PanoramaMode || Settings.ZoomMode) && !fPanMotionStarted && !fZoomMotionStarted)
         PanScrolling();
-    // 2, 3. Animated pictures and videos play from here; their playback arrives with the media layer.
-    if (AnimatedGifSlide || VideoSlide) {
-        fTimerWasEnabled = Timer1->isActive();
-        if (VideoSlide) Timer1->stop();
+    // 2, 3. Animated pictures and videos play from here.
+    if (AnimatedGifSlide || VideoSlide) StartPlayback();
+}
+
+void TFormMain::StartPlayback() {
+    fTimerWasEnabled = Timer1->isActive();
+    Timer1->stop();
+    DShow->SetFileInput(CurrentSlidePath);
+    DShow->SetEnableSampleGrabber(true);
+    DShow->SetRenderAudio(true);
+    if (!DShow->Connect()) {
+        // A file that cannot be played ends at once, as if it had played through.
+        VideoSlide = false;
+        if (fTimerWasEnabled) Timer1->start();
+        return;
+    }
+    DShow->Run();
+    // An animation keeps the show running for one pass of its frames; a video holds it until its end.
+    if (AnimatedGifSlide && !VideoSlide && fTimerWasEnabled) {
+        Timer1->setInterval(std::max(1, fLoadedParams.ImageDelayTime * fLoadedParams.GIF_ImageCount));
+        Timer1->start();
+    }
+}
+
+void TFormMain::StopVideo(bool repaint) {
+    DShow->Stop();
+    if (DShow->GraphCreated()) {
+        DShow->Disconnect();
+        if (repaint) ImageView1->Update();
+    }
+}
+
+void TFormMain::ImageView1DShowNewFrame() {
+    if (DShow->GraphCreated() && DShow->State() == TDShowState::Running && DShow->Duration() != 0) {
+        DShow->GetSample(ImageView1->IEBitmap());
+        ImageView1->Update();
+    }
+}
+
+void TFormMain::ImageView1DShowEvent() {
+    if (!DShow->GraphCreated()) return;
+    int code = 0;
+    while (DShow->GetEventCode(code)) {
+        if (code != DShowEventComplete) continue;
+        DShow->Stop();
+        DShow->Disconnect();
+        ImageView1->Update();
+        VideoSlide = false;
+        if (fTimerWasEnabled) Timer1->start();
+        break;
     }
 }
 
@@ -1143,6 +1195,7 @@ void TFormMain::FormClose() {
     Settings.WindowWidth = g.width();
     Settings.WindowHeight = g.height();
     Settings.WindowState = isMaximized() ? 2 : 0;
+    StopVideo(false);
     SetStartLook(false);
     TimedAtClose = Settings.Timed;
     Settings.Timed = false;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
 #include "platform/widgets/TImageView.h"
 #include "transitions/TransitionCatalogue.h"
@@ -101,6 +102,8 @@ public:
     QFileSystemWatcher* FolderMonitor1;
     TLangChanger LangChanger1;
     TSkinData SkinData1;
+    // Plays video slides and animated pictures into the view.
+    TIEDirectShow* DShow;
 
     // Start-up.
     void FormCreate();
@@ -131,6 +134,8 @@ public:
     int RandomEffect();
     void ImageView1Stop();
     void PanScrolling();
+    void ImageView1DShowNewFrame();
+    void ImageView1DShowEvent();
     void ZoomChange();
     void ZoomIn1Click();
     void ZoomOut1Click();
@@ -187,6 +192,9 @@ private:
     void ClearSlideList();
     bool ReadListFileOrReport(const QString& path, TListFileContent& content);
     void StopMusic();
+    // Stops the view's video playback and lets its file go.
+    void StopVideo(bool repaint);
+    void StartPlayback();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
     void EnterFullScreen();

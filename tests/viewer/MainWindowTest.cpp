@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -344,5 +346,29 @@ TEST_F(MainWindowTest, GetLanguageWritesTheTemplateToTheDataFolder) {
         QString::fromUtf16(reinterpret_cast<const char16_t*>(native.readAll().constData() + 2));
     EXPECT_TRUE(text.contains("Open")) << text.left(200).toStdString();
     EXPECT_TRUE(text.contains("Stop/Resume slide show"));
+}
+} // namespace
+
+namespace {
+TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+    const QString clip = fDir.path() + "/img2.mp4"; // sorts between img1 and img2
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=c=0x3366cc:s=32x24:d=0.4", "-pix_fmt",
+                            "yuv420p", "-y", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(clip));
+    StoreOption("Enable Transition", "0");
+    Start({fDir.path(), "/start"});
+    ASSERT_EQ(SlideList.size(), 4);
+    fMain->ButtonRightClick();
+    ASSERT_EQ(CurrentSlidePath, clip);
+    EXPECT_TRUE(VideoSlide);
+    fMain->Timer1Timer(); // the show's ticks pass while the video plays
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!VideoSlide, 20000);
+    EXPECT_TRUE(fMain->Timer1->isActive()); // the show goes on after the end
+    fMain->Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 2);
 }
 } // namespace
