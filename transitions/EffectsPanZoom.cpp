@@ -53,42 +53,88 @@ void NearestTaps(int origin, int srcLen, int dstLen, std::vector<int>& taps) {
         taps[size_t(i)] = origin + int((int64_t(i) * 2 + 1) * srcLen / (int64_t(dstLen) * 2));
 }
 
+// Per output column of BilinearTaps, the weights of its two source pixels side by side in 16-bit lanes
+// (four channels each), and how many leading columns read two neighbouring pixels with one load: all but
+// those clamped at the rectangle's far edge.
+int BilinearWeights(const std::vector<int>& taps, int count, std::vector<int16_t>& weights) {
+    weights.resize(size_t(count) * 8);
+    int paired = count;
+    for (int i = 0; i < count; ++i) {
+        const int16_t f = int16_t(taps[size_t(i) * 3 + 2]);
+        for (int k = 0; k < 4; ++k) {
+            weights[size_t(i) * 8 + size_t(k)] = int16_t(256 - f);
+            weights[size_t(i) * 8 + 4 + size_t(k)] = f;
+        }
+        if (paired == count && taps[size_t(i) * 3 + 1] != taps[size_t(i) * 3] + 1) paired = i;
+    }
+    return paired;
+}
+
+// One output row from source rows r0 and r1; next0 and next1 are the rows the next output row reads, fetched
+// ahead while this one is computed (the picture is far larger than the caches).
 void BilinearRow(uint32_t* out, const uint32_t* r0, const uint32_t* r1, uint32_t fy, const int* taps,
-                 int count) {
+                 const int16_t* weights, int paired, int count, const uint32_t* next0, const uint32_t* next1,
+                 uint32_t opaque) {
     int x = 0;
 #ifdef __SSE2__
     // Both stages in 16-bit lanes: a * (256 - f) + b * f + 128 stays below 65536. The horizontal pass goes
-    // first, as in the scalar form, so both give the same pixels.
+    // first, as in the scalar form, so both give the same pixels. Two output pixels per round.
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);
     const __m128i wy1 = _mm_set1_epi16(int16_t(fy)), wy0 = _mm_set1_epi16(int16_t(256 - fy));
-    for (; x + 2 <= count; x += 2) {
+    const __m128i mask = _mm_set1_epi32(int(opaque));
+    auto pair = [&](const uint32_t* p, __m128i w) {
+        return _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero),
+                               w);
+    };
+    for (; x + 2 <= paired; x += 2) {
         const int* t = taps + x * 3;
-        const __m128i a0 = _mm_unpacklo_epi8(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r0[t[0]])), _mm_cvtsi32_si128(int(r0[t[3]]))), zero);
-        const __m128i b0 = _mm_unpacklo_epi8(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r0[t[1]])), _mm_cvtsi32_si128(int(r0[t[4]]))), zero);
-        const __m128i a1 = _mm_unpacklo_epi8(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r1[t[0]])), _mm_cvtsi32_si128(int(r1[t[3]]))), zero);
-        const __m128i b1 = _mm_unpacklo_epi8(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r1[t[1]])), _mm_cvtsi32_si128(int(r1[t[4]]))), zero);
-        const int16_t f0 = int16_t(t[2]), f1 = int16_t(t[5]);
-        const __m128i wx1 = _mm_setr_epi16(f0, f0, f0, f0, f1, f1, f1, f1);
-        const __m128i wx0 = _mm_sub_epi16(_mm_set1_epi16(256), wx1);
+        if ((x & 3) == 0) {
+            _mm_prefetch(reinterpret_cast<const char*>(next0 + t[0]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(next1 + t[0]), _MM_HINT_T0);
+        }
+        const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x * 8));
+        const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x * 8 + 8));
+        const __m128i a0 = pair(r0 + t[0], wa), b0 = pair(r0 + t[3], wb);
+        const __m128i a1 = pair(r1 + t[0], wa), b1 = pair(r1 + t[3], wb);
         const __m128i top = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a0, wx0), _mm_mullo_epi16(b0, wx1)), half), 8);
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a0, b0), _mm_unpackhi_epi64(a0, b0)), half), 8);
         const __m128i bottom = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a1, wx0), _mm_mullo_epi16(b1, wx1)), half), 8);
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a1, b1), _mm_unpackhi_epi64(a1, b1)), half), 8);
         const __m128i v = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy1)), half), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(v, v), mask));
     }
+#else
+    (void)weights;
+    (void)paired;
+    (void)next0;
+    (void)next1;
 #endif
     for (; x < count; ++x) {
         const int* t = taps + x * 3;
         const uint32_t fx = uint32_t(t[2]);
-        out[x] = Lerp(Lerp(r0[t[0]], r0[t[1]], fx), Lerp(r1[t[0]], r1[t[1]], fx), fy);
+        out[x] = Lerp(Lerp(r0[t[0]], r0[t[1]], fx), Lerp(r1[t[0]], r1[t[1]], fx), fy) | opaque;
     }
+}
+
+void NearestRow(uint32_t* out, const uint32_t* row, const int* taps, int count, const uint32_t* next,
+                uint32_t opaque) {
+    int x = 0;
+#ifdef __SSE2__
+    for (; x + 8 <= count; x += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(next + taps[x]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next + taps[x + 4]), _MM_HINT_T0);
+        for (int i = x; i < x + 8; ++i) out[i] = row[taps[i]] | opaque;
+    }
+#else
+    (void)next;
+#endif
+    for (; x < count; ++x) out[x] = row[taps[x]] | opaque;
+}
+
+void CopyRow(uint32_t* out, const uint32_t* row, int count, uint32_t opaque) {
+    for (int x = 0; x < count; ++x) out[x] = row[x] | opaque;
 }
 
 // out := round((frame * alpha + out * (255 - alpha)) / 255) per channel, opaque.
@@ -131,10 +177,6 @@ void OverBackground(uint32_t* row, uint32_t background, int count) {
                  Div255(((p >> 8) & 255) * a + ((background >> 8) & 255) * ia) << 8 |
                  Div255((p & 255) * a + (background & 255) * ia);
     }
-}
-
-void MakeOpaque(uint32_t* row, int count) {
-    for (int x = 0; x < count; ++x) row[x] |= 0xFF000000u;
 }
 
 // The w x h rectangle scaled into width x height with its aspect ratio kept, centred.
@@ -226,8 +268,11 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
     const bool sameSize = source.width() == dw && source.height() == dh;
     const bool alpha = fFullImage.HasAlpha();
     const uint32_t background = ToPixel(fBackground);
+    // A picture without transparency may carry anything in its unused byte; frames are opaque.
+    const uint32_t opaque = alpha ? 0u : 0xFF000000u;
 
     enum { kCopy, kNearest, kBilinear, kResampled } mode;
+    int paired = 0;
     if (sameSize) {
         mode = kCopy;
     } else if (filter == rfNone) {
@@ -238,6 +283,7 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
         mode = kBilinear;
         BilinearTaps(source.x(), source.width(), dw, fPanZoomColumns);
         BilinearTaps(source.y(), source.height(), dh, fPanZoomRows);
+        paired = BilinearWeights(fPanZoomColumns, dw, fPanZoomWeights);
     } else {
         mode = kResampled;
         // The smoothing filters work on the visible rectangle alone, seen in place without a copy.
@@ -252,6 +298,8 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
         }
     }
 
+    // Read through a const view: a write access would detach the picture shared with the caller.
+    const TIEBitmap& full = fFullImage;
     fPanZoomRow.resize(size_t(fWidth));
     for (int y = 0; y < fHeight; ++y) {
         uint32_t* out = blend ? fPanZoomRow.data() : fCurrentViewLines[size_t(y)];
@@ -264,30 +312,28 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
                 std::fill(out + dest.x() + dw, out + fWidth, background);
             }
             uint32_t* o = out + dest.x();
+            const int nextDy = std::min(dy + 1, dh - 1);
             switch (mode) {
             case kCopy:
-                std::memcpy(o, fFullImage.ScanLine(source.y() + dy) + source.x(), size_t(dw) * 4);
+                CopyRow(o, full.ScanLine(source.y() + dy) + source.x(), dw, opaque);
                 break;
-            case kNearest: {
-                const uint32_t* s = fFullImage.ScanLine(fPanZoomRows[size_t(dy)]);
-                const int* xs = fPanZoomColumns.data();
-                for (int x = 0; x < dw; ++x) o[x] = s[xs[x]];
+            case kNearest:
+                NearestRow(o, full.ScanLine(fPanZoomRows[size_t(dy)]), fPanZoomColumns.data(), dw,
+                           full.ScanLine(fPanZoomRows[size_t(nextDy)]), opaque);
                 break;
-            }
             case kBilinear: {
                 const int* ty = &fPanZoomRows[size_t(dy) * 3];
-                BilinearRow(o, fFullImage.ScanLine(ty[0]), fFullImage.ScanLine(ty[1]), uint32_t(ty[2]),
-                            fPanZoomColumns.data(), dw);
+                const int* tn = &fPanZoomRows[size_t(nextDy) * 3];
+                BilinearRow(o, full.ScanLine(ty[0]), full.ScanLine(ty[1]), uint32_t(ty[2]),
+                            fPanZoomColumns.data(), fPanZoomWeights.data(), paired, dw, full.ScanLine(tn[0]),
+                            full.ScanLine(tn[1]), opaque);
                 break;
             }
             case kResampled:
-                std::memcpy(o, fPanZoomResampled.ScanLine(dy), size_t(dw) * 4);
+                CopyRow(o, fPanZoomResampled.ScanLine(dy), dw, opaque);
                 break;
             }
-            if (alpha)
-                OverBackground(o, background, dw);
-            else
-                MakeOpaque(o, dw);
+            if (alpha) OverBackground(o, background, dw);
         }
         if (blend) BlendRowInto(fCurrentViewLines[size_t(y)], out, fParams.PanZoomSmoothing, fWidth);
     }

@@ -193,10 +193,11 @@ private:
     // Pan and zoom motion over FullImage; working memory reused from frame to frame.
     void PanZoom(int step);
     void PanZoomRender(const QRect& source, const QRect& dest, bool letterbox, bool blend);
-    std::vector<uint32_t> fPanZoomRow; // one scratch row of the frame before it is blended
-    std::vector<int> fPanZoomColumns;  // per output column: the source columns it reads, and their weight
-    std::vector<int> fPanZoomRows;     // per output row: the same for the source rows
-    TIEBitmap fPanZoomResampled;       // the visible rectangle, for the smoothing filters
+    std::vector<uint32_t> fPanZoomRow;    // one scratch row of the frame before it is blended
+    std::vector<int> fPanZoomColumns;     // per output column: the source columns it reads, and their weight
+    std::vector<int16_t> fPanZoomWeights; // per output column: the weights of its two source columns
+    std::vector<int> fPanZoomRows;        // per output row: the same for the source rows
+    TIEBitmap fPanZoomResampled;          // the visible rectangle, for the smoothing filters
 };
 
 // For the frame it lives in, the engine's generator draws from the run's fixed seed, so every frame of a run
