@@ -318,6 +318,17 @@ TEST(PanZoomMotion, EngineKeepsItsOwnShareOfThePicture) {
     EXPECT_EQ(engine.FullImage(), nullptr);
 }
 
+TEST(PanZoomMotion, DrawingReadsThePictureWithoutCopyingIt) {
+    for (TResampleFilter filter : {rfNone, rfFastLinear, rfLanczos3}) {
+        TMotion m(40, 30, 16, 12, QRect(0, 0, 20, 15), QRect(20, 15, 20, 15), filter, 96);
+        m.Frame(0);
+        m.Frame(300);
+        m.Frame(1024);
+        ASSERT_NE(m.engine.FullImage(), nullptr);
+        EXPECT_EQ(m.engine.FullImage()->Image().constBits(), m.full.Image().constBits()) << int(filter);
+    }
+}
+
 TEST(PanZoomMotion, WithoutAPictureTheFrameIsTheTarget) {
     TIETransitionEffects engine;
     engine.SetTransition(iettPanZoom);
