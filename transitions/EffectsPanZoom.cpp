@@ -14,6 +14,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_AVX2_PANZOOM 1
+#endif
 
 namespace {
 
@@ -116,6 +120,74 @@ void BilinearRow(uint32_t* out, const uint32_t* r0, const uint32_t* r1, uint32_t
         const uint32_t fx = uint32_t(t[2]);
         out[x] = Lerp(Lerp(r0[t[0]], r0[t[1]], fx), Lerp(r1[t[0]], r1[t[1]], fx), fy) | opaque;
     }
+}
+
+#if defined(QV_AVX2_PANZOOM)
+// The two neighbours of pixels a and b of one row, each pair of one pixel side by side.
+__attribute__((target("avx2"))) inline __m128i PairsOf(const uint32_t* a, const uint32_t* b) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+}
+
+// Horizontal sums of four output pixels of row r: lane 0 holds pixels A and B, lane 1 pixels C and D.
+__attribute__((target("avx2"))) inline __m256i RowSums(const uint32_t* r, const int* t, __m256i wAC,
+                                                       __m256i wBD) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(PairsOf(r + t[0], r + t[3])),
+                                              PairsOf(r + t[6], r + t[9]), 1);
+    const __m256i ac = _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), wAC);
+    const __m256i bd = _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), wBD);
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(ac, bd), _mm256_unpackhi_epi64(ac, bd)),
+                         _mm256_set1_epi16(128)),
+        8);
+}
+
+// BilinearRow for processors with AVX2 (chosen at run time): the same sums, four output pixels per round.
+__attribute__((target("avx2"))) void BilinearRowAvx2(uint32_t* out, const uint32_t* r0, const uint32_t* r1,
+                                                     uint32_t fy, const int* taps, const int16_t* weights,
+                                                     int paired, int count, const uint32_t* next0,
+                                                     const uint32_t* next1, uint32_t opaque) {
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i wy1 = _mm256_set1_epi16(int16_t(fy)), wy0 = _mm256_set1_epi16(int16_t(256 - fy));
+    const __m128i mask = _mm_set1_epi32(int(opaque));
+    const auto* w = reinterpret_cast<const __m128i*>(weights);
+    int x = 0;
+    for (; x + 4 <= paired; x += 4) {
+        const int* t = taps + x * 3;
+        _mm_prefetch(reinterpret_cast<const char*>(next0 + t[0]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next1 + t[0]), _MM_HINT_T0);
+        const __m256i wAC = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(w + x)),
+                                                    _mm_loadu_si128(w + x + 2), 1);
+        const __m256i wBD = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(w + x + 1)),
+                                                    _mm_loadu_si128(w + x + 3), 1);
+        const __m256i top = RowSums(r0, t, wAC, wBD), bottom = RowSums(r1, t, wAC, wBD);
+        const __m256i v = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wy0), _mm256_mullo_epi16(bottom, wy1)),
+                             half),
+            8);
+        // Per lane the packed bytes are A, B (lane 0) and C, D (lane 1): gather them into the low half.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm256_castsi256_si128(packed), mask));
+    }
+    for (; x < count; ++x) {
+        const int* t = taps + x * 3;
+        const uint32_t fx = uint32_t(t[2]);
+        out[x] = Lerp(Lerp(r0[t[0]], r0[t[1]], fx), Lerp(r1[t[0]], r1[t[1]], fx), fy) | opaque;
+    }
+}
+#endif
+
+using TBilinearRow = void (*)(uint32_t*, const uint32_t*, const uint32_t*, uint32_t, const int*,
+                              const int16_t*, int, int, const uint32_t*, const uint32_t*, uint32_t);
+
+TBilinearRow BestBilinearRow() {
+#if defined(QV_AVX2_PANZOOM)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return BilinearRowAvx2;
+#endif
+    return BilinearRow;
 }
 
 void NearestRow(uint32_t* out, const uint32_t* row, const int* taps, int count, const uint32_t* next,
@@ -273,6 +345,7 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
 
     enum { kCopy, kNearest, kBilinear, kResampled } mode;
     int paired = 0;
+    const TBilinearRow bilinearRow = BestBilinearRow();
     if (sameSize) {
         mode = kCopy;
     } else if (filter == rfNone) {
@@ -324,7 +397,7 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
             case kBilinear: {
                 const int* ty = &fPanZoomRows[size_t(dy) * 3];
                 const int* tn = &fPanZoomRows[size_t(nextDy) * 3];
-                BilinearRow(o, full.ScanLine(ty[0]), full.ScanLine(ty[1]), uint32_t(ty[2]),
+                bilinearRow(o, full.ScanLine(ty[0]), full.ScanLine(ty[1]), uint32_t(ty[2]),
                             fPanZoomColumns.data(), fPanZoomWeights.data(), paired, dw, full.ScanLine(tn[0]),
                             full.ScanLine(tn[1]), opaque);
                 break;
