@@ -289,12 +289,16 @@ void TIETransitionEffects::PanZoom(int step) {
 
     // Keep the rectangle inside the picture.
     bool changed = false;
-    if (l < 0) l = 0, changed = true;
-    if (w > fw) w = fw, changed = true;
-    if (l + w > fw) l = std::max<int64_t>(0, fw - w), changed = true;
-    if (t < 0) t = 0, changed = true;
-    if (t + h > fh) t = std::max<int64_t>(0, fh - h), changed = true;
-    if (h > fh) h = fh, changed = true;
+    auto set = [&changed](int64_t& value, int64_t to) {
+        value = to;
+        changed = true;
+    };
+    if (l < 0) set(l, 0);
+    if (w > fw) set(w, fw);
+    if (l + w > fw) set(l, std::max<int64_t>(0, fw - w));
+    if (t < 0) set(t, 0);
+    if (t + h > fh) set(t, std::max<int64_t>(0, fh - h));
+    if (h > fh) set(h, fh);
 
     // A rectangle that had to be moved or cut is shown whole, letterboxed on the background.
     const QRect dest = changed ? FitCentred(w, h, fWidth, fHeight) : QRect(0, 0, fWidth, fHeight);
