@@ -241,6 +241,44 @@ void BlendRowInto(uint32_t* out, const uint32_t* frame, int alpha, int count) {
     }
 }
 
+#if defined(QV_AVX2_PANZOOM)
+// BlendRowInto for processors with AVX2 (chosen at run time): eight pixels per round.
+__attribute__((target("avx2"))) void BlendRowIntoAvx2(uint32_t* out, const uint32_t* frame, int alpha,
+                                                      int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i va = _mm256_set1_epi16(int16_t(alpha)), via = _mm256_set1_epi16(int16_t(255 - alpha));
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + x));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), va),
+                                      _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), via));
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), va),
+                                      _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), via));
+        lo = _mm256_add_epi16(lo, half);
+        hi = _mm256_add_epi16(hi, half);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        // Unpacking and packing both work per 128-bit lane, so the pixels come back in their order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+    }
+    if (x < count) BlendRowInto(out + x, frame + x, alpha, count - x);
+}
+#endif
+
+using TBlendRow = void (*)(uint32_t*, const uint32_t*, int, int);
+
+TBlendRow BestBlendRow() {
+#if defined(QV_AVX2_PANZOOM)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return BlendRowIntoAvx2;
+#endif
+    return BlendRowInto;
+}
+
 // A picture with transparency is shown over the background, as the view paints it.
 void OverBackground(uint32_t* row, uint32_t background, int count) {
     for (int x = 0; x < count; ++x) {
@@ -350,6 +388,7 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
     enum { kCopy, kNearest, kBilinear, kResampled } mode;
     int paired = 0;
     const TBilinearRow bilinearRow = BestBilinearRow();
+    const TBlendRow blendRow = BestBlendRow();
     if (sameSize) {
         mode = kCopy;
     } else if (filter == rfNone) {
@@ -412,7 +451,7 @@ void TIETransitionEffects::PanZoomRender(const QRect& source, const QRect& dest,
             }
             if (alpha) OverBackground(o, background, dw);
         }
-        if (blend) BlendRowInto(fCurrentViewLines[size_t(y)], out, fParams.PanZoomSmoothing, fWidth);
+        if (blend) blendRow(fCurrentViewLines[size_t(y)], out, fParams.PanZoomSmoothing, fWidth);
     }
 }
 
