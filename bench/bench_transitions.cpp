@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "transitions/EffectsPanZoom.h"
 #include "transitions/TImageProcTransitions.h"
 
 namespace {
@@ -73,6 +74,7 @@ void PrintTable() {
         TIEBitmap frame;
         std::printf("# %dx%d, 50 frames per effect, milliseconds per frame\n", size.width(), size.height());
         for (int effect : ImplementedEffects()) {
+            if (effect == iettPanZoom) continue; // needs a full-size picture: its own table below
             for (bool alternative : {false, true}) {
                 const TTimes t = RenderEffect(effect, start, end, alternative, frame);
                 medians.push_back(t.Median);
@@ -83,8 +85,54 @@ void PrintTable() {
             }
         }
         std::sort(medians.begin(), medians.end());
+        if (medians.empty()) continue;
         std::printf("%dx%d overall median %.2f ms\n", size.width(), size.height(),
                     medians[medians.size() / 2]);
+    }
+}
+
+// The pan-zoom motion over a 6000x4000 picture: presets with the largest and smallest visible rectangles,
+// both fast filters, smoothing 96.
+TTimes RenderPanZoom(const QImage& full, QSize size, TIEPanZoomType preset, TResampleFilter filter,
+                     TIEBitmap& frame) {
+    TImageProcTransitions proc;
+    QRect startRect, endRect;
+    GetPanZoomEffectStartEndRects(size.width(), size.height(), full.width(), full.height(), preset, 20,
+                                  startRect, endRect);
+    TIEBitmap start(full);
+    proc.PrepareTransitionBitmaps(start, nullptr, iettPanZoom, startRect, endRect, true, size.width(),
+                                  size.height(), false, QColor(Qt::black), filter, 96, iettLinear);
+    std::vector<double> ms;
+    for (int i = 0; i < 50; ++i) {
+        const float percent = float(i * 100.0 / 49);
+        const auto t0 = std::chrono::steady_clock::now();
+        proc.CreateTransitionBitmap(percent, frame);
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {(ms[24] + ms[25]) / 2, ms.back()};
+}
+
+void PrintPanZoomTable() {
+    if (const char* only = std::getenv("QV_BENCH_EFFECTS"))
+        if (!QByteArray(only).split(',').contains(QByteArray::number(int(iettPanZoom)))) return;
+    const QImage full = Picture(6000, 4000, 31);
+    const QSize sizes[] = {{1920, 1080}, {3840, 2160}};
+    const TIEPanZoomType presets[] = {iepzPanTopLeftToBottomRight, iepzPanLeftToRightOrTopToBottom,
+                                      iepzZoomInToCenter, iepzFullZoomInToCenter, iepzFullZoomOutFromTopLeft};
+    for (const QSize& size : sizes) {
+        TIEBitmap frame;
+        std::printf("# effect 250 over a 6000x4000 picture at %dx%d, smoothing 96, milliseconds per frame\n",
+                    size.width(), size.height());
+        for (TResampleFilter filter : {rfNone, rfFastLinear})
+            for (TIEPanZoomType preset : presets) {
+                const TTimes t = RenderPanZoom(full, size, preset, filter, frame);
+                std::printf("%dx%d effect 250 %-36s %-12s median %6.2f ms max %6.2f ms\n", size.width(),
+                            size.height(), IEPanZoomEffectNames[preset],
+                            filter == rfNone ? "rfNone" : "rfFastLinear", t.Median, t.Max);
+                std::fflush(stdout);
+            }
     }
 }
 
@@ -104,6 +152,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) filtered |= std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     if (!filtered) {
         PrintTable();
+        PrintPanZoomTable();
         return 0;
     }
     benchmark::Initialize(&argc, argv);

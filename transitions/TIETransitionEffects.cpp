@@ -130,6 +130,8 @@ void TIETransitionEffects::Stop() {
     fTargetImageLines.clear();
     fCurrentViewLines.clear();
     if (!fOwner) return;
+    // A live run lets go of the view's picture before the stop handler may hand over the next one.
+    fFullImage.Clear();
     fOwner->TransitionUnlockPaint();
     if (fUpdateOnStop) fOwner->TransitionRepaint();
     if (fOnTransitionStop) fOnTransitionStop();
@@ -330,6 +332,8 @@ void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int
         return SoftWipeVertical(step, true);
     case R::SoftWipeFromBottom:
         return SoftWipeVertical(step, false);
+    case R::PanZoom:
+        return PanZoom(step);
     default:
         // The families drawn elsewhere show the target until their routines are in place.
         CopyTargetToView();

@@ -73,8 +73,14 @@ public:
     void SetEndRect(const QRect& r) { fEndRect = r; }
     QColor Background() const { return fBackground; }
     void SetBackground(QColor c) { fBackground = c; }
-    TIEBitmap* FullImage() const { return fFullImage; }
-    void SetFullImage(TIEBitmap* bitmap) { fFullImage = bitmap; }
+    // The engine keeps a shared copy of the picture, so the caller may replace or free its own during a run.
+    const TIEBitmap* FullImage() const { return fFullImage.IsEmpty() ? nullptr : &fFullImage; }
+    void SetFullImage(const TIEBitmap* bitmap) {
+        if (bitmap)
+            fFullImage.Assign(*bitmap);
+        else
+            fFullImage.Clear();
+    }
     void SetOnTransitionStop(TNotifyEvent e) { fOnTransitionStop = std::move(e); }
     void SetOnTransitionStep(TIETransitionStepEvent e) { fOnTransitionStep = std::move(e); }
     void SetOnTransitionPaint(TIEOnTransitionPaint e) { fOnTransitionPaint = std::move(e); }
@@ -152,7 +158,7 @@ private:
     TIEBitmap fSourceImage;
     TIEBitmap fTargetImage;
     TIEBitmap fCurrentView;
-    TIEBitmap* fFullImage = nullptr;
+    TIEBitmap fFullImage;
     std::vector<uint32_t*> fSourceImageLines, fTargetImageLines, fCurrentViewLines;
     int fWidth = 0, fHeight = 0;
     bool fRunning = false;
@@ -183,6 +189,15 @@ private:
     uint64_t fRunSeed = 0;
     std::vector<int> fWeights;         // per column of the soft wipes, reused between frames
     std::vector<int16_t> fBandWeights; // the same, prepared for the row blend
+
+    // Pan and zoom motion over FullImage; working memory reused from frame to frame.
+    void PanZoom(int step);
+    void PanZoomRender(const QRect& source, const QRect& dest, bool letterbox, bool blend);
+    std::vector<uint32_t> fPanZoomRow;    // one scratch row of the frame before it is blended
+    std::vector<int> fPanZoomColumns;     // per output column: the source columns it reads, and their weight
+    std::vector<int16_t> fPanZoomWeights; // per output column: the weights of its two source columns
+    std::vector<int> fPanZoomRows;        // per output row: the same for the source rows
+    TIEBitmap fPanZoomResampled;          // the visible rectangle, for the smoothing filters
 };
 
 // For the frame it lives in, the engine's generator draws from the run's fixed seed, so every frame of a run

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <cmath>
 
+#include "transitions/EffectsPanZoom.h"
 #include "transitions/TImageProcTransitions.h"
 
 TImageView::TImageView(QWidget* parent) : QWidget(parent) {
@@ -205,6 +206,18 @@ void TImageView::RunTransition(TIETransitionType effect, int duration, const QRe
     }
     fTransitionParams.PanZoomSmoothing = smoothing;
     RunTransition(effect, duration);
+}
+
+void TImageView::RunTransition(TIEPanZoomType panZoomEffect, int effectZoom, int duration, int smoothing) {
+    RunTransition(iettPanZoom, duration, panZoomEffect, effectZoom, smoothing);
+}
+
+void TImageView::RunTransition(TIETransitionType effect, int duration, TIEPanZoomType panZoomEffect,
+                               int effectZoom, int smoothing) {
+    QRect startRect, endRect;
+    GetPanZoomEffectStartEndRects(width(), height(), fBitmap.Width(), fBitmap.Height(), panZoomEffect,
+                                  effectZoom, startRect, endRect);
+    RunTransition(effect, duration, startRect, endRect, true, smoothing);
 }
 
 void TImageView::AbortTransition() {

@@ -77,6 +77,11 @@ public:
     // An effect with explicit rectangles.
     void RunTransition(TIETransitionType effect, int duration, const QRect& startRect, const QRect& endRect,
                        bool maintainAspectRatio, int smoothing);
+    // Pan-zoom motion by a ready-made preset; effectZoom in percent (below 2 acts as 20).
+    void RunTransition(TIEPanZoomType panZoomEffect, int effectZoom, int duration, int smoothing);
+    // An effect with the rectangles of a preset.
+    void RunTransition(TIETransitionType effect, int duration, TIEPanZoomType panZoomEffect, int effectZoom,
+                       int smoothing);
     void AbortTransition();
     TIETransitionParams& GetTransitionParams() { return fTransitionParams; }
     TIETransitionParams& TransitionParams() { return fTransitionParams; }
