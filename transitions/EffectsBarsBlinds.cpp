@@ -3,6 +3,7 @@
 #include "transitions/EffectsBarsBlinds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Numeric.h"
@@ -219,8 +220,10 @@ void WideBarsRegion(TComplexRegion& region, int w, int h, int side, int count, i
     }
 }
 
-int RandomBoxesRegion(TComplexRegion& region, TTransitionRandom& random, int w, int h, int cell,
-                      int threshold) {
+int RandomBoxRuns(TTransitionRandom& random, int w, int h, int cell, int threshold, std::vector<TSpan>& runs,
+                  std::vector<int>& rowStart) {
+    runs.clear();
+    rowStart.assign(1, 0);
     if (cell <= 0) return 0;
     int chosen = 0;
     for (int y = 0; y < h; y += cell) {
@@ -230,12 +233,24 @@ int RandomBoxesRegion(TComplexRegion& region, TTransitionRandom& random, int w, 
                 ++chosen;
                 if (runStart < 0) runStart = x;
             } else if (runStart >= 0) {
-                region.AddRect(runStart, y, x, y + cell);
+                runs.push_back({runStart, x});
                 runStart = -1;
             }
         }
-        if (runStart >= 0) region.AddRect(runStart, y, x, y + cell);
+        if (runStart >= 0) runs.push_back({runStart, x});
+        rowStart.push_back(int(runs.size()));
     }
+    return chosen;
+}
+
+int RandomBoxesRegion(TComplexRegion& region, TTransitionRandom& random, int w, int h, int cell,
+                      int threshold) {
+    std::vector<TSpan> runs;
+    std::vector<int> rowStart;
+    const int chosen = RandomBoxRuns(random, w, h, cell, threshold, runs, rowStart);
+    for (size_t j = 0; j + 1 < rowStart.size(); ++j)
+        for (int i = rowStart[j]; i < rowStart[j + 1]; ++i)
+            region.AddRect(runs[size_t(i)].X0, int(j) * cell, runs[size_t(i)].X1, int(j + 1) * cell);
     return chosen;
 }
 
@@ -267,6 +282,8 @@ TRegion PuzzlePiecesRegion(TTransitionRandom& random, int w, int h, int c, int s
     if (c <= 0) return {};
     const int k = c / 3, tabH = c / 15;
     const int first = c - 2 * k;
+    // Every piece is one of two shapes, moved into place.
+    const TRegion shapes[2] = {PuzzlePiece(0, 0, c, k, tabH, false), PuzzlePiece(0, 0, c, k, tabH, true)};
     TRegion result;
     // Pieces run on until their added tabs no longer reach into the picture. Each row of pieces is combined
     // on its own first, so the whole region is combined once per row, not once per piece.
@@ -274,7 +291,9 @@ TRegion PuzzlePiecesRegion(TTransitionRandom& random, int w, int h, int c, int s
         TRegion row;
         for (int i = 0; first + 2 * c * i - c - 2 * k < w; ++i) {
             if (random.Random(1024) >= step) continue;
-            row = row.Xored(PuzzlePiece(first + 2 * c * i, first + 2 * c * j, c, k, tabH, i % 2 == j % 2));
+            TRegion piece = shapes[i % 2 == j % 2 ? 1 : 0];
+            piece.Offset(first + 2 * c * i, first + 2 * c * j);
+            row = row.Xored(piece);
         }
         result = result.Xored(row);
     }
@@ -286,28 +305,38 @@ std::optional<TRegion> BandRegion(const TComplexRegion& rects, int w, int h) {
     struct TBox {
         int L, T, R, B;
     };
-    std::vector<TBox> boxes;
-    std::vector<int> edges;
-    boxes.reserve(rects.Rects().size());
-    edges.reserve(rects.Rects().size() * 2);
+    std::vector<TBox> clipped;
+    clipped.reserve(rects.Rects().size());
     for (const QRect& q : rects.Rects()) {
         // Stored as left, top, right - left, bottom - top.
         const int l = std::max(q.x(), 0), t = std::max(q.y(), 0);
         const int r = std::min(q.x() + q.width(), w), b = std::min(q.y() + q.height(), h);
-        if (l >= r || t >= b) continue;
-        boxes.push_back({l, t, r, b});
-        edges.push_back(t);
-        edges.push_back(b);
+        if (l < r && t < b) clipped.push_back({l, t, r, b});
     }
-    if (boxes.empty()) return TRegion();
-    std::sort(boxes.begin(), boxes.end(),
-              [](const TBox& a, const TBox& b) { return a.T != b.T ? a.T < b.T : a.L < b.L; });
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    if (clipped.empty()) return TRegion();
+    // Boxes ordered by top with a counting sort (patterns add them nearly in order), then by left within
+    // each top; the rows where a box starts or ends are the band edges.
+    std::vector<int> start(size_t(h) + 2, 0);
+    std::vector<char> edge(size_t(h) + 1, 0);
+    for (const TBox& b : clipped) {
+        ++start[size_t(b.T) + 1];
+        edge[size_t(b.T)] = edge[size_t(b.B)] = 1;
+    }
+    for (int y = 0; y <= h; ++y) start[size_t(y) + 1] += start[size_t(y)];
+    std::vector<TBox> boxes(clipped.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (const TBox& b : clipped) boxes[size_t(fill[size_t(b.T)]++)] = b;
+    }
+    auto byLeft = [](const TBox& a, const TBox& b) { return a.L < b.L; };
+    for (int y = 0; y < h; ++y) {
+        auto first = boxes.begin() + start[size_t(y)], last = boxes.begin() + start[size_t(y) + 1];
+        if (!std::is_sorted(first, last, byLeft)) std::sort(first, last, byLeft);
+    }
 
     // The boxes covering the current band, kept in order of their left side, so each band's runs come from
-    // one pass without sorting.
-    std::vector<int> active, merged, starting;
+    // one pass.
+    std::vector<int> active, merged;
     std::vector<TSpan> runs, band;
     std::vector<QRect> out;
     int bandTop = 0, bandBottom = 0;
@@ -318,19 +347,23 @@ std::optional<TRegion> BandRegion(const TComplexRegion& rects, int w, int h) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                           [](const TSpan& p, const TSpan& q) { return p.X0 == q.X0 && p.X1 == q.X1; });
     };
-    size_t next = 0;
-    for (size_t e = 0; e + 1 < edges.size(); ++e) {
-        const int y0 = edges[e], y1 = edges[e + 1];
+    int y0 = 0;
+    while (y0 < h && !edge[size_t(y0)]) ++y0;
+    while (y0 < h) {
+        int y1 = y0 + 1;
+        while (y1 < h && !edge[size_t(y1)]) ++y1;
         active.erase(
             std::remove_if(active.begin(), active.end(), [&](int i) { return boxes[size_t(i)].B <= y0; }),
             active.end());
-        starting.clear();
-        while (next < boxes.size() && boxes[next].T <= y0) starting.push_back(int(next++));
-        if (!starting.empty()) {
+        const int s0 = start[size_t(y0)], s1 = start[size_t(y0) + 1];
+        if (s1 > s0) {
             merged.clear();
-            std::merge(active.begin(), active.end(), starting.begin(), starting.end(),
-                       std::back_inserter(merged),
-                       [&](int a, int b) { return boxes[size_t(a)].L < boxes[size_t(b)].L; });
+            auto a = active.begin();
+            for (int i = s0; i < s1; ++i) {
+                while (a != active.end() && boxes[size_t(*a)].L <= boxes[size_t(i)].L) merged.push_back(*a++);
+                merged.push_back(i);
+            }
+            merged.insert(merged.end(), a, active.end());
             active.swap(merged);
         }
         runs.clear();
@@ -343,18 +376,29 @@ std::optional<TRegion> BandRegion(const TComplexRegion& rects, int w, int h) {
         }
         if (bandBottom == y0 && sameRuns(runs, band)) {
             bandBottom = y1;
-            continue;
+        } else {
+            flush();
+            band.swap(runs);
+            bandTop = y0;
+            bandBottom = y1;
         }
-        flush();
-        band.swap(runs);
-        bandTop = y0;
-        bandBottom = y1;
+        y0 = y1;
     }
     flush();
     return TRegion::FromRects(out);
 }
 
 // Effects.
+
+namespace {
+
+// Copies the target onto the view through the region; no region, nothing. The copy keeps to both bitmaps,
+// so regions reaching past the picture need no clipping first.
+void Reveal(TIEBitmap& view, const TIEBitmap& target, const std::optional<TRegion>& region) {
+    if (region) CopyThroughRegion(view, target, *region);
+}
+
+} // namespace
 
 void TIETransitionEffects::BarsEx(int step, int hKind, int vKind) {
     int sw, sh, w, h;
@@ -364,7 +408,7 @@ void TIETransitionEffects::BarsEx(int step, int hKind, int vKind) {
     TComplexRegion rects;
     BarsRegion(rects, multiplier(hKind) * sw, multiplier(vKind) * sh, w, h, hKind, vKind,
                fParams.AlternativeStyle ? 12 : 50);
-    BlitThroughRegion(fCurrentView, w, h, fTargetImage, BandRegion(rects, w, h));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, w, h));
 }
 
 void TIETransitionEffects::CrisscrossWipeFromBottomLeftTopRight(int step) {
@@ -377,7 +421,7 @@ void TIETransitionEffects::CrisscrossWipeFromBottomLeftTopRight(int step) {
     const std::optional<TRegion> ra = BandRegion(a, w, h), rb = BandRegion(b, w, h);
     std::optional<TRegion> region;
     if (ra && rb) region = ra->Intersected(*rb);
-    BlitThroughRegion(fCurrentView, w, h, fTargetImage, region);
+    Reveal(fCurrentView, fTargetImage, region);
 }
 
 // The jitter is drawn anew on every frame, so the ragged edges flicker as they advance.
@@ -387,7 +431,7 @@ void TIETransitionEffects::ShredEx(int step, int hKind, int vKind) {
     TComplexRegion rects;
     ShredRegion(rects, fRandom, hKind != 0 ? sw : 0, vKind != 0 ? sh : 0, w, h, hKind, vKind,
                 fParams.AlternativeStyle ? 100 : 200);
-    BlitThroughRegion(fCurrentView, w, h, fTargetImage, BandRegion(rects, w, h));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, w, h));
 }
 
 void TIETransitionEffects::SpeckledWipeEx(int step, int hKind, int vKind) {
@@ -395,20 +439,20 @@ void TIETransitionEffects::SpeckledWipeEx(int step, int hKind, int vKind) {
     CalcVars(step, sw, sh, w, h);
     TComplexRegion rects;
     SpeckleRegion(rects, fRandom, sw, sh, w, h, hKind, vKind, fParams.AlternativeStyle ? 40 : 20);
-    BlitThroughRegion(fCurrentView, w, h, fTargetImage, BandRegion(rects, w, h));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, w, h));
 }
 
 void TIETransitionEffects::HorizontalBlinds(int step) {
     TComplexRegion rects;
     HorizontalBlindsRegion(rects, fWidth, fHeight, fHeight / (fParams.AlternativeStyle ? 16 : 40) + 1, step);
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, BandRegion(rects, fWidth, fHeight));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, fWidth, fHeight));
 }
 
 void TIETransitionEffects::VerticalBlinds(int step) {
     // The pitch comes from the height for both directions.
     TComplexRegion rects;
     VerticalBlindsRegion(rects, fWidth, fHeight, fHeight / (fParams.AlternativeStyle ? 16 : 40) + 1, step);
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, BandRegion(rects, fWidth, fHeight));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, fWidth, fHeight));
 }
 
 void TIETransitionEffects::UnevenBlindsFromLeft(int step) {
@@ -432,14 +476,14 @@ void TIETransitionEffects::UnevenBlinds(int step, int side) {
     CalcVars(step, sw, sh, w, h);
     TComplexRegion rects;
     UnevenBlindsRegion(rects, w, h, side < 2 ? sw : sh, step, side);
-    BlitThroughRegion(fCurrentView, w, h, fTargetImage, BandRegion(rects, w, h));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, w, h));
 }
 
 void TIETransitionEffects::ExpandingRectangles(int step) {
     const int m = std::min(fWidth, fHeight);
     TComplexRegion rects;
     ExpandingRectanglesRegion(rects, fWidth, fHeight, m / (fParams.AlternativeStyle ? 20 : 10) + 1, step);
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, BandRegion(rects, fWidth, fHeight));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, fWidth, fHeight));
 }
 
 // The bars run one after another in a random order chosen on the first frame of a run.
@@ -451,7 +495,7 @@ void TIETransitionEffects::WideBarsEx(int step, int side) {
     }
     TComplexRegion rects;
     WideBarsRegion(rects, fWidth, fHeight, side, count, step, fRandomOrder.data());
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, BandRegion(rects, fWidth, fHeight));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, fWidth, fHeight));
 }
 
 // The random blocks draw from the run's own seed on every frame, so a block once shown stays shown as the
@@ -465,7 +509,7 @@ void TIETransitionEffects::RandomBigBoxes(int step) {
         TRunSeedScope scope(*this);
         RandomBoxesRegion(rects, fRandom, fWidth, fHeight, 2 * c, step);
     }
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, BandRegion(rects, fWidth, fHeight));
+    Reveal(fCurrentView, fTargetImage, BandRegion(rects, fWidth, fHeight));
 }
 
 void TIETransitionEffects::RandomPuzzlePieces(int step) {
@@ -476,37 +520,77 @@ void TIETransitionEffects::RandomPuzzlePieces(int step) {
         TRunSeedScope scope(*this);
         pieces = PuzzlePiecesRegion(fRandom, fWidth, fHeight, c, step);
     }
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, pieces);
+    Reveal(fCurrentView, fTargetImage, pieces);
 }
+
+namespace {
+
+// out := the spans of a less those of b; both sorted and disjoint.
+void SubtractSpans(const TSpan* a, const TSpan* aEnd, const TSpan* b, const TSpan* bEnd,
+                   std::vector<TSpan>& out) {
+    out.clear();
+    for (; a != aEnd; ++a) {
+        int x0 = a->X0;
+        while (b != bEnd && b->X1 <= x0) ++b;
+        for (const TSpan* q = b; x0 < a->X1; ++q) {
+            if (q == bEnd || q->X0 >= a->X1) {
+                out.push_back({x0, a->X1});
+                break;
+            }
+            if (q->X0 > x0) out.push_back({x0, q->X0});
+            x0 = std::max(x0, q->X1);
+        }
+    }
+}
+
+} // namespace
 
 // Below step 615 the picture builds up around the word; from 615 on the word fills in. The area around the
 // word is complete from then on: a run whose frames skip the last steps below 615 would otherwise keep some
-// boxes of the old picture to the end.
+// boxes of the old picture to the end. The boxes are small and many, so they are combined with the word row
+// by row as runs instead of as a region.
 void TIETransitionEffects::RandomBoxesWithWord(int step) {
     const int m = std::min(fWidth, fHeight);
     const int c = fParams.AlternativeStyle ? (m / 400) / 2 + 1 : m / 400 + 1;
+    const int cell = 2 * c;
     const bool around = step < 615;
     const int threshold = around ? MulDiv(step, 1024, 614) : MulDiv(step - 614, 1024, 410);
-    TComplexRegion rects;
+    std::vector<TSpan> runs, shown, rest;
+    std::vector<int> rowStart;
     int chosen;
     {
         TRunSeedScope scope(*this);
-        chosen = RandomBoxesRegion(rects, fRandom, fWidth, fHeight, 2 * c, threshold);
+        chosen = RandomBoxRuns(fRandom, fWidth, fHeight, cell, threshold, runs, rowStart);
     }
     const int ix = fWidth / 20, iy = fHeight / 20;
     const std::optional<TRegion> letters =
         CreateRegionFromLetter(QRect(ix, iy, fWidth - 2 * ix, fHeight - 2 * iy), step, 0, 1024, true, true);
-    const TRegion word = letters ? *letters : TRegion();
-    std::optional<TRegion> region;
-    if (chosen == 0)
-        region = letters;
-    else if (around)
-        region = BandRegion(rects, fWidth, fHeight)->Subtracted(word);
-    else
-        region = BandRegion(rects, fWidth, fHeight)->Intersected(word);
-    if (!around) {
-        const TRegion outside = TRegion::FromRect(0, 0, fWidth, fHeight).Subtracted(word);
-        region = region ? region->United(outside) : outside;
+    if (chosen == 0) {
+        // No box at all: the word itself, and from 615 on the area around it too.
+        if (around)
+            Reveal(fCurrentView, fTargetImage, letters);
+        else
+            Reveal(fCurrentView, fTargetImage, TRegion::FromRect(0, 0, fWidth, fHeight));
+        return;
     }
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, region);
+    const TRegion word = letters ? *letters : TRegion();
+    const TSpan whole{0, fWidth};
+    for (int y = 0; y < fHeight; ++y) {
+        const TSpan* boxes = runs.data() + rowStart[size_t(y / cell)];
+        const TSpan* boxesEnd = runs.data() + rowStart[size_t(y / cell) + 1];
+        if (around) {
+            // The boxes less the word.
+            SubtractSpans(boxes, boxesEnd, word.RowBegin(y), word.RowEnd(y), shown);
+        } else {
+            // Everything but the part of the word no box has reached yet.
+            SubtractSpans(word.RowBegin(y), word.RowEnd(y), boxes, boxesEnd, rest);
+            SubtractSpans(&whole, &whole + 1, rest.data(), rest.data() + rest.size(), shown);
+        }
+        uint32_t* out = fCurrentViewLines[size_t(y)];
+        const uint32_t* tgt = fTargetImageLines[size_t(y)];
+        for (const TSpan& s : shown) {
+            const int x0 = std::max(s.X0, 0), x1 = std::min(s.X1, fWidth);
+            if (x1 > x0) std::memcpy(out + x0, tgt + x0, size_t(x1 - x0) * 4);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/gdi/TComplexRegion.h"
 #include "platform/gdi/TRegion.h"
@@ -27,9 +28,12 @@ void UnevenBlindsRegion(TComplexRegion& region, int w, int h, int pitch, int ste
 void ExpandingRectanglesRegion(TComplexRegion& region, int w, int h, int n, int step);
 // count bars from side 0 (left), 1 (right), 2 (top) or 3 (bottom), run one after another in the order given.
 void WideBarsRegion(TComplexRegion& region, int w, int h, int side, int count, int step, const int* order);
-// Square cells of side cell on a pitch of cell from (0, 0), row by row; a cell is in when its draw of
-// Random(1024) is below threshold. Neighbouring cells of a row are added as one rectangle. Returns how many
-// cells are in.
+// Square cells of side cell on a pitch of cell from (0, 0), row by row: each cell is in when its draw of
+// Random(1024) is below threshold. runs gets the cells that are in as merged runs per row of cells, the
+// runs of row j being runs[rowStart[j] .. rowStart[j + 1]). Returns how many cells are in.
+int RandomBoxRuns(TTransitionRandom& random, int w, int h, int cell, int threshold, std::vector<TSpan>& runs,
+                  std::vector<int>& rowStart);
+// The same cells as rectangles, neighbouring cells of a row as one. Returns how many cells are in.
 int RandomBoxesRegion(TComplexRegion& region, TTransitionRandom& random, int w, int h, int cell,
                       int threshold);
 // Puzzle pieces 2c x 2c with elliptic tabs, each in when its draw of Random(1024) is below step.

@@ -3,7 +3,13 @@
 // what changes; the rest of the view stays from the frame before.
 #include <QLine>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/GdiDraw.h"
 #include "transitions/TIETransitionEffects.h"
@@ -35,6 +41,79 @@ void MirrorCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, cons
         std::memcpy(dst.ScanLine(y) + d.left(), src.ScanLine(s.bottom() - j) + d.left(),
                     size_t(d.width()) * 4);
     }
+}
+
+// Rounded average of two pixels, channel by channel.
+inline uint32_t Average2(uint32_t a, uint32_t b) {
+    return (a | b) - (((a ^ b) & 0xFEFEFEFEu) >> 1);
+}
+
+// Squeezes srcRect of src into the smaller (or equal) dstRect of dst, sampling like a stretched copy: the
+// nearest pixel, or two samples averaged along an axis shrunk to half or less. Two source rows are averaged
+// once per target row, so a squeeze along one axis costs one pass; enlargements go to the stretched copy.
+void ShrinkCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, const QRect& srcRect) {
+    if (dstRect.isEmpty() || srcRect.isEmpty()) return;
+    if (dstRect.width() > srcRect.width() || dstRect.height() > srcRect.height() || &dst == &src ||
+        srcRect != srcRect.intersected(QRect(0, 0, src.Width(), src.Height()))) {
+        StretchCopy(dst, dstRect, src, srcRect);
+        return;
+    }
+    const QRect d = dstRect.intersected(QRect(0, 0, dst.Width(), dst.Height()));
+    if (d.isEmpty()) return;
+    const int dw = dstRect.width(), dh = dstRect.height(), sw = srcRect.width(), sh = srcRect.height();
+    auto sample = [](int i, int dn, int sn, double at) {
+        return std::clamp(int(std::floor((i + at) * double(sn) / dn)), 0, sn - 1);
+    };
+    const bool shrinkX = sw >= 2 * dw, shrinkY = sh >= 2 * dh, sameX = sw == dw;
+    thread_local std::vector<int> xa, xb;
+    thread_local std::vector<uint32_t> merged;
+    xa.resize(size_t(d.width()));
+    xb.resize(size_t(d.width()));
+    for (int x = 0; x < d.width(); ++x) {
+        const int i = d.left() + x - dstRect.left();
+        xa[size_t(x)] = srcRect.left() + sample(i, dw, sw, shrinkX ? 0.25 : 0.5);
+        xb[size_t(x)] = srcRect.left() + sample(i, dw, sw, shrinkX ? 0.75 : 0.5);
+    }
+    merged.resize(size_t(sw));
+    for (int y = d.top(); y <= d.bottom(); ++y) {
+        const int j = y - dstRect.top();
+        const int ya = srcRect.top() + sample(j, dh, sh, shrinkY ? 0.25 : 0.5);
+        const int yb = srcRect.top() + sample(j, dh, sh, shrinkY ? 0.75 : 0.5);
+        const uint32_t* row = src.ScanLine(ya) + srcRect.left();
+        if (yb != ya) {
+            const uint32_t* a = row;
+            const uint32_t* b = src.ScanLine(yb) + srcRect.left();
+            int x = 0;
+#ifdef __SSE2__
+            for (; x + 4 <= sw; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(merged.data() + x),
+                                 _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
+#endif
+            for (; x < sw; ++x) merged[size_t(x)] = Average2(a[x], b[x]);
+            row = merged.data();
+        }
+        row -= srcRect.left();
+        uint32_t* out = dst.ScanLine(y) + d.left();
+        if (sameX) {
+            std::memcpy(out, row + xa[0], size_t(d.width()) * 4);
+        } else if (shrinkX) {
+            for (int x = 0; x < d.width(); ++x) out[x] = Average2(row[xa[size_t(x)]], row[xb[size_t(x)]]);
+        } else {
+            for (int x = 0; x < d.width(); ++x) out[x] = row[xa[size_t(x)]];
+        }
+    }
+}
+
+// The alternative look of the expansions and quarters: the view becomes the source darkened by amount, in one
+// pass, except where the target is about to cover it anyway.
+void DarkenedSourceOutside(TIEBitmap& view, const TIEBitmap& source, const std::vector<QRect>& covered,
+                           int amount) {
+    const TRegion rest =
+        TRegion::FromRect(0, 0, view.Width(), view.Height()).Subtracted(TRegion::FromRects(covered));
+    for (int y = rest.Top(); y < rest.Bottom(); ++y)
+        for (const TSpan* s = rest.RowBegin(y); s != rest.RowEnd(y); ++s)
+            AlphaBlendColor(view, QRect(s->X0, y, s->X1 - s->X0, 1), Qt::black, amount & 0xFF, &source);
 }
 
 } // namespace
@@ -101,9 +180,11 @@ void TIETransitionEffects::WipeOutFromVerticalCenter(int step) {
 void TIETransitionEffects::QuartersWipeInToCenter(int step) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, w, h), step / 10, true);
-    for (const QPoint& p : {QPoint(0, 0), QPoint(w - hsw, 0), QPoint(0, h - hsh), QPoint(w - hsw, h - hsh)})
-        BlockCopy(fCurrentView, p.x(), p.y(), hsw, hsh, fTargetImage, p.x(), p.y());
+    const std::vector<QRect> corners = {QRect(0, 0, hsw, hsh), QRect(w - hsw, 0, hsw, hsh),
+                                        QRect(0, h - hsh, hsw, hsh), QRect(w - hsw, h - hsh, hsw, hsh)};
+    if (fParams.AlternativeStyle) DarkenedSourceOutside(fCurrentView, fSourceImage, corners, step / 10);
+    for (const QRect& r : corners)
+        BlockCopy(fCurrentView, r.left(), r.top(), hsw, hsh, fTargetImage, r.left(), r.top());
 }
 
 // Expansions: the whole target squeezed into a growing rectangle.
@@ -111,7 +192,6 @@ void TIETransitionEffects::QuartersWipeInToCenter(int step) {
 void TIETransitionEffects::ExpandOutEx(int step, int kind) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, w, h), step / 10, true);
     QRect dst;
     switch (kind) {
     case 0:
@@ -139,13 +219,14 @@ void TIETransitionEffects::ExpandOutEx(int step, int kind) {
         dst = QRect(w - sw, h - sh, sw, sh);
         break;
     }
-    StretchCopy(fCurrentView, dst, fTargetImage, QRect(0, 0, w, h));
+    if (fParams.AlternativeStyle) DarkenedSourceOutside(fCurrentView, fSourceImage, {dst}, step / 10);
+    ShrinkCopy(fCurrentView, dst, fTargetImage, QRect(0, 0, w, h));
 }
 
 void TIETransitionEffects::ExpandOutFromHorizon(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    StretchCopy(fCurrentView, QRect(0, (h - sh) / 2, w, sh), fTargetImage, QRect(0, 0, w, h));
+    ShrinkCopy(fCurrentView, QRect(0, (h - sh) / 2, w, sh), fTargetImage, QRect(0, 0, w, h));
     if (!fParams.AlternativeStyle) return;
     DrawDividingLine(0, (h - sh) / 2, w, (h - sh) / 2);
     DrawDividingLine(0, (h + sh) / 2, w, (h + sh) / 2);
@@ -154,7 +235,7 @@ void TIETransitionEffects::ExpandOutFromHorizon(int step) {
 void TIETransitionEffects::ExpandOutFromVerticalCenter(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    StretchCopy(fCurrentView, QRect((w - sw) / 2, 0, sw, h), fTargetImage, QRect(0, 0, w, h));
+    ShrinkCopy(fCurrentView, QRect((w - sw) / 2, 0, sw, h), fTargetImage, QRect(0, 0, w, h));
     if (!fParams.AlternativeStyle) return;
     DrawDividingLine((w - sw) / 2, 0, (w - sw) / 2, h);
     DrawDividingLine((w + sw) / 2, 0, (w + sw) / 2, h);
@@ -163,12 +244,16 @@ void TIETransitionEffects::ExpandOutFromVerticalCenter(int step) {
 void TIETransitionEffects::QuartersExpandToCenter(int step) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, w, h), step / 10, true);
+    if (fParams.AlternativeStyle)
+        DarkenedSourceOutside(fCurrentView, fSourceImage,
+                              {QRect(0, 0, hsw, hsh), QRect(w - hsw, 0, hsw, hsh),
+                               QRect(0, h - hsh, hsw, hsh), QRect(w - hsw, h - hsh, hsw, hsh)},
+                              step / 10);
     const int qw = w / 2, qh = h / 2;
-    StretchCopy(fCurrentView, QRect(0, 0, hsw, hsh), fTargetImage, QRect(0, 0, qw, qh));
-    StretchCopy(fCurrentView, QRect(w - hsw, 0, hsw, hsh), fTargetImage, QRect(w - qw, 0, qw, qh));
-    StretchCopy(fCurrentView, QRect(0, h - hsh, hsw, hsh), fTargetImage, QRect(0, h - qh, qw, qh));
-    StretchCopy(fCurrentView, QRect(w - hsw, h - hsh, hsw, hsh), fTargetImage, QRect(w - qw, h - qh, qw, qh));
+    ShrinkCopy(fCurrentView, QRect(0, 0, hsw, hsh), fTargetImage, QRect(0, 0, qw, qh));
+    ShrinkCopy(fCurrentView, QRect(w - hsw, 0, hsw, hsh), fTargetImage, QRect(w - qw, 0, qw, qh));
+    ShrinkCopy(fCurrentView, QRect(0, h - hsh, hsw, hsh), fTargetImage, QRect(0, h - qh, qw, qh));
+    ShrinkCopy(fCurrentView, QRect(w - hsw, h - hsh, hsw, hsh), fTargetImage, QRect(w - qw, h - qh, qw, qh));
 }
 
 // Expansions in: a part of the target magnified over a rectangle larger than the view.
@@ -200,8 +285,8 @@ void TIETransitionEffects::ExpandInEx(int step, int kind) {
     case 8: {
         // The right half takes what the left half leaves, so odd widths end on the target exactly.
         const int right = sw - hsw, half = w / 2;
-        StretchCopy(fCurrentView, QRect(0, 0, hsw, h), fTargetImage, QRect(0, 0, half, h));
-        StretchCopy(fCurrentView, QRect(w - right, 0, right, h), fTargetImage, QRect(half, 0, w - half, h));
+        ShrinkCopy(fCurrentView, QRect(0, 0, hsw, h), fTargetImage, QRect(0, 0, half, h));
+        ShrinkCopy(fCurrentView, QRect(w - right, 0, right, h), fTargetImage, QRect(half, 0, w - half, h));
         if (!fParams.AlternativeStyle) return;
         DrawDividingLine(hsw, 0, hsw, h);
         DrawDividingLine(w - right, 0, w - right, h);
@@ -209,8 +294,8 @@ void TIETransitionEffects::ExpandInEx(int step, int kind) {
     }
     default: {
         const int bottom = sh - hsh, half = h / 2;
-        StretchCopy(fCurrentView, QRect(0, 0, w, hsh), fTargetImage, QRect(0, 0, w, half));
-        StretchCopy(fCurrentView, QRect(0, h - bottom, w, bottom), fTargetImage, QRect(0, half, w, h - half));
+        ShrinkCopy(fCurrentView, QRect(0, 0, w, hsh), fTargetImage, QRect(0, 0, w, half));
+        ShrinkCopy(fCurrentView, QRect(0, h - bottom, w, bottom), fTargetImage, QRect(0, half, w, h - half));
         if (!fParams.AlternativeStyle) return;
         DrawDividingLine(0, hsh, w, hsh);
         DrawDividingLine(0, h - bottom, w, h - bottom);
@@ -278,8 +363,12 @@ void TIETransitionEffects::SlideInEx(int step, int side) {
 void TIETransitionEffects::QuartersSlideInToCenter(int step) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, w, h), step / 10, true);
     const int qw = w / 2, qh = h / 2;
+    if (fParams.AlternativeStyle)
+        DarkenedSourceOutside(fCurrentView, fSourceImage,
+                              {QRect(hsw - qw, 0, qw, qh), QRect(qw, hsh - qh, qw, qh),
+                               QRect(w - hsw, qh, qw, qh), QRect(0, h - hsh, qw, qh)},
+                              step / 10);
     BlockCopy(fCurrentView, hsw - qw, 0, qw, qh, fTargetImage, 0, 0);
     BlockCopy(fCurrentView, qw, hsh - qh, qw, qh, fTargetImage, qw, 0);
     BlockCopy(fCurrentView, w - hsw, qh, qw, qh, fTargetImage, w - qw, qh);
@@ -408,6 +497,57 @@ TPushBand PushBand(int kind, int sw, int sh, int w, int h) {
     }
 }
 
+// Squeezes the whole bitmap into dst, which spans its full height (or full width) and touches one side, in
+// place: each target pixel samples like a stretched copy (two samples averaged when shrinking to half or
+// less), and the order of the pass never reads a pixel it has already written.
+void SqueezeInPlace(TIEBitmap& bmp, const QRect& dst) {
+    const int w = bmp.Width(), h = bmp.Height();
+    if (dst.isEmpty() || w <= 0 || h <= 0) return;
+    auto sample = [](int i, int dn, int sn, double at) {
+        return std::clamp(int(std::floor((i + at) * double(sn) / dn)), 0, sn - 1);
+    };
+    if (dst.height() == h) {
+        const int dw = dst.width(), left = dst.left();
+        if (dw >= w) return;
+        const bool avg = w >= 2 * dw;
+        std::vector<int> xa(static_cast<size_t>(dw)), xb(static_cast<size_t>(dw));
+        for (int i = 0; i < dw; ++i) {
+            xa[size_t(i)] = sample(i, dw, w, avg ? 0.25 : 0.5);
+            xb[size_t(i)] = sample(i, dw, w, avg ? 0.75 : 0.5);
+        }
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = bmp.ScanLine(y);
+            // Squeezing to the left reads ahead of the pixel written; to the right, behind it.
+            if (left == 0) {
+                for (int i = 0; i < dw; ++i)
+                    row[i] = avg ? Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]) : row[xa[size_t(i)]];
+            } else {
+                for (int i = dw - 1; i >= 0; --i)
+                    row[left + i] =
+                        avg ? Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]) : row[xa[size_t(i)]];
+            }
+        }
+        return;
+    }
+    const int dh = dst.height(), top = dst.top();
+    if (dh >= h) return;
+    const bool avg = h >= 2 * dh;
+    auto rowAt = [&](int i) {
+        uint32_t* out = bmp.ScanLine(top + i);
+        const uint32_t* a = bmp.ScanLine(sample(i, dh, h, avg ? 0.25 : 0.5));
+        if (!avg) {
+            if (a != out) std::memcpy(out, a, size_t(w) * 4);
+            return;
+        }
+        const uint32_t* b = bmp.ScanLine(sample(i, dh, h, 0.75));
+        for (int x = 0; x < w; ++x) out[x] = Average2(a[x], b[x]);
+    };
+    if (top == 0)
+        for (int i = 0; i < dh; ++i) rowAt(i);
+    else
+        for (int i = dh - 1; i >= 0; --i) rowAt(i);
+}
+
 } // namespace
 
 void TIETransitionEffects::PushAndSlideOutEx(int step, int kind) {
@@ -429,7 +569,7 @@ void TIETransitionEffects::PushAndSqueezeEx(int step, int kind) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const TPushBand band = PushBand(kind, sw, sh, w, h);
-    StretchCopy(fCurrentView, band.Remain, fCurrentView, QRect(0, 0, w, h));
+    SqueezeInPlace(fCurrentView, band.Remain);
     BlockCopy(fCurrentView, band.Dst.left(), band.Dst.top(), band.Dst.width(), band.Dst.height(),
               fTargetImage, band.Src.x(), band.Src.y());
     if (fParams.AlternativeStyle)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Numeric.h"
 #include "transitions/EffectsBarsBlinds.h"
 #include "transitions/TIETransitionEffects.h"
 #include "transitions/TransitionTestSupport.h"
@@ -262,6 +263,30 @@ TEST(BarsBlinds, BoxesWithWordBuildAroundTheWordThenFillIt) {
     EXPECT_TRUE(filling.count({157, 87}));
     EXPECT_LT(filling.size(), size_t(160 * 90));
     EXPECT_GT(filling.size(), around.size());
+}
+
+TEST(BarsBlinds, BoxesWithWordFramesFollowTheBoxesAndTheWord) {
+    // The frame is rebuilt here from the pattern functions, the run's seed and the word region.
+    for (int step : {300, 600, 700, 1000}) {
+        SCOPED_TRACE(step);
+        TRun run(iettRandomBoxesWithWord, 160, 90, false, 21);
+        const TIEBitmap& frame = run.Frame(step);
+        TTransitionRandom random(run.engine.RunSeed());
+        TComplexRegion rects;
+        const int threshold = step < 615 ? MulDiv(step, 1024, 614) : MulDiv(step - 614, 1024, 410);
+        ASSERT_GT(RandomBoxesRegion(rects, random, 160, 90, 2, threshold), 0);
+        const TRegion boxes = *BandRegion(rects, 160, 90);
+        const TRegion word =
+            *run.engine.CreateRegionFromLetter(QRect(8, 4, 144, 82), step, 0, 1024, true, true);
+        const TRegion whole = TRegion::FromRect(0, 0, 160, 90);
+        const TRegion expected =
+            step < 615 ? boxes.Subtracted(word) : boxes.Intersected(word).United(whole.Subtracted(word));
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 160; ++x)
+                ASSERT_EQ((frame.Pixel(x, y) & 0xFFFFFF) == (run.tgt.Pixel(x, y) & 0xFFFFFF),
+                          expected.Contains(x, y))
+                    << x << "," << y;
+    }
 }
 
 TEST(BarsBlinds, BandRegionIsTheUnionOfTheRectangles) {

@@ -242,3 +242,24 @@ TEST(WipesSlides, AlternativeLookDrawsTheDividingLineAtTheEdge) {
     EXPECT_EQ(f.Pixel(5, 5) & 0xFFFFFF, At(kTgt, 5, 5));
     EXPECT_EQ(f.Pixel(30, 25) & 0xFFFFFF, At(kSrc, 30, 25));
 }
+
+TEST(WipesSlides, AlternativeExpansionsShowTheSourceDarkened) {
+    // Step 512 darkens by 51 of 255 wherever the target does not cover the view.
+    auto darkened = [](uint32_t p) {
+        uint32_t r = 0;
+        for (int shift : {0, 8, 16}) r |= ((((p >> shift) & 255) * 204 + 127) / 255) << shift;
+        return r;
+    };
+    TCodedRun expand(iettExpandFromLeft, 32, 2, true);
+    ExpectFrame(expand.Frame(512), [&](int x, int y) {
+        return x < 16 ? expand.out.Pixel(x, y) & 0xFFFFFF : darkened(At(kSrc, x, y));
+    });
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(expand.out.Pixel(x, 1) & 255, kTgt);
+    TCodedRun quarters(iettQuartersWipeInToCenter, 40, 30, true);
+    const std::function<uint32_t(int, int)> corners =
+        InPlace({QRect(0, 0, 10, 7), QRect(30, 0, 10, 7), QRect(0, 23, 10, 7), QRect(30, 23, 10, 7)});
+    ExpectFrame(quarters.Frame(512), [&](int x, int y) {
+        const uint32_t p = corners(x, y);
+        return (p & 255) == kTgt ? p : darkened(p);
+    });
+}
