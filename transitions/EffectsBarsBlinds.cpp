@@ -13,6 +13,7 @@
 // Patterns.
 
 void BarsRegion(TComplexRegion& region, int x, int y, int w, int h, int hKind, int vKind, int divisor) {
+    if (divisor <= 0) return;
     const int t = std::min(w, h) / divisor + 1;
     if (hKind != 0) {
         const bool second = x > w;
@@ -54,6 +55,7 @@ void BarsRegion(TComplexRegion& region, int x, int y, int w, int h, int hKind, i
 // reach is the whole side.
 void ShredRegion(TComplexRegion& region, TTransitionRandom& random, int x, int y, int w, int h, int hKind,
                  int vKind, int divisor) {
+    if (divisor <= 0) return;
     const int t = std::min(w, h) / divisor + 1;
     const int dH = h % t, dW = w % t;
     if (hKind != 0) {
@@ -113,6 +115,7 @@ inline bool SpeckDrawn(TTransitionRandom& random, int i, int f) {
 
 void SpeckleRegion(TComplexRegion& region, TTransitionRandom& random, int sw, int sh, int w, int h, int hKind,
                    int vKind, int divisor) {
+    if (divisor <= 0) return;
     if (hKind != 0) {
         const int d = sw < w ? w / 10 : 0;
         const int e = std::max(d / divisor, 2);

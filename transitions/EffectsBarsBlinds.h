@@ -11,7 +11,8 @@
 #include "transitions/TransitionRandom.h"
 
 // Interleaved bars of thickness min(w, h) div divisor + 1: rows (hKind) growing to x, columns (vKind) to y;
-// an x beyond w (or y beyond h) is the second pass, over the bars in between.
+// an x beyond w (or y beyond h) is the second pass, over the bars in between. A divisor of 0 adds nothing,
+// here and in the shreds and specks.
 void BarsRegion(TComplexRegion& region, int x, int y, int w, int h, int hKind, int vKind, int divisor);
 // Strips of thickness min(w, h) div divisor + 1 reaching x (rows) or y (columns), each with its own jitter.
 void ShredRegion(TComplexRegion& region, TTransitionRandom& random, int x, int y, int w, int h, int hKind,
