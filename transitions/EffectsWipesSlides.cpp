@@ -123,13 +123,14 @@ void DarkenedSourceOutside(TIEBitmap& view, const TIEBitmap& source, const std::
 void TIETransitionEffects::WipeFromEx(int step, int corner) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const int x = (corner == 5 || corner == 7) ? w - sw : 0;
-    const int y = (corner == 6 || corner == 7) ? h - sh : 0;
+    const bool right = corner == 5 || corner == 7, bottom = corner == 6 || corner == 7;
+    const int x = right ? w - sw : 0;
+    const int y = bottom ? h - sh : 0;
     BlockCopy(fCurrentView, x, y, sw, sh, fTargetImage, x, y);
     if (!fParams.AlternativeStyle) return;
     // The two inner edges of the revealed corner.
-    const int ex = x == 0 ? sw : x;
-    const int ey = y == 0 ? sh : y;
+    const int ex = right ? x : sw;
+    const int ey = bottom ? y : sh;
     DrawDividingLine(ex, y, ex, y + sh);
     DrawDividingLine(x, ey, x + sw, ey);
 }
