@@ -33,7 +33,8 @@ const char* const kLine = "the dividing line stays at the edge";
 const char* const kLater = "drawn by a family of its own; shows the target meanwhile";
 const char* const kQuarters = "on odd sizes the middle column or row is left to the final copy of the target";
 
-// Ranges in number order; every number 1..250 is in exactly one row.
+// Ranges in number order; every number 1..250 is in exactly one of the leading rows, and the refining rows at
+// the end take over the numbers they hold.
 const THarnessRow kRows[] = {
     {1, 1, nullptr, nullptr, false, false, false, nullptr, nullptr, false, false},
     {2, 2, nullptr, "ends on the background colour", false, false, false, nullptr,
