@@ -211,6 +211,20 @@ TEST(WipesSlides, PushesMoveThePreviousFrame) {
         EXPECT_EQ(f.Pixel(4, y) & 0xFFFFFF, At(kSrc, 0, y));
         EXPECT_EQ(f.Pixel(15, y) & 0xFFFFFF, At(kSrc, 15, y));
     }
+    // Squeezed to a quarter, each pixel averages two of the four it stands for, read before they are
+    // overwritten: columns (or rows) 4i + 1 and 4i + 3 give 4i + 2.
+    TCodedRun right(iettPushAndSqueezeRight, 16, 4);
+    ExpectFrame(right.Frame(768),
+                [](int x, int y) { return x < 12 ? At(kTgt, x + 4, y) : At(kSrc, 4 * (x - 12) + 2, y); });
+    TCodedRun toLeft(iettPushAndSqueezeLeft, 16, 4);
+    ExpectFrame(toLeft.Frame(768),
+                [](int x, int y) { return x < 4 ? At(kSrc, 4 * x + 2, y) : At(kTgt, x - 4, y); });
+    TCodedRun upwards(iettPushAndSqueezeUp, 4, 16);
+    ExpectFrame(upwards.Frame(768),
+                [](int x, int y) { return y < 4 ? At(kSrc, x, 4 * y + 2) : At(kTgt, x, y - 4); });
+    TCodedRun downwards(iettPushAndSqueezeDown, 4, 16);
+    ExpectFrame(downwards.Frame(768),
+                [](int x, int y) { return y < 12 ? At(kTgt, x, y + 4) : At(kSrc, x, 4 * (y - 12) + 2); });
 }
 
 TEST(WipesSlides, ExpansionsConvergeOnThePicture) {
