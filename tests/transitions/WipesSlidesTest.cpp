@@ -171,6 +171,12 @@ TEST(WipesSlides, UnrollShowsTheMirroredBackOfTheSheet) {
         if (y < 24) return At(kTgt, x, 47 - y);
         return At(kSrc, x, y);
     });
+    TCodedRun bottom(iettUnrollFromBottom, 3, 40, true);
+    ExpectFrame(bottom.Frame(512), [](int x, int y) {
+        if (y >= 20) return At(kTgt, x, y);
+        if (y >= 16) return At(kTgt, x, 31 - y);
+        return At(kSrc, x, y);
+    });
     // Without the alternative look the roll is darkened by 77 of 255.
     TCodedRun dark(iettUnrollFromLeft, 40, 3);
     const TIEBitmap& f = dark.Frame(512);
