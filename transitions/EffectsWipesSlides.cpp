@@ -516,16 +516,41 @@ void SqueezeInPlace(TIEBitmap& bmp, const QRect& dst) {
             xa[size_t(i)] = sample(i, dw, w, avg ? 0.25 : 0.5);
             xb[size_t(i)] = sample(i, dw, w, avg ? 0.75 : 0.5);
         }
+        // A slight squeeze keeps long runs of neighbouring pixels together: those are moved as blocks.
+        struct TRun {
+            int From, Count;
+        };
+        std::vector<TRun> runs;
+        if (!avg) {
+            for (int i = 0; i < dw; ++i) {
+                if (!runs.empty() && xa[size_t(i)] == xa[size_t(i) - 1] + 1)
+                    ++runs.back().Count;
+                else
+                    runs.push_back({i, 1});
+            }
+            if (int(runs.size()) * 8 > dw) runs.clear();
+        }
         for (int y = 0; y < h; ++y) {
             uint32_t* row = bmp.ScanLine(y);
             // Squeezing to the left reads ahead of the pixel written; to the right, behind it.
-            if (left == 0) {
-                for (int i = 0; i < dw; ++i)
-                    row[i] = avg ? Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]) : row[xa[size_t(i)]];
+            if (!runs.empty()) {
+                if (left == 0)
+                    for (const TRun& r : runs)
+                        std::memmove(row + r.From, row + xa[size_t(r.From)], size_t(r.Count) * 4);
+                else
+                    for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+                        std::memmove(row + left + r->From, row + xa[size_t(r->From)], size_t(r->Count) * 4);
+            } else if (left == 0) {
+                if (avg)
+                    for (int i = 0; i < dw; ++i) row[i] = Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]);
+                else
+                    for (int i = 0; i < dw; ++i) row[i] = row[xa[size_t(i)]];
             } else {
-                for (int i = dw - 1; i >= 0; --i)
-                    row[left + i] =
-                        avg ? Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]) : row[xa[size_t(i)]];
+                if (avg)
+                    for (int i = dw - 1; i >= 0; --i)
+                        row[left + i] = Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]);
+                else
+                    for (int i = dw - 1; i >= 0; --i) row[left + i] = row[xa[size_t(i)]];
             }
         }
         return;

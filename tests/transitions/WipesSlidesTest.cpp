@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/GdiDraw.h"
 #include "transitions/TIETransitionEffects.h"
 
 namespace {
@@ -282,4 +283,32 @@ TEST(WipesSlides, AlternativeExpansionsShowTheSourceDarkened) {
         const uint32_t p = corners(x, y);
         return (p & 255) == kTgt ? p : darkened(p);
     });
+}
+
+TEST(WipesSlides, SqueezesSampleLikeTheStretchedCopy) {
+    // A slight squeeze moves long runs of pixels as blocks; the pixels are still the ones a stretched copy of
+    // the previous frame picks.
+    struct TCase {
+        TIETransitionType Type;
+        int W, H, Step;
+        QRect Remain;
+    };
+    const TCase cases[] = {
+        {iettPushAndSqueezeLeft, 200, 2, 5, QRect(0, 0, 199, 2)},
+        {iettPushAndSqueezeRight, 200, 2, 5, QRect(1, 0, 199, 2)},
+        {iettPushAndSqueezeLeft, 200, 2, 300, QRect(0, 0, 141, 2)},
+        {iettPushAndSqueezeRight, 200, 2, 300, QRect(59, 0, 141, 2)},
+        {iettPushAndSqueezeUp, 2, 200, 300, QRect(0, 0, 2, 141)},
+        {iettPushAndSqueezeDown, 2, 200, 300, QRect(0, 59, 2, 141)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.Type)) + " at " + std::to_string(c.Step));
+        TCodedRun run(c.Type, c.W, c.H);
+        TIEBitmap expected = Coded(c.W, c.H, kSrc);
+        StretchCopy(expected, c.Remain, Coded(c.W, c.H, kSrc), QRect(0, 0, c.W, c.H));
+        const TIEBitmap& f = run.Frame(c.Step);
+        for (int y = c.Remain.top(); y <= c.Remain.bottom(); ++y)
+            for (int x = c.Remain.left(); x <= c.Remain.right(); ++x)
+                ASSERT_EQ(f.Pixel(x, y) & 0xFFFFFF, expected.Pixel(x, y) & 0xFFFFFF) << x << "," << y;
+    }
 }
