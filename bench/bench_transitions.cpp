@@ -4,8 +4,10 @@
 // the overall median. Google Benchmark runs the per-effect benchmarks when given a --benchmark_filter.
 #include <benchmark/benchmark.h>
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -119,6 +121,14 @@ int main(int argc, char** argv) {
     // The word effects draw text, which needs a GUI application; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    {
+        // The program's windows have loaded the fonts long before a transition runs; do the same here, so
+        // the first frame of a word effect does not carry that one-time cost.
+        QImage warm(64, 32, QImage::Format_RGB32);
+        QPainter painter(&warm);
+        painter.setFont(QFont(QStringLiteral("Arial"), 20, QFont::Bold));
+        painter.drawText(0, 24, QStringLiteral("A"));
+    }
     bool filtered = false;
     for (int i = 1; i < argc; ++i) filtered |= std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     if (!filtered) {
