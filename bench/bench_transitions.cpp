@@ -4,7 +4,10 @@
 // the overall median. Google Benchmark runs the per-effect benchmarks when given a --benchmark_filter.
 #include <benchmark/benchmark.h>
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,12 @@ std::vector<int> ImplementedEffects() {
     for (int t = 1; t <= 30; ++t)
         if (t != 6 && t != 8 && t != 10 && t != 12) list.push_back(t);
     for (int t = 219; t <= 222; ++t) list.push_back(t);
+    // Wipes, slides and expansions; bars, blinds and random blocks.
+    for (int t = 31; t <= 76; ++t) list.push_back(t);
+    for (int t = 85; t <= 113; ++t) list.push_back(t);
+    for (int t = 119; t <= 132; ++t) list.push_back(t);
+    for (int t = 147; t <= 168; ++t) list.push_back(t);
+    for (int t : {185, 227, 241}) list.push_back(t);
     return list;
 }
 
@@ -146,8 +155,28 @@ void BM_TransitionFrames1080(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_TransitionFrames1080)->DenseRange(1, 30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionFrames1080)
+    ->DenseRange(31, 76)
+    ->DenseRange(85, 113)
+    ->DenseRange(119, 132)
+    ->DenseRange(147, 168)
+    ->Arg(185)
+    ->Arg(227)
+    ->Arg(241)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The word effects draw text, which needs a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    {
+        // The program's windows have loaded the fonts long before a transition runs; do the same here, so
+        // the first frame of a word effect does not carry that one-time cost.
+        QImage warm(64, 32, QImage::Format_RGB32);
+        QPainter painter(&warm);
+        painter.setFont(QFont(QStringLiteral("Arial"), 20, QFont::Bold));
+        painter.drawText(0, 24, QStringLiteral("A"));
+    }
     bool filtered = false;
     for (int i = 1; i < argc; ++i) filtered |= std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     if (!filtered) {

@@ -334,6 +334,80 @@ void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int
         return SoftWipeVertical(step, false);
     case R::PanZoom:
         return PanZoom(step);
+    // Wipes, slides and expansions.
+    case R::WipeFromEx:
+        return WipeFromEx(step, int(entry.Args[0].Value));
+    case R::WipeInFromTopAndBottom:
+        return WipeInFromTopAndBottom(step);
+    case R::WipeFromHorizon:
+        return WipeFromHorizon(step);
+    case R::WipeInFromSides:
+        return WipeInFromSides(step);
+    case R::WipeOutFromVerticalCenter:
+        return WipeOutFromVerticalCenter(step);
+    case R::QuartersWipeInToCenter:
+        return QuartersWipeInToCenter(step);
+    case R::ExpandOutEx:
+        return ExpandOutEx(step, int(entry.Args[0].Value));
+    case R::ExpandOutFromHorizon:
+        return ExpandOutFromHorizon(step);
+    case R::ExpandOutFromVerticalCenter:
+        return ExpandOutFromVerticalCenter(step);
+    case R::QuartersExpandToCenter:
+        return QuartersExpandToCenter(step);
+    case R::ExpandInEx:
+        return ExpandInEx(step, int(entry.Args[0].Value));
+    case R::ShrinkToEx:
+        return ShrinkToEx(step, int(entry.Args[0].Value));
+    case R::SlideInEx:
+        return SlideInEx(step, int(entry.Args[0].Value));
+    case R::QuartersSlideInToCenter:
+        return QuartersSlideInToCenter(step);
+    case R::BuildUpEx:
+        return BuildUpEx(step, int(entry.Args[0].Value));
+    case R::UnrollFromLeft:
+        return UnrollFromLeft(step);
+    case R::UnrollFromRight:
+        return UnrollFromRight(step);
+    case R::UnrollFromTop:
+        return UnrollFromTop(step);
+    case R::UnrollFromBottom:
+        return UnrollFromBottom(step);
+    case R::PushAndSlideOutEx:
+        return PushAndSlideOutEx(step, int(entry.Args[0].Value));
+    case R::PushAndSqueezeEx:
+        return PushAndSqueezeEx(step, int(entry.Args[0].Value));
+    // Bars, blinds and random blocks.
+    case R::BarsEx:
+        return BarsEx(step, int(entry.Args[0].Value), int(entry.Args[1].Value));
+    case R::CrisscrossWipeFromBottomLeftTopRight:
+        return CrisscrossWipeFromBottomLeftTopRight(step);
+    case R::ShredEx:
+        return ShredEx(step, int(entry.Args[0].Value), int(entry.Args[1].Value));
+    case R::SpeckledWipeEx:
+        return SpeckledWipeEx(step, int(entry.Args[0].Value), int(entry.Args[1].Value));
+    case R::HorizontalBlinds:
+        return HorizontalBlinds(step);
+    case R::VerticalBlinds:
+        return VerticalBlinds(step);
+    case R::UnevenBlindsFromLeft:
+        return UnevenBlindsFromLeft(step);
+    case R::UnevenBlindsFromRight:
+        return UnevenBlindsFromRight(step);
+    case R::UnevenBlindsFromTop:
+        return UnevenBlindsFromTop(step);
+    case R::UnevenBlindsFromBottom:
+        return UnevenBlindsFromBottom(step);
+    case R::ExpandingRectangles:
+        return ExpandingRectangles(step);
+    case R::WideBarsEx:
+        return WideBarsEx(step, int(entry.Args[0].Value));
+    case R::RandomBigBoxes:
+        return RandomBigBoxes(step);
+    case R::RandomPuzzlePieces:
+        return RandomPuzzlePieces(step);
+    case R::RandomBoxesWithWord:
+        return RandomBoxesWithWord(step);
     default:
         // The families drawn elsewhere show the target until their routines are in place.
         CopyTargetToView();
@@ -382,7 +456,8 @@ void TIETransitionEffects::DarkenRect(const QRect& rect, int amount, bool restor
 void TIETransitionEffects::BuildRandomOrder(int high) {
     if (high >= int(fRandomOrder.size())) throw EQuorvaneError(QStringLiteral("Too large for random array"));
     if (high < 0) return;
-    fRandom.Seed(fTickSource());
+    // Reseeded from the run's seed: every run draws a new order, and all frames of one run draw the same.
+    fRandom.Seed(fRunSeed);
     for (int i = 0; i <= high; ++i) fRandomOrder[size_t(i)] = -1;
     for (int k = 0; k <= high; ++k) {
         int r;

@@ -154,6 +154,47 @@ private:
     // Restores the view to the source at the start of a block-copy wipe.
     void FirstFrameFromSource(int step);
 
+    // Wipes, slides and expansions (block and stretched copies of the target, pushes of the previous frame).
+    void WipeFromEx(int step, int corner);
+    void WipeInFromTopAndBottom(int step);
+    void WipeFromHorizon(int step);
+    void WipeInFromSides(int step);
+    void WipeOutFromVerticalCenter(int step);
+    void QuartersWipeInToCenter(int step);
+    void ExpandOutEx(int step, int kind);
+    void ExpandOutFromHorizon(int step);
+    void ExpandOutFromVerticalCenter(int step);
+    void QuartersExpandToCenter(int step);
+    void ExpandInEx(int step, int kind);
+    void ShrinkToEx(int step, int kind);
+    void SlideInEx(int step, int side);
+    void QuartersSlideInToCenter(int step);
+    void BuildUpEx(int step, int side);
+    void UnrollFromLeft(int step);
+    void UnrollFromRight(int step);
+    void UnrollFromTop(int step);
+    void UnrollFromBottom(int step);
+    void UnrollEx(int step, bool vertical, bool fromEnd);
+    void PushAndSlideOutEx(int step, int kind);
+    void PushAndSqueezeEx(int step, int kind);
+    // Bars, blinds and random blocks (the target revealed through a region of many rectangles).
+    void BarsEx(int step, int hKind, int vKind);
+    void CrisscrossWipeFromBottomLeftTopRight(int step);
+    void ShredEx(int step, int hKind, int vKind);
+    void SpeckledWipeEx(int step, int hKind, int vKind);
+    void HorizontalBlinds(int step);
+    void VerticalBlinds(int step);
+    void UnevenBlindsFromLeft(int step);
+    void UnevenBlindsFromRight(int step);
+    void UnevenBlindsFromTop(int step);
+    void UnevenBlindsFromBottom(int step);
+    void UnevenBlinds(int step, int side);
+    void ExpandingRectangles(int step);
+    void WideBarsEx(int step, int side);
+    void RandomBigBoxes(int step);
+    void RandomPuzzlePieces(int step);
+    void RandomBoxesWithWord(int step);
+
     TIETransitionParams fParams;
     TIEBitmap fSourceImage;
     TIEBitmap fTargetImage;

@@ -3,8 +3,10 @@
 // and effects without history draw the same frame whatever came before.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "transitions/TIETransitionEffects.h"
 #include "transitions/TransitionTestSupport.h"
@@ -29,8 +31,10 @@ struct THarnessRow {
 
 const char* const kLine = "the dividing line stays at the edge";
 const char* const kLater = "drawn by a family of its own; shows the target meanwhile";
+const char* const kQuarters = "on odd sizes the middle column or row is left to the final copy of the target";
 
-// Ranges in number order; every number 1..250 is in exactly one row.
+// Ranges in number order; every number 1..250 is in exactly one of the leading rows, and the refining rows at
+// the end take over the numbers they hold.
 const THarnessRow kRows[] = {
     {1, 1, nullptr, nullptr, false, false, false, nullptr, nullptr, false, false},
     {2, 2, nullptr, "ends on the background colour", false, false, false, nullptr,
@@ -64,11 +68,42 @@ const THarnessRow kRows[] = {
     {241, 249, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
     {250, 250, "the pan-zoom motion shows its start rectangle", nullptr, true, false, false,
      "the pan-zoom motion shows its start rectangle", nullptr, true, false},
+    // Rows below refine the ranges above for the families drawn in their own files; the last row that
+    // holds a number is its row.
+    // Wipes, slides and expansions. Squeezed copies average pixels; darkened rolls and source are not pure.
+    {31, 38, nullptr, nullptr, false, false, false, nullptr, nullptr, false, false},
+    {39, 44, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {45, 48, nullptr, nullptr, false, false, false, nullptr, kLine, false, true},
+    {49, 56, nullptr, nullptr, true, false, false, nullptr, kLine, false, true},
+    {57, 60, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {61, 64, nullptr, nullptr, false, false, false, nullptr, nullptr, true, false},
+    {65, 68, nullptr, nullptr, true, false, false, nullptr, kLine, false, true},
+    {69, 73, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {74, 74, nullptr, kQuarters, true, false, false, nullptr, kQuarters, false, false},
+    {75, 75, nullptr, kQuarters, false, false, false, nullptr, kQuarters, false, false},
+    {76, 76, nullptr, kQuarters, true, false, false, nullptr, kQuarters, false, false},
+    {151, 154, nullptr, nullptr, true, true, false, nullptr, kLine, false, true},
+    {155, 158, nullptr, nullptr, false, true, false, nullptr, kLine, false, true},
+    // Bars, blinds and random blocks. Shreds and specks are drawn anew each frame; the uneven blinds change
+    // their pitch with the step, so their frames build on the ones before.
+    {85, 94, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {95, 112, nullptr, nullptr, true, true, true, nullptr, nullptr, true, true},
+    {113, 113, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {119, 132, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {147, 150, nullptr, nullptr, true, true, true, nullptr, nullptr, true, true},
+    {159, 160, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {161, 164, nullptr, nullptr, true, true, false, nullptr, nullptr, true, true},
+    {165, 168, nullptr, nullptr, true, false, true, nullptr, nullptr, true, false},
+    {185, 185, nullptr, nullptr, true, false, true, nullptr, nullptr, true, false},
+    {227, 227, nullptr, nullptr, true, false, true, nullptr, nullptr, true, false},
+    {241, 241, nullptr, nullptr, true, false, true, nullptr, nullptr, true, false},
 };
 
 const THarnessRow& RowFor(int t) {
+    const THarnessRow* found = nullptr;
     for (const THarnessRow& r : kRows)
-        if (t >= r.From && t <= r.To) return r;
+        if (t >= r.From && t <= r.To) found = &r;
+    if (found) return *found;
     ADD_FAILURE() << "no harness row for " << t;
     return kRows[0];
 }
@@ -87,12 +122,22 @@ class TransitionHarness : public ::testing::TestWithParam<bool> {};
 
 TEST(TransitionHarnessTable, EveryNumberHasExactlyOneRow) {
     int next = 1;
-    for (const THarnessRow& r : kRows) {
-        EXPECT_EQ(r.From, next);
-        EXPECT_LE(r.From, r.To);
-        next = r.To + 1;
+    size_t i = 0;
+    for (; i < std::size(kRows) && next <= 250; ++i) {
+        EXPECT_EQ(kRows[i].From, next);
+        EXPECT_LE(kRows[i].From, kRows[i].To);
+        next = kRows[i].To + 1;
     }
     EXPECT_EQ(next, 251);
+    // The refining rows each hold numbers of their own.
+    std::vector<int> refined(251, 0);
+    for (; i < std::size(kRows); ++i) {
+        EXPECT_LE(kRows[i].From, kRows[i].To);
+        EXPECT_GE(kRows[i].From, 1);
+        EXPECT_LE(kRows[i].To, 250);
+        for (int t = std::max(kRows[i].From, 1); t <= std::min(kRows[i].To, 250); ++t)
+            EXPECT_EQ(++refined[size_t(t)], 1) << "number " << t << " refined twice";
+    }
 }
 
 TEST_P(TransitionHarness, AllNumbersOnSmallSizes) {
