@@ -361,7 +361,9 @@ void TFormMain::FormShow() {
     SkinData1.SetActive(Settings.UseSkin);
     SkinData1SkinChanged();
     if (fSettingsLoadFailed) TApplication::ShowException(fSettingsLoadError);
-    // 11. Deferred start.
+    // 11. Deferred start. The layout changes made above settle first: a view resized after the first slide
+    // started would stop that slide's motion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     raise();
     activateWindow();
     QMetaObject::invokeMethod(this, &TFormMain::StartFromCommandLine, Qt::QueuedConnection);
@@ -955,6 +957,9 @@ void TFormMain::PanScrolling() {
     }
     const TIEBitmap& picture = ImageView1->IEBitmap();
     if (picture.IsEmpty()) return;
+    // The motion's rectangles have the view's shape: each frame, and the end after it, fills the view.
+    ImageView1->SetFitMode(true, true);
+    ImageView1->Fit();
     const int w = picture.Width(), h = picture.Height();
     const float imageAspect = float(w) / float(h);
     if (pan && imageAspect > ViewAspectRatio) {

@@ -372,3 +372,25 @@ TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
     EXPECT_EQ(CurrentSlideIndex, 2);
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, PanoramaGlidesFromOneEndToTheOther) {
+    QImage pano(1200, 200, QImage::Format_RGB32);
+    for (int x = 0; x < 1200; ++x)
+        for (int y = 0; y < 200; ++y) pano.setPixel(x, y, qRgb(x / 5, 40, 255 - x / 5));
+    ASSERT_TRUE(pano.save(fDir.path() + "/pano.png"));
+    StoreOption("PanoramaMode", "1");
+    StoreOption("PanToRight", "1");
+    StoreOption("PanToLeft", "0");
+    StoreOption("ShowDelay", "1500");
+    StoreOption("Duration", "500");
+    Start({fDir.path() + "/pano.png"});
+    ASSERT_EQ(CurrentSlidePath, fDir.path() + "/pano.png");
+    ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
+    ASSERT_NE(fMain->ImageView1->Transition(), nullptr);
+    EXPECT_EQ(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
+    QTRY_VERIFY_WITH_TIMEOUT(!fMain->ImageView1->TransitionRunning(), 5000);
+    // The motion ends on the right end of the picture.
+    EXPECT_EQ(fMain->ImageView1->VisibleRect().right(), 1199);
+}
+} // namespace
