@@ -26,6 +26,10 @@ std::vector<int> ImplementedEffects() {
     for (int t = 1; t <= 30; ++t)
         if (t != 6 && t != 8 && t != 10 && t != 12) list.push_back(t);
     for (int t = 219; t <= 222; ++t) list.push_back(t);
+    // Shape wipes and word effects.
+    for (int t : {114, 115, 116, 117, 118, 181, 182, 183}) list.push_back(t);
+    for (int t = 192; t <= 214; ++t) list.push_back(t);
+    for (int t = 242; t <= 246; ++t) list.push_back(t);
     return list;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "transitions/TIETransitionEffects.h"
 #include "transitions/TransitionTestSupport.h"
@@ -29,6 +30,16 @@ struct THarnessRow {
 
 const char* const kLine = "the dividing line stays at the edge";
 const char* const kLater = "drawn by a family of its own; shows the target meanwhile";
+// Where the effects' own geometry leaves pixels uncovered at step 1024; the live run ends on the target.
+const char* const kTriangleTop = "the top row of triangles leaves notches along the top edge";
+const char* const kDiamondCorner =
+    "the diamond's corners reach the picture's corners, whose pixels lie on its edge";
+const char* const kDiamondOffCentre = "on odd sizes the shrinking diamond ends one pixel off the centre";
+const char* const kRandomGaps = "the grid of shapes leaves gaps between and inside the shapes";
+const char* const kShapeEdges =
+    "the shape at its final size does not reach every corner or edge of the picture";
+const char* const kCrossUpright = "the cross's upright covers pictures up to about twice as wide as high";
+const char* const kLetterEdges = "a letter at its final size does not cover the whole picture";
 
 // Ranges in number order; every number 1..250 is in exactly one row.
 const THarnessRow kRows[] = {
@@ -64,11 +75,36 @@ const THarnessRow kRows[] = {
     {241, 249, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
     {250, 250, "the pan-zoom motion shows its start rectangle", nullptr, true, false, false,
      "the pan-zoom motion shows its start rectangle", nullptr, true, false},
+    // Rows after the one ending at 250 refine the numbers a family draws; the last row naming a number wins.
+    // Shape wipes and word effects. The random shapes only add to the view; on odd sizes the shrinking
+    // diamond ends off the centre, so its frames keep pixels of earlier ones.
+    {114, 114, nullptr, kTriangleTop, true, false, false, nullptr, kTriangleTop, true, false},
+    {115, 116, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {117, 118, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {181, 181, nullptr, kDiamondCorner, true, false, false, nullptr, kDiamondCorner, false, false},
+    {182, 182, nullptr, nullptr, true, true, false, nullptr, kDiamondOffCentre, false, false},
+    {183, 183, nullptr, kDiamondCorner, true, false, false, nullptr, kDiamondCorner, false, false},
+    {192, 195, nullptr, kRandomGaps, true, true, true, nullptr, kRandomGaps, true, true},
+    {196, 197, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {198, 200, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {201, 201, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {202, 202, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {203, 208, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {209, 209, nullptr, kCrossUpright, true, false, false, nullptr, kShapeEdges, true, false},
+    {210, 210, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {211, 211, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {212, 214, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {242, 242, nullptr, kRandomGaps, true, true, true, nullptr, kRandomGaps, true, true},
+    {243, 244, nullptr, kLetterEdges, true, false, false, nullptr, kLetterEdges, true, false},
+    {245, 245, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {246, 246, nullptr, kLetterEdges, true, false, false, nullptr, kLetterEdges, true, false},
 };
 
 const THarnessRow& RowFor(int t) {
+    const THarnessRow* found = nullptr;
     for (const THarnessRow& r : kRows)
-        if (t >= r.From && t <= r.To) return r;
+        if (t >= r.From && t <= r.To) found = &r;
+    if (found) return *found;
     ADD_FAILURE() << "no harness row for " << t;
     return kRows[0];
 }
@@ -86,13 +122,23 @@ class TransitionHarness : public ::testing::TestWithParam<bool> {};
 } // namespace
 
 TEST(TransitionHarnessTable, EveryNumberHasExactlyOneRow) {
+    // The base rows cover 1..250 in order; no number is refined twice.
     int next = 1;
-    for (const THarnessRow& r : kRows) {
-        EXPECT_EQ(r.From, next);
-        EXPECT_LE(r.From, r.To);
-        next = r.To + 1;
+    size_t i = 0;
+    for (; i < std::size(kRows) && next <= 250; ++i) {
+        EXPECT_EQ(kRows[i].From, next);
+        EXPECT_LE(kRows[i].From, kRows[i].To);
+        next = kRows[i].To + 1;
     }
     EXPECT_EQ(next, 251);
+    std::vector<int> refined(251, 0);
+    for (; i < std::size(kRows); ++i) {
+        EXPECT_LE(kRows[i].From, kRows[i].To);
+        EXPECT_GE(kRows[i].From, 1);
+        EXPECT_LE(kRows[i].To, 250);
+        for (int t = std::max(kRows[i].From, 1); t <= std::min(kRows[i].To, 250); ++t)
+            EXPECT_EQ(++refined[size_t(t)], 1) << "number " << t << " refined twice";
+    }
 }
 
 TEST_P(TransitionHarness, AllNumbersOnSmallSizes) {
