@@ -4,7 +4,9 @@
 // the overall median. Google Benchmark runs the per-effect benchmarks when given a --benchmark_filter.
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,6 +106,19 @@ void BM_TransitionFrames1080(benchmark::State& state) {
 BENCHMARK(BM_TransitionFrames1080)->DenseRange(1, 30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The word effects draw their letters with the platform's fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // Loading the font database is a once-per-process cost that a running program has long paid; paid here
+    // before the clock starts, so the first word effect's frames measure drawing only.
+    {
+        QImage warm(64, 64, QImage::Format_RGB32);
+        QPainter p(&warm);
+        QFont font(QStringLiteral("Arial"));
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(0, 40, QStringLiteral("A"));
+    }
     bool filtered = false;
     for (int i = 1; i < argc; ++i) filtered |= std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     if (!filtered) {
