@@ -26,6 +26,22 @@ uint64_t Load8(const uint8_t* p) {
     return v;
 }
 
+// Marks n >= 1 bytes: spans of letters and small shapes are short and many, where eight bytes at a time
+// beat a library call.
+inline void MarkBytes(uint8_t* p, int n) {
+    constexpr uint64_t kAll = 0x0101010101010101ull;
+    if (n < 8) {
+        for (int i = 0; i < n; ++i) p[i] = 1;
+        return;
+    }
+    if (n > 256) {
+        std::memset(p, 1, size_t(n));
+        return;
+    }
+    for (int i = 0; i + 8 <= n; i += 8) std::memcpy(p + i, &kAll, 8);
+    std::memcpy(p + n - 8, &kAll, 8);
+}
+
 // Calls run(a, b) for every run of non-zero bytes of m in [x0, x1).
 template <class F> void ForEachMarkedRun(const uint8_t* m, int x0, int x1, F&& run) {
     constexpr uint64_t kAll = 0x0101010101010101ull;
@@ -156,7 +172,7 @@ void TIETransitionEffects::MaskStamp(const TRegion& shape, int dx, int dy) {
         for (const TSpan* s = shape.RowBegin(y - dy); s != shape.RowEnd(y - dy); ++s) {
             const int x0 = std::max(s->X0 + dx, 0), x1 = std::min(s->X1 + dx, fWidth);
             if (x0 >= x1) continue;
-            std::memset(m + x0, 1, size_t(x1 - x0));
+            MarkBytes(m + x0, x1 - x0);
             lo = std::min(lo, x0);
             hi = std::max(hi, x1);
         }
@@ -324,20 +340,24 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
     const std::optional<TRegion> base = ShapeRegion(s, -b, -b, b, b, an, step, 0, 512, false);
     if (!base || base->IsEmpty()) return;
 
-    // A word of several letters changes letter with the step, so every frame starts from the source. Other
-    // shapes only add to the view: when the view still holds this run's previous frame at a lower step,
-    // drawn with the same shape and angle, only the cells the step newly reached are drawn.
-    const bool reset = s == ShapeWordLetter && fParams.WordTransWord.size() > 1;
+    // A word of several letters changes letter with the step, so such a frame starts from the source. The
+    // shapes only add to the view otherwise: when the view still holds this run's previous frame at a lower
+    // step, drawn with the same shape, letter and angle, the result is the same when only the cells the
+    // step newly reached are drawn on it.
+    const QString letter =
+        s == ShapeWordLetter ? LetterText(fParams.WordTransWord, step, 0, 512, false) : QString();
     TRandomShapesState& last = fRandomShapes;
-    const bool incremental = !reset && fEffectStateReady && last.Valid && last.RunSeed == fRunSeed &&
+    const bool incremental = fEffectStateReady && last.Valid && last.RunSeed == fRunSeed &&
                              last.Transition == fTransition && last.Shape == s && last.Angle == an &&
-                             last.Alternative == alt && step >= last.Step;
+                             last.Alternative == alt && last.Letter == letter &&
+                             last.Word == fParams.WordTransWord && step >= last.Step;
+    const bool reset = !incremental && s == ShapeWordLetter && fParams.WordTransWord.size() > 1;
     const int from = incremental ? last.Step : 0;
     MaskBegin();
     for (const TRandomDraw& d : draws)
         if (d.R < step && d.R >= from) MaskStamp(*base, d.X, d.Y);
     MaskRevealAndClear(reset);
-    last = {true, fRunSeed, fTransition, step, s, an, alt};
+    last = {true, fRunSeed, fTransition, step, s, an, alt, letter, fParams.WordTransWord};
     fEffectStateReady = true;
 }
 

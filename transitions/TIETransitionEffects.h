@@ -200,6 +200,7 @@ private:
         TIEShape Shape = iesHeart;
         double Angle = 0;
         bool Alternative = false;
+        QString Letter, Word;
     } fRandomShapes;
 
 public:
