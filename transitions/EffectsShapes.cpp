@@ -129,25 +129,36 @@ std::optional<TRegion> TIETransitionEffects::ShapeRegion(TIEShape shape, int lef
                                iebDefault, angle);
 }
 
-void TIETransitionEffects::RevealRegion(const TRegion& region, bool resetSource) {
-    if (!resetSource) {
+void TIETransitionEffects::RevealRegion(const TRegion& region, bool resetSource, int darkenAmount) {
+    if (darkenAmount >= 0 && region.IsEmpty()) {
+        DarkenRect(QRect(0, 0, fWidth, fHeight), darkenAmount, true);
+        return;
+    }
+    if (!resetSource && darkenAmount < 0) {
         CopyThroughRegion(fCurrentView, fTargetImage, region);
         return;
     }
-    // One pass: the target under the region, the source everywhere else.
+    // One pass: the target under the region, the source (darkened when asked) everywhere else.
+    auto rest = [&](int y, int x0, int x1) {
+        if (darkenAmount >= 0)
+            AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, darkenAmount & 0xFF,
+                            &fSourceImage);
+        else
+            std::memcpy(fCurrentViewLines[size_t(y)] + x0, fSourceImageLines[size_t(y)] + x0,
+                        size_t(x1 - x0) * 4);
+    };
     for (int y = 0; y < fHeight; ++y) {
         uint32_t* out = fCurrentViewLines[size_t(y)];
-        const uint32_t* src = fSourceImageLines[size_t(y)];
         const uint32_t* tgt = fTargetImageLines[size_t(y)];
         int x = 0;
         for (const TSpan* s = region.RowBegin(y); s != region.RowEnd(y); ++s) {
             const int x0 = std::clamp(s->X0, 0, fWidth), x1 = std::clamp(s->X1, 0, fWidth);
             if (x0 >= x1) continue;
-            if (x0 > x) std::memcpy(out + x, src + x, size_t(x0 - x) * 4);
+            if (x0 > x) rest(y, x, x0);
             std::memcpy(out + x0, tgt + x0, size_t(x1 - x0) * 4);
             x = x1;
         }
-        if (x < fWidth) std::memcpy(out + x, src + x, size_t(fWidth - x) * 4);
+        if (x < fWidth) rest(y, x, fWidth);
     }
 }
 
@@ -220,7 +231,8 @@ void TIETransitionEffects::ShapeWipeEx(int step, bool reverse, TIEShape shape, T
     const TIEShape s = alt ? altShape : shape;
     const double sc = alt ? altScale : scale;
     const double an = alt ? altAngle : angle;
-    if (darkenSource) DarkenRect(QRect(0, 0, w, h), step / 10, true);
+    // The darkened source is laid under the region in the same pass that reveals the target.
+    const int darken = darkenSource ? step / 10 : -1;
 
     const bool word = s == ShapeWordLetter;
     std::optional<TRegion> shapeRegion;
@@ -246,10 +258,13 @@ void TIETransitionEffects::ShapeWipeEx(int step, bool reverse, TIEShape shape, T
         const TRegion whole = TRegion::FromRect(0, 0, w, h);
         shapeRegion = shapeRegion ? whole.Xored(*shapeRegion) : whole;
     }
-    if (!shapeRegion || shapeRegion->IsEmpty()) return;
     // These outlines do not contain their earlier, smaller ones, so each frame starts from the source.
-    const bool reset = !darkenSource && (s == iesCross || s == iesDoubleHeart || word);
-    RevealRegion(*shapeRegion, reset);
+    const bool reset = s == iesCross || s == iesDoubleHeart || word;
+    if (!shapeRegion || shapeRegion->IsEmpty()) {
+        if (darkenSource) RevealRegion(TRegion(), true, darken);
+        return;
+    }
+    RevealRegion(*shapeRegion, reset, darken);
 }
 
 void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShape altShape, double scale,
@@ -261,7 +276,7 @@ void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShap
     const TIEShape s = alt ? altShape : shape;
     const double sc = alt ? altScale : scale;
     const double an = alt ? altAngle : angle;
-    if (darkenSource) DarkenRect(QRect(0, 0, w, h), step / 10, true);
+    const int darken = darkenSource ? step / 10 : -1;
 
     const int hx = DelphiRound(sc * hsw), hy = DelphiRound(sc * hsh);
     std::optional<TRegion> outer, inner;
@@ -279,9 +294,11 @@ void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShap
         ring = *outer;
     else if (inner)
         ring = *inner;
-    if (ring.IsEmpty()) return;
-    const bool reset = !darkenSource && (s == ShapeWordLetter || s == iesDoubleHeart);
-    RevealRegion(ring, reset);
+    if (ring.IsEmpty()) {
+        if (darkenSource) RevealRegion(ring, true, darken);
+        return;
+    }
+    RevealRegion(ring, s == ShapeWordLetter || s == iesDoubleHeart, darken);
 }
 
 void TIETransitionEffects::ExpandShapeEx(int step, TIEShape shape, TIEShape altShape, int divisor,
@@ -340,39 +357,51 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
     const std::optional<TRegion> base = ShapeRegion(s, -b, -b, b, b, an, step, 0, 512, false);
     if (!base || base->IsEmpty()) return;
 
-    // A word of several letters changes letter with the step, so such a frame starts from the source. The
-    // shapes only add to the view otherwise: when the view still holds this run's previous frame at a lower
-    // step, drawn with the same shape, letter and angle, the result is the same when only the cells the
-    // step newly reached are drawn on it.
-    const QString letter =
-        s == ShapeWordLetter ? LetterText(fParams.WordTransWord, step, 0, 512, false) : QString();
-    TRandomShapesState& last = fRandomShapes;
-    const bool incremental = fEffectStateReady && last.Valid && last.RunSeed == fRunSeed &&
-                             last.Transition == fTransition && last.Shape == s && last.Angle == an &&
-                             last.Alternative == alt && last.Letter == letter &&
-                             last.Word == fParams.WordTransWord && step >= last.Step;
-    const bool reset = !incremental && s == ShapeWordLetter && fParams.WordTransWord.size() > 1;
-    const int from = incremental ? last.Step : 0;
+    // The shapes only add to the view: cells already drawn in the same look stay as they are, so only the
+    // cells the step newly reached are drawn. A word of several letters changes letter with the step; a
+    // frame with a new letter (or an earlier step) starts from the source. The prologue's reset of the view
+    // clears EffectStateReady, which forgets what was drawn.
+    const QString& word = fParams.WordTransWord;
+    const QString letter = s == ShapeWordLetter ? LetterText(word, step, 0, 512, false) : QString();
+    const bool resetType = s == ShapeWordLetter && word.size() > 1;
+    TRandomShapesState& state = fRandomShapes;
+    if (!(fEffectStateReady && state.Valid && state.RunSeed == fRunSeed && state.Transition == fTransition &&
+          state.Shape == s && state.Alternative == alt && state.Word == word))
+        state = {true, fRunSeed, fTransition, s, alt, word, {}, 0};
+    TRandomShapesDrawn* drawn = nullptr;
+    for (TRandomShapesDrawn& d : state.Drawn)
+        if (d.Step >= 0 && d.Angle == an && d.Letter == letter) drawn = &d;
+    bool reset = false;
+    if (!drawn || (resetType && step < drawn->Step)) {
+        if (resetType) {
+            reset = true;
+            state.Drawn = {};
+        }
+        drawn = &state.Drawn[state.Next];
+        state.Next = (state.Next + 1) % state.Drawn.size();
+        *drawn = {0, an, letter};
+    }
+    const int from = drawn->Step;
     MaskBegin();
     for (const TRandomDraw& d : draws)
         if (d.R < step && d.R >= from) MaskStamp(*base, d.X, d.Y);
     MaskRevealAndClear(reset);
-    last = {true, fRunSeed, fTransition, step, s, an, alt, letter, fParams.WordTransWord};
+    drawn->Step = std::max(drawn->Step, step);
     fEffectStateReady = true;
 }
 
 void TIETransitionEffects::DiamondCenterWipeEx(int step, bool inward) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, w, h), step / 10, true);
+    const int darken = fParams.AlternativeStyle ? step / 10 : -1;
     TRegion region;
     if (!inward)
         region = Quad(cx - sw, cy, cx, cy - sh, cx + sw, cy, cx, cy + sh);
     else
         region = TRegion::FromRect(0, 0, w, h)
                      .Xored(Quad(sw - cx, cy, cx, sh - cy, 3 * cx - sw, cy, cx, 3 * cy - sh));
-    if (region.IsEmpty()) return;
-    RevealRegion(region, false);
+    if (region.IsEmpty() && darken < 0) return;
+    RevealRegion(region, false, darken);
 }
 
 void TIETransitionEffects::ExpandingTriangles(int step) {

@@ -166,9 +166,10 @@ private:
     // toStep), the circle as an ellipse, the diamond, or a pack shape turned by angle.
     std::optional<TRegion> ShapeRegion(TIEShape shape, int left, int top, int right, int bottom, double angle,
                                        int step, int fromStep, int toStep, bool cellHeight);
-    // Copies the target through region; with resetSource the rest of the view becomes the source, in the
-    // same pass.
-    void RevealRegion(const TRegion& region, bool resetSource);
+    // Copies the target through region; with resetSource the rest of the view becomes the source, and with
+    // a darkenAmount of 0 or more the source darkened by that amount (all in one pass, and the darkened
+    // source also when the region is empty).
+    void RevealRegion(const TRegion& region, bool resetSource, int darkenAmount = -1);
     // The shape mask: the union of many copies of one shape, marked row by row, then revealed.
     void MaskBegin();
     void MaskStamp(const TRegion& shape, int dx, int dy);
@@ -192,15 +193,22 @@ private:
     std::vector<uint8_t> fShapeMask;       // fWidth x fHeight, zero between frames
     std::vector<int> fMaskMinX, fMaskMaxX; // per row: the marked extent
     int fMaskTop = 0, fMaskBottom = 0;     // rows with marks
-    // Random shapes drawn so far in this run, so a later frame only adds the cells the step newly reached.
+    // Random shapes drawn so far in this run: for each look of the shape (angle, letter) drawn, every cell
+    // whose draw is below Step is on the view, so a later frame only adds the cells the step newly reached.
+    struct TRandomShapesDrawn {
+        int Step = -1; // -1: slot unused
+        double Angle = 0;
+        QString Letter;
+    };
     struct TRandomShapesState {
         bool Valid = false;
         uint64_t RunSeed = 0;
-        int Transition = 0, Step = 0;
+        int Transition = 0;
         TIEShape Shape = iesHeart;
-        double Angle = 0;
         bool Alternative = false;
-        QString Letter, Word;
+        QString Word;
+        std::array<TRandomShapesDrawn, 2> Drawn;
+        size_t Next = 0;
     } fRandomShapes;
 
 public:

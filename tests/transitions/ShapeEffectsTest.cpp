@@ -212,6 +212,22 @@ TEST(ShapeEffects, RandomExplosionsTurnWithTheParityOfTheStep) {
     }
 }
 
+TEST(ShapeEffects, RandomExplosionsKeepTheBurstsOfEarlierFrames) {
+    // Every frame draws all cells reached so far in its own turn over the previous frame, so the view holds
+    // each cell in every turn it was drawn with.
+    TShapeRun run(195, 96, 64, false, QStringLiteral("A"), 9);
+    TRegion expected;
+    TIEBitmap frame;
+    for (int step : {100, 301, 302, 640, 641, 700}) {
+        const double angle = step % 2 == 0 ? 180 : 0;
+        for (const QPoint& c : run.Engine.RandomShapeCentres(step, 2))
+            expected = expected.United(
+                IECreateShapeRegion(iesExplosion, QRectF(c.x() - 4, c.y() - 4, 8, 8), iebDefault, angle));
+        frame = run.Frame(step);
+        EXPECT_EQ(Mismatches(frame, run, expected), 0) << step;
+    }
+}
+
 TEST(ShapeEffects, SmallPicturesStepTheRandomGridByAtLeastOnePixel) {
     // Random letters on 20 x 20: b = 20 div 14 + 1 = 2 and trunc(2 * 0.4) = 0; the grid steps by 1 pixel.
     TShapeRun run(242, 20, 20);
