@@ -240,3 +240,26 @@ TEST(ShapeEffects, SmallPicturesStepTheRandomGridByAtLeastOnePixel) {
             EXPECT_EQ(tiny.Frame(1024).Height(), size.height()) << t;
         }
 }
+
+TEST(ShapeEffects, KeptLetterRastersFollowTheWordFontAndHeight) {
+    // Letter rasters are reused across frames; a change of word, style or height must never reuse a stale
+    // one, and a repeated request must give the same region as a fresh engine.
+    TIETransitionEffects engine, fresh;
+    const QRect box(0, 0, 90, 90);
+    auto region = [](TIETransitionEffects& e, const QRect& r) {
+        return e.CreateRegionFromLetter(r, 0, 0, 512, true, true).value_or(TRegion());
+    };
+    const TRegion first = region(engine, box);
+    EXPECT_TRUE(region(engine, box).Xored(first).IsEmpty());
+    EXPECT_TRUE(region(fresh, box).Xored(first).IsEmpty());
+    engine.Params().WordTransFontStyle = TFontStyles{};
+    EXPECT_FALSE(region(engine, box).Xored(first).IsEmpty());
+    engine.Params().WordTransFontStyle = TFontStyles{fsBold};
+    EXPECT_TRUE(region(engine, box).Xored(first).IsEmpty());
+    engine.Params().WordTransWord = QStringLiteral("W");
+    EXPECT_FALSE(region(engine, box).Xored(first).IsEmpty());
+    engine.Params().WordTransWord = QStringLiteral("A");
+    // Many heights in a row (a growing letter) and back: still the letter of its own height.
+    for (int h = 10; h <= 200; h += 2) region(engine, QRect(0, 0, h, h));
+    EXPECT_TRUE(region(engine, box).Xored(first).IsEmpty());
+}
