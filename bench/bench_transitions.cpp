@@ -106,7 +106,7 @@ void BM_TransitionFrames1080(benchmark::State& state) {
 BENCHMARK(BM_TransitionFrames1080)->DenseRange(1, 30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // The word effects draw their letters with the platform's fonts.
+    // The word effects draw text, which needs a GUI application; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // Loading the font database is a once-per-process cost that a running program has long paid; paid here

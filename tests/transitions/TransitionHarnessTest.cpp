@@ -3,6 +3,7 @@
 // and effects without history draw the same frame whatever came before.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -41,7 +42,8 @@ const char* const kShapeEdges =
 const char* const kCrossUpright = "the cross's upright covers pictures up to about twice as wide as high";
 const char* const kLetterEdges = "a letter at its final size does not cover the whole picture";
 
-// Ranges in number order; every number 1..250 is in exactly one row.
+// Ranges in number order; every number 1..250 is in exactly one of the leading rows, and the refining rows at
+// the end take over the numbers they hold.
 const THarnessRow kRows[] = {
     {1, 1, nullptr, nullptr, false, false, false, nullptr, nullptr, false, false},
     {2, 2, nullptr, "ends on the background colour", false, false, false, nullptr,
@@ -75,7 +77,8 @@ const THarnessRow kRows[] = {
     {241, 249, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
     {250, 250, "the pan-zoom motion shows its start rectangle", nullptr, true, false, false,
      "the pan-zoom motion shows its start rectangle", nullptr, true, false},
-    // Rows after the one ending at 250 refine the numbers a family draws; the last row naming a number wins.
+    // Rows below refine the ranges above for the families drawn in their own files; the last row that
+    // holds a number is its row.
     // Shape wipes and word effects. The random shapes only add to the view; on odd sizes the shrinking
     // diamond ends off the centre, so its frames keep pixels of earlier ones.
     {114, 114, nullptr, kTriangleTop, true, false, false, nullptr, kTriangleTop, true, false},
@@ -85,8 +88,7 @@ const THarnessRow kRows[] = {
     {182, 182, nullptr, nullptr, true, true, false, nullptr, kDiamondOffCentre, false, false},
     {183, 183, nullptr, kDiamondCorner, true, false, false, nullptr, kDiamondCorner, false, false},
     {192, 195, nullptr, kRandomGaps, true, true, true, nullptr, kRandomGaps, true, true},
-    {196, 197, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
-    {198, 200, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {196, 200, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
     {201, 201, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
     {202, 202, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
     {203, 208, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
@@ -122,7 +124,6 @@ class TransitionHarness : public ::testing::TestWithParam<bool> {};
 } // namespace
 
 TEST(TransitionHarnessTable, EveryNumberHasExactlyOneRow) {
-    // The base rows cover 1..250 in order; no number is refined twice.
     int next = 1;
     size_t i = 0;
     for (; i < std::size(kRows) && next <= 250; ++i) {
@@ -131,6 +132,7 @@ TEST(TransitionHarnessTable, EveryNumberHasExactlyOneRow) {
         next = kRows[i].To + 1;
     }
     EXPECT_EQ(next, 251);
+    // The refining rows each hold numbers of their own.
     std::vector<int> refined(251, 0);
     for (; i < std::size(kRows); ++i) {
         EXPECT_LE(kRows[i].From, kRows[i].To);
