@@ -366,8 +366,11 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
     const bool resetType = s == ShapeWordLetter && word.size() > 1;
     TRandomShapesState& state = fRandomShapes;
     if (!(fEffectStateReady && state.Valid && state.RunSeed == fRunSeed && state.Transition == fTransition &&
-          state.Shape == s && state.Alternative == alt && state.Word == word))
-        state = {true, fRunSeed, fTransition, s, alt, word, {}, 0};
+          state.Shape == s && state.Alternative == alt && state.Word == word &&
+          state.FontName == fParams.WordTransFontName && state.Style == fParams.WordTransFontStyle))
+        state = {
+            true, fRunSeed, fTransition, s, alt, word, fParams.WordTransFontName, fParams.WordTransFontStyle,
+            {},   0};
     TRandomShapesDrawn* drawn = nullptr;
     for (TRandomShapesDrawn& d : state.Drawn)
         if (d.Step >= 0 && d.Angle == an && d.Letter == letter) drawn = &d;

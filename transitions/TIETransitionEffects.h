@@ -206,7 +206,8 @@ private:
         int Transition = 0;
         TIEShape Shape = iesHeart;
         bool Alternative = false;
-        QString Word;
+        QString Word, FontName;
+        TFontStyles Style;
         std::array<TRandomShapesDrawn, 2> Drawn;
         size_t Next = 0;
     } fRandomShapes;
