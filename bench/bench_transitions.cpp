@@ -36,6 +36,10 @@ std::vector<int> ImplementedEffects() {
     for (int t = 119; t <= 132; ++t) list.push_back(t);
     for (int t = 147; t <= 168; ++t) list.push_back(t);
     for (int t : {185, 227, 241}) list.push_back(t);
+    // Shape wipes and word effects.
+    for (int t : {114, 115, 116, 117, 118, 181, 182, 183}) list.push_back(t);
+    for (int t = 192; t <= 214; ++t) list.push_back(t);
+    for (int t = 242; t <= 246; ++t) list.push_back(t);
     return list;
 }
 

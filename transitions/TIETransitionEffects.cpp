@@ -408,6 +408,15 @@ void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int
         return RandomPuzzlePieces(step);
     case R::RandomBoxesWithWord:
         return RandomBoxesWithWord(step);
+    // Shape wipes and word effects.
+    case R::ShapeWipeEx:
+    case R::ShapeWipeInAndOutEx:
+    case R::ExpandShapeEx:
+    case R::RandomShapesEx:
+    case R::DiamondCenterWipeEx:
+    case R::ExpandingTriangles:
+    case R::ExpandingDiamonds:
+        return DrawShapeFamily(entry, step);
     default:
         // The families drawn elsewhere show the target until their routines are in place.
         CopyTargetToView();

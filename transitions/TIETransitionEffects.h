@@ -195,6 +195,76 @@ private:
     void RandomPuzzlePieces(int step);
     void RandomBoxesWithWord(int step);
 
+    // Shape wipes and word effects.
+    // Resolves the catalogue's arguments and calls the family's routine.
+    void DrawShapeFamily(const TTransitionDispatch& entry, int step);
+    void ShapeWipeEx(int step, bool reverse, TIEShape shape, TIEShape altShape, double scale, double altScale,
+                     double angle, double altAngle, bool darkenSource);
+    void ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShape altShape, double scale, double altScale,
+                             double angle, double altAngle, bool darkenSource);
+    void ExpandShapeEx(int step, TIEShape shape, TIEShape altShape, int divisor, int altDivisor, double scale,
+                       double altScale, double angle, double altAngle);
+    void RandomShapesEx(int step, int divisor, TIEShape shape, TIEShape altShape, double scale,
+                        double altScale, double angle, double altAngle);
+    void DiamondCenterWipeEx(int step, bool inward);
+    void ExpandingTriangles(int step);
+    void ExpandingDiamonds(int step);
+    // One shape in the rectangle (left, top)-(right, bottom): a letter of the word (letter range fromStep..
+    // toStep), the circle as an ellipse, the diamond, or a pack shape turned by angle.
+    std::optional<TRegion> ShapeRegion(TIEShape shape, int left, int top, int right, int bottom, double angle,
+                                       int step, int fromStep, int toStep, bool cellHeight);
+    // Copies the target through region; with resetSource the rest of the view becomes the source, and with
+    // a darkenAmount of 0 or more the source darkened by that amount (all in one pass, and the darkened
+    // source also when the region is empty).
+    void RevealRegion(const TRegion& region, bool resetSource, int darkenAmount = -1);
+    // The shape mask: the union of many copies of one shape, marked row by row, then revealed.
+    void MaskBegin();
+    void MaskStamp(const TRegion& shape, int dx, int dy);
+    void MaskRevealAndClear(bool resetSource);
+
+    // Letter rasters of the word effects, built once per text, font, style and height.
+    struct TLetterRun {
+        int Y, X0, X1;
+    };
+    struct TLetterRaster {
+        QString Text, FontName;
+        TFontStyles Style;
+        int Height = 0;
+        bool CellHeight = false;
+        int Width = 0, RasterHeight = 0;
+        std::vector<TLetterRun> Runs;
+    };
+    const TLetterRaster& LetterRaster(const QString& text, int height, bool cellHeight);
+    std::vector<TLetterRaster> fLetterRasters;
+    size_t fLetterRasterNext = 0;
+    std::vector<uint8_t> fShapeMask;       // fWidth x fHeight, zero between frames
+    std::vector<int> fMaskMinX, fMaskMaxX; // per row: the marked extent
+    int fMaskTop = 0, fMaskBottom = 0;     // rows with marks
+    // Random shapes drawn so far in this run: for each look of the shape (angle, letter) drawn, every cell
+    // whose draw is below Step is on the view, so a later frame only adds the cells the step newly reached.
+    struct TRandomShapesDrawn {
+        int Step = -1; // -1: slot unused
+        double Angle = 0;
+        QString Letter;
+    };
+    struct TRandomShapesState {
+        bool Valid = false;
+        uint64_t RunSeed = 0;
+        int Transition = 0;
+        TIEShape Shape = iesHeart;
+        bool Alternative = false;
+        QString Word, FontName;
+        TFontStyles Style;
+        std::array<TRandomShapesDrawn, 2> Drawn;
+        size_t Next = 0;
+    } fRandomShapes;
+
+public:
+    // The centres of the random shapes shown at step on the grid of the given pitch (at least 1); the run's
+    // generator chooses the cells the same way on every frame.
+    std::vector<QPoint> RandomShapeCentres(int step, int pitch);
+
+private:
     TIETransitionParams fParams;
     TIEBitmap fSourceImage;
     TIEBitmap fTargetImage;

@@ -36,26 +36,9 @@ std::optional<TRegion> TIETransitionEffects::CreateRegionFromLetter(const QRect&
     if (rect.width() <= 0 || rect.height() <= 0) return std::nullopt;
     const QString text = LetterText(fParams.WordTransWord, step, fromStep, toStep, wholeWord);
 
-    QFont font(fParams.WordTransFontName);
-    ApplyFontStyles(font, fParams.WordTransFontStyle);
-    font.setStyleStrategy(QFont::NoAntialias);
     const int height = std::max(1, std::min(rect.height(), int(fParams.WordTransQuality)));
-    font.setPixelSize(height);
-    if (cellHeight) {
-        // The height is the whole cell (ascent and descent), not the letters' em size.
-        const int cell = QFontMetrics(font).height();
-        if (cell > 0) font.setPixelSize(std::max(1, int(std::lround(double(height) * height / cell))));
-    }
-    const QFontMetrics metrics(font);
-    const int bw = std::max(1, metrics.horizontalAdvance(text)), bh = std::max(1, metrics.height());
-    QImage letters(bw, bh, QImage::Format_RGB32);
-    letters.fill(Qt::white);
-    {
-        QPainter p(&letters);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(0, metrics.ascent(), text);
-    }
+    const TLetterRaster& raster = LetterRaster(text, height, cellHeight);
+    const int bw = raster.Width, bh = raster.RasterHeight;
 
     // Fit into rect, aspect ratio kept, centred.
     const double scale = std::min(double(rect.width()) / bw, double(rect.height()) / bh);
@@ -65,6 +48,47 @@ std::optional<TRegion> TIETransitionEffects::CreateRegionFromLetter(const QRect&
     const double sx = double(w) / bw, sy = double(h) / bh;
 
     TComplexRegion region;
+    for (const TLetterRun& run : raster.Runs)
+        region.AddRect(left + int(run.X0 * sx), top + int(run.Y * sy), left + int(run.X1 * sx),
+                       top + int((run.Y + 1) * sy));
+    return region.CreateRegion();
+}
+
+const TIETransitionEffects::TLetterRaster& TIETransitionEffects::LetterRaster(const QString& text, int height,
+                                                                              bool cellHeight) {
+    for (const TLetterRaster& r : fLetterRasters)
+        if (r.Height == height && r.CellHeight == cellHeight && r.Style == fParams.WordTransFontStyle &&
+            r.Text == text && r.FontName == fParams.WordTransFontName)
+            return r;
+
+    QFont font(fParams.WordTransFontName);
+    ApplyFontStyles(font, fParams.WordTransFontStyle);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setPixelSize(height);
+    if (cellHeight) {
+        // The height is the whole cell (ascent and descent), not the letters' em size.
+        const int cell = QFontMetrics(font).height();
+        if (cell > 0) font.setPixelSize(std::max(1, int(std::lround(double(height) * height / cell))));
+    }
+    const QFontMetrics metrics(font);
+    TLetterRaster raster;
+    raster.Text = text;
+    raster.FontName = fParams.WordTransFontName;
+    raster.Style = fParams.WordTransFontStyle;
+    raster.Height = height;
+    raster.CellHeight = cellHeight;
+    raster.Width = std::max(1, metrics.horizontalAdvance(text));
+    raster.RasterHeight = std::max(1, metrics.height());
+    const int bw = raster.Width, bh = raster.RasterHeight;
+    QImage letters(bw, bh, QImage::Format_RGB32);
+    letters.fill(Qt::white);
+    {
+        QPainter p(&letters);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(0, metrics.ascent(), text);
+    }
+    // Every run of pixels that are not pure white.
     for (int y = 0; y < bh; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(letters.constScanLine(y));
         int x = 0;
@@ -73,9 +97,18 @@ std::optional<TRegion> TIETransitionEffects::CreateRegionFromLetter(const QRect&
             if (x >= bw) break;
             const int a = x;
             while (x < bw && (row[x] & 0xFFFFFF) != 0xFFFFFF) ++x;
-            region.AddRect(left + int(a * sx), top + int(y * sy), left + int(x * sx),
-                           top + int((y + 1) * sy));
+            raster.Runs.push_back({y, a, x});
         }
     }
-    return region.CreateRegion();
+
+    // A few dozen rasters cover a run of growing letters; the oldest make room for new ones.
+    constexpr size_t kKept = 48;
+    if (fLetterRasters.size() < kKept) {
+        fLetterRasters.push_back(std::move(raster));
+        return fLetterRasters.back();
+    }
+    TLetterRaster& slot = fLetterRasters[fLetterRasterNext];
+    fLetterRasterNext = (fLetterRasterNext + 1) % kKept;
+    slot = std::move(raster);
+    return slot;
 }

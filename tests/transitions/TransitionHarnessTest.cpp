@@ -32,6 +32,16 @@ struct THarnessRow {
 const char* const kLine = "the dividing line stays at the edge";
 const char* const kLater = "drawn by a family of its own; shows the target meanwhile";
 const char* const kQuarters = "on odd sizes the middle column or row is left to the final copy of the target";
+// Where the effects' own geometry leaves pixels uncovered at step 1024; the live run ends on the target.
+const char* const kTriangleTop = "the top row of triangles leaves notches along the top edge";
+const char* const kDiamondCorner =
+    "the diamond's corners reach the picture's corners, whose pixels lie on its edge";
+const char* const kDiamondOffCentre = "on odd sizes the shrinking diamond ends one pixel off the centre";
+const char* const kRandomGaps = "the grid of shapes leaves gaps between and inside the shapes";
+const char* const kShapeEdges =
+    "the shape at its final size does not reach every corner or edge of the picture";
+const char* const kCrossUpright = "the cross's upright covers pictures up to about twice as wide as high";
+const char* const kLetterEdges = "a letter at its final size does not cover the whole picture";
 
 // Ranges in number order; every number 1..250 is in exactly one of the leading rows, and the refining rows at
 // the end take over the numbers they hold.
@@ -97,6 +107,27 @@ const THarnessRow kRows[] = {
     {185, 185, nullptr, nullptr, true, false, true, nullptr, nullptr, true, false},
     {227, 227, nullptr, nullptr, true, false, true, nullptr, nullptr, true, false},
     {241, 241, nullptr, nullptr, true, false, true, nullptr, nullptr, true, false},
+    // Shape wipes and word effects. The random shapes only add to the view; on odd sizes the shrinking
+    // diamond ends off the centre, so its frames keep pixels of earlier ones.
+    {114, 114, nullptr, kTriangleTop, true, false, false, nullptr, kTriangleTop, true, false},
+    {115, 116, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {117, 118, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {181, 181, nullptr, kDiamondCorner, true, false, false, nullptr, kDiamondCorner, false, false},
+    {182, 182, nullptr, nullptr, true, true, false, nullptr, kDiamondOffCentre, false, false},
+    {183, 183, nullptr, kDiamondCorner, true, false, false, nullptr, kDiamondCorner, false, false},
+    {192, 195, nullptr, kRandomGaps, true, true, true, nullptr, kRandomGaps, true, true},
+    {196, 200, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {201, 201, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {202, 202, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {203, 208, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {209, 209, nullptr, kCrossUpright, true, false, false, nullptr, kShapeEdges, true, false},
+    {210, 210, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {211, 211, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {212, 214, nullptr, kShapeEdges, true, false, false, nullptr, kShapeEdges, true, false},
+    {242, 242, nullptr, kRandomGaps, true, true, true, nullptr, kRandomGaps, true, true},
+    {243, 244, nullptr, kLetterEdges, true, false, false, nullptr, kLetterEdges, true, false},
+    {245, 245, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {246, 246, nullptr, kLetterEdges, true, false, false, nullptr, kLetterEdges, true, false},
 };
 
 const THarnessRow& RowFor(int t) {
