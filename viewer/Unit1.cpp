@@ -866,10 +866,20 @@ void TFormMain::ShowSlide() {
         }
         // 19.
         if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
+        const bool runs = !FirstDisplay && !VideoSlide && CurrentEffect != 0;
         if (!FirstDisplay && !VideoSlide)
             ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
-        else if (isVideo || ext == QLatin1String(".gif"))
-            ImageView1Stop();
+        // Without a transition no end event comes: videos and animations start here, once this display has
+        // finished (so the show state set below does not undo the animation's timing).
+        if (!runs && (isVideo || ext == QLatin1String(".gif"))) {
+            const int index = CurrentSlideIndex;
+            QMetaObject::invokeMethod(
+                this,
+                [this, index] {
+                    if (CurrentSlideIndex == index) ImageView1Stop();
+                },
+                Qt::QueuedConnection);
+        }
         fPanMotionStarted = fZoomMotionStarted = false;
     }
     // 20. End of every display.

@@ -394,3 +394,53 @@ TEST_F(MainWindowTest, PanoramaGlidesFromOneEndToTheOther) {
     EXPECT_EQ(fMain->ImageView1->VisibleRect().right(), 1199);
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, ZoomSlideStartsFromTheCentreAndZoomsOut) {
+    StoreOption("ZoomMode", "1");
+    StoreOption("ZoomIn", "0");
+    StoreOption("ZoomOut", "1");
+    StoreOption("ZoomVal", "25");
+    StoreOption("ShowDelay", "1500");
+    StoreOption("Duration", "300");
+    Start({fDir.path()});
+    // The first slide shows without a transition; the next one ends its transition on the zoom's start frame
+    // and then zooms out to the whole picture.
+    fMain->ButtonRightClick();
+    ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
+    EXPECT_NE(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
+    QTRY_VERIFY_WITH_TIMEOUT(fMain->ImageView1->TransitionRunning() &&
+                                 fMain->ImageView1->Transition()->Transition() == iettPanZoom,
+                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!fMain->ImageView1->TransitionRunning(), 5000);
+    // The whole picture (img2 is 50 x 30), fitted to the view's shape.
+    const QRect end = fMain->ImageView1->VisibleRect();
+    EXPECT_TRUE(QRect(0, 0, 50, 30).contains(end));
+    EXPECT_TRUE(end.width() == 50 || end.height() == 30);
+}
+
+TEST_F(MainWindowTest, AnimatedPictureRunsOnePassOfItsFrames) {
+    // Three frames of 100 ms.
+    QImage frame(16, 12, QImage::Format_RGB32);
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        frame.fill(QColor(200 - 80 * i, 30 + 70 * i, 90));
+        names << fDir.path() + QString("/f%1.png").arg(i);
+        ASSERT_TRUE(frame.save(names.last()));
+    }
+    const QString gif = fDir.path() + "/img1a.gif";
+    QProcess convert;
+    convert.start("convert", QStringList{"-delay", "10"} + names + QStringList{gif});
+    if (!convert.waitForFinished(30000) || !QFile::exists(gif)) GTEST_SKIP() << "no picture converter";
+    for (const QString& n : names) QFile::remove(n);
+    StoreOption("Enable Transition", "0");
+    Start({fDir.path(), "/start"});
+    fMain->ButtonRightClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(CurrentSlidePath, gif);
+    EXPECT_TRUE(AnimatedGifSlide);
+    EXPECT_FALSE(VideoSlide);
+    // The show waits for one pass of the animation: three frames of 100 ms.
+    EXPECT_EQ(fMain->Timer1->interval(), 300);
+}
+} // namespace
