@@ -183,10 +183,25 @@ void TBitmapSurface::DrawObject(const TIEVObject& o) {
             .translated(kSoftShadowOffset, kSoftShadowOffset);
     const QRect bounds(0, 0, fBack.Width(), fBack.Height());
     if (!target.intersects(bounds) && !(o.SoftShadow && shadowArea.intersects(bounds))) return;
+    const double opacity = std::clamp(o.Transparency, 0, 255) / 255.0;
     QPainter p(&fBack.Image());
-    p.setOpacity(std::clamp(o.Transparency, 0, 255) / 255.0);
-    if (o.SoftShadow) p.drawImage(shadowArea.topLeft(), MakeShadow(layer));
-    p.drawImage(target.topLeft(), layer);
+    if (!o.SoftShadow) {
+        p.setOpacity(opacity);
+        p.drawImage(target.topLeft(), layer);
+        return;
+    }
+    // The object covers its own shadow, and the transparency applies to both together, so a see-through
+    // object does not show its shadow through itself.
+    const QRect whole = target.united(shadowArea);
+    QImage combined(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    combined.fill(Qt::transparent);
+    {
+        QPainter c(&combined);
+        c.drawImage(shadowArea.topLeft() - whole.topLeft(), MakeShadow(layer));
+        c.drawImage(target.topLeft() - whole.topLeft(), layer);
+    }
+    p.setOpacity(opacity);
+    p.drawImage(whole.topLeft(), combined);
 }
 
 void TBitmapSurface::Reset(int width, int height, QColor fill) {
