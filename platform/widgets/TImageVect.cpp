@@ -23,54 +23,73 @@ QFont MakeQFont(const TIEVFont& font) {
     f.setPixelSize(FontPixelSize(font.Size));
     ApplyFontStyles(f, font.Style);
     f.setStyleStrategy(QFont::PreferAntialias);
+    // Text is measured character by character, so it is drawn without kerning pairs, the same way.
+    f.setKerning(false);
     return f;
 }
 
 namespace {
 
-// Box blur of an 8-bit plane along rows (step 1) or columns (step = stride), radius r, in place.
-void BoxBlur(std::vector<uint8_t>& plane, int w, int h, int r, bool rows) {
-    const int n = rows ? w : h;
-    const int lines = rows ? h : w;
-    const int step = rows ? 1 : w;
-    const int lineStep = rows ? w : 1;
-    const int window = 2 * r + 1;
-    std::vector<uint8_t> line(static_cast<size_t>(n));
-    for (int l = 0; l < lines; ++l) {
-        uint8_t* p = plane.data() + size_t(l) * size_t(lineStep);
-        for (int i = 0; i < n; ++i) line[size_t(i)] = p[size_t(i) * size_t(step)];
-        int sum = 0;
-        for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? line[size_t(i)] : 0;
-        for (int i = 0; i < n; ++i) {
-            p[size_t(i) * size_t(step)] = uint8_t(sum / window);
-            const int out = i - r, in = i + r + 1;
-            if (out >= 0) sum -= line[size_t(out)];
-            if (in < n) sum += line[size_t(in)];
-        }
-    }
+// The shadow's sums run over long rows; the compiler vectorises these loops only when asked to, and only with
+// the promise that the rows do not overlap.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QV_VECTORISE __attribute__((optimize("O3")))
+#else
+#define QV_VECTORISE
+#endif
+
+QV_VECTORISE void AddRow(uint16_t* __restrict out, const uint8_t* __restrict in, int n) {
+    for (int x = 0; x < n; ++x) out[x] = uint16_t(out[x] + in[x]);
 }
 
-// The soft shadow of a premultiplied layer: black, with the layer's coverage blurred, padded by the radius.
+QV_VECTORISE void AddRow(uint32_t* __restrict out, const uint16_t* __restrict in, int n) {
+    for (int x = 0; x < n; ++x) out[x] += in[x];
+}
+
+QV_VECTORISE void AlphaOf(uint8_t* __restrict out, const uint32_t* __restrict in, int n) {
+    for (int x = 0; x < n; ++x) out[x] = uint8_t(in[x] >> 24);
+}
+
+// Premultiplied black is the alpha byte alone.
+QV_VECTORISE void ShadowPixels(uint32_t* __restrict out, const uint32_t* __restrict sum, int n,
+                               uint32_t scale) {
+    for (int x = 0; x < n; ++x) out[x] = ((sum[x] * scale) >> 16) << 24;
+}
+
+// The soft shadow of a premultiplied layer: black, with the layer's coverage blurred by a box of the shadow
+// radius each way, at 60 % strength. The result is the layer's size plus the radius on every side. The
+// work planes are kept between calls (a watermark's shadow is made on every slide), and the sums are plain
+// loops over whole rows, which the compiler turns into vector code.
 QImage MakeShadow(const QImage& layer) {
     const int r = kSoftShadowRadius;
-    const int w = layer.width() + 2 * r, h = layer.height() + 2 * r;
-    std::vector<uint8_t> alpha(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < layer.height(); ++y) {
+    const int lw = layer.width(), lh = layer.height();
+    // The alpha plane has the radius twice on every side: once for the shadow's own spread, once more so the
+    // box sums never leave the plane.
+    const int pw = lw + 4 * r, ph = lh + 4 * r;
+    static std::vector<uint8_t> alpha;
+    static std::vector<uint16_t> rowSums;
+    static std::vector<uint32_t> sum;
+    alpha.assign(size_t(pw) * size_t(ph), 0);
+    for (int y = 0; y < lh; ++y) {
         const auto* src = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
-        uint8_t* dst = alpha.data() + size_t(y + r) * size_t(w) + size_t(r);
-        for (int x = 0; x < layer.width(); ++x) dst[x] = uint8_t(src[x] >> 24);
+        AlphaOf(alpha.data() + size_t(y + 2 * r) * size_t(pw) + size_t(2 * r), src, lw);
     }
-    // Two box passes each way approximate a Gaussian closely enough for a shadow.
-    for (int pass = 0; pass < 2; ++pass) {
-        BoxBlur(alpha, w, h, (r + 1) / 2, true);
-        BoxBlur(alpha, w, h, (r + 1) / 2, false);
+    const int ow = lw + 2 * r, oh = lh + 2 * r; // the shadow's size
+    // Sums along rows for the output columns r .. r + ow - 1 of the plane.
+    rowSums.assign(size_t(ow) * size_t(ph), 0);
+    for (int y = 0; y < ph; ++y) {
+        uint16_t* out = rowSums.data() + size_t(y) * size_t(ow);
+        const uint8_t* in = alpha.data() + size_t(y) * size_t(pw);
+        for (int k = 0; k <= 2 * r; ++k) AddRow(out, in + k, ow);
     }
-    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto* dst = reinterpret_cast<uint32_t*>(shadow.scanLine(y));
-        const uint8_t* src = alpha.data() + size_t(y) * size_t(w);
-        // Black at 60 % of the coverage: premultiplied black is only the alpha byte.
-        for (int x = 0; x < w; ++x) dst[x] = uint32_t(src[x] * 153 / 255) << 24;
+    const int window = (2 * r + 1) * (2 * r + 1);
+    const uint32_t scale = uint32_t((65536.0 * 153.0 / 255.0) / window + 0.5);
+    QImage shadow(ow, oh, QImage::Format_ARGB32_Premultiplied);
+    sum.resize(size_t(ow));
+    for (int y = 0; y < oh; ++y) {
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int k = 0; k <= 2 * r; ++k) AddRow(sum.data(), rowSums.data() + size_t(y + k) * size_t(ow), ow);
+        ShadowPixels(reinterpret_cast<uint32_t*>(shadow.scanLine(y)), sum.data(), ow, scale);
     }
     return shadow;
 }
@@ -95,14 +114,29 @@ const QFontMetrics& TBitmapSurface::Metrics(const TIEVFont& font) {
     key.Angle = 0;
     if (!fMetrics || !(key == fMetricsFont)) {
         fMetricsFont = key;
-        fMetrics = std::make_unique<QFontMetrics>(MakeQFont(key));
+        const QFont f = MakeQFont(key);
+        fMetrics = std::make_unique<QFontMetrics>(f);
+        fMetricsF = std::make_unique<QFontMetricsF>(f);
+        fAdvances.assign(kSimpleTextEnd, -1.0);
     }
     return *fMetrics;
 }
 
 QSize TBitmapSurface::TextExtent(const TIEVFont& font, const QString& text) {
     const QFontMetrics& fm = Metrics(font);
-    return QSize(fm.horizontalAdvance(text), fm.height());
+    // Text of the scripts drawn glyph by glyph (Latin, Greek, Cyrillic) is measured as the sum of its
+    // characters' advances, kept per font: wrapping measures many prefixes of one line. Other scripts need
+    // shaping and are measured whole.
+    double width = 0.0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= kSimpleTextEnd || (u >= 0x0300 && u < 0x0370))
+            return QSize(fm.horizontalAdvance(text), fm.height());
+        double& advance = fAdvances[u];
+        if (advance < 0.0) advance = fMetricsF->horizontalAdvance(c);
+        width += advance;
+    }
+    return QSize(int(std::lround(width)), fm.height());
 }
 
 QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
@@ -151,7 +185,7 @@ QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
             if (o.BrushStyle == bsSolid) p.fillRect(frame.rect(), o.BrushColor);
             const QFont font = MakeQFont(o.Font);
             const QFontMetrics& fm = Metrics(o.Font);
-            const int advance = fm.horizontalAdvance(o.Text);
+            const int advance = TextExtent(o.Font, o.Text).width();
             int x = 0;
             if (o.TextAlign == iejCenter)
                 x = (fw - advance) / 2;
@@ -183,10 +217,11 @@ void TBitmapSurface::DrawObject(const TIEVObject& o) {
             .translated(kSoftShadowOffset, kSoftShadowOffset);
     const QRect bounds(0, 0, fBack.Width(), fBack.Height());
     if (!target.intersects(bounds) && !(o.SoftShadow && shadowArea.intersects(bounds))) return;
-    const double opacity = std::clamp(o.Transparency, 0, 255) / 255.0;
+    const int opacity = std::clamp(o.Transparency, 0, 255);
+    if (opacity == 0) return;
     QPainter p(&fBack.Image());
+    p.setOpacity(opacity / 255.0);
     if (!o.SoftShadow) {
-        p.setOpacity(opacity);
         p.drawImage(target.topLeft(), layer);
         return;
     }
@@ -194,13 +229,14 @@ void TBitmapSurface::DrawObject(const TIEVObject& o) {
     // object does not show its shadow through itself.
     const QRect whole = target.united(shadowArea);
     QImage combined(whole.size(), QImage::Format_ARGB32_Premultiplied);
-    combined.fill(Qt::transparent);
     {
         QPainter c(&combined);
+        c.setCompositionMode(QPainter::CompositionMode_Source);
+        c.fillRect(combined.rect(), Qt::transparent);
         c.drawImage(shadowArea.topLeft() - whole.topLeft(), MakeShadow(layer));
+        c.setCompositionMode(QPainter::CompositionMode_SourceOver);
         c.drawImage(target.topLeft() - whole.topLeft(), layer);
     }
-    p.setOpacity(opacity);
     p.drawImage(whole.topLeft(), combined);
 }
 

@@ -98,9 +98,14 @@ public:
 private:
     const QFontMetrics& Metrics(const TIEVFont& font);
 
+    // Characters below this are measured from the advance table.
+    static constexpr char16_t kSimpleTextEnd = 0x0530;
+
     TIEBitmap& fBack;
     TIEVFont fMetricsFont;
     std::unique_ptr<QFontMetrics> fMetrics;
+    std::unique_ptr<QFontMetricsF> fMetricsF;
+    std::vector<double> fAdvances;
 };
 
 class TImageVect {
