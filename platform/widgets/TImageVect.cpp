@@ -141,6 +141,8 @@ QSize TBitmapSurface::TextExtent(const TIEVFont& font, const QString& text) {
 
 QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
     if (o.Width <= 0 || o.Height <= 0) return {};
+    // An object larger than any picture this layer decodes (a runaway font size) is not drawn at all.
+    if (qint64(o.Width) * o.Height > TImageIO::MaxPixels) return {};
     switch (o.Kind) {
     case iekBOX: {
         QImage layer(o.Width, o.Height, QImage::Format_ARGB32_Premultiplied);

@@ -144,6 +144,16 @@ TEST(TImageVect, ObjectsOutsideThePicture_AreClipped) {
     EXPECT_EQ(vect.ObjectsCount(), 2);
     vect.RemoveObject(5); // out of range: nothing happens
     EXPECT_EQ(vect.ObjectsCount(), 2);
+    // A runaway size draws nothing rather than failing to allocate.
+    t.Kind = iekTEXT;
+    t.Text = QStringLiteral("x");
+    t.SoftShadow = true;
+    t.Left = 0;
+    t.Width = 100000;
+    t.Height = 100000;
+    EXPECT_TRUE(surface.RenderObject(t).isNull());
+    vect.CopyObjectToBack(vect.AddNewObject());
+    EXPECT_EQ(back.Pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 } // namespace
