@@ -1,0 +1,38 @@
+// Captions stored inside picture files, read without decoding pixels: the IPTC caption of JPEG files, the
+// TIFF image description, the TGA image id, the first GIF and PNM comments, and the EXIF XP title.
+#pragma once
+
+#include "platform/image/TImageIO.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace TImageCaptions {
+
+// The IPTC caption (record 2, dataset 120) in the Photoshop resources of a JPEG file's bytes; "" when there
+// is none. UTF-8 when the coded character set (record 1, dataset 90) says so or the bytes are valid UTF-8,
+// else Windows-1252.
+QString IptcCaptionFromJpeg(const QByteArray& jpeg);
+// The EXIF XP title (tag 0x9C9B, UTF-16LE) of a JPEG file's Exif block or of a TIFF file's first directory.
+QString XPTitleFromBytes(const QByteArray& data);
+// The image description tag (270) of a TIFF file's first directory.
+QString TiffDescriptionFromBytes(const QByteArray& tiff);
+// The first comment extension of a GIF file.
+QString GifCommentFromBytes(const QByteArray& gif);
+// The first non-empty comment of a PBM/PGM/PPM header.
+QString PnmCommentFromBytes(const QByteArray& pnm);
+// The image id field of a TGA file.
+QString TgaIdFromBytes(const QByteArray& tga);
+
+// The same, read from files. A file that cannot be read or holds no such field gives "".
+QString ReadIptcCaption(const QString& path);
+QString ReadXPTitle(const QString& path);
+// The caption a file carries, chosen by its lower-cased extension: IPTC caption for ".jpg", ".jpeg", ".jpe";
+// image description for ".tif", ".tiff", ".fax", ".g3n", ".g3f"; image id for ".tga", ".targa", ".vda",
+// ".icb", ".vst", ".pix"; first comment for ".gif" and for ".pxm", ".ppm", ".pgm", ".pbm"; "" otherwise.
+QString ReadFileCaption(const QString& path);
+// ReadFileCaption for a picture just loaded with params: the description the loader already found is used
+// for TIFF, TGA, GIF and PNM files; a JPEG's IPTC caption is read from the file. params are never changed.
+QString CaptionFromParams(const QString& path, const TIOParams& params);
+
+} // namespace TImageCaptions
