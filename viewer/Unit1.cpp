@@ -29,6 +29,8 @@
 #include "platform/media/TMediaPlayer.h"
 #include "projects/UnitProject1.h"
 #include "ui_TFormMain.h"
+#include "viewer/MultipleSlide.h"
+#include "viewer/Overlays.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlideDisplay.h"
 #include "viewer/SlideLine.h"
@@ -693,6 +695,7 @@ void TFormMain::StartFromList() {
     CurrentSlidePath = ListLineField(SlideList[0], 0);
     OpenedPath = QFileInfo(CurrentSlidePath).absolutePath();
     ShowSlide();
+    SetCaptionText(LabelCaption, CurrentSlidePath, fLoadedIOParams, Settings);
     SetCaption(ListLineField(SlideList[0], 0));
 }
 
@@ -726,6 +729,7 @@ bool TFormMain::LoadSlidePicture(const QString& path, QString* error, bool whole
     io.AdjustOrientation = Settings.AdjustOrientation;
     TIEBitmap loaded;
     if (!io.LoadFromFile(path, loaded, error, limit)) return false;
+    fLoadedIOParams = io.Params;
     fLoadedParams.GIF_ImageCount = io.Params.GIF_ImageCount;
     fLoadedParams.ImageDelayTime = io.Params.ImageDelayTime;
     fUnrotated = loaded;
@@ -767,6 +771,11 @@ void TFormMain::ShowSlide() {
     // 1.
     StopVideo(false);
     FirstShowPending = false;
+    // 2.
+    if (Settings.ImagesPerSlide) {
+        ShowMultipleSlide();
+        return;
+    }
     // 3.
     CurrentSlideInterval = 0;
     if (SlideList.isEmpty()) return;
@@ -819,6 +828,7 @@ void TFormMain::ShowSlide() {
                 ImageView1->IEBitmap().Clear();
                 fUnrotated.Clear();
                 fLoadedParams = {};
+                fLoadedIOParams = {};
             } else if (!LoadSlidePicture(CurrentSlidePath, &error)) {
                 // A damaged picture is passed over like a busy one; the caption says what happened.
                 SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath +
@@ -857,13 +867,19 @@ void TFormMain::ShowSlide() {
             }
         }
         ImageView1->Update();
-        // 15.
+        // 15, 16.
         SetCaption(CurrentSlidePath);
+        if (!KeepLoadedImage) SetCaptionText(LabelCaption, CurrentSlidePath, fLoadedIOParams, Settings);
         // 17.
         if (FullScreenActive && Settings.backcolor_auto && !picture.IsEmpty()) {
             ImageView1->SetBackground(TImageProc::CalcAverageRGB(picture, 500));
             ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
         }
+        // 18. Text overlay and picture watermark, drawn into the shown picture.
+        if (Settings.WatermarkEnable)
+            DrawTextOverlay(ImageView1->IEBitmap(), CurrentSlidePath, fLoadedIOParams, Settings);
+        if (Settings.wmi_enable) DrawImageWatermark(ImageView1->IEBitmap(), Settings);
+        ImageView1->Update();
         // 19.
         if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
         const bool runs = !FirstDisplay && !VideoSlide && CurrentEffect != 0;
@@ -1415,4 +1431,31 @@ void TFormMain::ButtonManagerClick() {
     Timer1->stop();
     ImageView1->AbortTransition();
     ShowProjectManager(this);
+}
+
+void TFormMain::ShowMultipleSlide() {
+    CurrentSlideInterval = 0;
+    if (SlideList.isEmpty()) return;
+    // The snapshot comes before the composite replaces the picture.
+    if (!FirstDisplay) ImageView1->PrepareTransition();
+    TBitmapSurface surface(ImageView1->IEBitmap());
+    TImageVect vect(surface);
+    const TMultipleSlide slide = ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(),
+                                                      SlideList, CurrentSlideIndex, Settings);
+    fUnrotated.Clear();
+    CurrentRotation = slide.Rotation;
+    CurrentSlideInterval = slide.Interval;
+    CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, KeepLoadedImage,
+                                 Settings.EnableTransition, [this] { return RandomEffect(); });
+    SetWindowCaption(
+        MultipleSlideCaption(ApplicationTitle, slide.StartIndex, CurrentSlideIndex, int(SlideList.size())));
+    if (!KeepLoadedImage) SetCaptionText(LabelCaption, slide.LastPath, slide.LastParams, Settings);
+    ImageView1->Update();
+    if (!FirstDisplay) ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
+    if (Settings.SoundSynhroMode == 0) UpdateShowState();
+    CurrentRotation.clear();
+    KeepLoadedImage = false;
+    FirstDisplay = false;
+    ZoomChange();
+    Settings.SlideIndex = CurrentSlideIndex;
 }

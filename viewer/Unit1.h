@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/image/TImageIO.h"
 #include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
 #include "platform/widgets/TImageView.h"
@@ -131,6 +132,7 @@ public:
 
     // Display of one slide.
     void ShowSlide();
+    void ShowMultipleSlide();
     int RandomEffect();
     void ImageView1Stop();
     void PanScrolling();
@@ -226,6 +228,8 @@ private:
     bool fZoomMotionStarted = false;
     bool fTimerWasEnabled = false;
     TIOParamsSnapshot fLoadedParams;
+    // The load parameters of the shown picture: its stored descriptions feed the caption bar and the overlay.
+    TIOParams fLoadedIOParams;
     // The slide as loaded, before its rotation: a rotate command turns this, so the screen always matches
     // the stored rotation code.
     TIEBitmap fUnrotated;

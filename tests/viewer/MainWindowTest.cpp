@@ -444,3 +444,21 @@ TEST_F(MainWindowTest, AnimatedPictureRunsOnePassOfItsFrames) {
     EXPECT_EQ(fMain->Timer1->interval(), 300);
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, SlidesCarryTheCaptionBarAndTheTextOverlay) {
+    StoreOption("Show Caption", "1");
+    Start({fDir.path()});
+    EXPECT_TRUE(fMain->LabelCaption->text().contains("img1")) << fMain->LabelCaption->text().toStdString();
+    const QImage plain = fMain->ImageView1->IEBitmap().Image().copy();
+    fMain.reset();
+
+    TIniFile ini(Paths::SettingsFile());
+    ini.WriteString("Watermark", "Enable", "1");
+    ini.WriteString("Text", "txt_str", "{$F}");
+    ini.WriteString("Text", "txt_color", QString::number(0xFFFFFF));
+    ini.UpdateFile();
+    Start({fDir.path()});
+    EXPECT_NE(fMain->ImageView1->IEBitmap().Image(), plain); // the overlay is drawn into the shown picture
+}
+} // namespace

@@ -17,12 +17,6 @@
 #include <memory>
 #include <vector>
 
-// Under AddressSanitizer: full stacks for allocations, so that the leak suppression of Qt's FFmpeg plugin
-// can see the plugin behind libavutil, which is built without frame pointers.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace {
 
 constexpr int kWaitMs = 20000;
