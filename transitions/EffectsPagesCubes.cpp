@@ -1,0 +1,230 @@
+// Effects that turn the old picture away like a book page or the face of a cube: flat page flips, page flips
+// in perspective, and cube rotations flat and in perspective. Each draws its whole frame itself.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Numeric.h"
+#include "platform/gdi/GdiDraw.h"
+#include "transitions/QuadMapping.h"
+#include "transitions/TIETransitionEffects.h"
+
+// Page flips.
+
+void TIETransitionEffects::ShadePageSide(int step, int edge, bool forward) {
+    const int r = std::min(512 + std::min(step, 1024 - step), 1024);
+    // Columns "beyond" the edge lie before it in the second half of the turn and after it in the first.
+    int x0, x1;
+    if (step >= 512) {
+        x0 = forward ? 0 : edge;
+        x1 = forward ? edge : fWidth;
+    } else {
+        x0 = forward ? edge + 1 : 0;
+        x1 = forward ? fWidth : edge + 1;
+    }
+    x0 = std::clamp(x0, 0, fWidth);
+    x1 = std::clamp(x1, 0, fWidth);
+    if (r < 1024 && x1 > x0) {
+        const uint32_t colour = ToPixel(fBackground);
+        for (int y = 0; y < fHeight; ++y) {
+            uint32_t* row = fCurrentViewLines[size_t(y)] + x0;
+            BlendRowColor(row, row, colour, 1024 - r, x1 - x0);
+        }
+    }
+    DrawLine(fCurrentView, edge, 0, edge, fHeight, Qt::black, 1);
+}
+
+void TIETransitionEffects::PageFlipEx(int step, bool forward) {
+    if (step == 0 || fFirstStep) CopySourceToView();
+    if (step == 0) return;
+    const int w = fWidth, h = fHeight, half = w / 2;
+    const QRect leftHalf(0, 0, half, h), rightHalf(half, 0, w - half, h);
+    int c;
+    if (forward) {
+        BlockCopy(fCurrentView, half, 0, w - half, h, fTargetImage, half, 0);
+        if (step <= 512) {
+            const int b = MulDiv(w, 512 - step, 1024);
+            StretchCopy(fCurrentView, QRect(half, 0, b, h), fSourceImage, rightHalf);
+            c = half + b;
+        } else {
+            const int n = MulDiv(w, step - 512, 512);
+            if (!fParams.AlternativeStyle) BlockCopy(fCurrentView, 0, 0, half, h, fSourceImage, 0, 0);
+            StretchCopy(fCurrentView, QRect(half - n / 2, 0, n / 2, h), fTargetImage, leftHalf);
+            c = half - n / 2;
+        }
+    } else {
+        BlockCopy(fCurrentView, 0, 0, half, h, fTargetImage, 0, 0);
+        if (step <= 512) {
+            // Rounding would put the page's edge past the spine on odd widths, with a page of negative width.
+            c = std::min(MulDiv(w, step, 1024), half);
+            StretchCopy(fCurrentView, QRect(c, 0, half - c, h), fSourceImage, leftHalf);
+        } else {
+            const int n = MulDiv(w, step - 512, 512);
+            BlockCopy(fCurrentView, half, 0, w - half, h, fSourceImage, half, 0);
+            StretchCopy(fCurrentView, QRect(half, 0, n / 2, h), fTargetImage, rightHalf);
+            c = half + n / 2;
+        }
+    }
+    if (!fParams.AlternativeStyle) ShadePageSide(step, c, forward);
+}
+
+void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
+    if (step == 0 || fFirstStep) CopySourceToView();
+    if (step == 0) return;
+    const int w = fWidth, h = fHeight, half = w / 2;
+    const QRect leftHalf(0, 0, half, h), rightHalf(half, 0, w - half, h);
+    const int n = step > 512 ? 1024 - step : step;
+    // The spine shrinks by up to a tenth of the height at mid-run.
+    const int a = MulDiv(h, n, 5120), q = a / 2;
+    FillRect(fCurrentView, QRect(0, 0, w, h), fBackground);
+    int edge;
+    if (forward) {
+        MapQuad(fCurrentView, {QPointF(q, q), QPointF(half, a), QPointF(half, h - a), QPointF(q, h - q)},
+                fSourceImage, leftHalf);
+        MapQuad(fCurrentView,
+                {QPointF(half, a), QPointF(w - q, q), QPointF(w - q, h - q), QPointF(half, h - a)},
+                fTargetImage, rightHalf);
+        if (step > 512) {
+            const int d = MulDiv(w, step - 512, 512) / 2;
+            MapQuad(fCurrentView,
+                    {QPointF(half - d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(half - d, h)},
+                    fTargetImage, leftHalf);
+            edge = half - d;
+        } else {
+            const int d = MulDiv(w, 512 - step, 1024);
+            MapQuad(fCurrentView,
+                    {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)},
+                    fSourceImage, rightHalf);
+            edge = half + d;
+        }
+    } else {
+        MapQuad(fCurrentView, {QPointF(q, 0), QPointF(half, a), QPointF(half, h - a), QPointF(q, h)},
+                fTargetImage, leftHalf);
+        MapQuad(fCurrentView, {QPointF(half, a), QPointF(w - q, 0), QPointF(w - q, h), QPointF(half, h - a)},
+                fSourceImage, rightHalf);
+        if (step > 512) {
+            const int d = MulDiv(w, step - 512, 512) / 2;
+            MapQuad(fCurrentView,
+                    {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)},
+                    fTargetImage, rightHalf);
+            edge = half + d;
+        } else {
+            const int d = MulDiv(w, step, 1024);
+            MapQuad(fCurrentView, {QPointF(d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(d, h)},
+                    fSourceImage, leftHalf);
+            edge = d;
+        }
+    }
+    ShadePageSide(step, edge, forward);
+    if (!fParams.AlternativeStyle)
+        AlphaBlendColor(fCurrentView, QRect(half, 0, 1, h), fBackground, MulDiv(n, 255, 1024));
+}
+
+// Cube rotations.
+
+std::pair<int, int> TIETransitionEffects::CubeVeilAlphas(int step, bool swap) {
+    int d = step + 922, e = 1946 - step;
+    if (swap) std::swap(d, e);
+    const int f = std::min(d, 1024), g = std::min(e, 1024);
+    const int h = int((f * 0.4 / 1024 + 1) * 256), l = int((g * 0.4 / 1024 + 1) * 256);
+    return {DelphiRound((512 - h) / 1024.0 * 100), DelphiRound((512 - l) / 1024.0 * 100)};
+}
+
+void TIETransitionEffects::ShadeCubeFaces(int step, bool vertical, bool swap, int edge) {
+    if (fParams.AlternativeStyle) return;
+    const auto [first, second] = CubeVeilAlphas(step, swap);
+    if (vertical) {
+        AlphaBlendColor(fCurrentView, QRect(0, 0, fWidth, edge), fBackground, first);
+        AlphaBlendColor(fCurrentView, QRect(0, edge, fWidth, fHeight - edge), fBackground, second);
+    } else {
+        AlphaBlendColor(fCurrentView, QRect(0, 0, edge, fHeight), fBackground, first);
+        AlphaBlendColor(fCurrentView, QRect(edge, 0, fWidth - edge, fHeight), fBackground, second);
+    }
+}
+
+void TIETransitionEffects::CubeRotateFromLeft(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    StretchCopy(fCurrentView, QRect(0, 0, sw, h), fTargetImage, whole);
+    StretchCopy(fCurrentView, QRect(sw, 0, w - sw, h), fSourceImage, whole);
+    ShadeCubeFaces(step, false, true, sw);
+}
+
+void TIETransitionEffects::CubeRotateFromRight(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    StretchCopy(fCurrentView, QRect(0, 0, w - sw, h), fSourceImage, whole);
+    StretchCopy(fCurrentView, QRect(w - sw, 0, sw, h), fTargetImage, whole);
+    ShadeCubeFaces(step, false, false, w - sw);
+}
+
+void TIETransitionEffects::CubeRotateFromTop(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    StretchCopy(fCurrentView, QRect(0, 0, w, sh), fTargetImage, whole);
+    StretchCopy(fCurrentView, QRect(0, sh, w, h - sh), fSourceImage, whole);
+    ShadeCubeFaces(step, true, true, sh);
+}
+
+void TIETransitionEffects::CubeRotateFromBottom(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    StretchCopy(fCurrentView, QRect(0, 0, w, h - sh), fSourceImage, whole);
+    StretchCopy(fCurrentView, QRect(0, h - sh, w, sh), fTargetImage, whole);
+    ShadeCubeFaces(step, true, false, h - sh);
+}
+
+void TIETransitionEffects::CubeRotateFromLeft3D(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    FillRect(fCurrentView, whole, fBackground);
+    const int b = MulDiv(h, 1024 - step, 4096), c = MulDiv(h, step, 4096);
+    MapQuad(fCurrentView, {QPointF(0, b), QPointF(sw, 0), QPointF(sw, h), QPointF(0, h - b)}, fTargetImage,
+            whole);
+    MapQuad(fCurrentView, {QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)}, fSourceImage,
+            whole);
+    ShadeCubeFaces(step, false, true, sw);
+}
+
+void TIETransitionEffects::CubeRotateFromRight3D(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    FillRect(fCurrentView, whole, fBackground);
+    const int e = w - sw, b = MulDiv(h, step, 4096), c = MulDiv(h, 1024 - step, 4096);
+    MapQuad(fCurrentView, {QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)}, fSourceImage,
+            whole);
+    MapQuad(fCurrentView, {QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)}, fTargetImage,
+            whole);
+    ShadeCubeFaces(step, false, false, e);
+}
+
+void TIETransitionEffects::CubeRotateFromTop3D(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    FillRect(fCurrentView, whole, fBackground);
+    const int b = MulDiv(w, 1024 - step, 4096), c = MulDiv(w, step, 4096);
+    MapQuad(fCurrentView, {QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)}, fTargetImage,
+            whole);
+    MapQuad(fCurrentView, {QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)}, fSourceImage,
+            whole);
+    ShadeCubeFaces(step, true, true, sh);
+}
+
+void TIETransitionEffects::CubeRotateFromBottom3D(int step) {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    const QRect whole(0, 0, w, h);
+    FillRect(fCurrentView, whole, fBackground);
+    const int e = h - sh, b = MulDiv(w, step, 4096), c = MulDiv(w, 1024 - step, 4096);
+    MapQuad(fCurrentView, {QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)}, fSourceImage,
+            whole);
+    MapQuad(fCurrentView, {QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)}, fTargetImage,
+            whole);
+    ShadeCubeFaces(step, true, false, e);
+}

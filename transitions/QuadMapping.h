@@ -1,0 +1,21 @@
+// Maps a rectangle of a picture onto a convex quadrilateral or a parallelogram of another (perspective and
+// skewed faces of the page, cube and twist effects), sampling the nearest source pixel.
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+#include <array>
+
+#include "platform/image/TIEBitmap.h"
+
+// Corners upper-left, upper-right, lower-right, lower-left: the images of srcRect's corners in that order.
+using TQuad = std::array<QPointF, 4>;
+
+// Covers the pixels of dst whose centres lie inside quad (left and top edges included, right and bottom
+// excluded), each with the source pixel its centre maps to; samples outside src are taken from its nearest
+// edge. A quadrilateral of no area (a face seen edge-on) or an empty source draws nothing.
+void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRect& srcRect);
+
+// The parallelogram of the images of srcRect's upper-left (p0), upper-right (p1) and lower-left (p2) corners.
+void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const TIEBitmap& src,
+                      const QRect& srcRect);
