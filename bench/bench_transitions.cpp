@@ -26,6 +26,16 @@ std::vector<int> ImplementedEffects() {
     for (int t = 1; t <= 30; ++t)
         if (t != 6 && t != 8 && t != 10 && t != 12) list.push_back(t);
     for (int t = 219; t <= 222; ++t) list.push_back(t);
+    // Sweeps, diagonals, zigzags, turning shapes, twists, Pacman, page flips and cube rotations.
+    for (int t : {6, 8, 10, 12}) list.push_back(t);
+    for (int t = 77; t <= 84; ++t) list.push_back(t);
+    for (int t = 133; t <= 146; ++t) list.push_back(t);
+    for (int t = 169; t <= 180; ++t) list.push_back(t);
+    for (int t : {184, 186, 187, 188, 189, 190, 191}) list.push_back(t);
+    for (int t = 215; t <= 218; ++t) list.push_back(t);
+    for (int t = 223; t <= 240; ++t)
+        if (t != 227) list.push_back(t);
+    for (int t = 247; t <= 249; ++t) list.push_back(t);
     return list;
 }
 

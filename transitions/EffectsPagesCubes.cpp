@@ -75,51 +75,64 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
     const int n = step > 512 ? 1024 - step : step;
     // The spine shrinks by up to a tenth of the height at mid-run.
     const int a = MulDiv(h, n, 5120), q = a / 2;
-    FillRect(fCurrentView, QRect(0, 0, w, h), fBackground);
+    // The two lying halves, then the turning page, each with its picture and the part of it shown.
+    TQuad left, right, page;
+    const TIEBitmap *leftFrom, *rightFrom, *pageFrom;
+    QRect pagePart;
     int edge;
     if (forward) {
-        MapQuad(fCurrentView, {QPointF(q, q), QPointF(half, a), QPointF(half, h - a), QPointF(q, h - q)},
-                fSourceImage, leftHalf);
-        MapQuad(fCurrentView,
-                {QPointF(half, a), QPointF(w - q, q), QPointF(w - q, h - q), QPointF(half, h - a)},
-                fTargetImage, rightHalf);
+        left = {QPointF(q, q), QPointF(half, a), QPointF(half, h - a), QPointF(q, h - q)};
+        leftFrom = &fSourceImage;
+        right = {QPointF(half, a), QPointF(w - q, q), QPointF(w - q, h - q), QPointF(half, h - a)};
+        rightFrom = &fTargetImage;
         if (step > 512) {
             const int d = MulDiv(w, step - 512, 512) / 2;
-            MapQuad(fCurrentView,
-                    {QPointF(half - d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(half - d, h)},
-                    fTargetImage, leftHalf);
-            edge = half - d;
+            page = {QPointF(half - d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(half - d, h)};
+            pageFrom = &fTargetImage, pagePart = leftHalf, edge = half - d;
         } else {
             const int d = MulDiv(w, 512 - step, 1024);
-            MapQuad(fCurrentView,
-                    {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)},
-                    fSourceImage, rightHalf);
-            edge = half + d;
+            page = {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)};
+            pageFrom = &fSourceImage, pagePart = rightHalf, edge = half + d;
         }
     } else {
-        MapQuad(fCurrentView, {QPointF(q, 0), QPointF(half, a), QPointF(half, h - a), QPointF(q, h)},
-                fTargetImage, leftHalf);
-        MapQuad(fCurrentView, {QPointF(half, a), QPointF(w - q, 0), QPointF(w - q, h), QPointF(half, h - a)},
-                fSourceImage, rightHalf);
+        left = {QPointF(q, 0), QPointF(half, a), QPointF(half, h - a), QPointF(q, h)};
+        leftFrom = &fTargetImage;
+        right = {QPointF(half, a), QPointF(w - q, 0), QPointF(w - q, h), QPointF(half, h - a)};
+        rightFrom = &fSourceImage;
         if (step > 512) {
             const int d = MulDiv(w, step - 512, 512) / 2;
-            MapQuad(fCurrentView,
-                    {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)},
-                    fTargetImage, rightHalf);
-            edge = half + d;
+            page = {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)};
+            pageFrom = &fTargetImage, pagePart = rightHalf, edge = half + d;
         } else {
             const int d = MulDiv(w, step, 1024);
-            MapQuad(fCurrentView, {QPointF(d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(d, h)},
-                    fSourceImage, leftHalf);
-            edge = d;
+            page = {QPointF(d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(d, h)};
+            pageFrom = &fSourceImage, pagePart = leftHalf, edge = d;
         }
     }
+    // The background shows only where no page lies, so only that part is filled.
+    FillOutsideQuads(fCurrentView, {left, right, page}, fBackground);
+    MapQuad(fCurrentView, left, *leftFrom, leftHalf);
+    MapQuad(fCurrentView, right, *rightFrom, rightHalf);
+    MapQuad(fCurrentView, page, *pageFrom, pagePart);
     ShadePageSide(step, edge, forward);
     if (!fParams.AlternativeStyle)
         AlphaBlendColor(fCurrentView, QRect(half, 0, 1, h), fBackground, MulDiv(n, 255, 1024));
 }
 
 // Cube rotations.
+
+namespace {
+
+// Two faces in perspective, each showing a whole picture, on the background colour.
+void DrawCubeFaces(TIEBitmap& view, const TQuad& first, const TIEBitmap& firstFrom, const TQuad& second,
+                   const TIEBitmap& secondFrom, QColor background) {
+    const QRect whole(0, 0, firstFrom.Width(), firstFrom.Height());
+    FillOutsideQuads(view, {first, second}, background);
+    MapQuad(view, first, firstFrom, whole);
+    MapQuad(view, second, secondFrom, whole);
+}
+
+} // namespace
 
 std::pair<int, int> TIETransitionEffects::CubeVeilAlphas(int step, bool swap) {
     int d = step + 922, e = 1946 - step;
@@ -181,12 +194,10 @@ void TIETransitionEffects::CubeRotateFromLeft3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    FillRect(fCurrentView, whole, fBackground);
     const int b = MulDiv(h, 1024 - step, 4096), c = MulDiv(h, step, 4096);
-    MapQuad(fCurrentView, {QPointF(0, b), QPointF(sw, 0), QPointF(sw, h), QPointF(0, h - b)}, fTargetImage,
-            whole);
-    MapQuad(fCurrentView, {QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)}, fSourceImage,
-            whole);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(sw, 0), QPointF(sw, h), QPointF(0, h - b)},
+                  fTargetImage, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)},
+                  fSourceImage, fBackground);
     ShadeCubeFaces(step, false, true, sw);
 }
 
@@ -194,12 +205,10 @@ void TIETransitionEffects::CubeRotateFromRight3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    FillRect(fCurrentView, whole, fBackground);
     const int e = w - sw, b = MulDiv(h, step, 4096), c = MulDiv(h, 1024 - step, 4096);
-    MapQuad(fCurrentView, {QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)}, fSourceImage,
-            whole);
-    MapQuad(fCurrentView, {QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)}, fTargetImage,
-            whole);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)},
+                  fSourceImage, TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)},
+                  fTargetImage, fBackground);
     ShadeCubeFaces(step, false, false, e);
 }
 
@@ -207,12 +216,10 @@ void TIETransitionEffects::CubeRotateFromTop3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    FillRect(fCurrentView, whole, fBackground);
     const int b = MulDiv(w, 1024 - step, 4096), c = MulDiv(w, step, 4096);
-    MapQuad(fCurrentView, {QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)}, fTargetImage,
-            whole);
-    MapQuad(fCurrentView, {QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)}, fSourceImage,
-            whole);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)},
+                  fTargetImage, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)},
+                  fSourceImage, fBackground);
     ShadeCubeFaces(step, true, true, sh);
 }
 
@@ -220,11 +227,9 @@ void TIETransitionEffects::CubeRotateFromBottom3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    FillRect(fCurrentView, whole, fBackground);
     const int e = h - sh, b = MulDiv(w, step, 4096), c = MulDiv(w, 1024 - step, 4096);
-    MapQuad(fCurrentView, {QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)}, fSourceImage,
-            whole);
-    MapQuad(fCurrentView, {QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)}, fTargetImage,
-            whole);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)},
+                  fSourceImage, TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)},
+                  fTargetImage, fBackground);
     ShadeCubeFaces(step, true, false, e);
 }
