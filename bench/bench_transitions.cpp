@@ -4,6 +4,7 @@
 // the overall median. Google Benchmark runs the per-effect benchmarks when given a --benchmark_filter.
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
@@ -110,6 +111,10 @@ void BM_TransitionFrames1080(benchmark::State& state) {
 BENCHMARK(BM_TransitionFrames1080)->DenseRange(1, 30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The word effects draw text, which needs a GUI application; no display is needed.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
     bool filtered = false;
     for (int i = 1; i < argc; ++i) filtered |= std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     if (!filtered) {
