@@ -142,94 +142,104 @@ std::pair<int, int> TIETransitionEffects::CubeVeilAlphas(int step, bool swap) {
     return {DelphiRound((512 - h) / 1024.0 * 100), DelphiRound((512 - l) / 1024.0 * 100)};
 }
 
-void TIETransitionEffects::ShadeCubeFaces(int step, bool vertical, bool swap, int edge) {
-    if (fParams.AlternativeStyle) return;
-    const auto [first, second] = CubeVeilAlphas(step, swap);
-    if (vertical) {
-        AlphaBlendColor(fCurrentView, QRect(0, 0, fWidth, edge), fBackground, first);
-        AlphaBlendColor(fCurrentView, QRect(0, edge, fWidth, fHeight - edge), fBackground, second);
-    } else {
-        AlphaBlendColor(fCurrentView, QRect(0, 0, edge, fHeight), fBackground, first);
-        AlphaBlendColor(fCurrentView, QRect(edge, 0, fWidth - edge, fHeight), fBackground, second);
-    }
+const TIEBitmap& TIETransitionEffects::VeiledPicture(bool target, int alpha) {
+    const TIEBitmap& picture = target ? fTargetImage : fSourceImage;
+    const QRgb colour = fBackground.rgb();
+    for (TVeiledPicture& v : fVeiled)
+        if (v.Target == target && v.Alpha == alpha && v.Run == fRunSeed && v.Colour == colour &&
+            v.Bitmap.Width() == picture.Width() && v.Bitmap.Height() == picture.Height())
+            return v.Bitmap;
+    TVeiledPicture& v = fVeiled[fVeiledNext];
+    fVeiledNext = (fVeiledNext + 1) % fVeiled.size();
+    CopyBitmap(v.Bitmap, picture);
+    AlphaBlendColor(v.Bitmap, QRect(0, 0, picture.Width(), picture.Height()), fBackground, alpha);
+    v.Target = target, v.Alpha = alpha, v.Run = fRunSeed, v.Colour = colour;
+    return v.Bitmap;
+}
+
+std::pair<const TIEBitmap*, const TIEBitmap*> TIETransitionEffects::CubeFacePictures(int step, bool swap,
+                                                                                     bool targetFirst) {
+    const TIEBitmap* first = targetFirst ? &fTargetImage : &fSourceImage;
+    const TIEBitmap* second = targetFirst ? &fSourceImage : &fTargetImage;
+    if (fParams.AlternativeStyle) return {first, second};
+    // The veil over a band is a blend with the background colour; blending the pictures before they are
+    // drawn gives the same pixels (the background itself stays as it is under its own colour).
+    const auto [a, b] = CubeVeilAlphas(step, swap);
+    return {&VeiledPicture(targetFirst, a), &VeiledPicture(!targetFirst, b)};
 }
 
 void TIETransitionEffects::CubeRotateFromLeft(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    StretchCopy(fCurrentView, QRect(0, 0, sw, h), fTargetImage, whole);
-    StretchCopy(fCurrentView, QRect(sw, 0, w - sw, h), fSourceImage, whole);
-    ShadeCubeFaces(step, false, true, sw);
+    const auto [first, second] = CubeFacePictures(step, true, true);
+    StretchCopy(fCurrentView, QRect(0, 0, sw, h), *first, whole);
+    StretchCopy(fCurrentView, QRect(sw, 0, w - sw, h), *second, whole);
 }
 
 void TIETransitionEffects::CubeRotateFromRight(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    StretchCopy(fCurrentView, QRect(0, 0, w - sw, h), fSourceImage, whole);
-    StretchCopy(fCurrentView, QRect(w - sw, 0, sw, h), fTargetImage, whole);
-    ShadeCubeFaces(step, false, false, w - sw);
+    const auto [first, second] = CubeFacePictures(step, false, false);
+    StretchCopy(fCurrentView, QRect(0, 0, w - sw, h), *first, whole);
+    StretchCopy(fCurrentView, QRect(w - sw, 0, sw, h), *second, whole);
 }
 
 void TIETransitionEffects::CubeRotateFromTop(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    StretchCopy(fCurrentView, QRect(0, 0, w, sh), fTargetImage, whole);
-    StretchCopy(fCurrentView, QRect(0, sh, w, h - sh), fSourceImage, whole);
-    ShadeCubeFaces(step, true, true, sh);
+    const auto [first, second] = CubeFacePictures(step, true, true);
+    StretchCopy(fCurrentView, QRect(0, 0, w, sh), *first, whole);
+    StretchCopy(fCurrentView, QRect(0, sh, w, h - sh), *second, whole);
 }
 
 void TIETransitionEffects::CubeRotateFromBottom(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    StretchCopy(fCurrentView, QRect(0, 0, w, h - sh), fSourceImage, whole);
-    StretchCopy(fCurrentView, QRect(0, h - sh, w, sh), fTargetImage, whole);
-    ShadeCubeFaces(step, true, false, h - sh);
+    const auto [first, second] = CubeFacePictures(step, false, false);
+    StretchCopy(fCurrentView, QRect(0, 0, w, h - sh), *first, whole);
+    StretchCopy(fCurrentView, QRect(0, h - sh, w, sh), *second, whole);
 }
 
 void TIETransitionEffects::CubeRotateFromLeft3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
     const int b = MulDiv(h, 1024 - step, 4096), c = MulDiv(h, step, 4096);
+    const auto [first, second] = CubeFacePictures(step, true, true);
     DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(sw, 0), QPointF(sw, h), QPointF(0, h - b)},
-                  fTargetImage, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)},
-                  fSourceImage, fBackground);
-    ShadeCubeFaces(step, false, true, sw);
+                  *first, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)}, *second,
+                  fBackground);
 }
 
 void TIETransitionEffects::CubeRotateFromRight3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
     const int e = w - sw, b = MulDiv(h, step, 4096), c = MulDiv(h, 1024 - step, 4096);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)},
-                  fSourceImage, TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)},
-                  fTargetImage, fBackground);
-    ShadeCubeFaces(step, false, false, e);
+    const auto [first, second] = CubeFacePictures(step, false, false);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)}, *first,
+                  TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)}, *second,
+                  fBackground);
 }
 
 void TIETransitionEffects::CubeRotateFromTop3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
     const int b = MulDiv(w, 1024 - step, 4096), c = MulDiv(w, step, 4096);
+    const auto [first, second] = CubeFacePictures(step, true, true);
     DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)},
-                  fTargetImage, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)},
-                  fSourceImage, fBackground);
-    ShadeCubeFaces(step, true, true, sh);
+                  *first, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)}, *second,
+                  fBackground);
 }
 
 void TIETransitionEffects::CubeRotateFromBottom3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
     const int e = h - sh, b = MulDiv(w, step, 4096), c = MulDiv(w, 1024 - step, 4096);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)},
-                  fSourceImage, TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)},
-                  fTargetImage, fBackground);
-    ShadeCubeFaces(step, true, false, e);
+    const auto [first, second] = CubeFacePictures(step, false, false);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)}, *first,
+                  TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)}, *second,
+                  fBackground);
 }

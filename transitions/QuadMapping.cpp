@@ -140,8 +140,14 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     const __m128 lox = _mm_set1_ps(sx0), hix = _mm_set1_ps(sx1), loy = _mm_set1_ps(sy0),
                  hiy = _mm_set1_ps(sy1);
 #endif
-    for (int ty = y0; ty < y1; ty += kTileRows) {
-        const int tyEnd = std::min(ty + kTileRows, y1);
+    // Tiles pay off only when a row of the face runs steeply across the source rows (a sheared or turned
+    // face); otherwise whole rows read the source rows in streams the prefetcher follows.
+    const double midRow = (y0 + y1) / 2.0;
+    const bool steep =
+        rowDivisor ? std::abs(m.m12()) > 0.125 * std::abs(m.m23() * midRow + m.m33()) : !columnDivisor;
+    const int tileRows = steep ? kTileRows : 1;
+    for (int ty = y0; ty < y1; ty += tileRows) {
+        const int tyEnd = std::min(ty + tileRows, y1);
         for (int tx = bx0; tx < bx1; tx += kTileColumns) {
             const int txEnd = std::min(tx + kTileColumns, bx1);
             for (int y = ty; y < tyEnd; ++y) {

@@ -193,7 +193,20 @@ private:
     void CubeRotateFromRight3D(int step);
     void CubeRotateFromTop3D(int step);
     void CubeRotateFromBottom3D(int step);
-    void ShadeCubeFaces(int step, bool vertical, bool swap, int edge);
+    // The pictures of the cube's two faces, under the light veil of the background colour the faces carry
+    // (first band, second band); targetFirst tells which picture lies in the first band.
+    std::pair<const TIEBitmap*, const TIEBitmap*> CubeFacePictures(int step, bool swap, bool targetFirst);
+    // A picture blended once per run and alpha with the background colour, so no frame blends the whole view.
+    const TIEBitmap& VeiledPicture(bool target, int alpha);
+    struct TVeiledPicture {
+        TIEBitmap Bitmap;
+        bool Target = false;
+        int Alpha = -1;
+        uint64_t Run = 0;
+        QRgb Colour = 0;
+    };
+    std::array<TVeiledPicture, 4> fVeiled;
+    size_t fVeiledNext = 0;
 
 public:
     // The mouth of the Pacman effects: 0 wide open, 1 and 3 half open, 2 nearly shut.
