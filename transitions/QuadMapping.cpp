@@ -72,8 +72,23 @@ inline int Sample(float v, float lo, float hi) {
 
 #ifdef __SSE2__
 // Four source positions held inside lo..hi (a NaN gives lo) and truncated, as Sample does.
-inline void Store4(int* to, __m128 v, __m128 lo, __m128 hi) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, lo), hi)));
+inline __m128i Sample4(__m128 v, __m128 lo, __m128 hi) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, lo), hi));
+}
+
+// Low 32 bits of four products (SSE2 has no such multiply of its own).
+inline __m128i MulLow(__m128i a, __m128i b) {
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_si128(a, 4), _mm_srli_si128(b, 4));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// The pixel offsets row * stride + column of four source positions.
+inline void Offsets4(int* to, __m128 u, __m128 v, __m128 lox, __m128 hix, __m128 loy, __m128 hiy,
+                     __m128i stride) {
+    const __m128i off = _mm_add_epi32(MulLow(Sample4(v, loy, hiy), stride), Sample4(u, lox, hix));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), off);
 }
 #endif
 
@@ -135,8 +150,11 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
         spans[size_t(y - y0) * 2] = a;
         spans[size_t(y - y0) * 2 + 1] = b;
     }
-    int sxs[kTileColumns], sys[kTileColumns];
+    // Pixel offsets fit in an int: decoded pictures stay below 2^28 pixels.
+    const int rowPixels = int(stride);
+    int offs[kTileColumns];
 #ifdef __SSE2__
+    const __m128i stride4 = _mm_set1_epi32(rowPixels);
     const __m128 lox = _mm_set1_ps(sx0), hix = _mm_set1_ps(sx1), loy = _mm_set1_ps(sy0),
                  hiy = _mm_set1_ps(sy1);
 #endif
@@ -170,13 +188,12 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                             _mm_add_ps(_mm_loadu_ps(u0 + k), _mm_mul_ps(f4, _mm_loadu_ps(u1 + k)));
                         const __m128 v =
                             _mm_add_ps(_mm_loadu_ps(v0 + k), _mm_mul_ps(f4, _mm_loadu_ps(v1 + k)));
-                        Store4(sxs + k, u, lox, hix);
-                        Store4(sys + k, v, loy, hiy);
+                        Offsets4(offs + k, u, v, lox, hix, loy, hiy, stride4);
                     }
 #endif
                     for (; k < n; ++k) {
-                        sxs[k] = Sample(u0[k] + fy * u1[k], sx0, sx1);
-                        sys[k] = Sample(v0[k] + fy * v1[k], sy0, sy1);
+                        offs[k] = Sample(v0[k] + fy * v1[k], sy0, sy1) * rowPixels +
+                                  Sample(u0[k] + fy * u1[k], sx0, sx1);
                     }
                 } else if (rowDivisor) {
                     const double iw = 1 / (m.m23() * yc + m.m33());
@@ -189,14 +206,14 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                                  dv4 = _mm_set1_ps(dv);
                     __m128 k4 = _mm_setr_ps(0, 1, 2, 3);
                     for (; k + 4 <= n; k += 4) {
-                        Store4(sxs + k, _mm_add_ps(ua4, _mm_mul_ps(du4, k4)), lox, hix);
-                        Store4(sys + k, _mm_add_ps(va4, _mm_mul_ps(dv4, k4)), loy, hiy);
+                        Offsets4(offs + k, _mm_add_ps(ua4, _mm_mul_ps(du4, k4)),
+                                 _mm_add_ps(va4, _mm_mul_ps(dv4, k4)), lox, hix, loy, hiy, stride4);
                         k4 = _mm_add_ps(k4, _mm_set1_ps(4));
                     }
 #endif
                     for (; k < n; ++k) {
-                        sxs[k] = Sample(ua + du * float(k), sx0, sx1);
-                        sys[k] = Sample(va + dv * float(k), sy0, sy1);
+                        offs[k] = Sample(va + dv * float(k), sy0, sy1) * rowPixels +
+                                  Sample(ua + du * float(k), sx0, sx1);
                     }
                 } else {
                     const double ur = m.m21() * yc + m.m31(), vr = m.m22() * yc + m.m32(),
@@ -204,12 +221,12 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                     for (int k = 0; k < n; ++k) {
                         const double xc = x0 + k + 0.5;
                         const double iw = 1 / (m.m13() * xc + wr);
-                        sxs[k] = Sample(float((m.m11() * xc + ur) * iw), sx0, sx1);
-                        sys[k] = Sample(float((m.m12() * xc + vr) * iw), sy0, sy1);
+                        offs[k] = Sample(float((m.m12() * xc + vr) * iw), sy0, sy1) * rowPixels +
+                                  Sample(float((m.m11() * xc + ur) * iw), sx0, sx1);
                     }
                 }
                 uint32_t* out = dst.ScanLine(y) + x0;
-                for (int k = 0; k < n; ++k) out[k] = base[sys[k] * stride + sxs[k]];
+                for (int k = 0; k < n; ++k) out[k] = base[offs[k]];
             }
         }
     }
