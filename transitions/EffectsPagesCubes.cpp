@@ -123,13 +123,15 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
 
 namespace {
 
-// Two faces in perspective, each showing a whole picture, on the background colour.
+// Two faces in perspective, each showing a whole picture under its veil (none with an alpha of 0), on the
+// background colour; the veil leaves the background as it is, being of the same colour.
 void DrawCubeFaces(TIEBitmap& view, const TQuad& first, const TIEBitmap& firstFrom, const TQuad& second,
-                   const TIEBitmap& secondFrom, QColor background) {
+                   const TIEBitmap& secondFrom, QColor background, std::pair<int, int> veils) {
     const QRect whole(0, 0, firstFrom.Width(), firstFrom.Height());
     FillOutsideQuads(view, {first, second}, background);
-    MapQuad(view, first, firstFrom, whole);
-    MapQuad(view, second, secondFrom, whole);
+    const TVeil firstVeil{background, veils.first}, secondVeil{background, veils.second};
+    MapQuad(view, first, firstFrom, whole, veils.first ? &firstVeil : nullptr);
+    MapQuad(view, second, secondFrom, whole, veils.second ? &secondVeil : nullptr);
 }
 
 } // namespace
@@ -151,8 +153,9 @@ const TIEBitmap& TIETransitionEffects::VeiledPicture(bool target, int alpha) {
             return v.Bitmap;
     TVeiledPicture& v = fVeiled[fVeiledNext];
     fVeiledNext = (fVeiledNext + 1) % fVeiled.size();
-    CopyBitmap(v.Bitmap, picture);
-    AlphaBlendColor(v.Bitmap, QRect(0, 0, picture.Width(), picture.Height()), fBackground, alpha);
+    if (v.Bitmap.Width() != picture.Width() || v.Bitmap.Height() != picture.Height())
+        v.Bitmap.Allocate(picture.Width(), picture.Height());
+    AlphaBlendColor(v.Bitmap, QRect(0, 0, picture.Width(), picture.Height()), fBackground, alpha, &picture);
     v.Target = target, v.Alpha = alpha, v.Run = fRunSeed, v.Colour = colour;
     return v.Bitmap;
 }
@@ -208,38 +211,38 @@ void TIETransitionEffects::CubeRotateFromLeft3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int b = MulDiv(h, 1024 - step, 4096), c = MulDiv(h, step, 4096);
-    const auto [first, second] = CubeFacePictures(step, true, true);
+    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, true);
     DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(sw, 0), QPointF(sw, h), QPointF(0, h - b)},
-                  *first, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)}, *second,
-                  fBackground);
+                  fTargetImage, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)},
+                  fSourceImage, fBackground, veils);
 }
 
 void TIETransitionEffects::CubeRotateFromRight3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int e = w - sw, b = MulDiv(h, step, 4096), c = MulDiv(h, 1024 - step, 4096);
-    const auto [first, second] = CubeFacePictures(step, false, false);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)}, *first,
-                  TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)}, *second,
-                  fBackground);
+    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, false);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)},
+                  fSourceImage, TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)},
+                  fTargetImage, fBackground, veils);
 }
 
 void TIETransitionEffects::CubeRotateFromTop3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int b = MulDiv(w, 1024 - step, 4096), c = MulDiv(w, step, 4096);
-    const auto [first, second] = CubeFacePictures(step, true, true);
+    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, true);
     DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)},
-                  *first, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)}, *second,
-                  fBackground);
+                  fTargetImage, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)},
+                  fSourceImage, fBackground, veils);
 }
 
 void TIETransitionEffects::CubeRotateFromBottom3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int e = h - sh, b = MulDiv(w, step, 4096), c = MulDiv(w, 1024 - step, 4096);
-    const auto [first, second] = CubeFacePictures(step, false, false);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)}, *first,
-                  TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)}, *second,
-                  fBackground);
+    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, false);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)},
+                  fSourceImage, TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)},
+                  fTargetImage, fBackground, veils);
 }
