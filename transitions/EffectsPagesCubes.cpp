@@ -80,6 +80,9 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
     const TIEBitmap *leftFrom, *rightFrom, *pageFrom;
     QRect pagePart;
     int edge;
+    // The turning page hides the lying half beneath it over the columns it spans (it is at least as tall
+    // there), so that half is drawn only beside it.
+    QRect leftClip(0, 0, w, h), rightClip(0, 0, w, h);
     if (forward) {
         left = {QPointF(q, q), QPointF(half, a), QPointF(half, h - a), QPointF(q, h - q)};
         leftFrom = &fSourceImage;
@@ -89,10 +92,12 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
             const int d = MulDiv(w, step - 512, 512) / 2;
             page = {QPointF(half - d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(half - d, h)};
             pageFrom = &fTargetImage, pagePart = leftHalf, edge = half - d;
+            leftClip.setRight(half - d - 1);
         } else {
             const int d = MulDiv(w, 512 - step, 1024);
             page = {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)};
             pageFrom = &fSourceImage, pagePart = rightHalf, edge = half + d;
+            rightClip.setLeft(half + d);
         }
     } else {
         left = {QPointF(q, 0), QPointF(half, a), QPointF(half, h - a), QPointF(q, h)};
@@ -103,16 +108,18 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
             const int d = MulDiv(w, step - 512, 512) / 2;
             page = {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)};
             pageFrom = &fTargetImage, pagePart = rightHalf, edge = half + d;
+            rightClip.setLeft(half + d);
         } else {
             const int d = MulDiv(w, step, 1024);
             page = {QPointF(d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(d, h)};
             pageFrom = &fSourceImage, pagePart = leftHalf, edge = d;
+            leftClip.setRight(d - 1);
         }
     }
     // The background shows only where no page lies, so only that part is filled.
     FillOutsideQuads(fCurrentView, {left, right, page}, fBackground);
-    MapQuad(fCurrentView, left, *leftFrom, leftHalf);
-    MapQuad(fCurrentView, right, *rightFrom, rightHalf);
+    MapQuad(fCurrentView, left, *leftFrom, leftHalf, &leftClip);
+    MapQuad(fCurrentView, right, *rightFrom, rightHalf, &rightClip);
     MapQuad(fCurrentView, page, *pageFrom, pagePart);
     ShadePageSide(step, edge, forward);
     if (!fParams.AlternativeStyle)
@@ -123,15 +130,13 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
 
 namespace {
 
-// Two faces in perspective, each showing a whole picture under its veil (none with an alpha of 0), on the
-// background colour; the veil leaves the background as it is, being of the same colour.
+// Two faces in perspective, each showing a whole picture, on the background colour.
 void DrawCubeFaces(TIEBitmap& view, const TQuad& first, const TIEBitmap& firstFrom, const TQuad& second,
-                   const TIEBitmap& secondFrom, QColor background, std::pair<int, int> veils) {
+                   const TIEBitmap& secondFrom, QColor background) {
     const QRect whole(0, 0, firstFrom.Width(), firstFrom.Height());
     FillOutsideQuads(view, {first, second}, background);
-    const TVeil firstVeil{background, veils.first}, secondVeil{background, veils.second};
-    MapQuad(view, first, firstFrom, whole, veils.first ? &firstVeil : nullptr);
-    MapQuad(view, second, secondFrom, whole, veils.second ? &secondVeil : nullptr);
+    MapQuad(view, first, firstFrom, whole);
+    MapQuad(view, second, secondFrom, whole);
 }
 
 } // namespace
@@ -161,21 +166,24 @@ const TIEBitmap& TIETransitionEffects::VeiledPicture(bool target, int alpha) {
 }
 
 std::pair<const TIEBitmap*, const TIEBitmap*> TIETransitionEffects::CubeFacePictures(int step, bool swap,
-                                                                                     bool targetFirst) {
+                                                                                     bool targetFirst,
+                                                                                     bool firstShown,
+                                                                                     bool secondShown) {
     const TIEBitmap* first = targetFirst ? &fTargetImage : &fSourceImage;
     const TIEBitmap* second = targetFirst ? &fSourceImage : &fTargetImage;
     if (fParams.AlternativeStyle) return {first, second};
     // The veil over a band is a blend with the background colour; blending the pictures before they are
     // drawn gives the same pixels (the background itself stays as it is under its own colour).
     const auto [a, b] = CubeVeilAlphas(step, swap);
-    return {&VeiledPicture(targetFirst, a), &VeiledPicture(!targetFirst, b)};
+    return {firstShown ? &VeiledPicture(targetFirst, a) : first,
+            secondShown ? &VeiledPicture(!targetFirst, b) : second};
 }
 
 void TIETransitionEffects::CubeRotateFromLeft(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, true, true);
+    const auto [first, second] = CubeFacePictures(step, true, true, sw > 0, w > sw);
     StretchCopy(fCurrentView, QRect(0, 0, sw, h), *first, whole);
     StretchCopy(fCurrentView, QRect(sw, 0, w - sw, h), *second, whole);
 }
@@ -184,7 +192,7 @@ void TIETransitionEffects::CubeRotateFromRight(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, false, false);
+    const auto [first, second] = CubeFacePictures(step, false, false, w > sw, sw > 0);
     StretchCopy(fCurrentView, QRect(0, 0, w - sw, h), *first, whole);
     StretchCopy(fCurrentView, QRect(w - sw, 0, sw, h), *second, whole);
 }
@@ -193,7 +201,7 @@ void TIETransitionEffects::CubeRotateFromTop(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, true, true);
+    const auto [first, second] = CubeFacePictures(step, true, true, sh > 0, h > sh);
     StretchCopy(fCurrentView, QRect(0, 0, w, sh), *first, whole);
     StretchCopy(fCurrentView, QRect(0, sh, w, h - sh), *second, whole);
 }
@@ -202,7 +210,7 @@ void TIETransitionEffects::CubeRotateFromBottom(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, false, false);
+    const auto [first, second] = CubeFacePictures(step, false, false, h > sh, sh > 0);
     StretchCopy(fCurrentView, QRect(0, 0, w, h - sh), *first, whole);
     StretchCopy(fCurrentView, QRect(0, h - sh, w, sh), *second, whole);
 }
@@ -211,38 +219,38 @@ void TIETransitionEffects::CubeRotateFromLeft3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int b = MulDiv(h, 1024 - step, 4096), c = MulDiv(h, step, 4096);
-    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, true);
+    const auto [first, second] = CubeFacePictures(step, true, true, sw > 0, w > sw);
     DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(sw, 0), QPointF(sw, h), QPointF(0, h - b)},
-                  fTargetImage, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)},
-                  fSourceImage, fBackground, veils);
+                  *first, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)}, *second,
+                  fBackground);
 }
 
 void TIETransitionEffects::CubeRotateFromRight3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int e = w - sw, b = MulDiv(h, step, 4096), c = MulDiv(h, 1024 - step, 4096);
-    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, false);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)},
-                  fSourceImage, TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)},
-                  fTargetImage, fBackground, veils);
+    const auto [first, second] = CubeFacePictures(step, false, false, w > sw, sw > 0);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)}, *first,
+                  TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)}, *second,
+                  fBackground);
 }
 
 void TIETransitionEffects::CubeRotateFromTop3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int b = MulDiv(w, 1024 - step, 4096), c = MulDiv(w, step, 4096);
-    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, true);
+    const auto [first, second] = CubeFacePictures(step, true, true, sh > 0, h > sh);
     DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)},
-                  fTargetImage, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)},
-                  fSourceImage, fBackground, veils);
+                  *first, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)}, *second,
+                  fBackground);
 }
 
 void TIETransitionEffects::CubeRotateFromBottom3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const int e = h - sh, b = MulDiv(w, step, 4096), c = MulDiv(w, 1024 - step, 4096);
-    const auto veils = fParams.AlternativeStyle ? std::pair<int, int>(0, 0) : CubeVeilAlphas(step, false);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)},
-                  fSourceImage, TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)},
-                  fTargetImage, fBackground, veils);
+    const auto [first, second] = CubeFacePictures(step, false, false, h > sh, sh > 0);
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)}, *first,
+                  TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)}, *second,
+                  fBackground);
 }

@@ -96,44 +96,10 @@ struct TColumnMap {
     std::vector<float> U0, U1, V0, V1; // source point = (U0 + y * U1, V0 + y * V1) at row centre y
 };
 
-// d := round((c * alpha + d * (255 - alpha)) / 255) per channel over a run just drawn.
-void VeilRun(uint32_t* o, int n, const TVeil& veil) {
-    const uint32_t a = uint32_t(veil.Alpha & 255), ia = 255u - a;
-    const uint32_t cr = uint32_t(veil.Colour.red()) * a, cg = uint32_t(veil.Colour.green()) * a,
-                   cb = uint32_t(veil.Colour.blue()) * a;
-    const auto div255 = [](uint32_t v) {
-        v += 128;
-        return (v + (v >> 8)) >> 8;
-    };
-    int x = 0;
-#ifdef __SSE2__
-    // The sums stay below 65536, so 16-bit lanes hold them; the unused byte blends 255 with 255.
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
-    const __m128i via = _mm_set1_epi16(int16_t(ia));
-    const __m128i vc = _mm_setr_epi16(int16_t(cb), int16_t(cg), int16_t(cr), int16_t(255 * a), int16_t(cb),
-                                      int16_t(cg), int16_t(cr), int16_t(255 * a));
-    const auto div4 = [&](__m128i v) {
-        const __m128i t = _mm_add_epi16(v, half);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    for (; x + 4 <= n; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + x));
-        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), via), vc);
-        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), via), vc);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(div4(lo), div4(hi)));
-    }
-#endif
-    for (; x < n; ++x) {
-        const uint32_t q = o[x];
-        o[x] = 0xFF000000u | div255(cr + ((q >> 16) & 255) * ia) << 16 |
-               div255(cg + ((q >> 8) & 255) * ia) << 8 | div255(cb + (q & 255) * ia);
-    }
-}
-
 } // namespace
 
 void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRect& srcRect,
-             const TVeil* veil) {
+             const QRect* clip) {
     const QRect available = srcRect.intersected(QRect(0, 0, src.Width(), src.Height()));
     if (dst.IsEmpty() || available.isEmpty() || !Drawable(quad)) return;
     const QRectF sr(srcRect);
@@ -150,8 +116,12 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
         left = std::min(left, p.x());
         right = std::max(right, p.x());
     }
-    const int y0 = std::max(CentreCeil(top), 0), y1 = std::min(CentreCeil(bottom), dst.Height());
-    const int bx0 = std::max(CentreCeil(left), 0), bx1 = std::min(CentreCeil(right), dst.Width());
+    const QRect area = clip ? clip->intersected(QRect(0, 0, dst.Width(), dst.Height()))
+                            : QRect(0, 0, dst.Width(), dst.Height());
+    const int y0 = std::max(CentreCeil(top), area.top()),
+              y1 = std::min(CentreCeil(bottom), area.bottom() + 1);
+    const int bx0 = std::max(CentreCeil(left), area.left()),
+              bx1 = std::min(CentreCeil(right), area.right() + 1);
     if (y1 <= y0 || bx1 <= bx0) return;
     const float sx0 = float(available.left()), sx1 = float(available.right()), sy0 = float(available.top()),
                 sy1 = float(available.bottom());
@@ -262,7 +232,6 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                 }
                 uint32_t* out = dst.ScanLine(y) + x0;
                 for (int k = 0; k < n; ++k) out[k] = base[offs[k]];
-                if (veil) VeilRun(out, n, *veil);
             }
         }
     }

@@ -16,14 +16,9 @@ using TQuad = std::array<QPointF, 4>;
 // Covers the pixels of dst whose centres lie inside quad (left and top edges included, right and bottom
 // excluded), each with the source pixel its centre maps to; samples outside src are taken from its nearest
 // edge. A quadrilateral of no area (a face seen edge-on) or an empty source draws nothing.
-// With a veil, each drawn pixel is then blended with its colour at constant alpha (0..255), exactly as
-// AlphaBlendColor blends: the face and the veil over it in one pass.
-struct TVeil {
-    QColor Colour;
-    int Alpha = 0;
-};
+// With a clip, only pixels inside it are drawn.
 void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRect& srcRect,
-             const TVeil* veil = nullptr);
+             const QRect* clip = nullptr);
 
 // The parallelogram of the images of srcRect's upper-left (p0), upper-right (p1) and lower-left (p2) corners.
 void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const TIEBitmap& src,

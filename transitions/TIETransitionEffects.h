@@ -194,8 +194,10 @@ private:
     void CubeRotateFromTop3D(int step);
     void CubeRotateFromBottom3D(int step);
     // The pictures of the cube's two faces, under the light veil of the background colour the faces carry
-    // (first band, second band); targetFirst tells which picture lies in the first band.
-    std::pair<const TIEBitmap*, const TIEBitmap*> CubeFacePictures(int step, bool swap, bool targetFirst);
+    // (first band, second band); targetFirst tells which picture lies in the first band. A band of no size
+    // gets its picture unveiled, as nothing of it is drawn.
+    std::pair<const TIEBitmap*, const TIEBitmap*> CubeFacePictures(int step, bool swap, bool targetFirst,
+                                                                   bool firstShown, bool secondShown);
     // A picture blended once per run and alpha with the background colour, so no frame blends the whole view.
     const TIEBitmap& VeiledPicture(bool target, int alpha);
     struct TVeiledPicture {
