@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kTileRows = 8, kTileColumns = 512;
+constexpr int kRunLength = 512;
+constexpr int kColumnTileRows = 1;
 
 // Twice the signed area of the quadrilateral.
 double DoubleArea(const TQuad& q) {
@@ -157,22 +158,24 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     }
     // Pixel offsets fit in an int: decoded pictures stay below 2^28 pixels.
     const int rowPixels = int(stride);
-    int offs[kTileColumns];
+    int offs[kRunLength];
 #ifdef __SSE2__
     const __m128i stride4 = _mm_set1_epi32(rowPixels);
     const __m128 lox = _mm_set1_ps(sx0), hix = _mm_set1_ps(sx1), loy = _mm_set1_ps(sy0),
                  hiy = _mm_set1_ps(sy1);
 #endif
-    // Tiles pay off only when a row of the face runs steeply across the source rows (a sheared or turned
-    // face); otherwise whole rows read the source rows in streams the prefetcher follows.
+    // A face whose rows run steeply across the source rows (sheared or strongly turned) is drawn in small
+    // square tiles, so each source row and page it reads is used again while cached; other faces in wide
+    // tiles whose rows read the source in streams.
     const double midRow = (y0 + y1) / 2.0;
     const bool steep =
         rowDivisor ? std::abs(m.m12()) > 0.125 * std::abs(m.m23() * midRow + m.m33()) : !columnDivisor;
-    const int tileRows = steep ? kTileRows : kTileRows;
+    const int tileRows = steep ? 32 : (columnDivisor ? kColumnTileRows : 8);
+    const int tileColumns = steep ? 32 : kRunLength;
     for (int ty = y0; ty < y1; ty += tileRows) {
         const int tyEnd = std::min(ty + tileRows, y1);
-        for (int tx = bx0; tx < bx1; tx += kTileColumns) {
-            const int txEnd = std::min(tx + kTileColumns, bx1);
+        for (int tx = bx0; tx < bx1; tx += tileColumns) {
+            const int txEnd = std::min(tx + tileColumns, bx1);
             for (int y = ty; y < tyEnd; ++y) {
                 const int x0 = std::max(spans[size_t(y - y0) * 2], tx);
                 const int x1 = std::min(spans[size_t(y - y0) * 2 + 1], txEnd);
