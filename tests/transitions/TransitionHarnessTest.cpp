@@ -84,16 +84,19 @@ const THarnessRow kSweepsPagesRows[] = {
     {10, 10, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
     {12, 12, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
     {77, 84, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
-    // Dividing lines of earlier frames may stay beside the moving edge.
-    {133, 138, nullptr, nullptr, true, false, false, nullptr, kHypotenuse, false, true},
+    {133, 137, nullptr, nullptr, true, false, false, nullptr, kHypotenuse, false, false},
+    // Dividing lines of earlier frames stay beside the moving edge.
+    {138, 138, nullptr, nullptr, true, false, false, nullptr, kHypotenuse, false, true},
     {139, 140, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
     {141, 142, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    // Turning shapes leave what earlier frames revealed outside the shape of the moment.
     {143, 146, nullptr, kTurn, true, true, false, nullptr, kTurn, false, false},
     {169, 170, nullptr, kTurn, true, true, false, nullptr, kTurn, false, false},
     {171, 177, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
     {178, 178, nullptr, kCross, true, false, false, nullptr, kCross, false, false},
     {179, 180, nullptr, kBand, true, false, false, nullptr, kBand, false, false},
     {184, 184, nullptr, kTriangle, true, true, false, nullptr, kTriangle, true, true},
+    // The alternative look leaves the earlier pages beside the turning one in the second half.
     {186, 186, nullptr, kPageLine, false, false, false, nullptr, nullptr, false, true},
     {187, 187, nullptr, kPageLine, false, false, false, nullptr, kPageLine, false, false},
     {188, 188, nullptr, kPageLine, false, false, false, nullptr, kNarrowPage, false, false},
@@ -102,7 +105,8 @@ const THarnessRow kSweepsPagesRows[] = {
     {215, 218, kVeil, kVeil, false, false, false, nullptr, nullptr, false, false},
     {223, 223, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
     {224, 224, nullptr, kSliver, true, false, false, nullptr, kSliver, false, false},
-    {225, 225, nullptr, kShear, true, true, false, nullptr, kShear, true, true},
+    // Cells drawn over earlier frames; their sheared edges move by a pixel from frame to frame.
+    {225, 225, nullptr, kShear, true, true, false, nullptr, kShear, true, false},
     {226, 226, nullptr, kSliver, true, false, false, nullptr, kSliver, true, false},
     // The mouth follows the clock, so a frame depends on when it is drawn.
     {228, 234, nullptr, nullptr, true, true, false, nullptr, nullptr, true, true},
