@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kRunLength = 512;
-constexpr int kColumnTileRows = 1;
 
 // Twice the signed area of the quadrilateral.
 double DoubleArea(const TQuad& q) {
@@ -164,14 +163,19 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     const __m128 lox = _mm_set1_ps(sx0), hix = _mm_set1_ps(sx1), loy = _mm_set1_ps(sy0),
                  hiy = _mm_set1_ps(sy1);
 #endif
-    // A face whose rows run steeply across the source rows (sheared or strongly turned) is drawn in small
-    // square tiles, so each source row and page it reads is used again while cached; other faces in wide
-    // tiles whose rows read the source in streams.
+    // A face whose rows run steeply across the source rows (sheared, turned, or narrow with slanted edges)
+    // is drawn in small square tiles, so each source row and page it reads is used again while cached;
+    // other faces in wide tiles a few rows high, whose rows read the source in streams.
     const double midRow = (y0 + y1) / 2.0;
-    const bool steep =
-        rowDivisor ? std::abs(m.m12()) > 0.125 * std::abs(m.m23() * midRow + m.m33()) : !columnDivisor;
-    const int tileRows = steep ? 32 : (columnDivisor ? kColumnTileRows : 8);
-    const int tileColumns = steep ? 32 : kRunLength;
+    bool steep = !rowDivisor && !columnDivisor;
+    if (rowDivisor) steep = std::abs(m.m12()) > 0.125 * std::abs(m.m23() * midRow + m.m33());
+    if (columnDivisor) {
+        const float fy = float(midRow);
+        for (size_t i = 1; i < columns.V0.size() && !steep; ++i)
+            steep = std::abs(columns.V0[i] + fy * columns.V1[i] - columns.V0[i - 1] -
+                             fy * columns.V1[i - 1]) > 0.125f;
+    }
+    const int tileRows = steep ? 32 : 8, tileColumns = steep ? 32 : kRunLength;
     for (int ty = y0; ty < y1; ty += tileRows) {
         const int tyEnd = std::min(ty + tileRows, y1);
         for (int tx = bx0; tx < bx1; tx += tileColumns) {
