@@ -40,6 +40,16 @@ std::vector<int> ImplementedEffects() {
     for (int t : {114, 115, 116, 117, 118, 181, 182, 183}) list.push_back(t);
     for (int t = 192; t <= 214; ++t) list.push_back(t);
     for (int t = 242; t <= 246; ++t) list.push_back(t);
+    // Sweeps, diagonals, zigzags, turning shapes, twists, Pacman, page flips and cube rotations.
+    for (int t : {6, 8, 10, 12}) list.push_back(t);
+    for (int t = 77; t <= 84; ++t) list.push_back(t);
+    for (int t = 133; t <= 146; ++t) list.push_back(t);
+    for (int t = 169; t <= 180; ++t) list.push_back(t);
+    for (int t : {184, 186, 187, 188, 189, 190, 191}) list.push_back(t);
+    for (int t = 215; t <= 218; ++t) list.push_back(t);
+    for (int t = 223; t <= 240; ++t)
+        if (t != 227) list.push_back(t);
+    for (int t = 247; t <= 249; ++t) list.push_back(t);
     return list;
 }
 

@@ -417,6 +417,73 @@ void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int
     case R::ExpandingTriangles:
     case R::ExpandingDiamonds:
         return DrawShapeFamily(entry, step);
+    // Sweeps, diagonals, zigzags, turning shapes, twists, Pacman, page flips and cube rotations.
+    case R::ZigzagLeftRightEx:
+        return ZigzagLeftRightEx(step, entry.Args[0].Value != 0, entry.Args[1].Value != 0);
+    case R::ZigzagUpDownEx:
+        return ZigzagUpDownEx(step, entry.Args[0].Value != 0, entry.Args[1].Value != 0);
+    case R::CurvedWipeEx:
+        return CurvedWipeEx(step, int(entry.Args[0].Value));
+    case R::WipeDiagonalEx:
+        return WipeDiagonalEx(step, int(entry.Args[0].Value));
+    case R::DiagonalSweepEx:
+        return DiagonalSweepEx(step, entry.Args[0].Value != 0);
+    case R::HalfClockSweepEx:
+        return HalfClockSweepEx(step, entry.Args[0].Value != 0);
+    case R::FullClockSweepEx:
+        return FullClockSweepEx(step, entry.Args[0].Value != 0);
+    case R::FullExpandingClockSweepEx:
+        return FullExpandingClockSweepEx(step, entry.Args[0].Value != 0);
+    case R::WordHalfClockSweepEx:
+        return WordHalfClockSweepEx(step, entry.Args[0].Value != 0);
+    case R::WordFullClockSweepEx:
+        return WordFullClockSweepEx(step, entry.Args[0].Value != 0);
+    case R::WordFullExpandingClockSweepEx:
+        return WordFullExpandingClockSweepEx(step, entry.Args[0].Value != 0);
+    case R::StarburstFromCenterEx:
+        return StarburstFromCenterEx(step, entry.Args[0].Value != 0);
+    case R::RotationalRectangleEx:
+        return RotationalRectangleEx(step, entry.Args[0].Value != 0);
+    case R::RotationalStarEx:
+        return RotationalStarEx(step, entry.Args[0].Value != 0);
+    case R::SpirallingRectangleEx:
+        return SpirallingRectangleEx(step, entry.Args[0].Value != 0);
+    case R::RotationalTriangularWipe:
+        return RotationalTriangularWipe(step);
+    case R::ArrowWipeEx:
+        return ArrowWipeEx(step, int(entry.Args[0].Value));
+    case R::BowTieWipeEx:
+        return BowTieWipeEx(step, int(entry.Args[0].Value));
+    case R::DiagonalCrossFromCenter:
+        return DiagonalCrossFromCenter(step);
+    case R::DiagonalCrossToCenter:
+        return DiagonalCrossToCenter(step);
+    case R::AngledTwistEx:
+        return AngledTwistEx(step, entry.Args[0].Value != 0);
+    case R::MultipleAngledTwistEx:
+        return MultipleAngledTwistEx(step, entry.Args[0].Value != 0);
+    case R::PacmanEx:
+        return PacmanEx(step, int(entry.Args[0].Value), entry.Args[1].Value != 0, entry.Args[2].Value != 0);
+    case R::PageFlipEx:
+        return PageFlipEx(step, entry.Args[0].Value != 0);
+    case R::PageFlipEffect3DEx:
+        return PageFlipEffect3DEx(step, entry.Args[0].Value != 0);
+    case R::CubeRotateFromLeft:
+        return CubeRotateFromLeft(step);
+    case R::CubeRotateFromRight:
+        return CubeRotateFromRight(step);
+    case R::CubeRotateFromTop:
+        return CubeRotateFromTop(step);
+    case R::CubeRotateFromBottom:
+        return CubeRotateFromBottom(step);
+    case R::CubeRotateFromLeft3D:
+        return CubeRotateFromLeft3D(step);
+    case R::CubeRotateFromRight3D:
+        return CubeRotateFromRight3D(step);
+    case R::CubeRotateFromTop3D:
+        return CubeRotateFromTop3D(step);
+    case R::CubeRotateFromBottom3D:
+        return CubeRotateFromBottom3D(step);
     default:
         // The families drawn elsewhere show the target until their routines are in place.
         CopyTargetToView();

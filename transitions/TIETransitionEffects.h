@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/TRegion.h"
@@ -263,6 +264,72 @@ public:
     // The centres of the random shapes shown at step on the grid of the given pitch (at least 1); the run's
     // generator chooses the cells the same way on every frame.
     std::vector<QPoint> RandomShapeCentres(int step, int pitch);
+    // Sweeps, diagonals, zigzags, turning shapes, twists and Pacman: regions that move, turn or sweep.
+    void RevealTarget(const std::optional<TRegion>& region);
+    void DarkenForAlternative(int amount);
+    void ZigzagLeftRightEx(int step, bool reverse, bool oneSide);
+    void ZigzagUpDownEx(int step, bool reverse, bool oneSide);
+    void ZigzagEx(int step, bool reverse, bool oneSide, bool vertical);
+    void CurvedWipeEx(int step, int kind);
+    void WipeDiagonalEx(int step, int corner);
+    void DiagonalSweepEx(int step, bool clockwise);
+    void HalfClockSweepEx(int step, bool clockwise);
+    void FullClockSweepEx(int step, bool clockwise);
+    void FullExpandingClockSweepEx(int step, bool clockwise);
+    void WordHalfClockSweepEx(int step, bool clockwise);
+    void WordFullClockSweepEx(int step, bool clockwise);
+    void WordFullExpandingClockSweepEx(int step, bool clockwise);
+    void RotationalSweepEx(int step, bool clockwise, bool half, bool full, bool twoPhase, bool word);
+    std::optional<TRegion> SweepRegion(int progress, int sign, bool half, bool full, bool mirrored) const;
+    std::optional<TRegion> WholeWordRegion();
+    void RotationalRectangleEx(int step, bool clockwise);
+    void RotationalStarEx(int step, bool clockwise);
+    void SpirallingRectangleEx(int step, bool clockwise);
+    void RotationalTriangularWipe(int step);
+    void StarburstFromCenterEx(int step, bool clockwise);
+    void ArrowWipeEx(int step, int side);
+    void BowTieWipeEx(int step, int kind);
+    void DiagonalCrossToCenter(int step);
+    void DiagonalCrossFromCenter(int step);
+    void AngledTwistEx(int step, bool in);
+    void MultipleAngledTwistEx(int step, bool in);
+    void PacmanEx(int step, int rows, bool simultaneous, bool fromRight);
+    void AdvancePacmanMouth();
+
+    // Page flips and cube rotations: whole frames, flat or in perspective.
+    void PageFlipEx(int step, bool forward);
+    void PageFlipEffect3DEx(int step, bool forward);
+    void ShadePageSide(int step, int edge, bool forward);
+    void CubeRotateFromLeft(int step);
+    void CubeRotateFromRight(int step);
+    void CubeRotateFromTop(int step);
+    void CubeRotateFromBottom(int step);
+    void CubeRotateFromLeft3D(int step);
+    void CubeRotateFromRight3D(int step);
+    void CubeRotateFromTop3D(int step);
+    void CubeRotateFromBottom3D(int step);
+    // The pictures of the cube's two faces, under the light veil of the background colour the faces carry
+    // (first band, second band); targetFirst tells which picture lies in the first band. A band of no size
+    // gets its picture unveiled, as nothing of it is drawn.
+    std::pair<const TIEBitmap*, const TIEBitmap*> CubeFacePictures(int step, bool swap, bool targetFirst,
+                                                                   bool firstShown, bool secondShown);
+    // A picture blended once per run and alpha with the background colour, so no frame blends the whole view.
+    const TIEBitmap& VeiledPicture(bool target, int alpha);
+    struct TVeiledPicture {
+        TIEBitmap Bitmap;
+        bool Target = false;
+        int Alpha = -1;
+        uint64_t Run = 0;
+        QRgb Colour = 0;
+    };
+    std::array<TVeiledPicture, 4> fVeiled;
+    size_t fVeiledNext = 0;
+
+public:
+    // The mouth of the Pacman effects: 0 wide open, 1 and 3 half open, 2 nearly shut.
+    int PacmanState() const { return fPacmanState; }
+    // The two veil alphas (0..255) of the cube rotations at a step: the first band's, then the second's.
+    static std::pair<int, int> CubeVeilAlphas(int step, bool swap);
 
 private:
     TIETransitionParams fParams;

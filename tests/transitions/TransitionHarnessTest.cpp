@@ -130,7 +130,58 @@ const THarnessRow kRows[] = {
     {246, 246, nullptr, kLetterEdges, true, false, false, nullptr, kLetterEdges, true, false},
 };
 
+// Sweeps, diagonals, zigzags, turning shapes, twists, Pacman, page flips and cube rotations; these rows take
+// the place of the ones above for their numbers.
+const char* const kTurn = "odd sizes: the turned shape ends a pixel short of the right and bottom edges";
+const char* const kTriangle = "the turned triangle never covers the picture's corners";
+const char* const kShear = "the cells end sheared by a pixel";
+const char* const kPageLine = "the page's edge line stays at the picture's edge";
+const char* const kVeil = "a light veil of the background colour lies over both faces";
+const char* const kBand = "odd widths: the band's far edge ends a pixel short";
+const char* const kHypotenuse = "the dividing line runs through the far corner";
+const char* const kCross = "odd sizes: the four triangles meet short of the far edges";
+const char* const kNarrowPage = "odd widths: the last page is a column narrower than the half it covers";
+const char* const kSliver = "odd sizes: the collapsed picture keeps a sliver";
+const THarnessRow kSweepsPagesRows[] = {
+    {6, 6, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {8, 8, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {10, 10, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {12, 12, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {77, 84, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {133, 137, nullptr, nullptr, true, false, false, nullptr, kHypotenuse, false, false},
+    // Dividing lines of earlier frames stay beside the moving edge.
+    {138, 138, nullptr, nullptr, true, false, false, nullptr, kHypotenuse, false, true},
+    {139, 140, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {141, 142, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    // Turning shapes leave what earlier frames revealed outside the shape of the moment.
+    {143, 146, nullptr, kTurn, true, true, false, nullptr, kTurn, false, false},
+    {169, 170, nullptr, kTurn, true, true, false, nullptr, kTurn, false, false},
+    {171, 177, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {178, 178, nullptr, kCross, true, false, false, nullptr, kCross, false, false},
+    {179, 180, nullptr, kBand, true, false, false, nullptr, kBand, false, false},
+    {184, 184, nullptr, kTriangle, true, true, false, nullptr, kTriangle, true, true},
+    // The alternative look leaves the earlier pages beside the turning one in the second half.
+    {186, 186, nullptr, kPageLine, false, false, false, nullptr, nullptr, false, true},
+    {187, 187, nullptr, kPageLine, false, false, false, nullptr, kPageLine, false, false},
+    {188, 188, nullptr, kPageLine, false, false, false, nullptr, kNarrowPage, false, false},
+    {189, 189, nullptr, kPageLine, false, false, false, nullptr, kPageLine, false, false},
+    {190, 191, nullptr, nullptr, true, false, false, nullptr, nullptr, true, false},
+    {215, 218, kVeil, kVeil, false, false, false, nullptr, nullptr, false, false},
+    {223, 223, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {224, 224, nullptr, kSliver, true, false, false, nullptr, kSliver, false, false},
+    // Cells drawn over earlier frames; their sheared edges move by a pixel from frame to frame.
+    {225, 225, nullptr, kShear, true, true, false, nullptr, kShear, true, false},
+    {226, 226, nullptr, kSliver, true, false, false, nullptr, kSliver, true, false},
+    // The mouth follows the clock, so a frame depends on when it is drawn.
+    {228, 234, nullptr, nullptr, true, true, false, nullptr, nullptr, true, true},
+    {235, 236, nullptr, nullptr, true, false, false, nullptr, nullptr, false, false},
+    {237, 240, kVeil, kVeil, false, false, false, nullptr, nullptr, false, false},
+    {247, 249, nullptr, nullptr, false, false, false, nullptr, nullptr, false, false},
+};
+
 const THarnessRow& RowFor(int t) {
+    for (const THarnessRow& r : kSweepsPagesRows)
+        if (t >= r.From && t <= r.To) return r;
     const THarnessRow* found = nullptr;
     for (const THarnessRow& r : kRows)
         if (t >= r.From && t <= r.To) found = &r;

@@ -1,0 +1,264 @@
+// Sweeps, turning shapes, twists, Pacman, page flips and cube rotations: the positions and colours their
+// geometry gives at chosen steps, the mouth's clock, and the face mapping they share.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/core/Numeric.h"
+#include "transitions/QuadMapping.h"
+#include "transitions/TIETransitionEffects.h"
+#include "transitions/TransitionTestSupport.h"
+
+namespace {
+
+const QColor kBackground(0x20, 0x40, 0x60);
+
+float Percent(int step) {
+    return float(step * 100.0 / 1024);
+}
+
+struct TRun {
+    TIEBitmap Source, Target, Frame;
+    TIETransitionEffects Engine;
+
+    TRun(int t, int w, int h, bool alt = false) : Source(SourcePicture(w, h)), Target(TargetPicture(w, h)) {
+        Engine.Params().AlternativeStyle = alt;
+        Engine.SetBackground(kBackground);
+        Engine.SetTransition(TIETransitionType(t));
+        Engine.PrepareBitmap(Source, Target);
+    }
+    const TIEBitmap& At(int step) {
+        Engine.CreateBitmap(Percent(step), Frame);
+        return Frame;
+    }
+    bool IsSource(int x, int y) const {
+        return (Frame.Pixel(x, y) & 0xFFFFFF) == (Source.Pixel(x, y) & 0xFFFFFF);
+    }
+    bool IsTarget(int x, int y) const {
+        return (Frame.Pixel(x, y) & 0xFFFFFF) == (Target.Pixel(x, y) & 0xFFFFFF);
+    }
+};
+
+// One channel blended with the background: (c * r + b * (1024 - r)) >> 10.
+uint32_t Shaded(uint32_t p, QColor c, int r) {
+    const auto mix = [&](int shift, int bg) {
+        return ((int((p >> shift) & 255) * r + bg * (1024 - r)) >> 10) << shift;
+    };
+    return uint32_t(mix(16, c.red()) | mix(8, c.green()) | mix(0, c.blue()));
+}
+
+} // namespace
+
+TEST(ClockSweeps, HalfTurnRevealsRightHalfAndFullTurnEverything) {
+    TRun run(139, 16, 9);
+    run.At(512);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_TRUE(x >= 8 ? run.IsTarget(x, y) : run.IsSource(x, y)) << x << "," << y;
+        }
+    // Odd sizes put the far corners beyond the centre's distance to the near ones; they are covered too.
+    for (int t : {139, 140, 235, 236}) {
+        TRun odd(t, 17, 9);
+        EXPECT_TRUE(SameImage(odd.At(1024), odd.Target)) << t;
+    }
+}
+
+TEST(ClockSweeps, TwoPhaseSweepsShowBlackAtMidRun) {
+    const struct {
+        int Type;
+        bool Alt;
+    } cases[] = {{139, true},  {235, true},  {236, true}, {247, false},
+                 {248, false}, {249, false}, {249, true}};
+    for (const auto& c : cases) {
+        TRun run(c.Type, 24, 16, c.Alt);
+        run.At(0);
+        const TIEBitmap& frame = run.At(512);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(frame.Pixel(x, y) & 0xFFFFFF, 0u) << c.Type << " at " << x << "," << y;
+        EXPECT_TRUE(SameImage(run.At(1024), run.Target)) << c.Type;
+    }
+}
+
+TEST(TurningShapes, RectanglesComeBackUprightAtFullSize) {
+    for (int t : {143, 144, 169, 170}) {
+        TRun run(t, 16, 8);
+        run.At(0);
+        run.At(300);
+        EXPECT_TRUE(SameImage(run.At(1024), run.Target)) << t;
+    }
+}
+
+TEST(ZigzagWipes, ClosingBandsEndOnTheTarget) {
+    for (int t : {190, 191})
+        for (bool alt : {false, true})
+            for (const QSize size : {QSize(40, 30), QSize(33, 21), QSize(7, 5)}) {
+                TRun run(t, size.width(), size.height(), alt);
+                run.At(0);
+                run.At(700);
+                EXPECT_TRUE(SameImage(run.At(1024), run.Target)) << t << " " << size.width();
+            }
+}
+
+TEST(ZigzagWipes, FrontReachesTheBottomOfLowPictures) {
+    // Twelve teeth of 1 pixel cover only 11 rows; the front still spans the whole height.
+    TRun run(8, 30, 15);
+    EXPECT_TRUE(SameImage(run.At(1024), run.Target));
+}
+
+TEST(MultipleTwist, CellsReachTheRightEdge) {
+    // 98 / 6 rounds to cells of 16, six of which end at column 96.
+    TRun run(225, 98, 32);
+    run.At(1024);
+    for (int y = 4; y < 28; ++y) EXPECT_FALSE(run.IsSource(96, y)) << y;
+}
+
+TEST(Pacman, FourRowsAtStep300EatRowOneFromTheRight) {
+    uint32_t now = 1000;
+    TRun run(231, 64, 48);
+    run.Engine.SetTickSource([&] { return now; });
+    run.At(300);
+    // h = 13, slice 256: row 1 (rows 13..25) runs right to left and has reached x = 64 - MulDiv(64, 44, 256).
+    const int x = 64 - MulDiv(64, 44, 256);
+    ASSERT_EQ(x, 53);
+    EXPECT_TRUE(run.IsTarget(10, 5));  // row 0 is finished
+    EXPECT_TRUE(run.IsTarget(53, 14)); // the eaten band
+    EXPECT_TRUE(run.IsTarget(63, 25));
+    EXPECT_TRUE(run.IsSource(45, 14)); // ahead of the body
+    EXPECT_TRUE(run.IsSource(50, 19)); // inside the wide-open mouth
+    EXPECT_TRUE(run.IsTarget(32, 18)); // a pellet ahead, centred at 33 with radius 1
+    EXPECT_TRUE(run.IsSource(30, 19)); // between pellets
+    EXPECT_TRUE(run.IsSource(10, 30)); // row 2 not started
+}
+
+TEST(Pacman, MouthFollowsTheEngineClock) {
+    uint32_t now = 5000;
+    TRun run(231, 64, 48);
+    run.Engine.SetTickSource([&] { return now; });
+    const int expected[] = {0, 0, 1, 2, 3, 0};
+    const uint32_t advance[] = {0, 50, 60, 101, 101, 101};
+    for (int i = 0; i < 6; ++i) {
+        now += advance[i];
+        run.At(300);
+        EXPECT_EQ(run.Engine.PacmanState(), expected[i]) << i;
+        if (expected[i] == 2) {
+            EXPECT_TRUE(run.IsTarget(50, 19)); // nearly shut: the body covers the pixel
+        }
+    }
+    // A new run starts wide open whatever the clock did.
+    now += 250;
+    run.Engine.PrepareBitmap(run.Source, run.Target);
+    run.At(300);
+    EXPECT_EQ(run.Engine.PacmanState(), 0);
+}
+
+TEST(PageFlip, ShadingAndEdgeAtAQuarterOfTheRun) {
+    TRun run(186, 64, 8);
+    run.At(0);
+    const TIEBitmap& frame = run.At(256);
+    // The page ends at c = 32 + MulDiv(64, 256, 1024) = 48; beyond it the target is shaded with r = 768.
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(frame.Pixel(48, y) & 0xFFFFFF, 0u) << y;
+        for (int x : {49, 55, 63})
+            EXPECT_EQ(frame.Pixel(x, y) & 0xFFFFFF, Shaded(run.Target.Pixel(x, y), kBackground, 768)) << x;
+        EXPECT_TRUE(run.IsSource(5, y));
+    }
+}
+
+TEST(PageFlip, EdgeOnAtMidRunWithoutShading) {
+    TRun run(186, 64, 8);
+    run.At(0);
+    run.At(512);
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(run.Frame.Pixel(32, y) & 0xFFFFFF, 0u);
+        for (int x = 33; x < 64; ++x) EXPECT_TRUE(run.IsTarget(x, y)) << x;
+        for (int x = 0; x < 32; ++x) EXPECT_TRUE(run.IsSource(x, y)) << x;
+    }
+}
+
+TEST(PageFlip, PerspectiveTurnShowsTheBackground) {
+    for (int t : {187, 189}) {
+        TRun run(t, 64, 40);
+        run.At(0);
+        run.At(300);
+        // a = MulDiv(40, 300, 5120) = 2: the spine is shortened, so the background shows above and below it.
+        EXPECT_EQ(run.Frame.Pixel(32, 0) & 0xFFFFFF, kBackground.rgb() & 0xFFFFFF) << t;
+        EXPECT_EQ(run.Frame.Pixel(32, 39) & 0xFFFFFF, kBackground.rgb() & 0xFFFFFF) << t;
+    }
+}
+
+TEST(CubeRotation, VeilAlphas) {
+    const struct {
+        int Step;
+        bool Swap;
+        int First, Second;
+    } cases[] = {{0, false, 16, 15},   {0, true, 15, 16},  {512, false, 15, 15}, {1024, false, 15, 16},
+                 {1024, true, 16, 15}, {57, false, 16, 15}, {58, false, 15, 15}};
+    for (const auto& c : cases) {
+        const auto [first, second] = TIETransitionEffects::CubeVeilAlphas(c.Step, c.Swap);
+        EXPECT_EQ(first, c.First) << c.Step << " " << c.Swap;
+        EXPECT_EQ(second, c.Second) << c.Step << " " << c.Swap;
+    }
+}
+
+TEST(CubeRotation, WholeFrameAtStepZeroUnderTheVeil) {
+    for (int t : {215, 216, 217, 218, 237, 238, 239, 240}) {
+        TRun run(t, 32, 20);
+        const TIEBitmap& frame = run.At(0);
+        // The source fills the view; at step 0 its band carries alpha 16 whichever side it lies on.
+        const int alpha = 16;
+        for (const QPoint p : {QPoint(0, 0), QPoint(17, 9), QPoint(31, 19)}) {
+            const uint32_t s = run.Source.Pixel(p.x(), p.y());
+            const auto blend = [&](int shift, int bg) {
+                const double v = (bg * alpha + int((s >> shift) & 255) * (255 - alpha)) / 255.0;
+                return uint32_t(std::lround(v)) << shift;
+            };
+            const uint32_t want =
+                blend(16, kBackground.red()) | blend(8, kBackground.green()) | blend(0, kBackground.blue());
+            EXPECT_EQ(frame.Pixel(p.x(), p.y()) & 0xFFFFFF, want) << t << " at " << p.x() << "," << p.y();
+        }
+    }
+}
+
+TEST(QuadMapping, UprightRectangleIsAnExactCopyAndMirroredCornersMirror) {
+    const TIEBitmap src = SourcePicture(9, 7);
+    TIEBitmap dst(9, 7);
+    MapQuad(dst, {QPointF(0, 0), QPointF(9, 0), QPointF(9, 7), QPointF(0, 7)}, src, QRect(0, 0, 9, 7));
+    EXPECT_TRUE(SameImage(dst, src));
+    MapQuad(dst, {QPointF(9, 0), QPointF(0, 0), QPointF(0, 7), QPointF(9, 7)}, src, QRect(0, 0, 9, 7));
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(dst.Pixel(x, y), src.Pixel(8 - x, y));
+}
+
+TEST(QuadMapping, EdgeOnFacesDrawNothing) {
+    const TIEBitmap src = SourcePicture(8, 8);
+    TIEBitmap dst(8, 8);
+    dst.Image().fill(0xFF123456u);
+    const TQuad flat[] = {
+        {QPointF(4, 0), QPointF(4, 0), QPointF(4, 8), QPointF(4, 8)}, // zero width
+        {QPointF(0, 3), QPointF(8, 3), QPointF(8, 3), QPointF(0, 3)}, // zero height
+        {QPointF(0, 0), QPointF(4, 4), QPointF(8, 8), QPointF(2, 2)}, // all on one line
+    };
+    for (const TQuad& q : flat) MapQuad(dst, q, src, QRect(0, 0, 8, 8));
+    MapParallelogram(dst, QPointF(4, 4), QPointF(8, 0), QPointF(0, 8), src, QRect(0, 0, 8, 8));
+    FillOutsideQuads(dst, {flat[0]}, Qt::red);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(dst.Pixel(x, y) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(QuadMapping, FillOutsideLeavesExactlyTheFacesAlone) {
+    const TIEBitmap src = SourcePicture(20, 10);
+    TIEBitmap dst(20, 10);
+    const TQuad face{QPointF(2, 1), QPointF(12, 0), QPointF(12, 10), QPointF(2, 9)};
+    dst.Image().fill(0xFF000000u);
+    FillOutsideQuads(dst, {face}, Qt::red);
+    MapQuad(dst, face, src, QRect(0, 0, 20, 10));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_NE(dst.Pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+            if (x < 2 || x >= 12) {
+                ASSERT_EQ(dst.Pixel(x, y) & 0xFFFFFF, 0xFF0000u);
+            }
+        }
+}

@@ -1,0 +1,29 @@
+// Maps a rectangle of a picture onto a convex quadrilateral or a parallelogram of another (perspective and
+// skewed faces of the page, cube and twist effects), sampling the nearest source pixel.
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QRect>
+#include <array>
+#include <initializer_list>
+
+#include "platform/image/TIEBitmap.h"
+
+// Corners upper-left, upper-right, lower-right, lower-left: the images of srcRect's corners in that order.
+using TQuad = std::array<QPointF, 4>;
+
+// Covers the pixels of dst whose centres lie inside quad (left and top edges included, right and bottom
+// excluded), each with the source pixel its centre maps to; samples outside src are taken from its nearest
+// edge. A quadrilateral of no area (a face seen edge-on) or an empty source draws nothing.
+// With a clip, only pixels inside it are drawn.
+void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRect& srcRect,
+             const QRect* clip = nullptr);
+
+// The parallelogram of the images of srcRect's upper-left (p0), upper-right (p1) and lower-left (p2) corners.
+void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const TIEBitmap& src,
+                      const QRect& srcRect);
+
+// Fills the pixels of dst that none of the quads covers (by the same rule as MapQuad) with color; faces that
+// MapQuad would not draw cover nothing.
+void FillOutsideQuads(TIEBitmap& dst, std::initializer_list<TQuad> quads, QColor color);
