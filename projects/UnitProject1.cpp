@@ -488,6 +488,30 @@ void TFormProjectNew::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+// Drags between the file list and the project list: only from the other list, never during a long job; the
+// dragged items stay where they came from (the drop handler decides what happens).
+bool TFormProjectNew::HandleListDrag(QEvent* event, QWidget* from, const std::function<void()>& onDrop) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->source() == from && !TLongJobGuard::Running())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    if (type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->source() == from) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            onDrop();
+        }
+        return true;
+    }
+    return false;
+}
+
 bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && watched->isWidgetType()) {
@@ -514,41 +538,12 @@ bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
             const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
             ListView1MouseMove(p.x(), p.y());
-        } else if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->source() == JvFileListBox1 && !TLongJobGuard::Running())
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        } else if (type == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->source() == JvFileListBox1) {
-                // The files stay in the file list.
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                ListView1DragDrop();
-            }
+        } else if (HandleListDrag(event, JvFileListBox1, [this] { ListView1DragDrop(); })) {
             return true;
         }
     } else if (watched == JvFileListBox1->viewport()) {
-        if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->source() == ListView1 && !TLongJobGuard::Running())
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        } else if (type == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->source() == ListView1) {
-                // The rows go away here; the list view must not remove anything itself.
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                JvFileListBox1DragDrop();
-            }
-            return true;
-        }
+        // The rows dropped here go away; the list view must not remove anything itself.
+        if (HandleListDrag(event, ListView1, [this] { JvFileListBox1DragDrop(); })) return true;
     } else if (type == QEvent::KeyRelease && watched->isWidgetType() &&
                static_cast<QWidget*>(watched)->window() == this) {
         // The press is over: a later press, even at the same address, is a new key.
