@@ -462,3 +462,20 @@ TEST_F(MainWindowTest, SlidesCarryTheCaptionBarAndTheTextOverlay) {
     EXPECT_NE(fMain->ImageView1->IEBitmap().Image(), plain); // the overlay is drawn into the shown picture
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, GermanLanguageFileTranslatesTheWindowAndItsMessages) {
+    // Language files are looked up beside the program.
+    const QString name = "QvTestGerman.lng";
+    const QString beside = Paths::ProgramFolder() + name;
+    QFile::remove(beside);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("QV_TEST_DATA") + "/lng/German.lng", beside));
+    StoreOption("Language", name);
+    Start({fDir.path()});
+    EXPECT_EQ(fMain->ButtonOpen->text(), QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(fMain->ButtonExit->text(), "Beenden");
+    EXPECT_EQ(fMain->PromptPanel1->text(), "Mit der rechten Maustaste den Vollbildmodus verlassen");
+    fMain.reset();
+    QFile::remove(beside);
+}
+} // namespace
