@@ -54,7 +54,7 @@ TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& ho
 
 // A file is in use when it exists and cannot be opened for reading, or its size or modification time
 // changes within sampleMs. False for an empty path or a file that does not exist. Never opens for writing.
-bool IsFileInUse(const QString& path, int sampleMs = 100);
+bool IsFileInUse(const QString& path, int sampleMs = 50);
 
 // The project manager's "Make EXE, SCR" command: everything but gathering the rows and the sound list. Each
 // hook left empty falls back to the plain dialog or action.
