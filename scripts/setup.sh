@@ -8,7 +8,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libtiff-dev libgif-dev libexiv2-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-  libsdl2-mixer-dev timgm6mb-soundfont
+  libsdl2-mixer-dev libmpg123-dev timgm6mb-soundfont
   fonts-liberation2 xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick
 )

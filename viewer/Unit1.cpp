@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -25,14 +26,17 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
+#include "platform/media/TMediaPlayer.h"
 #include "ui_TFormMain.h"
 #include "viewer/SettingsStore.h"
+#include "viewer/SlideDisplay.h"
 #include "viewer/SlideLine.h"
 #include "viewer/SlideShow.h"
 #include "viewer/UnitSound.h"
+#include "viewer/UnitTransitionList.h"
+#include <QPixmap>
 
 TFormMain* FormMain = nullptr;
-int TransitionCount = 249;
 QString VersionString;
 QString AppDataDir;
 QString ApplicationTitle;
@@ -40,9 +44,6 @@ QStringList SlideList;
 QStringList RandomHistory;
 int CurrentSlideIndex = -1;
 int PreviousSlideIndex = 0;
-int TotalSoundLength = 0;
-int CurrentTrack = -1;
-bool MusicPlaying = true;
 bool ScreenSaverMode = false;
 bool ExitAtEndSwitch = false;
 bool FullScreenSwitch = false;
@@ -137,8 +138,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a :
-         {ui->ButtonSound, ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse, ui->ButtonDescription})
+    for (QAction* a : {ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse, ui->ButtonDescription})
         a->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
@@ -146,6 +146,8 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
         a->setEnabled(false);
 
     connect(ButtonOpen, &QAction::triggered, this, [this] { ButtonOpenClick(); });
+    connect(ui->ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
+    connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
     connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
@@ -187,6 +189,11 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ui->Rotate180_1, &QAction::triggered, this, [this] { Rotate180Click(); });
     connect(ui->Rotate90cw_1, &QAction::triggered, this, [this] { Rotate90cwClick(); });
     connect(ui->Exit1, &QAction::triggered, this, [this] { ButtonExitClick(); });
+    connect(ui->ZoomIn1, &QAction::triggered, this, [this] { ZoomIn1Click(); });
+    connect(ui->ZoomOut1, &QAction::triggered, this, [this] { ZoomOut1Click(); });
+    connect(ui->Zoom1001, &QAction::triggered, this, [this] { Zoom1001Click(); });
+    connect(ui->FitImage1, &QAction::triggered, this, [this] { FitImage1Click(); });
+    connect(ImageView1, &TImageView::OnTransitionStop, this, [this] { ImageView1Stop(); });
 
     // Status bar pop-up menu.
     PromptBar1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -209,7 +216,6 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
 
     // 2. Version and title.
-    TransitionCount = 249;
     ReadFileVersion();
     ApplicationTitle = QStringLiteral("Quorvane ") + VersionString;
     // 3. Special folders.
@@ -346,20 +352,15 @@ void TFormMain::FormShow() {
         LangChanger1.TranslateMessage("Use right mouse button to exit from Full screen mode"));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
     PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
-    // 10. Background.
-    ApplyViewBackground();
+    // 10. Skin.
+    SkinData1.LoadFromStore(Settings.SkinIndex);
+    SkinData1.SetActive(Settings.UseSkin);
+    SkinData1SkinChanged();
     if (fSettingsLoadFailed) TApplication::ShowException(fSettingsLoadError);
     // 11. Deferred start.
     raise();
     activateWindow();
     QMetaObject::invokeMethod(this, &TFormMain::StartFromCommandLine, Qt::QueuedConnection);
-}
-
-void TFormMain::ApplyViewBackground() {
-    if (Settings.UseBackground)
-        ImageView1->SetBackground(ColorToQColor(Settings.BackgroundColor));
-    else
-        ImageView1->SetBackground(palette().color(QPalette::Button));
 }
 
 void TFormMain::Resetposition1Click() {
@@ -373,24 +374,14 @@ void TFormMain::StartFromCommandLine() {
     // 1. Command-line path.
     if (!fArgs.isEmpty() && fArgs.first() != QLatin1String("/splash")) {
         Timer1->stop();
-        SlideList.clear();
-        RandomHistory.clear();
-        PreviousSlideIndex = 0;
+        ClearSlideList();
         OpenedPath = fArgs.first();
         if (IsListFile(OpenedPath)) {
             TListFileContent content;
-            try {
-                content = ReadListFile(OpenedPath);
-            } catch (const EQuorvaneError& e) {
-                // The list stays empty and nothing else changes.
-                CurrentSlideIndex = -1;
-                TApplication::ShowException(e.Message());
-                return;
-            }
-            for (const QString& sound : content.sounds) {
-                // Sound files keep their letter case: a lower-cased path does not exist on Linux.
-                FormSound->ListView1->addItem(sound);
-            }
+            if (!ReadListFileOrReport(OpenedPath, content)) return;
+            // Sound files keep their letter case: a lower-cased path does not exist on Linux. One that cannot
+            // be opened is reported and left out; the slides still open.
+            for (const QString& sound : content.sounds) FormSound->AddSoundLine(sound);
             for (const QString& line : content.slides)
                 if (TImageIO::IsKnownReadFormat(ListLineField(line, 0))) SlideList << line;
             if (SlideList.isEmpty()) {
@@ -444,7 +435,7 @@ void TFormMain::StartFromCommandLine() {
     if (FullScreenSwitch && !FullScreenStarted) {
         SavedBounds = geometry();
         TBToolbar1->hide();
-        showFullScreen();
+        ShowFullScreenOnItsScreen();
         ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
                                       ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
                                       : ColorToQColor(Settings.BackgroundColorFull));
@@ -536,21 +527,13 @@ void TFormMain::ButtonOpenClick() {
         if (wasEnabled) Timer1->start();
         return;
     }
-    SlideList.clear();
-    RandomHistory.clear();
-    PreviousSlideIndex = 0;
+    ClearSlideList();
     CurrentTrack = -1;
     if (!chosen.isEmpty()) OpenedPath = chosen;
     Settings.LastFolder = OpenedPath;
     if (IsListFile(OpenedPath)) {
         TListFileContent content;
-        try {
-            content = ReadListFile(OpenedPath);
-        } catch (const EQuorvaneError& e) {
-            CurrentSlideIndex = -1;
-            TApplication::ShowException(e.Message());
-            return;
-        }
+        if (!ReadListFileOrReport(OpenedPath, content)) return;
         for (const QString& line : content.slides)
             if (IsShowableFile(ListLineField(line, 0))) SlideList << line;
         FirstSlideRule();
@@ -561,9 +544,7 @@ void TFormMain::ButtonOpenClick() {
         } else if (!FolderMonitor1->directories().isEmpty()) {
             FolderMonitor1->removePaths(FolderMonitor1->directories());
         }
-        SlideList.clear();
-        RandomHistory.clear();
-        PreviousSlideIndex = 0;
+        ClearSlideList();
         QStringList listed;
         ListFolder(OpenedPath, listed, true);
         SortSlideList(listed, Settings.SortFiles);
@@ -578,6 +559,7 @@ void TFormMain::StopShowAtEnd() {
     Timer1->stop();
     if (Settings.SoundSynhroMode != 0) CurrentSlideIndex = 0;
     ButtonStartClick();
+    StopMusic();
     if (ExitAtEndSwitch) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
@@ -644,6 +626,10 @@ void TFormMain::Timer1Timer() {
     Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()), TotalSoundLength,
                                       CurrentSlideInterval, Settings.ShowDelay));
     FirstShowPending = false;
+    if (ImageView1->TransitionRunning()) {
+        if (Settings.SoundSynhroMode == 0) return;
+        ImageView1->AbortTransition();
+    }
     if (Settings.FolderMonitor) {
         ButtonRightClick();
     } else if (Settings.Forward) {
@@ -670,7 +656,26 @@ void TFormMain::ButtonStartClick() {
         SetStartLook(false);
         Settings.Timed = false;
         Timer1->stop();
+        if (Settings.SoundSynhroMode != 0) StopMusic();
     }
+}
+
+void TFormMain::StopMusic() {
+    if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+}
+
+void TFormMain::ButtonSoundClick() {
+    MusicPlaying = false;
+    Timer1->stop();
+    FormSound->MediaPlayer1->SetNotify(false);
+    StopMusic();
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(FormSound);
+    FormSound->exec();
+    MusicPlaying = true;
+    CurrentTrack = -1;
+    FormSound->MediaPlayer1->SetNotify(true);
+    Timer1->start();
 }
 
 void TFormMain::StartFromList() {
@@ -700,10 +705,11 @@ void TFormMain::FolderMonitor1Notifications0Change() {
     }
 }
 
-bool TFormMain::LoadSlidePicture(const QString& path, QString* error) {
-    // Decode no more pixels than the screen can show; either orientation may be needed after rotation.
+bool TFormMain::LoadSlidePicture(const QString& path, QString* error, bool whole) {
+    // Decode no more pixels than the screen can show (either orientation may be needed after rotation),
+    // unless the pan or zoom motion needs the whole picture.
     QSize limit;
-    if (QScreen* screen = this->screen()) {
+    if (QScreen* screen = this->screen(); screen && !whole) {
         const QSize s = screen->size() * screen->devicePixelRatio();
         const int side = std::max(s.width(), s.height());
         limit = QSize(side, side);
@@ -712,8 +718,11 @@ bool TFormMain::LoadSlidePicture(const QString& path, QString* error) {
     io.AdjustOrientation = Settings.AdjustOrientation;
     TIEBitmap loaded;
     if (!io.LoadFromFile(path, loaded, error, limit)) return false;
+    fLoadedParams.GIF_ImageCount = io.Params.GIF_ImageCount;
+    fLoadedParams.ImageDelayTime = io.Params.ImageDelayTime;
     fUnrotated = loaded;
     ImageView1->IEBitmap() = std::move(loaded);
+    ImageView1->Update();
     return true;
 }
 
@@ -728,19 +737,50 @@ void TFormMain::ApplyRotation(const QString& code) {
         TImageProc::Rotate(bmp, 180);
 }
 
+int TFormMain::RandomEffect() {
+    return PickRandomEffect(
+        [](int effect) {
+            if (!FormTransitionList) return true;
+            const QListWidgetItem* item = FormTransitionList->TransList->item(effect - 1);
+            return item && item->checkState() == Qt::Checked;
+        },
+        TRandom::Global());
+}
+
+void TFormMain::PassOverBusySlide() {
+    if (++fBusyPassOvers > SlideList.size()) {
+        fBusyPassOvers = 0;
+        return;
+    }
+    QMetaObject::invokeMethod(this, &TFormMain::Timer1Timer, Qt::QueuedConnection);
+}
+
 void TFormMain::ShowSlide() {
+    // 1.
     FirstShowPending = false;
+    // 3.
     CurrentSlideInterval = 0;
     if (SlideList.isEmpty()) return;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
-    ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    // 4.
+    if (Settings.PanoramaMode)
+        ImageView1->SetFitMode(false, false);
+    else
+        ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    ImageView1->Fit();
+    // 5.
     const QString line = SlideList[CurrentSlideIndex];
     CurrentSlidePath = ListLineField(line, 0);
     CurrentRotation = ListLineField(line, 1);
+    const QString effectText = ListLineField(line, 2);
     CurrentSlideInterval = ToIntOr(ListLineField(line, 3), 0);
+    const QString ext = Paths::LowerExt(CurrentSlidePath);
+    const bool isVideo =
+        ext == QLatin1String(".avi") || ext == QLatin1String(".mp4") || ext == QLatin1String(".mkv");
 
-    bool shown = false;
+    // 6. A missing file.
     if (!IsShowableFile(CurrentSlidePath) || !QFileInfo::exists(CurrentSlidePath)) {
+        VideoSlide = AnimatedGifSlide = false;
         if (Settings.FolderMonitor) {
             SlideList.removeAt(CurrentSlideIndex);
             if (CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
@@ -749,35 +789,160 @@ void TFormMain::ShowSlide() {
                 QMetaObject::invokeMethod(this, &TFormMain::ShowSlide, Qt::QueuedConnection);
                 return;
             }
+            CurrentSlideIndex = 0;
         } else {
             SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
         }
     } else {
-        QString error;
-        if (!KeepLoadedImage && !LoadSlidePicture(CurrentSlidePath, &error)) {
-            // A damaged picture is reported like a missing one; the previous picture stays.
-            SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
-        } else {
-            if (!KeepLoadedImage)
-                Settings.AutoFolder = CurrentSlidePath;
-            else if (!fUnrotated.IsEmpty())
-                ImageView1->IEBitmap() = fUnrotated;
-            ApplyRotation(CurrentRotation);
-            ImageView1->Update();
-            shown = true;
+        // 7.
+        if (!FirstDisplay) ImageView1->PrepareTransition();
+        // 8.
+        if (!KeepLoadedImage) {
+            if (IsFileBusy(CurrentSlidePath)) {
+                VideoSlide = AnimatedGifSlide = false;
+                PassOverBusySlide();
+                return;
+            }
+            fBusyPassOvers = 0;
+            QString error;
+            if (isVideo) {
+                // A video shows its frames once playback starts.
+                ImageView1->IEBitmap().Clear();
+                fUnrotated.Clear();
+                fLoadedParams = {};
+            } else if (!LoadSlidePicture(CurrentSlidePath, &error)) {
+                // A damaged picture is passed over like a busy one; the caption says what happened.
+                SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath +
+                                 QStringLiteral(" is NOT FOUND"));
+                VideoSlide = AnimatedGifSlide = false;
+                PassOverBusySlide();
+                return;
+            }
+            Settings.AutoFolder = CurrentSlidePath;
+        } else if (!fUnrotated.IsEmpty()) {
+            ImageView1->IEBitmap() = fUnrotated;
         }
-    }
-    if (shown) {
+        // 9.
+        AnimatedGifSlide = ext == QLatin1String(".gif") && fLoadedParams.GIF_ImageCount >= 2;
+        VideoSlide = isVideo;
+        // 10.
+        if (FirstDisplay) ImageView1->Update();
+        // 11.
+        if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
+        // 12.
+        ApplyRotation(CurrentRotation);
+        // 13.
+        CurrentEffect = ChooseEffect(effectText, Settings.Effect, KeepLoadedImage, Settings.EnableTransition,
+                                     [this] { return RandomEffect(); });
+        // 14. The first frame of the pan or the zoom.
+        TIEBitmap& picture = ImageView1->IEBitmap();
+        if (!picture.IsEmpty() && ImageView1->height() > 0) {
+            const float imageAspect = float(picture.Width()) / float(picture.Height());
+            const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
+            if (pan && imageAspect > ViewAspectRatio) {
+                MakePanStartFrame(picture, ViewAspectRatio,
+                                  PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
+            } else if (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut) &&
+                       ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex) == 0) {
+                MakeZoomStartFrame(picture, ViewAspectRatio, Settings.ZoomVal, ImageView1->size());
+            }
+        }
+        ImageView1->Update();
+        // 15.
         SetCaption(CurrentSlidePath);
-        if (FullScreenActive && Settings.backcolor_auto)
-            ImageView1->SetBackground(TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500));
+        // 17.
+        if (FullScreenActive && Settings.backcolor_auto && !picture.IsEmpty()) {
+            ImageView1->SetBackground(TImageProc::CalcAverageRGB(picture, 500));
+            ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
+        }
+        // 19.
+        if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
+        if (!FirstDisplay && !VideoSlide)
+            ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
+        else if (isVideo || ext == QLatin1String(".gif"))
+            ImageView1Stop();
+        fPanMotionStarted = fZoomMotionStarted = false;
     }
-    // End of every display.
+    // 20. End of every display.
     CurrentRotation.clear();
     KeepLoadedImage = false;
     FirstDisplay = false;
     if (Settings.SoundSynhroMode == 0) UpdateShowState();
+    ZoomChange();
+    if (Settings.PanoramaMode && !ImageView1->TransitionRunning()) PanScrolling();
     Settings.SlideIndex = CurrentSlideIndex;
+}
+
+void TFormMain::ImageView1Stop() {
+    // 1. The end of the slide's transition starts its motion.
+    if ((Settings.PanoramaMode || Settings.ZoomMode) && !fPanMotionStarted && !fZoomMotionStarted)
+        PanScrolling();
+    // 2, 3. Animated pictures and videos play from here; their playback arrives with the media layer.
+    if (AnimatedGifSlide || VideoSlide) {
+        fTimerWasEnabled = Timer1->isActive();
+        if (VideoSlide) Timer1->stop();
+    }
+}
+
+void TFormMain::PanScrolling() {
+    const int duration = Settings.ShowDelay - Settings.Duration;
+    if (ImageView1->height() <= 0 || ImageView1->width() <= 0) return; // no client area: no motion
+    const double a = double(ImageView1->width()) / double(ImageView1->height());
+    const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
+    const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
+    if (!pan && !zoom) return;
+    ImageView1->PrepareTransition();
+    if (QFileInfo::exists(CurrentSlidePath)) {
+        if (IsFileBusy(CurrentSlidePath)) {
+            PassOverBusySlide();
+            return;
+        }
+        QString error;
+        if (!LoadSlidePicture(CurrentSlidePath, &error, true)) return;
+    }
+    const TIEBitmap& picture = ImageView1->IEBitmap();
+    if (picture.IsEmpty()) return;
+    const int w = picture.Width(), h = picture.Height();
+    const float imageAspect = float(w) / float(h);
+    if (pan && imageAspect > ViewAspectRatio) {
+        const TMotionRects r =
+            PanRects(w, h, a, PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
+        fPanMotionStarted = true;
+        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
+    }
+    if (zoom && !fPanMotionStarted) {
+        const TMotionRects r = ZoomRects(w, h, Settings.ZoomVal,
+                                         ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex));
+        fZoomMotionStarted = true;
+        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
+    }
+}
+
+void TFormMain::ZoomChange() {
+    ImageView1->setCursor(ImageView1->Zoom() > 100.0 ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    if (fCursorHidden) ImageView1->setCursor(Qt::BlankCursor);
+    ImageView1->setFocus();
+}
+
+void TFormMain::ZoomIn1Click() {
+    ImageView1->SetZoom(ImageView1->Zoom() * 1.4142135623730951);
+    ZoomChange();
+}
+
+void TFormMain::ZoomOut1Click() {
+    ImageView1->SetZoom(ImageView1->Zoom() * 0.7071067811865476);
+    ZoomChange();
+}
+
+void TFormMain::Zoom1001Click() {
+    ImageView1->SetZoom(100.0);
+    ZoomChange();
+}
+
+void TFormMain::FitImage1Click() {
+    ImageView1->SetFitMode(true, true);
+    ImageView1->Fit();
+    ZoomChange();
 }
 
 void TFormMain::RotateTo(const QString& code) {
@@ -866,6 +1031,13 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
     case Qt::Key_F1:
         Content1Click();
         break;
+    case Qt::Key_Plus:
+        // Only the keypad's plus and minus zoom; the main row's keys do nothing here.
+        if (shift & Qt::KeypadModifier) ZoomIn1Click();
+        break;
+    case Qt::Key_Minus:
+        if (shift & Qt::KeypadModifier) ZoomOut1Click();
+        break;
     default:
         break;
     }
@@ -879,7 +1051,7 @@ void TFormMain::EnterFullScreen() {
     SavedBounds = geometry();
     TBToolbar1->hide();
     setWindowFlag(Qt::FramelessWindowHint, true);
-    showFullScreen();
+    ShowFullScreenOnItsScreen();
     ImageView1->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     TimerHideCursor->start();
@@ -905,7 +1077,7 @@ void TFormMain::FullNormalScreenClick() {
     setWindowFlag(Qt::FramelessWindowHint, false);
     showNormal();
     TBToolbar1->show();
-    ApplyViewBackground();
+    SkinData1SkinChanged();
     ImageView1->unsetCursor();
     fCursorHidden = false;
     TimerHideCursor->stop();
@@ -974,6 +1146,7 @@ void TFormMain::FormClose() {
     TimedAtClose = Settings.Timed;
     Settings.Timed = false;
     Timer1->stop();
+    StopMusic();
     ImageView1->Blank();
     SlideList.clear();
     RandomHistory.clear();
@@ -1074,5 +1247,97 @@ void TFormMain::JvDropTarget1DragDrop(const QStringList& paths) {
         CurrentSlideIndex = 0;
         EnableNavigation();
         ShowSlide();
+    }
+}
+
+void TFormMain::SkinData1SkinChanged() {
+    ImageView1->Blank();
+    if (Settings.UseBackground) {
+        ApplyBackground();
+        return;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(TBToolbar1), TBToolWindow1}) w->setProperty("tag", 0);
+    ImageView1->SetBackground(Settings.UseSkin ? SkinData1.Skin().Color : ColorToQColor(clBtnFace));
+    ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
+    ImageView1->SetWallpaper(QImage(), TImageView::iewoTile);
+    TBToolbar1->setPalette(QPalette());
+    TBToolbar1->setAutoFillBackground(false);
+    SkinData1.Apply(this);
+}
+
+void TFormMain::ApplyBackground() {
+    ImageView1->SetBackground(ColorToQColor(Settings.BackgroundColor));
+    ImageView1->SetGradientEndColor(ColorToQColor(Settings.BackgroundColor2));
+    ImageView1->SetBackgroundStyle(Settings.BackgroundColor == Settings.BackgroundColor2
+                                       ? TImageView::iebsSolid
+                                       : TImageView::iebsGradient);
+    // The tool bar and the caption bar are left out of the skin and take the background colour.
+    QColor barColor = ColorToQColor(Settings.BackgroundColor);
+    QImage wallpaper;
+    if (Settings.BackgroundImage) {
+        barColor = ColorToQColor(clBtnFace);
+        ImageView1->SetBackground(barColor);
+        TImageIO io;
+        TIEBitmap picture;
+        QString error;
+        if (QFileInfo::exists(Settings.BackgroundImageFile) &&
+            io.LoadFromFile(Settings.BackgroundImageFile, picture, &error))
+            wallpaper = picture.Image();
+    }
+    for (QWidget* w : {static_cast<QWidget*>(TBToolbar1), TBToolWindow1}) {
+        w->setProperty("tag", TSkinData::DisableTag);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, barColor);
+        p.setColor(QPalette::Button, barColor);
+        if (!wallpaper.isNull()) p.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(wallpaper)));
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    if (wallpaper.isNull()) {
+        ImageView1->SetWallpaper(QImage(), TImageView::iewoTile);
+    } else {
+        const auto style = Settings.BackgroundImageMode == 1   ? TImageView::iewoStretch
+                           : Settings.BackgroundImageMode == 2 ? TImageView::iewoNormal
+                                                               : TImageView::iewoTile;
+        ImageView1->SetWallpaper(wallpaper, style);
+        ImageView1->SetBackgroundStyle(TImageView::iebsWallpaper);
+    }
+    if (Settings.UseSkin) SkinData1.Apply(this);
+}
+
+void TFormMain::ButtonGetLanguageClick() {
+    // The forms of the program that exist for the whole run are saved as they stand; the template goes to
+    // the user's data folder.
+    QString error;
+    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
+                          static_cast<QWidget*>(FormTransitionList)}) {
+        if (form && !LangChanger1.SaveProperties(form, skStringProperties, &error)) {
+            TApplication::ShowException(error);
+            return;
+        }
+    }
+}
+
+void TFormMain::ShowFullScreenOnItsScreen() {
+    showFullScreen();
+    // Without a window manager nothing resizes a full-screen window: cover the screen ourselves.
+    if (QScreen* screen = this->screen()) setGeometry(screen->geometry());
+}
+
+void TFormMain::ClearSlideList() {
+    SlideList.clear();
+    RandomHistory.clear();
+    PreviousSlideIndex = 0;
+}
+
+bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& content) {
+    try {
+        content = ReadListFile(path);
+        return true;
+    } catch (const EQuorvaneError& e) {
+        // The list stays empty and nothing else changes.
+        CurrentSlideIndex = -1;
+        TApplication::ShowException(e.Message());
+        return false;
     }
 }

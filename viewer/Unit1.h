@@ -14,18 +14,32 @@
 #include <functional>
 #include <memory>
 
+#include "platform/skins/TSkinData.h"
 #include "platform/widgets/TImageView.h"
+#include "transitions/TransitionCatalogue.h"
 #include "viewer/LangChanger.h"
+#include "viewer/SlideShow.h"
 
 namespace Ui {
 class TFormMain;
-}
+
+// What the display needs to know of the picture last loaded.
+struct TIOParamsSnapshot {
+    int GIF_ImageCount = 0;
+    int ImageDelayTime = 0;
+};
+} // namespace Ui
 
 class TFormMain;
 
+// What the display needs to know of the picture last loaded.
+struct TIOParamsSnapshot {
+    int GIF_ImageCount = 0;
+    int ImageDelayTime = 0;
+};
+
 // Program-wide state of the main program.
 extern TFormMain* FormMain;
-extern int TransitionCount;
 extern QString VersionString;
 extern QString AppDataDir;
 extern QString ApplicationTitle;
@@ -33,9 +47,6 @@ extern QStringList SlideList;
 extern QStringList RandomHistory;
 extern int CurrentSlideIndex;
 extern int PreviousSlideIndex;
-extern int TotalSoundLength;
-extern int CurrentTrack;
-extern bool MusicPlaying;
 extern bool ScreenSaverMode;
 extern bool ExitAtEndSwitch;
 extern bool FullScreenSwitch;
@@ -89,6 +100,7 @@ public:
     QTimer* TimerHideCursor;
     QFileSystemWatcher* FolderMonitor1;
     TLangChanger LangChanger1;
+    TSkinData SkinData1;
 
     // Start-up.
     void FormCreate();
@@ -99,6 +111,7 @@ public:
 
     // Slide list and show control.
     void ButtonOpenClick();
+    void ButtonSoundClick();
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
@@ -114,6 +127,14 @@ public:
 
     // Display of one slide.
     void ShowSlide();
+    int RandomEffect();
+    void ImageView1Stop();
+    void PanScrolling();
+    void ZoomChange();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void Zoom1001Click();
+    void FitImage1Click();
 
     // Window commands the start-up and the keys need.
     void FormMainKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -127,6 +148,9 @@ public:
     void Rotate0Click();
     void ButtonExitClick();
     void FormClose();
+    void SkinData1SkinChanged();
+    void ApplyBackground();
+    void ButtonGetLanguageClick();
     void NextImageClick();
     void PreviousImageClick();
     void StartStopSlideShowClick();
@@ -159,12 +183,18 @@ private:
     void SetCaption(const QString& path);
     void SetWindowCaption(const QString& text);
     void StopShowAtEnd();
+    void ClearSlideList();
+    bool ReadListFileOrReport(const QString& path, TListFileContent& content);
+    void StopMusic();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
-    void ApplyViewBackground();
     void EnterFullScreen();
+    void ShowFullScreenOnItsScreen();
     void RotateTo(const QString& code);
-    bool LoadSlidePicture(const QString& path, QString* error);
+    bool LoadSlidePicture(const QString& path, QString* error, bool whole = false);
+    // A busy slide hands over to the slide timer's handler from the event loop; a list whose files are all
+    // busy is passed over once, not forever.
+    void PassOverBusySlide();
     bool Ask(const QString& text);
     void OpenHelp(const QString& page);
     void ApplyRotation(const QString& code);
@@ -182,6 +212,11 @@ private:
     int fLastMouseX = -1;
     bool fCursorHidden = false;
     int fScreenSaverMoves = 0;
+    int fBusyPassOvers = 0;
+    bool fPanMotionStarted = false;
+    bool fZoomMotionStarted = false;
+    bool fTimerWasEnabled = false;
+    TIOParamsSnapshot fLoadedParams;
     // The slide as loaded, before its rotation: a rotate command turns this, so the screen always matches
     // the stored rotation code.
     TIEBitmap fUnrotated;

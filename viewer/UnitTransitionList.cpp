@@ -1,7 +1,9 @@
 // The transition list window.
 #include "viewer/UnitTransitionList.h"
 
+#include "transitions/TransitionCatalogue.h"
 #include "ui_TFormTransitionList.h"
+#include "viewer/SettingsStore.h"
 
 TFormTransitionList* FormTransitionList = nullptr;
 
@@ -9,6 +11,14 @@ TFormTransitionList::TFormTransitionList(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFormTransitionList>()) {
     ui->setupUi(this);
     TransList = ui->TransList;
+    // One line per offered effect, "N - Name", checked unless switched off.
+    for (int effect = 1; effect <= TransitionCount; ++effect) {
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 - %2").arg(effect).arg(QString::fromLatin1(IETransitionList[effect - 1].Name)),
+            TransList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(SwitchedOffList.contains(QString::number(effect)) ? Qt::Unchecked : Qt::Checked);
+    }
 }
 
 TFormTransitionList::~TFormTransitionList() = default;

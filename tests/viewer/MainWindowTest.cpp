@@ -10,6 +10,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/media/MediaFiles.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/Unit1.h"
 #include "viewer/UnitSound.h"
@@ -85,12 +86,18 @@ TEST_F(MainWindowTest, StartsOnFolderAndSteps) {
     EXPECT_TRUE(Settings.Timed);
     EXPECT_TRUE(fMain->Timer1->isActive());
     EXPECT_EQ(fMain->ButtonStart->text(), "Stop");
+    // A tick while the slide's transition still runs is passed over; after it, the show moves on.
+    ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
+    fMain->Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    fMain->ImageView1->AbortTransition();
     fMain->Timer1Timer();
     EXPECT_EQ(CurrentSlideIndex, 2);
 }
 
 TEST_F(MainWindowTest, ShowEndsAndClosesWithExitSwitch) {
     StoreOption("Repeat", "0");
+    StoreOption("Enable Transition", "0");
     Start({fDir.path(), "/start", "/exit", "/showdelay=300"});
     EXPECT_EQ(Settings.ShowDelay, 300);
     EXPECT_TRUE(fMain->Timer1->isActive());
@@ -116,11 +123,16 @@ TEST_F(MainWindowTest, StartsAtTheImageNamedOnTheCommandLine) {
 }
 
 TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
+    // Two short sounds whose names keep their letter case.
+    TPcmBuffer pcm;
+    pcm.samples.assign(8000, 0);
+    ASSERT_TRUE(WriteWavFile(fDir.path() + "/Song A.wav", pcm));
+    ASSERT_TRUE(WriteWavFile(fDir.path() + "/b.WAV", pcm));
     const QString list = fDir.path() + "/show.txt";
     QFile f(list);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(
-        QString("\"%1/img3.png\",p90,,2000\r\n%1/img1.png\r\n%1/clip.mp4\r\n/Music/A.mp3\r\n/Music/b.WAV\r\n")
+        QString("\"%1/img3.png\",p90,,2000\r\n%1/img1.png\r\n%1/clip.mp4\r\n%1/Song A.wav\r\n%1/b.WAV\r\n")
             .arg(fDir.path())
             .toUtf8());
     f.close();
@@ -128,8 +140,8 @@ TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
     ASSERT_EQ(SlideList.size(), 2); // the video line of a list file is dropped at start
     EXPECT_EQ(CurrentSlideIndex, 0);
     ASSERT_EQ(FormSound->ListView1->count(), 2);
-    EXPECT_EQ(FormSound->ListView1->item(0)->text(), "/Music/b.WAV");
-    EXPECT_EQ(FormSound->ListView1->item(1)->text(), "/Music/A.mp3");
+    EXPECT_EQ(FormSound->ListView1->item(0)->text(), fDir.path() + "/b.WAV");
+    EXPECT_EQ(FormSound->ListView1->item(1)->text(), fDir.path() + "/Song A.wav");
     // The first slide is turned a quarter turn counter-clockwise: 60x30 becomes 30x60.
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 30);
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Height(), 60);
@@ -300,5 +312,37 @@ TEST_F(MainWindowTest, RotatingTwiceTurnsTheLoadedPicture) {
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 30); // a quarter turn on screen, as stored
     fMain->Rotate0Click();
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40);
+}
+} // namespace
+
+namespace {
+TEST_F(MainWindowTest, BackgroundColoursGradientAndSkin) {
+    StoreOption("UseBackground", "1");
+    StoreOption("BackgroundColor", QString::number(0x102030));
+    StoreOption("BackgroundColor2", QString::number(0x405060));
+    Start({fDir.path()});
+    EXPECT_EQ(fMain->ImageView1->BackgroundStyle(), TImageView::iebsGradient);
+    EXPECT_EQ(fMain->ImageView1->Background(), QColor(0x30, 0x20, 0x10)); // stored as 0x00BBGGRR
+    EXPECT_EQ(fMain->TBToolbar1->property("tag").toInt(), 99);
+
+    Settings.UseBackground = false;
+    Settings.UseSkin = true;
+    fMain->SkinData1.LoadFromStore(5);
+    fMain->SkinData1.SetActive(true);
+    fMain->SkinData1SkinChanged();
+    EXPECT_EQ(fMain->ImageView1->BackgroundStyle(), TImageView::iebsSolid);
+    EXPECT_EQ(fMain->ImageView1->Background(), TSkinStore::Skin(5).Color);
+    EXPECT_TRUE(fMain->ImageView1->IEBitmap().IsEmpty()); // the view is emptied until the next slide
+}
+
+TEST_F(MainWindowTest, GetLanguageWritesTheTemplateToTheDataFolder) {
+    Start({});
+    fMain->ButtonGetLanguageClick();
+    QFile native(Paths::DataFolder() + "Native.lng");
+    ASSERT_TRUE(native.open(QIODevice::ReadOnly));
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(native.readAll().constData() + 2));
+    EXPECT_TRUE(text.contains("Open")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Stop/Resume slide show"));
 }
 } // namespace

@@ -1,0 +1,395 @@
+// The transition engine: state, clock, step curves, live and offline runs, dispatch and the shared toolkit.
+#include "transitions/TIETransitionEffects.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "platform/core/Errors.h"
+#include "platform/core/Numeric.h"
+#include "platform/gdi/GdiDraw.h"
+
+namespace {
+
+uint32_t SystemTickCount() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return uint32_t(clock.elapsed());
+}
+
+uint64_t FreshSeed() {
+    std::random_device device;
+    const auto now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (uint64_t(device()) << 32 | device()) ^ now;
+}
+
+bool InRange(int t, int lo, int hi) {
+    return t >= lo && t <= hi;
+}
+
+// Types that draw whole frames themselves, without the common prologue.
+bool DirectType(int t) {
+    return t == 0 || InRange(t, 1, 5) || t == 7 || t == 9 || t == 11 || InRange(t, 13, 30) ||
+           InRange(t, 186, 189) || InRange(t, 215, 222) || InRange(t, 237, 240) || t == 250;
+}
+
+} // namespace
+
+TIETransitionEffects::TIETransitionEffects(TTransitionOwner* owner)
+    : fOwner(owner), fTickSource(SystemTickCount), fRandom(FreshSeed()) {
+    fSourceImage.Allocate(1, 1);
+    fTargetImage.Allocate(1, 1);
+    fCurrentView.Allocate(1, 1);
+    fTimer.setInterval(20);
+    fTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&fTimer, &QTimer::timeout, [this] { TimerEvent(); });
+}
+
+TIETransitionEffects::~TIETransitionEffects() = default;
+
+void TIETransitionEffects::SetTickSource(TTickSource source) {
+    fTickSource = source ? std::move(source) : TTickSource(SystemTickCount);
+}
+
+void TIETransitionEffects::SetSizes(int width, int height) {
+    Stop();
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // A stop handler may already have prepared the next run at this size; leave its bitmaps alone.
+    if (fWidth == width && fHeight == height && fSourceImage.Width() == width &&
+        fSourceImage.Height() == height && fTargetImage.Width() == width && fTargetImage.Height() == height &&
+        fCurrentView.Width() == width && fCurrentView.Height() == height)
+        return;
+    fWidth = width;
+    fHeight = height;
+    fCurrentView.Allocate(width, height);
+    fSourceImage.Allocate(width, height);
+    fTargetImage.Allocate(width, height);
+    fMinLeft = 0;
+    fMaxRight = 0;
+}
+
+bool TIETransitionEffects::Prepared() const {
+    return fWidth >= 1 && fHeight >= 1 && fSourceImage.Width() == fWidth &&
+           fSourceImage.Height() == fHeight && fTargetImage.Width() == fWidth &&
+           fTargetImage.Height() == fHeight && fCurrentView.Width() == fWidth &&
+           fCurrentView.Height() == fHeight;
+}
+
+void TIETransitionEffects::BuildRowTables() {
+    // Taken afresh for every frame: a frame shared with a paint handler detaches on the first write, and
+    // the rows must address the engine's own copy.
+    const int h = Prepared() ? fHeight : 0;
+    fSourceImageLines.resize(size_t(h));
+    fTargetImageLines.resize(size_t(h));
+    fCurrentViewLines.resize(size_t(h));
+    for (int y = 0; y < h; ++y) {
+        fCurrentViewLines[size_t(y)] = fCurrentView.ScanLine(y);
+        fSourceImageLines[size_t(y)] = fSourceImage.ScanLine(y);
+        fTargetImageLines[size_t(y)] = fTargetImage.ScanLine(y);
+    }
+}
+
+void TIETransitionEffects::Run(bool updateOnStop) {
+    if (fTransition == iettNone || !fOwner) return;
+    if (fRunning) fOwner->TransitionUnlockPaint();
+    fUpdateOnStop = updateOnStop;
+    fRunning = true;
+    fStep = 0;
+    fFirstStep = true;
+    fAccum1 = 0;
+    if (!((fWidth >= 2 || fHeight >= 2) && fSourceImage.Height() == fHeight && Prepared())) {
+        // No fresh snapshot: nothing runs and no stop event follows.
+        fRunning = false;
+        fTimer.stop();
+        return;
+    }
+    fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
+    fOwner->TransitionLockPaint();
+    BuildRowTables();
+    fStartTick = fTickSource();
+    fTimer.start();
+}
+
+void TIETransitionEffects::Stop() {
+    // A run ends even when its transition number was changed to none meanwhile; otherwise the timer would
+    // tick on forever with the view's painting locked.
+    if (!fRunning) return;
+    fTimer.stop();
+    fRunning = false;
+    fCurrentView.Allocate(1, 1);
+    fSourceImage.Allocate(1, 1);
+    fTargetImage.Allocate(1, 1);
+    fSourceImageLines.clear();
+    fTargetImageLines.clear();
+    fCurrentViewLines.clear();
+    if (!fOwner) return;
+    fOwner->TransitionUnlockPaint();
+    if (fUpdateOnStop) fOwner->TransitionRepaint();
+    if (fOnTransitionStop) fOnTransitionStop();
+}
+
+TIETransitionTiming TIETransitionEffects::TimingFor(TIETransitionType transition) const {
+    if (fParams.AlternativeStyle) {
+        const int t = transition;
+        if (InRange(t, 1, 3) || InRange(t, 161, 164)) return iettExponential;
+        if (InRange(t, 39, 44) || InRange(t, 57, 60) || InRange(t, 69, 73)) return iettLogarithmic;
+    }
+    return fParams.Timing;
+}
+
+int TIETransitionEffects::StepForElapsed(TIETransitionTiming timing, double t) {
+    if (!(t > 0)) return timing == iettExponential ? int(std::exp(-2.718L) / 10 * 1024) : 0;
+    long double v;
+    switch (timing) {
+    case iettExponential:
+        v = std::exp(5.0L * t - 2.718L) / 10 * 1024;
+        break;
+    case iettLogarithmic:
+        // Negative just after the start and unbounded below at 0: clamped into the step range.
+        v = (std::log(10.0L * t) + 2.718L) / 5 * 1024;
+        break;
+    default:
+        v = (long double)t * 1024;
+        break;
+    }
+    if (!(v > 0)) return 0;
+    if (v >= 1024) return 1024;
+    return int(v);
+}
+
+void TIETransitionEffects::TimerEvent() {
+    if (!fRunning) return;
+    if (fOnTransitionStep) fOnTransitionStep(fStep);
+    if (!fRunning) return; // the step handler ended the run
+    bool finished = false;
+    try {
+        MakeTransition(nullptr, false);
+        if (fOnTransitionPaint) fOnTransitionPaint(fCurrentView, *this, fStep);
+        if (!fRunning) return; // a handler ended the run
+        const uint32_t elapsed = fTickSource() - fStartTick;
+        if (fDuration <= 0 || elapsed >= uint32_t(fDuration)) {
+            if (fUpdateOnStop && fTransition != iettPanZoom) {
+                fOwner->TransitionShowFrame(fTargetImage);
+                if (fOnTransitionPaint) fOnTransitionPaint(fTargetImage, *this, 1024);
+            }
+            finished = true;
+        } else {
+            const double t = double(elapsed) / double(fDuration);
+            fStep = StepForElapsed(TimingFor(fTransition), t);
+            fFirstStep = false;
+        }
+    } catch (...) {
+        if (fOnTransitionStep) fOnTransitionStep(-1);
+        Stop();
+        return;
+    }
+    // Nothing of this tick touches the engine after Stop: a stop handler may start the next run.
+    if (finished) Stop();
+}
+
+void TIETransitionEffects::PrepareBitmap(const TIEBitmap& originalBitmap, const TIEBitmap& targetBitmap) {
+    if (fTransition == iettNone) return;
+    fRunning = true;
+    fStep = 0;
+    fFirstStep = true;
+    fAccum1 = 0;
+    SetSizes(originalBitmap.Width(), originalBitmap.Height());
+    fRunning = false;
+    CopyBitmap(fSourceImage, originalBitmap);
+    CopyBitmap(fCurrentView, originalBitmap);
+    // The target always gets the engine's size; a smaller one is padded with the background.
+    fTargetImage.Allocate(fWidth, fHeight);
+    if (targetBitmap.Width() != fWidth || targetBitmap.Height() != fHeight) {
+        fTargetImage.Fill(fBackground);
+        TIEBitmap target;
+        CopyBitmap(target, targetBitmap);
+        BlockCopy(fTargetImage, 0, 0, target.Width(), target.Height(), target, 0, 0);
+    } else {
+        CopyBitmap(fTargetImage, targetBitmap);
+    }
+    fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
+    BuildRowTables();
+}
+
+void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& destBitmap) {
+    const double v = double(transitionProgress) * 1024 / 100;
+    fStep = std::isnan(v) ? 0 : int(std::clamp(std::nearbyint(v), 0.0, 1024.0));
+    if (Prepared()) {
+        // The frame is handed over by sharing the view's pixels. When the caller passes back the frame it got
+        // last time, its share is released first, so drawing the next frame copies nothing; a caller that
+        // wrote into its frame has already taken a copy of its own, and the view still holds the last frame.
+        if (destBitmap.Image().constBits() == fCurrentView.Image().constBits()) destBitmap.Clear();
+        MakeTransition(nullptr, true);
+        destBitmap.Assign(fCurrentView);
+    } else {
+        destBitmap.Allocate(fWidth, fHeight);
+        MakeTransition(&destBitmap, true);
+    }
+    fFirstStep = false;
+}
+
+void TIETransitionEffects::CopySourceToView() {
+    for (int y = 0; y < int(fCurrentViewLines.size()); ++y)
+        std::memcpy(fCurrentViewLines[size_t(y)], fSourceImageLines[size_t(y)], size_t(fWidth) * 4);
+}
+
+void TIETransitionEffects::CopyTargetToView() {
+    for (int y = 0; y < int(fCurrentViewLines.size()); ++y)
+        std::memcpy(fCurrentViewLines[size_t(y)], fTargetImageLines[size_t(y)], size_t(fWidth) * 4);
+}
+
+void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
+    // The row tables address the bitmaps' own pixels, taken afresh below, so offline frames need no row copy.
+    const int t = fTransition;
+    if (t > iettPanZoom) throw EQuorvaneError(QStringLiteral("Unknown Transition!"));
+    BuildRowTables();
+    if (Prepared()) {
+        const TTransitionDispatch& entry = IETransitionDispatch[t];
+        if (DirectType(t)) {
+            DispatchRoutine(entry, fStep);
+        } else {
+            if (fStep == 0 || fFirstStep) {
+                CopySourceToView();
+                fEffectStateReady = false;
+            }
+            if (fStep >= 1) DispatchRoutine(entry, fStep);
+        }
+    }
+    if (canvas) {
+        if (canvas->Width() != fCurrentView.Width() || canvas->Height() != fCurrentView.Height())
+            canvas->Fill(fBackground);
+        BlockCopy(*canvas, 0, 0, fWidth, fHeight, fCurrentView, 0, 0);
+    } else if (fOwner && !offline) {
+        fOwner->TransitionShowFrame(fCurrentView);
+    }
+}
+
+void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int step) {
+    using R = TTransitionRoutine;
+    switch (entry.Routine) {
+    case R::None:
+        return;
+    case R::CrossDissolve:
+        return CrossDissolve(step);
+    case R::FadeOut:
+        return FadeOut(step, fBackground);
+    case R::FadeIn:
+        return FadeIn(step, fBackground);
+    case R::FadeOutIn:
+        return FadeOutIn(step);
+    case R::LeftRight:
+        return LeftRight(step);
+    case R::RightLeft:
+        return RightLeft(step);
+    case R::UpDown:
+        return UpDown(step);
+    case R::DownUp:
+        return DownUp(step);
+    case R::SlideEx:
+        return SlideEx(step, int(entry.Args[0].Value));
+    case R::MoveLeftRight1:
+        return MoveLeftRight1(step);
+    case R::MoveLeftRight2:
+        return MoveLeftRight2(step);
+    case R::MoveRightLeft1:
+        return MoveRightLeft1(step);
+    case R::MoveRightLeft2:
+        return MoveRightLeft2(step);
+    case R::MoveUpDown1:
+        return MoveUpDown1(step);
+    case R::MoveUpDown2:
+        return MoveUpDown2(step);
+    case R::MoveDownUp1:
+        return MoveDownUp1(step);
+    case R::MoveDownUp2:
+        return MoveDownUp2(step);
+    case R::RandomPoints:
+        return RandomPoints(step);
+    case R::RandomBoxes:
+        return RandomBoxes(step);
+    case R::Center1:
+        return Center1(step);
+    case R::Center2:
+        return Center2(step);
+    case R::CenterZoom1:
+        return CenterZoom1(step);
+    case R::CenterZoom2:
+        return CenterZoom2(step);
+    case R::SoftWipeFromLeft:
+        return SoftWipeHorizontal(step, true);
+    case R::SoftWipeFromRight:
+        return SoftWipeHorizontal(step, false);
+    case R::SoftWipeFromTop:
+        return SoftWipeVertical(step, true);
+    case R::SoftWipeFromBottom:
+        return SoftWipeVertical(step, false);
+    default:
+        // The families drawn elsewhere show the target until their routines are in place.
+        CopyTargetToView();
+        return;
+    }
+}
+
+void TIETransitionEffects::CalcVars(int step, int& stepWidth, int& stepHeight, int& w, int& h) const {
+    w = fWidth;
+    h = fHeight;
+    if (w >= h) {
+        stepWidth = MulDiv(w, step, 1024);
+        stepHeight = w > 0 ? MulDiv(stepWidth, h, w) : 0;
+    } else {
+        stepHeight = MulDiv(h, step, 1024);
+        stepWidth = MulDiv(stepHeight, w, h);
+    }
+}
+
+void TIETransitionEffects::CalcVarsEx(int step, int& stepWidth, int& stepHeight, int& w, int& h,
+                                      int& halfStepWidth, int& halfStepHeight, int& centerX,
+                                      int& centerY) const {
+    CalcVars(step, stepWidth, stepHeight, w, h);
+    halfStepWidth = stepWidth / 2;
+    halfStepHeight = stepHeight / 2;
+    centerX = w / 2;
+    centerY = h / 2;
+}
+
+void TIETransitionEffects::DrawDividingLine(int x1, int y1, int x2, int y2) {
+    DrawLine(fCurrentView, x1, y1, x2, y2, fParams.WipeLineColor, fParams.WipeLineWidth);
+}
+
+void TIETransitionEffects::DarkenRect(const QRect& rect, int amount, bool restoreSource) {
+    if (!restoreSource) {
+        AlphaBlendColor(fCurrentView, rect, Qt::black, amount & 0xFF);
+        return;
+    }
+    // Restore and darken in one pass where they overlap.
+    const QRect whole(0, 0, fWidth, fHeight);
+    const QRect dark = rect.intersected(whole);
+    if (dark != whole) BlockCopy(fCurrentView, 0, 0, fWidth, fHeight, fSourceImage, 0, 0);
+    AlphaBlendColor(fCurrentView, dark, Qt::black, amount & 0xFF, &fSourceImage);
+}
+
+void TIETransitionEffects::BuildRandomOrder(int high) {
+    if (high >= int(fRandomOrder.size())) throw EQuorvaneError(QStringLiteral("Too large for random array"));
+    if (high < 0) return;
+    fRandom.Seed(fTickSource());
+    for (int i = 0; i <= high; ++i) fRandomOrder[size_t(i)] = -1;
+    for (int k = 0; k <= high; ++k) {
+        int r;
+        do r = fRandom.Random(high + 1);
+        while (fRandomOrder[size_t(r)] != -1);
+        fRandomOrder[size_t(r)] = k;
+    }
+}
+
+void BlitThroughRegion(TIEBitmap& canvas, int width, int height, const TIEBitmap& bitmap,
+                       const std::optional<TRegion>& region) {
+    if (!region) return;
+    CopyThroughRegion(canvas, bitmap, region->Intersected(TRegion::FromRect(0, 0, width, height)));
+}

@@ -1,0 +1,41 @@
+// The slide display's decisions that need no window: which effect a slide gets, the random effect, the pan
+// and zoom directions, rectangles and start frames, and whether a file is still busy.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class TIEBitmap;
+class TRandom;
+
+// The effect text of a slide line against the settings. An empty text, or one that is not a whole number
+// from 0 to 249, means the setting Effect (0 there: a random effect); "0" means a random effect.
+uint8_t ChooseEffect(const QString& effectText, int settingsEffect, bool keepLoadedImage,
+                     bool enableTransition, const std::function<int()>& randomEffect);
+// A random effect 1..248 whose line is checked in the transition list; after 501 redraws the draw is taken.
+int PickRandomEffect(const std::function<bool(int effect)>& isChecked, TRandom& random);
+
+// 0: start at the left end and move right; 1: start at the right end. Both on: alternate by index.
+int PanDirection(bool panToRight, bool panToLeft, int slideIndex);
+// 0: zoom out (start at the centre); 1: zoom in. Both on: alternate by index.
+int ZoomDirection(bool zoomIn, bool zoomOut, int slideIndex);
+
+// The start frame of a panorama: the end of the picture that the pan starts from, as wide as the view's
+// aspect ratio asks at the picture's height.
+void MakePanStartFrame(TIEBitmap& bitmap, float viewAspectRatio, int panDirection);
+// The start frame of a zoom out: the centred part the zoom starts from, scaled up to the size of the whole
+// view's aspect at the picture's height, but never larger than maxSize (the view in pixels).
+void MakeZoomStartFrame(TIEBitmap& bitmap, float viewAspectRatio, int zoomVal, QSize maxSize);
+
+struct TMotionRects {
+    QRect start, end;
+};
+// Picture rectangles of the pan (view aspect a) and of the zoom.
+TMotionRects PanRects(int w, int h, double a, int panDirection);
+TMotionRects ZoomRects(int w, int h, int zoomVal, int zoomDirection);
+
+// A file is busy when it cannot be opened for reading, or it changed a moment ago and is still changing
+// (being written or copied). The file is never opened for writing.
+bool IsFileBusy(const QString& path);
