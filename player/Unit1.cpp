@@ -16,12 +16,12 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
+#include "transitions/TransitionCatalogue.h"
 #include "player/PlayerSettings.h"
 #include "viewer/SettingsStore.h"
 
 using namespace SlidePackage;
 
-int TransitionCount = 249;
 QStringList SlideList;
 QStringList SlideListCopy;
 QStringList MusicList;
@@ -29,9 +29,6 @@ QStringList RandomHistory;
 int CurrentSlideIndex = 0;
 QString CurrentRotation;
 uint8_t CurrentEffect = 0;
-int CurrentTrack = -1;
-int TotalSoundLength = 0;
-bool MusicPlaying = true;
 bool FirstShowPending = true;
 bool FirstDisplay = true;
 bool ScreenSaverMode = false;
@@ -90,7 +87,6 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     connect(TimerHideCursor, &QTimer::timeout, this, [this] { ImageView1->setCursor(Qt::BlankCursor); });
 
     // Start values; the settings are read next, from the package or from the user's store.
-    TransitionCount = 249;
     QApplication::setApplicationName(QStringLiteral("Quorvane "));
     SwitchedOffList.clear();
     SlideList.clear();
@@ -226,12 +222,23 @@ void TFormMain::ShowSlide() {
     }
     ApplyRotationCode(bitmap, CurrentRotation);
     CurrentSlidePath = hasParams ? params.FileName : QString();
+    // The snapshot of the old slide first; the first slide appears without a transition.
+    ImageView1->AbortTransition();
+    if (!FirstDisplay) ImageView1->PrepareTransition();
     ImageView1->IEBitmap().Assign(bitmap);
     ImageView1->Update();
+    if (!FirstDisplay && Settings.EnableTransition)
+        ImageView1->RunTransition(TIETransitionType(EffectToRun()), Settings.Duration);
     FirstDisplay = false;
     setWindowTitle(QApplication::applicationName() + QStringLiteral(" [") +
                    QString::number(CurrentSlideIndex + 1) + u'/' + QString::number(SlideListCopy.size()) +
                    QStringLiteral("] ") + CurrentSlidePath);
+}
+
+int TFormMain::EffectToRun() const {
+    // 0 asks for a random effect among those offered.
+    if (CurrentEffect == 0) return 1 + TRandom::Global().Random(TransitionCount);
+    return CurrentEffect;
 }
 
 void TFormMain::UpdateShowState() {

@@ -13,9 +13,9 @@
 #include "platform/widgets/TImageView.h"
 #include "viewer/LangChanger.h"
 #include "viewer/SlidePackage.h"
+#include "viewer/UnitSound.h"
 
 // Player-wide state.
-extern int TransitionCount;
 extern QStringList SlideList;     // one image entry per stored slide, in show order
 extern QStringList SlideListCopy; // its count is the slide count of the caption
 extern QStringList MusicList;
@@ -23,9 +23,6 @@ extern QStringList RandomHistory;
 extern int CurrentSlideIndex;
 extern QString CurrentRotation;
 extern uint8_t CurrentEffect;
-extern int CurrentTrack;
-extern int TotalSoundLength;
-extern bool MusicPlaying;
 extern bool FirstShowPending;
 extern bool FirstDisplay;
 extern bool ScreenSaverMode;
@@ -78,6 +75,7 @@ protected:
 
 private:
     void OpenPackage();
+    int EffectToRun() const;
     void EnterFullScreen();
 
     SlidePackage::TSlidePackageReader fPackage;
