@@ -10,14 +10,18 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
 
+#include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FontStyles.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
-#include "transitions/TransitionCatalogue.h"
 #include "player/PlayerSettings.h"
+#include "transitions/TransitionCatalogue.h"
 #include "viewer/SettingsStore.h"
 
 using namespace SlidePackage;
@@ -65,10 +69,25 @@ bool IsScreenSaverExitRequest(const QString& programPath, const QStringList& arg
 TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     : QMainWindow(parent), fProgramPath(programPath) {
     setObjectName(QStringLiteral("FormMain"));
-    ImageView1 = new TImageView(this);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    TBToolWindow1 = new QWidget(central);
+    TBToolWindow1->setObjectName(QStringLiteral("TBToolWindow1"));
+    auto* captionRow = new QVBoxLayout(TBToolWindow1);
+    captionRow->setContentsMargins(0, 1, 0, 1);
+    LabelCaption = new QLabel(TBToolWindow1);
+    LabelCaption->setObjectName(QStringLiteral("LabelCaption"));
+    LabelCaption->setAlignment(Qt::AlignCenter);
+    captionRow->addWidget(LabelCaption);
+    TBToolWindow1->hide();
+    ImageView1 = new TImageView(central);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
     ImageView1->setFocusPolicy(Qt::StrongFocus);
-    setCentralWidget(ImageView1);
+    column->addWidget(TBToolWindow1);
+    column->addWidget(ImageView1, 1);
+    setCentralWidget(central);
     PromptBar1 = new QStatusBar(this);
     PromptBar1->setObjectName(QStringLiteral("PromptBar1"));
     PromptPanel0 = new QLabel(PromptBar1);
@@ -161,6 +180,17 @@ void TFormMain::FormShow() {
     SetLangChangerForMessages(&fLangChanger);
     ViewAspectRatio = ImageView1->height() > 0 ? double(ImageView1->width()) / ImageView1->height() : 1.0;
     ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    // The caption bar, sized by its font.
+    QFont captionFont(Settings.CaptionFontName);
+    captionFont.setPixelSize(std::max(1, int(std::lround(Settings.CaptionFontSize * 96.0 / 72.0))));
+    ApplyFontStyles(captionFont, Settings.CaptionFontStyleSet);
+    LabelCaption->setFont(captionFont);
+    QPalette captionPalette = LabelCaption->palette();
+    captionPalette.setColor(QPalette::WindowText, ColorToQColor(Settings.CaptionColor));
+    LabelCaption->setPalette(captionPalette);
+    LabelCaption->setFixedHeight(Settings.CaptionFontSize * 2 + 8);
+    TBToolWindow1->setFixedHeight(Settings.CaptionFontSize * 2 + 10);
+    TBToolWindow1->setVisible(Settings.ShowCaption);
     PromptPanel0->setText(
         TranslateMessage(QStringLiteral("Stop/Resume slide show: Down Arrow key. Previous image: Left Arrow "
                                         "key. Next image: Right Arrow key.")));
@@ -168,6 +198,9 @@ void TFormMain::FormShow() {
         TranslateMessage(QStringLiteral("Use right mouse button to exit from Full screen mode")));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
     if (fPackageMode) PromptPanel1->setText(QStringLiteral("Press ESC to exit from slide show"));
+    fSkinData1.LoadFromStore(Settings.SkinIndex);
+    fSkinData1.SetActive(Settings.UseSkin);
+    fSkinData1.Apply(this);
     raise();
     activateWindow();
     QMetaObject::invokeMethod(
@@ -227,6 +260,7 @@ void TFormMain::ShowSlide() {
     if (!FirstDisplay) ImageView1->PrepareTransition();
     ImageView1->IEBitmap().Assign(bitmap);
     ImageView1->Update();
+    LabelCaption->setText(Paths::ExtractFileName(CurrentSlidePath));
     if (!FirstDisplay && Settings.EnableTransition)
         ImageView1->RunTransition(TIETransitionType(EffectToRun()), Settings.Duration);
     FirstDisplay = false;

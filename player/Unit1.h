@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/skins/TSkinData.h"
 #include "platform/widgets/TImageView.h"
 #include "viewer/LangChanger.h"
 #include "viewer/SlidePackage.h"
@@ -44,6 +45,8 @@ public:
     explicit TFormMain(const QString& programPath, QWidget* parent = nullptr);
     ~TFormMain() override;
 
+    QWidget* TBToolWindow1; // the caption bar above the view
+    QLabel* LabelCaption;
     TImageView* ImageView1;
     QTimer* Timer1;
     QTimer* TimerHideCursor;
@@ -84,6 +87,7 @@ private:
     bool fShown = false;
     int fCurrentInterval = 3000;
     TLangChanger fLangChanger;
+    TSkinData fSkinData1;
 };
 
 extern TFormMain* FormMain;

@@ -195,3 +195,16 @@ TEST(PlayerStartUp, ScreenSaverArgumentTable) {
         EXPECT_EQ(IsScreenSaverExitRequest(QString::fromLatin1(c.path), c.args), c.exits)
             << c.path << " " << c.args.join(u' ').toStdString();
 }
+
+TEST_F(PlayerWindowTest, Package_CaptionBarFromThePackagedSettings) {
+    TFormMain form(
+        Put(TwoSlides("[Options]\nShow Caption=1\nCaption Font size=12\nCaption Font style=1000\n")));
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.TBToolWindow1->isVisible());
+    EXPECT_EQ(form.TBToolWindow1->height(), 34);
+    EXPECT_EQ(form.LabelCaption->height(), 32);
+    EXPECT_TRUE(form.LabelCaption->font().bold());
+    EXPECT_EQ(form.LabelCaption->text(), QStringLiteral("a.png"));
+    form.close();
+}
