@@ -17,9 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TextCodec.h"
 #include "platform/image/TImageIO.h"
+#include "platform/media/TMediaPlayer.h"
 #include "viewer/LangChanger.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlidePackage.h"
@@ -299,6 +301,23 @@ TPackageResult Fail(QFile& part, const QString& error) {
     return result;
 }
 
+// Plays on while the command goes on to its question; the player goes with its owner or at its end.
+void PlayCompletionSound(QWidget* owner, const QString& path) {
+    if (!owner) return;
+    auto* player = new TMediaPlayer(owner);
+    player->hide();
+    player->SetFileName(path);
+    player->SetNotify(true);
+    QObject::connect(player, &TMediaPlayer::OnNotify, player, &QObject::deleteLater);
+    try {
+        player->Open();
+        player->Play();
+    } catch (const EQuorvaneError&) {
+        // A sound that cannot be played is no reason to hold up the command.
+        player->deleteLater();
+    }
+}
+
 } // namespace
 
 QString PlayerTemplatePath() {
@@ -437,6 +456,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
     if (ui.Marquee) ui.Marquee(true);
     TPackageJob job;
     job.TargetPath = target;
+    job.TemplatePath = ui.TemplatePath;
     job.Rows = rows;
     job.Sounds = sounds;
     const TPackageResult result = WriteSlidePackage(job, {ui.Poll, ui.Progress, ui.Preview});
@@ -451,8 +471,12 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
     }
 
     const QString sound = Paths::ProgramFolder() + Settings.ProcessCompletedSound;
-    if (!Settings.ProcessCompletedSound.isEmpty() && QFileInfo(sound).isFile() && ui.PlaySound)
-        ui.PlaySound(sound);
+    if (!Settings.ProcessCompletedSound.isEmpty() && QFileInfo(sound).isFile()) {
+        if (ui.PlaySound)
+            ui.PlaySound(sound);
+        else
+            PlayCompletionSound(ui.Parent, sound);
+    }
     const QString caption = TranslateMessage(QStringLiteral("Process is completed."));
     const QString question = TranslateMessage(QStringLiteral("Would you like to open Output folder?"));
     const bool yes = ui.AskYesNo

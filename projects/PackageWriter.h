@@ -60,6 +60,7 @@ bool IsFileInUse(const QString& path, int sampleMs = 50);
 // hook left empty falls back to the plain dialog or action.
 struct TMakeExeUi {
     QWidget* Parent = nullptr;
+    QString TemplatePath; // empty: the player beside the program
     // Runs the save dialog with the default extension and the filter ("name|mask|name|mask"); empty when
     // cancelled.
     std::function<QString(const QString& defaultExt, const QString& filter)> AskTarget;
@@ -67,7 +68,8 @@ struct TMakeExeUi {
     std::function<void(int)> Progress;
     std::function<void(bool)> Marquee; // shows and enables (true) or hides and disables the marquee bar
     std::function<void(const TIEBitmap&)> Preview;
-    std::function<void(const QString&)> PlaySound; // plays the completion sound asynchronously
+    // Plays the completion sound asynchronously; empty: a hidden media player owned by Parent plays it.
+    std::function<void(const QString&)> PlaySound;
     std::function<void(const QString&)> ShowError;
     std::function<void(const QString& caption, const QString& text)> ShowInformation;
     std::function<bool(const QString& caption, const QString& text)> AskYesNo;

@@ -491,7 +491,8 @@ TEST_F(PackageWriterTest, MakeExeCommand_WritesAsksAndOpensTheFolder) {
     Settings.FolderMonitor = true;
     const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
     TMakeExeUi ui;
-    QString ext, filter, question, opened;
+    ui.TemplatePath = templatePath;
+    QString ext, filter, question, opened, error;
     ui.AskTarget = [&](const QString& e, const QString& f) {
         ext = e;
         filter = f;
@@ -502,22 +503,39 @@ TEST_F(PackageWriterTest, MakeExeCommand_WritesAsksAndOpensTheFolder) {
         return true;
     };
     ui.OpenFolder = [&](const QString& folder) { opened = folder; };
+    ui.ShowError = [&](const QString& e) { error = e; };
     std::vector<bool> marquee;
     ui.Marquee = [&](bool on) { marquee.push_back(on); };
-    // The real template is not beside the test program: the command shows why it cannot run.
-    QString error;
-    ui.ShowError = [&](const QString& e) { error = e; };
+    std::vector<int> progress;
+    ui.Progress = [&](int p) { progress.push_back(p); };
     MakeExeFromProjectManager({{j, {}, {}, 0}}, {}, ui);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_FALSE(Settings.FolderMonitor);
     EXPECT_EQ(ext, QStringLiteral("exe"));
     EXPECT_EQ(filter, QStringLiteral("Executable Slide Show Project (EXE)|*.exe|ScreenSaver (SCR)|*.scr"));
     EXPECT_EQ(marquee, (std::vector<bool>{true, false}));
-    if (QFileInfo::exists(PlayerTemplatePath())) {
-        EXPECT_TRUE(error.isEmpty());
-        EXPECT_EQ(question, QStringLiteral("Process is completed.|Would you like to open Output folder?"));
-        EXPECT_EQ(opened, dir.path());
-    } else {
-        EXPECT_TRUE(error.contains(QStringLiteral("was not found"))) << error.toStdString();
-        EXPECT_TRUE(question.isEmpty());
-    }
+    EXPECT_EQ(progress, (std::vector<int>{100, 0}));
+    EXPECT_EQ(question, QStringLiteral("Process is completed.|Would you like to open Output folder?"));
+    EXPECT_EQ(opened, QFileInfo(target).absolutePath());
+    CheckComplete(1);
+}
+
+TEST_F(PackageWriterTest, MakeExeCommand_CancelledDialogWritesNothing_MissingTemplateSaysSo) {
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    TMakeExeUi ui;
+    bool asked = false;
+    ui.AskTarget = [](const QString&, const QString&) { return QString(); };
+    ui.AskYesNo = [&](const QString&, const QString&) { return asked = true; };
+    MakeExeFromProjectManager({{j, {}, {}, 0}}, {}, ui);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(asked);
+
+    ui.TemplatePath = dir.filePath(QStringLiteral("missing.sld"));
+    ui.AskTarget = [&](const QString&, const QString&) { return target; };
+    QString error;
+    ui.ShowError = [&](const QString& e) { error = e; };
+    MakeExeFromProjectManager({{j, {}, {}, 0}}, {}, ui);
+    EXPECT_TRUE(error.contains(QStringLiteral("was not found"))) << error.toStdString();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
