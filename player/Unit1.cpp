@@ -159,6 +159,13 @@ void TFormMain::OpenPackage() {
     LoadSettingsFromIni();
     Settings.Timed = true;
     if (Settings.SoundEnable) MusicList = fPackage.MusicList();
+    if (Settings.BackgroundImage && Settings.UseBackground) {
+        // Only packages made elsewhere carry a background picture; a damaged one is simply not shown.
+        const QByteArray background = fPackage.BackgroundImageBytes();
+        TIEBitmap picture;
+        if (!background.isEmpty() && TImageIO().LoadFromMemory(background, picture, nullptr))
+            ImageView1->SetWallpaper(picture.Image(), TImageView::iewoTile);
+    }
     SlideList = fPackage.SlideList();
 }
 

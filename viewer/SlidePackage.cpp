@@ -441,6 +441,15 @@ bool TSlidePackageReader::ExtractTrack(const TTrack& track, const QString& folde
     return true;
 }
 
+QByteArray TSlidePackageReader::BackgroundImageBytes() const {
+    if (fState != TState::Package || !HasValue(QStringLiteral("BGIMG"))) return {};
+    const qint64 at = Offset(QStringLiteral("BGIMG"));
+    if (at < 0 || at >= fIndexOffset) return {};
+    QByteArray bytes;
+    ReadRange(at, std::min(fIndexOffset - at, TextPartLimit), bytes);
+    return bytes;
+}
+
 bool TSlidePackageReader::ReadImageRecord(const TImageEntry& entry, QByteArray& encoded,
                                           TIOFileType& encodedType, TParamsBlock& params, bool& hasParams,
                                           QString* error) {

@@ -148,6 +148,10 @@ public:
     // range, or a write failure.
     bool ExtractTrack(const TTrack& track, const QString& folder, QString* outPath, QString* error);
 
+    // The bytes from BGIMG on (a picture without a stream header, whose decoder stops at its own end), up to
+    // the index and at most TextPartLimit bytes; empty without a usable BGIMG line.
+    QByteArray BackgroundImageBytes() const;
+
     // Reads one image record: the encoded picture (stream header checked) and, when present, its parameter
     // record. False with a clear error for ranges outside the slide area or a header that does not fit.
     bool ReadImageRecord(const TImageEntry& entry, QByteArray& encoded, TIOFileType& encodedType,

@@ -208,3 +208,24 @@ TEST_F(PlayerWindowTest, Package_CaptionBarFromThePackagedSettings) {
     EXPECT_EQ(form.LabelCaption->text(), QStringLiteral("a.png"));
     form.close();
 }
+
+TEST_F(PlayerWindowTest, Package_BackgroundPictureOnlyWithItsSettingsAndALine) {
+    for (const bool withSettings : {true, false}) {
+        TBuilder b;
+        b.Ini(withSettings ? "[Options]\nBackground Image=1\nUseBackground=1\n" : "[Options]\n");
+        const qint64 at = b.Pos();
+        b.bytes += Png(QColor(0x11, 0x22, 0x33), 4, 4);
+        b.index << QStringLiteral("BGIMG=%1").arg(at);
+        TFormMain form(Put(b.Finish()));
+        EXPECT_EQ(form.ImageView1->Wallpaper().isNull(), !withSettings);
+        if (withSettings) {
+            EXPECT_EQ(form.ImageView1->Wallpaper().pixel(0, 0) & 0xFFFFFF, 0x112233u);
+        }
+    }
+    // A line that points past the index loads nothing.
+    TBuilder b;
+    b.Ini("[Options]\nBackground Image=1\nUseBackground=1\n");
+    b.index << QStringLiteral("BGIMG=99999999");
+    TFormMain form(Put(b.Finish()));
+    EXPECT_TRUE(form.ImageView1->Wallpaper().isNull());
+}
