@@ -29,7 +29,8 @@ WithIndex(const std::function<QStringList(qint64 ini, qint64 image, qint64 first
     b.Ini();
     const qint64 image = b.Pos();
     b.Record(Png());
-    b.index = lines(ini, image, image, b.Pos());
+    // The last value is where the picture's stream ends and its parameter record begins.
+    b.index = lines(ini, image, image, image + StreamHeaderSize + Png().size());
     b.entries.clear();
     return b.Finish();
 }
@@ -230,7 +231,7 @@ TEST_F(SlidePackageReaderTest, DamagedInputs_PlainTemplateOrClearError) {
          S::Damaged},
         {"lower-case keys", WithIndex([](qint64 ini, qint64 image, qint64 first, qint64 end) {
              return QStringList{QStringLiteral("ini=%1").arg(ini), QStringLiteral("Image=%1").arg(image),
-                                QStringLiteral("imagepos=%1-%2--0-1000").arg(first).arg(end - 0)};
+                                QStringLiteral("imagepos=%1-%2--0-1000").arg(first).arg(end)};
          }),
          S::Package},
     };
@@ -241,6 +242,14 @@ TEST_F(SlidePackageReaderTest, DamagedInputs_PlainTemplateOrClearError) {
         EXPECT_EQ(r.Error().isEmpty(), state != S::Damaged) << c.name;
         if (state == S::Damaged) {
             EXPECT_TRUE(r.Error().contains(QStringLiteral("damaged"))) << c.name;
+        }
+        if (state == S::Package && !r.SlideList().isEmpty()) {
+            QByteArray encoded;
+            TIOFileType type = ioUnknown;
+            TParamsBlock params;
+            bool hasParams = false;
+            EXPECT_TRUE(r.ReadSlide(0, encoded, type, params, hasParams, nullptr)) << c.name;
+            EXPECT_EQ(encoded, Png()) << c.name;
         }
         if (state != S::Package) {
             EXPECT_TRUE(r.SlideList().isEmpty()) << c.name;
