@@ -27,6 +27,7 @@
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
+#include "projects/UnitProject1.h"
 #include "ui_TFormMain.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlideDisplay.h"
@@ -138,8 +139,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a : {ui->ButtonOptions, ui->ButtonManager, ui->ButtonBrowse, ui->ButtonDescription})
-        a->setEnabled(false);
+    for (QAction* a : {ui->ButtonOptions, ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -148,6 +148,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ButtonOpen, &QAction::triggered, this, [this] { ButtonOpenClick(); });
     connect(ui->ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
+    connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
     connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
@@ -1340,4 +1341,10 @@ bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& cont
         TApplication::ShowException(e.Message());
         return false;
     }
+}
+
+void TFormMain::ButtonManagerClick() {
+    Timer1->stop();
+    ImageView1->AbortTransition();
+    ShowProjectManager(this);
 }

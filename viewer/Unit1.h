@@ -112,6 +112,7 @@ public:
     // Slide list and show control.
     void ButtonOpenClick();
     void ButtonSoundClick();
+    void ButtonManagerClick();
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();

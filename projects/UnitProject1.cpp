@@ -1,0 +1,1068 @@
+// The project manager dialog and the main window's "Project" command.
+#include "projects/UnitProject1.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+#include <dirent.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+#include "platform/core/Application.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
+#include "platform/image/TImageProc.h"
+#include "platform/media/TMediaPlayer.h"
+#include "projects/LongJob.h"
+#include "projects/TransitionNames.h"
+#include "ui_TFormProjectNew.h"
+#include "viewer/LangChanger.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/SlideLine.h"
+#include "viewer/SlideShow.h"
+#include "viewer/Unit1.h"
+#include "viewer/UnitSound.h"
+
+TFormProjectNew* FormProjectNew = nullptr;
+
+const TProjectFilter ProjectFilters[16] = {
+    {"All graphics", "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*"
+                     ".png;*.wmf;*.emf;"
+                     "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.jp2;*.j2k;*.jpc;*.j2c;*"
+                     ".gif;*.dds;*.wdp;"
+                     "*.jxr;*.hdp;*.heic;*.heif;*.heics;*.avcs;*.heifs;*.webp"},
+    {"TIFF Bitmap (TIF;TIFF;FAX;G3N;G3F)", "*.tif;*.tiff;*.fax;*.g3n;*.g3f"},
+    {"JPEG Bitmap (JPG;JPEG;JPE)", "*.jpg;*.jpeg;*.jpe"},
+    {"PaintBrush (PCX)", "*.pcx"},
+    {"Windows Bitmap (BMP;DIB;RLE)", "*.bmp;*.dib;*.rle"},
+    {"Windows Icon (ICO)", "*.ico"},
+    {"Windows Cursor (CUR)", "*.cur"},
+    {"Portable Network Graphics (PNG)", "*.png"},
+    {"Windows Metafile (WMF)", "*.wmf"},
+    {"Enhanced Windows Metafile (EMF)", "*.emf"},
+    {"Targa Bitmap (TGA;TARGA;VDA;ICB;VST;PIX)", "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix"},
+    {"CompuServe Bitmap (GIF)", "*.gif"},
+    {"Portable Pixmap, GreyMap, BitMap (PXM;PPM;PGM;PBM)", "*.pxm;*.ppm;*.pgm;*.pbm"},
+    {"JPEG2000 (JP2)", "*.jp2"},
+    {"JPEG2000 Code Stream (J2K;JPC;J2C)", "*.j2k;*.jpc;*.j2c"},
+    {"WIC formats", "*.dds;*.wdp;*.jxr;*.hdp;*.heic;*.heif;*.heics;*.avcs;*.heifs;*.webp"},
+};
+
+std::function<QMessageBox::StandardButton(TProjectMessageKind, const QString&, const QString&)>
+    ProjectMessageHook;
+
+namespace {
+const QString kFilesCaption = QStringLiteral("Files: ");
+const QString kProjectFilter = QStringLiteral("Quorvane Project|*.qvrz|Text file|*.txt");
+
+std::map<TProjectOutput, std::function<void(TFormProjectNew&)>>& OutputCommands() {
+    static std::map<TProjectOutput, std::function<void(TFormProjectNew&)>> commands;
+    return commands;
+}
+
+// The sound play list, reached through these few functions only: its item texts are the sound paths.
+QStringList SoundListPaths() {
+    return FormSound ? FormSound->SoundList() : QStringList();
+}
+
+// The play list measures each file it adds and counts its length in TotalSoundLength.
+void AppendSound(TFormSound* form, const QString& path) {
+    form->AddSoundLine(path);
+}
+
+// The play list stops while the sound dialog is open and starts again from its first track afterwards.
+void StopPlayList(TFormSound* form) {
+    MusicPlaying = false;
+    form->MediaPlayer1->SetNotify(false);
+    if (form->MediaPlayer1->Mode() == mpPlaying) form->MediaPlayer1->Stop();
+}
+
+void RestartPlayList(TFormSound* form) {
+    CurrentTrack = -1;
+    MusicPlaying = true;
+    form->MediaPlayer1->SetNotify(true);
+}
+
+TLangChanger& Translator() {
+    return *LangChangerForMessages();
+}
+
+QString Tr(const QString& text) {
+    return TranslateMessage(text);
+}
+
+bool IsFolderOrUnreadable(const QString& path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0) return true;
+    return S_ISDIR(st.st_mode);
+}
+
+QString WithSlash(QString path) {
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+// The rotation pictures of the list: an arrow turned as the slide will be.
+QIcon RotationIcon(int index) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(8, 8);
+    p.rotate(index == 1 ? 90 : index == 2 ? 180 : index == 3 ? -90 : 0);
+    p.setPen(QPen(QColor(30, 60, 140), 2));
+    p.drawLine(0, 6, 0, -5);
+    p.drawLine(0, -5, -4, -1);
+    p.drawLine(0, -5, 4, -1);
+    return QIcon(pm);
+}
+
+struct TFolderWalk {
+    const QString& masks;
+    bool includeSubfolders;
+    const std::function<bool()>& processMessages;
+    QStringList& out;
+    std::set<std::pair<dev_t, ino_t>> visited;
+};
+
+bool WalkFolder(const QString& folder, TFolderWalk& walk) {
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0 || !walk.visited.insert({st.st_dev, st.st_ino}).second)
+        return true;
+    DIR* dir = opendir(native.constData());
+    if (!dir) return true;
+    bool goOn = true;
+    while (dirent* e = readdir(dir)) {
+        if (walk.processMessages && !walk.processMessages()) {
+            goOn = false;
+            break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat es {};
+            isDir = stat((native + n).constData(), &es) == 0 && S_ISDIR(es.st_mode);
+        }
+        const QString name = QFile::decodeName(n);
+        if (isDir) {
+            if (walk.includeSubfolders && !WalkFolder(folder + name + QLatin1Char('/'), walk)) {
+                goOn = false;
+                break;
+            }
+        } else if (TImageIO::IsKnownReadFormat(name) && MatchesAnyMask(name, walk.masks)) {
+            walk.out << folder + name;
+        }
+    }
+    closedir(dir);
+    return goOn;
+}
+} // namespace
+
+bool MatchesAnyMask(const QString& name, const QString& masks) {
+    return MatchesFileMask(name, masks);
+}
+
+bool AddFolderFiles(const QString& folder, const QString& masks, bool includeSubfolders,
+                    const std::function<bool()>& processMessages, QStringList& out) {
+    TFolderWalk walk{masks, includeSubfolders, processMessages, out, {}};
+    return WalkFolder(WithSlash(folder), walk);
+}
+
+QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind kind, const QString& caption,
+                                           const QString& text) {
+    if (ProjectMessageHook) return ProjectMessageHook(kind, caption, text);
+    if (kind == TProjectMessageKind::Question)
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No);
+    return QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+}
+
+void ShowEmptyProjectMessage(QWidget* parent) {
+    ProjectMessage(parent, TProjectMessageKind::Information, Tr(QStringLiteral("Information")),
+                   Tr(QStringLiteral("The slide show project contains NO FILES.")) + QStringLiteral("\r\n") +
+                       Tr(QStringLiteral("Please add files.")));
+}
+
+void RegisterProjectOutput(TProjectOutput output, std::function<void(TFormProjectNew&)> command) {
+    OutputCommands()[output] = std::move(command);
+}
+
+TFormProjectNew::TFormProjectNew(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFormProjectNew>()) {
+    FormProjectNew = this;
+    ui->setupUi(this);
+    JvDriveCombo1 = ui->JvDriveCombo1;
+    JvDirectoryListBox1 = ui->JvDirectoryListBox1;
+    DirFiles = ui->DirFiles;
+    JvFileListBox1 = ui->JvFileListBox1;
+    FilterComboBox2 = ui->FilterComboBox2;
+    BtnHelp = ui->BtnHelp;
+    BitBtnSound = ui->BitBtnSound;
+    BitBtnRemove = ui->BitBtnRemove;
+    BitBtnRemoveAll = ui->BitBtnRemoveAll;
+    ImageView1 = ui->ImageView1;
+    BitBtnAdd = ui->BitBtnAdd;
+    BitBtnAddAll = ui->BitBtnAddAll;
+    CheckBoxInclude = ui->CheckBoxInclude;
+    JvProgressBar1 = ui->JvProgressBar1;
+    BitBtnOk = ui->BitBtnOk;
+    GroupBox1 = ui->GroupBox1;
+    BtnUp = ui->BtnUp;
+    BtnDown = ui->BtnDown;
+    BitBtnSorting = ui->BitBtnSorting;
+    BtnInfo = ui->BtnInfo;
+    ListView1 = ui->ListView1;
+    BitBtnOpen = ui->BitBtnOpen;
+    BtnSave = ui->BtnSave;
+    ButtonVideo = ui->ButtonVideo;
+    BitBtn1 = ui->BitBtn1;
+    BtnMakeExe = ui->BtnMakeExe;
+    StatusBar1 = ui->StatusBar1;
+    ui->mainRow->setStretch(0, 2);
+    ui->mainRow->setStretch(2, 5);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    BitBtnOk->setDefault(true);
+
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setFixedWidth(200);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(ProgressBar1, 1);
+    StatusBar1->addWidget(StatusPanel1);
+    JvProgressBar1->setVisible(false);
+    JvProgressBar1->setEnabled(false);
+
+    for (int i = 0; i < 4; ++i) ImageList1 << RotationIcon(i);
+    ListView1->header()->resizeSection(0, 86);
+    ListView1->header()->resizeSection(2, 80);
+    ListView1->header()->resizeSection(3, 80);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ListView1->setIconSize(QSize(16, 16));
+    ListView1->viewport()->setMouseTracking(true);
+    ListView1->viewport()->setAcceptDrops(true);
+    JvFileListBox1->viewport()->setAcceptDrops(true);
+
+    // The in-place editors float over the list and are hidden until a cell asks for one.
+    RotComboBox1 = new QComboBox(GroupBox1);
+    RotComboBox1->setObjectName(QStringLiteral("RotComboBox1"));
+    const QStringList rotTexts{QStringLiteral("0"), QStringLiteral("90 cw"), QStringLiteral("180"),
+                               QStringLiteral("90 ccw")};
+    for (int i = 0; i < 4; ++i) RotComboBox1->addItem(ImageList1[i], rotTexts[i]);
+    TransComboBox = new QComboBox(GroupBox1);
+    TransComboBox->setObjectName(QStringLiteral("TransComboBox"));
+    EditInterval = new QDoubleSpinBox(GroupBox1);
+    EditInterval->setObjectName(QStringLiteral("EditInterval"));
+    EditInterval->setDecimals(1);
+    EditInterval->setRange(0, 1000);
+    EditInterval->setSingleStep(0.1);
+    HideEditors();
+
+    for (const TProjectFilter& f : ProjectFilters)
+        FilterComboBox2->addItem(QString::fromLatin1(f.Name), QString::fromLatin1(f.Masks));
+    SaveDialog1 = {QStringLiteral("Save Quorvane project to file ..."), kProjectFilter,
+                   QStringLiteral("qvrz"), QString()};
+    OpenDialog1 = {QStringLiteral("Open Quorvane project from file ..."), kProjectFilter,
+                   QStringLiteral("qvrz"), QString()};
+
+    JvDirectoryListBox1->SetDirectory(QDir::currentPath());
+    JvFileListBox1->SetDirectory(JvDirectoryListBox1->Directory());
+    JvFileListBox1->SetMask(FilterMasks());
+    JvFileListBox1Change();
+    UpdateCaption();
+    UpdateOutputButtons();
+
+    connect(JvDriveCombo1, &TDriveCombo::DriveChanged, this,
+            [this](const QString& drive) { ShowFolder(drive); });
+    connect(JvDirectoryListBox1, &TDirectoryListBox::DirectoryChanged, this,
+            [this](const QString& dir) { JvFileListBox1->SetDirectory(dir); });
+    connect(JvFileListBox1, &TFileListBox::Changed, this, [this] { JvFileListBox1Change(); });
+    connect(JvFileListBox1, &QListWidget::itemDoubleClicked, this, [this] { JvFileListBox1DblClick(); });
+    connect(JvFileListBox1, &QListWidget::itemClicked, this, [this] { JvFileListBox1Click(); });
+    connect(FilterComboBox2, &QComboBox::currentIndexChanged, this,
+            [this] { JvFileListBox1->SetMask(FilterMasks()); });
+    connect(BtnHelp, &QPushButton::clicked, this, [this] { BtnHelpClick(); });
+    connect(BitBtnSound, &QPushButton::clicked, this, [this] { BitBtnSoundClick(); });
+    connect(BitBtnRemove, &QPushButton::clicked, this, [this] { BitBtnRemoveClick(); });
+    connect(BitBtnRemoveAll, &QPushButton::clicked, this, [this] { BitBtnRemoveAllClick(); });
+    connect(BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
+    connect(BitBtnAddAll, &QPushButton::clicked, this, [this] { BitBtnAddAllClick(); });
+    connect(CheckBoxInclude, &QCheckBox::clicked, this, [this] { CheckBoxIncludeClick(); });
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] {
+        BitBtnOkClick();
+        accept();
+    });
+    connect(BtnUp, &QPushButton::clicked, this, [this] { BtnUpClick(); });
+    connect(BtnDown, &QPushButton::clicked, this, [this] { BtnDownClick(); });
+    connect(BitBtnSorting, &QPushButton::clicked, this, [this] { BitBtnSortingClick(); });
+    connect(BtnInfo, &QPushButton::clicked, this, [this] { BtnInfoClick(); });
+    connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
+    connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+    connect(ButtonVideo, &QPushButton::clicked, this, [this] { ButtonVideoClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BtnMakeExe, &QPushButton::clicked, this, [this] { BtnMakeExeClick(); });
+    connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
+    // Selecting or deselecting rows opens the editor of the cell under the mouse over the current row.
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QTreeWidgetItem* item = ListView1->currentItem();
+        ListView1SelectItem(item, item && item->isSelected());
+    });
+    connect(RotComboBox1, &QComboBox::activated, this, [this] { RotComboBox1Change(); });
+    connect(TransComboBox, &QComboBox::activated, this, [this] { TransComboBoxChange(); });
+    connect(EditInterval, &QDoubleSpinBox::valueChanged, this, [this] { EditIntervalChange(); });
+
+    // Key preview, the list's mouse position and the drags between the two lists are all seen here.
+    qApp->installEventFilter(this);
+}
+
+TFormProjectNew::~TFormProjectNew() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    if (FormProjectNew == this) FormProjectNew = nullptr;
+}
+
+// The project list as rows.
+
+QTreeWidgetItem* TFormProjectNew::MakeItem(const TProjectRow& row) const {
+    auto* item = new QTreeWidgetItem();
+    item->setData(0, Qt::UserRole, row.ImageIndex);
+    if (row.ImageIndex >= 0 && row.ImageIndex < ImageList1.size())
+        item->setIcon(0, ImageList1[row.ImageIndex]);
+    item->setText(1, row.Path);
+    item->setText(2, row.Transition);
+    item->setText(3, row.Interval);
+    return item;
+}
+
+int TFormProjectNew::RowCount() const {
+    return ListView1->topLevelItemCount();
+}
+
+TProjectRow TFormProjectNew::Row(int index) const {
+    const QTreeWidgetItem* item = ListView1->topLevelItem(index);
+    if (!item) return {};
+    return {item->data(0, Qt::UserRole).toInt(), item->text(1), item->text(2), item->text(3)};
+}
+
+QList<TProjectRow> TFormProjectNew::Rows() const {
+    QList<TProjectRow> rows;
+    const int n = RowCount();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) rows << Row(i);
+    return rows;
+}
+
+void TFormProjectNew::SetRow(int index, const TProjectRow& row) {
+    QTreeWidgetItem* item = ListView1->topLevelItem(index);
+    if (!item) return;
+    if (item->data(0, Qt::UserRole).toInt() != row.ImageIndex) {
+        item->setData(0, Qt::UserRole, row.ImageIndex);
+        item->setIcon(0, row.ImageIndex >= 0 && row.ImageIndex < ImageList1.size()
+                             ? ImageList1[row.ImageIndex]
+                             : QIcon());
+    }
+    if (item->text(1) != row.Path) item->setText(1, row.Path);
+    if (item->text(2) != row.Transition) item->setText(2, row.Transition);
+    if (item->text(3) != row.Interval) item->setText(3, row.Interval);
+}
+
+void TFormProjectNew::SetRows(const QList<TProjectRow>& rows) {
+    ListView1->clear();
+    AppendRows(rows);
+}
+
+void TFormProjectNew::AppendRows(const QList<TProjectRow>& rows) {
+    if (rows.isEmpty()) return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const TProjectRow& row : rows) items << MakeItem(row);
+    ListView1->addTopLevelItems(items);
+}
+
+TProjectRow TFormProjectNew::NewRow(const QString& path) {
+    return {0, path, QString::number(Settings.Effect), SecondsTextFromMs(Settings.ShowDelay)};
+}
+
+void TFormProjectNew::UpdateCaption() {
+    GroupBox1->setTitle(kFilesCaption + QString::number(RowCount()));
+}
+
+void TFormProjectNew::HideEditors() {
+    RotComboBox1->hide();
+    TransComboBox->hide();
+    EditInterval->hide();
+}
+
+void TFormProjectNew::SetStatusText(const QString& text) {
+    StatusPanel0->setText(text);
+}
+
+QString TFormProjectNew::StatusText() const {
+    return StatusPanel0->text();
+}
+
+QString TFormProjectNew::FilterMasks() const {
+    return FilterComboBox2->currentData().toString();
+}
+
+void TFormProjectNew::SelectFilter(int index) {
+    if (index < 0 || index >= FilterComboBox2->count()) index = 0;
+    FilterComboBox2->setCurrentIndex(index);
+    JvFileListBox1->SetMask(FilterMasks());
+}
+
+void TFormProjectNew::ShowFolder(const QString& folder) {
+    JvDriveCombo1->SetDriveOf(folder);
+    JvDirectoryListBox1->SetDirectory(folder);
+    JvFileListBox1->SetDirectory(JvDirectoryListBox1->Directory());
+}
+
+// Dialog events.
+
+void TFormProjectNew::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFormProjectNew::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TFormProjectNew::FormActivate() {
+    ProgressBar1->setValue(0);
+}
+
+void TFormProjectNew::FillTransComboBox() {
+    TransComboBox->clear();
+    QStringList items{QStringLiteral("0 - ") + Tr(QStringLiteral("RANDOM"))};
+    for (int n : OfferedTransitions(SwitchedOffList, TransitionCount))
+        items << QString::number(n) + QStringLiteral(" - ") + TransitionDisplayName(n);
+    TransComboBox->addItems(items);
+}
+
+void TFormProjectNew::FormShow() {
+    ImageIO1.AdjustOrientation = Settings.AdjustOrientation;
+    const QStringList columns{QStringLiteral("Rotation"), QStringLiteral("Filename"),
+                              QStringLiteral("Transition"), QStringLiteral("Interval")};
+    for (int i = 0; i < columns.size(); ++i) ListView1->headerItem()->setText(i, Tr(columns[i]));
+    SetStatusText(QString());
+    FillTransComboBox();
+    EditInterval->setSingleStep(0.1);
+    CheckBoxInclude->setChecked(Settings.IncludeSubfolders);
+    PressEscText = Tr(QStringLiteral("Press ESC to abort"));
+    CompletedText = Tr(QStringLiteral("Completed"));
+}
+
+void TFormProjectNew::done(int result) {
+    // A running job ends first; Esc stops it.
+    if (TLongJobGuard::Running()) return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFormProjectNew::FormClose() {
+    Settings.ProjectFilter = FilterComboBox2->currentIndex();
+}
+
+void TFormProjectNew::keyPressEvent(QKeyEvent* event) {
+    // Esc aborts a running job and never closes the dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && watched->isWidgetType()) {
+        // Key preview: every key meets the dialog first, once, at the widget that receives it. A key that
+        // widget ignores travels on to its parents as the same event; those deliveries are not new keys.
+        auto* w = static_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Some controls also hand a key to an inner editor as the same event.
+        const bool travelling =
+            key == fKeyEvent && key->timestamp() == fKeyTimestamp && key->key() == fKeyCode && fKeyReceiver &&
+            (w == fKeyReceiver || w->isAncestorOf(fKeyReceiver) || fKeyReceiver->isAncestorOf(w));
+        if (!travelling && w->window() == this) {
+            fKeyEvent = key;
+            fKeyTimestamp = key->timestamp();
+            fKeyCode = key->key();
+            fKeyReceiver = w;
+            FormKeyDown(key->key());
+            if ((w == EditInterval || EditInterval->isAncestorOf(w)) && EditIntervalKeyDown(key->key()))
+                return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched == ListView1->viewport()) {
+        if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
+            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+            ListView1MouseMove(p.x(), p.y());
+        } else if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->source() == JvFileListBox1 && !TLongJobGuard::Running())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        } else if (type == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->source() == JvFileListBox1) {
+                // The files stay in the file list.
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                ListView1DragDrop();
+            }
+            return true;
+        }
+    } else if (watched == JvFileListBox1->viewport()) {
+        if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->source() == ListView1 && !TLongJobGuard::Running())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        } else if (type == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->source() == ListView1) {
+                // The rows go away here; the list view must not remove anything itself.
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                JvFileListBox1DragDrop();
+            }
+            return true;
+        }
+    } else if (type == QEvent::KeyRelease && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->window() == this) {
+        // The press is over: a later press, even at the same address, is a new key.
+        fKeyEvent = nullptr;
+        if (watched == ListView1)
+            ListView1KeyUp();
+        else if (watched == JvFileListBox1)
+            JvFileListBox1KeyUp();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormProjectNew::FormKeyDown(int key) {
+    if (key == Qt::Key_Escape) {
+        AbortFlag = true;
+        return;
+    }
+    if (TLongJobGuard::Running()) return;
+    switch (key) {
+    case Qt::Key_A:
+        BitBtnAddClick();
+        break;
+    case Qt::Key_H:
+        BtnHelpClick();
+        break;
+    case Qt::Key_O:
+        BitBtnOpenClick();
+        break;
+    case Qt::Key_R:
+        BitBtnRemoveClick();
+        break;
+    case Qt::Key_S:
+        BtnSaveClick();
+        break;
+    case Qt::Key_U:
+        BitBtnSoundClick();
+        break;
+    default:
+        break;
+    }
+}
+
+// Adding rows.
+
+void TFormProjectNew::BitBtnAddClick() {
+    TLongJobGuard job(this);
+    if (!job.Started()) return;
+    const QString folder = JvFileListBox1->Directory();
+    QList<TProjectRow> pending;
+    // Rows reach the list whenever events are processed, so the list grows while a long add runs.
+    job.BeforeMessages = [&] {
+        AppendRows(pending);
+        pending.clear();
+        UpdateCaption();
+    };
+    const int n = JvFileListBox1->count();
+    for (int i = 0; i < n; ++i) {
+        QListWidgetItem* item = JvFileListBox1->item(i);
+        if (item->isSelected()) pending << NewRow(folder + item->text());
+        if (!job.Poll()) break;
+    }
+    AppendRows(pending);
+    UpdateCaption();
+    Settings.LastFolderProject = folder;
+}
+
+void TFormProjectNew::ListView1DragDrop() {
+    BitBtnAddClick();
+}
+
+void TFormProjectNew::JvFileListBox1DblClick() {
+    const QString path = JvFileListBox1->FileName();
+    if (!path.isEmpty() && !IsFolderOrUnreadable(path)) AppendRows({NewRow(path)});
+    UpdateCaption();
+}
+
+void TFormProjectNew::BitBtnAddAllClick() {
+    TLongJobGuard job(this);
+    if (!job.Started()) return;
+    QString start = JvFileListBox1->FileName();
+    if (start.isEmpty()) start = JvDirectoryListBox1->Directory();
+    const QString folder = IsFolderOrUnreadable(start) ? WithSlash(start) : Paths::ExtractFilePath(start);
+    QStringList found;
+    qsizetype shown = 0;
+    job.BeforeMessages = [&] {
+        QList<TProjectRow> rows;
+        rows.reserve(found.size() - shown);
+        for (; shown < found.size(); ++shown) rows << NewRow(found[shown]);
+        AppendRows(rows);
+        UpdateCaption();
+    };
+    ListView1->setUpdatesEnabled(false);
+    AddFolderFiles(
+        folder, FilterMasks(), Settings.IncludeSubfolders, [&] { return job.Poll(); }, found);
+    job.BeforeMessages();
+    ListView1->setUpdatesEnabled(true);
+    Settings.LastFolderProject = folder;
+}
+
+// Removing rows.
+
+void TFormProjectNew::BitBtnRemoveClick() {
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    if (selected.size() == RowCount() && !selected.isEmpty()) {
+        ListView1->clear();
+    } else {
+        ListView1->setUpdatesEnabled(false);
+        for (QTreeWidgetItem* item : selected) delete item;
+        ListView1->setUpdatesEnabled(true);
+    }
+    HideEditors();
+    UpdateCaption();
+}
+
+void TFormProjectNew::BitBtnRemoveAllClick() {
+    ListView1->clear();
+    UpdateCaption();
+}
+
+void TFormProjectNew::JvFileListBox1DragDrop() {
+    BitBtnRemoveClick();
+}
+
+// Order.
+
+std::vector<bool> TFormProjectNew::SelectedRows() const {
+    std::vector<bool> selected(size_t(RowCount()), false);
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+        if (!index.parent().isValid() && index.row() < int(selected.size()))
+            selected[size_t(index.row())] = true;
+    return selected;
+}
+
+void TFormProjectNew::SetSelectedRows(const std::vector<bool>& selected) {
+    QItemSelection selection;
+    QAbstractItemModel* model = ListView1->model();
+    const int last = model->columnCount() - 1;
+    for (size_t i = 0; i < selected.size();) {
+        if (!selected[i]) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < selected.size() && selected[j + 1]) ++j;
+        selection.select(model->index(int(i), 0), model->index(int(j), last));
+        i = j + 1;
+    }
+    ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TFormProjectNew::BtnUpClick() {
+    QList<TProjectRow> rows = Rows();
+    std::vector<bool> selected = SelectedRows();
+    MoveSelectedRowsUp(rows, selected);
+    for (int i = 0; i < rows.size(); ++i) SetRow(i, rows[i]);
+    SetSelectedRows(selected);
+    ListView1->setFocus();
+    HideEditors();
+}
+
+void TFormProjectNew::BtnDownClick() {
+    QList<TProjectRow> rows = Rows();
+    std::vector<bool> selected = SelectedRows();
+    MoveSelectedRowsDown(rows, selected);
+    for (int i = 0; i < rows.size(); ++i) SetRow(i, rows[i]);
+    SetSelectedRows(selected);
+    ListView1->setFocus();
+    HideEditors();
+}
+
+void TFormProjectNew::BitBtnSortingClick() {
+    QList<TProjectRow> rows = Rows();
+    SortRowsByPath(rows);
+    ListView1->setUpdatesEnabled(false);
+    SetRows(rows);
+    ListView1->setUpdatesEnabled(true);
+    HideEditors();
+}
+
+// In-place editors.
+
+void TFormProjectNew::ListView1MouseMove(int x, int y) {
+    fMouseX = x;
+    fMouseY = y;
+}
+
+void TFormProjectNew::ListView1SelectItem(QTreeWidgetItem* item, bool /*selected*/) {
+    HideEditors();
+    if (!item || fMouseX < 0) return;
+    const int column = ListView1->columnAt(fMouseX);
+    const QRect cell = ListView1->visualItemRect(item);
+    if (!cell.isValid()) return;
+    QHeaderView* header = ListView1->header();
+    const QPoint origin = ListView1->viewport()->mapTo(GroupBox1, QPoint(0, 0));
+    const int left = origin.x() + header->sectionViewportPosition(column);
+    const int width = header->sectionSize(column);
+    const int top = origin.y() + cell.top();
+    const int height = std::max(cell.height(), 22);
+    const TProjectRow row = Row(ListView1->indexOfTopLevelItem(item));
+    fSettingEditor = true;
+    if (column == 0) {
+        RotComboBox1->setGeometry(left + 1, top, width, height);
+        RotComboBox1->setCurrentIndex(row.ImageIndex >= 0 && row.ImageIndex < 4 ? row.ImageIndex : 0);
+        RotComboBox1->show();
+        RotComboBox1->raise();
+    } else if (column == 2) {
+        const int w = std::max(width, 180);
+        TransComboBox->setGeometry(std::max(0, std::min(left + width, GroupBox1->width()) - w), top, w,
+                                   height);
+        int at = 0;
+        for (int i = 0; i < TransComboBox->count(); ++i)
+            if (TransComboBox->itemText(i).section(QStringLiteral(" - "), 0, 0) == row.Transition) {
+                at = i;
+                break;
+            }
+        TransComboBox->setCurrentIndex(at);
+        TransComboBox->show();
+        TransComboBox->raise();
+    } else if (column == 3) {
+        const int w = std::max(width, 80);
+        EditInterval->setGeometry(std::max(0, std::min(left + width, GroupBox1->width()) - w), top, w,
+                                  height);
+        double seconds = 0;
+        ReadSecondsText(row.Interval, seconds);
+        EditInterval->setValue(seconds);
+        EditInterval->show();
+        EditInterval->raise();
+    }
+    fSettingEditor = false;
+}
+
+void TFormProjectNew::RotComboBox1Change() {
+    if (!RotComboBox1->isVisible()) return;
+    const int index = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (index >= 0) {
+        TProjectRow row = Row(index);
+        row.ImageIndex = RotComboBox1->currentIndex();
+        SetRow(index, row);
+    }
+    RotComboBox1->hide();
+    ListView1Click();
+}
+
+void TFormProjectNew::TransComboBoxChange() {
+    if (!TransComboBox->isVisible()) return;
+    const int index = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (index >= 0) {
+        TProjectRow row = Row(index);
+        row.Transition = TransComboBox->currentText().section(QStringLiteral(" - "), 0, 0);
+        SetRow(index, row);
+    }
+    TransComboBox->hide();
+}
+
+void TFormProjectNew::EditIntervalChange() {
+    if (fSettingEditor) return;
+    const int index = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (index < 0) return;
+    TProjectRow row = Row(index);
+    row.Interval = SecondsText(EditInterval->value());
+    SetRow(index, row);
+}
+
+bool TFormProjectNew::EditIntervalKeyDown(int key) {
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) ||
+        !EditInterval->isVisible())
+        return false;
+    EditInterval->interpretText();
+    EditIntervalChange();
+    EditInterval->hide();
+    // Taken here, so Enter does not also press "Show" and close the dialog.
+    return true;
+}
+
+// Preview and counts.
+
+void TFormProjectNew::PreviewFile(const QString& path, int imageIndex) {
+    if (path.isEmpty() || IsFolderOrUnreadable(path)) return;
+    TIEBitmap bitmap;
+    QString error;
+    const QSize limit = ImageView1->size() * 2;
+    if (!ImageIO1.LoadFromFile(path, bitmap, &error, limit)) return;
+    if (imageIndex == 1)
+        TImageProc::Rotate(bitmap, -90);
+    else if (imageIndex == 3)
+        TImageProc::Rotate(bitmap, 90);
+    else if (imageIndex == 2)
+        TImageProc::Rotate(bitmap, 180);
+    ImageView1->SetFitMode(true, true);
+    ImageView1->IEBitmap() = std::move(bitmap);
+    ImageView1->Update();
+}
+
+void TFormProjectNew::ClearPreview() {
+    ImageView1->Blank();
+}
+
+void TFormProjectNew::ListView1Click() {
+    const int index = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (index < 0) return;
+    const TProjectRow row = Row(index);
+    PreviewFile(row.Path, row.ImageIndex);
+}
+
+void TFormProjectNew::ListView1KeyUp() {
+    const int index = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (index < 0) return;
+    PreviewFile(Row(index).Path, 0);
+}
+
+void TFormProjectNew::JvFileListBox1Click() {
+    const QString path = JvFileListBox1->FileName();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        PreviewFile(path, 0);
+    else
+        ClearPreview();
+    JvFileListBox1Change();
+}
+
+void TFormProjectNew::JvFileListBox1KeyUp() {
+    const QString path = JvFileListBox1->FileName();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        PreviewFile(path, 0);
+    else
+        ClearPreview();
+}
+
+void TFormProjectNew::JvFileListBox1Change() {
+    DirFiles->setTitle(kFilesCaption + QString::number(JvFileListBox1->count()));
+}
+
+void TFormProjectNew::BtnInfoClick() {
+    qint64 images = 0;
+    for (int i = 0; i < RowCount(); ++i) images += FileSizeOrZero(Row(i).Path);
+    qint64 music = 0;
+    for (const QString& sound : SoundListPaths()) music += FileSizeOrZero(sound);
+    const qint64 project = images + music + FileSizeOrZero(Paths::ProgramPath());
+    const QString sep = QStringLiteral("\n\r");
+    const QString text = Tr(QStringLiteral("Files")) + QStringLiteral(": ") + QString::number(RowCount()) +
+                         sep + Tr(QStringLiteral("Image files size")) + QStringLiteral(": ") +
+                         SizeText(images) + sep + Tr(QStringLiteral("Music files size")) +
+                         QStringLiteral(": ") + SizeText(music) + sep + Tr(QStringLiteral("Project size")) +
+                         QStringLiteral(": ") + SizeText(project);
+    ProjectMessage(this, TProjectMessageKind::Information, windowTitle(), text);
+}
+
+void TFormProjectNew::BitBtnOkClick() {
+    Settings.FolderMonitor = false;
+    if (RowCount() > 0) {
+        SlideList.clear();
+        RandomHistory.clear();
+        const int n = RowCount();
+        SlideList.reserve(n);
+        for (int i = 0; i < n; ++i) SlideList << SlideLineFromRow(Row(i));
+        CurrentSlideIndex = 0;
+    }
+    HideEditors();
+}
+
+void TFormProjectNew::CheckBoxIncludeClick() {
+    Settings.IncludeSubfolders = CheckBoxInclude->isChecked();
+}
+
+void TFormProjectNew::BitBtnSoundClick() {
+    if (!FormSound) return;
+    StopPlayList(FormSound);
+    Translator().SetLanguage(Settings.Language);
+    Translator().TranslateForm(FormSound);
+    FormSound->exec();
+    RestartPlayList(FormSound);
+}
+
+void TFormProjectNew::BtnHelpClick() {
+    // The help pages beside the program, when they are installed.
+    const QString page = Paths::ProgramFolder() + QStringLiteral("help/projectmanagerdialogbox.htm");
+    if (QFileInfo(page).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void TFormProjectNew::UpdateOutputButtons() {
+    BtnMakeExe->setEnabled(OutputCommands().count(TProjectOutput::MakeExe) > 0);
+    ButtonVideo->setEnabled(OutputCommands().count(TProjectOutput::MakeVideo) > 0);
+    BitBtn1->setEnabled(OutputCommands().count(TProjectOutput::WebGallery) > 0);
+}
+
+void TFormProjectNew::RunOutput(TProjectOutput output) {
+    if (RowCount() == 0) {
+        ShowEmptyProjectMessage(this);
+        return;
+    }
+    auto it = OutputCommands().find(output);
+    if (it != OutputCommands().end() && it->second) it->second(*this);
+}
+
+void TFormProjectNew::BitBtn1Click() {
+    RunOutput(TProjectOutput::WebGallery);
+}
+
+void TFormProjectNew::BtnMakeExeClick() {
+    RunOutput(TProjectOutput::MakeExe);
+}
+
+void TFormProjectNew::ButtonVideoClick() {
+    RunOutput(TProjectOutput::MakeVideo);
+}
+
+// Project files.
+
+bool TFormProjectNew::ExecuteFileDialog(TProjectFileDialog& dialog, bool save) {
+    if (FileDialogHook) return FileDialogHook(dialog, save);
+    QStringList filters;
+    const QStringList parts = dialog.Filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") +
+                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+    QFileDialog fd(this, dialog.Title);
+    fd.setNameFilters(filters);
+    fd.setDefaultSuffix(dialog.DefaultExt);
+    fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!dialog.FileName.isEmpty()) fd.selectFile(dialog.FileName);
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    dialog.FileName = fd.selectedFiles().first();
+    return true;
+}
+
+bool TFormProjectNew::ExecuteSaveDialog() {
+    return ExecuteFileDialog(SaveDialog1, true);
+}
+
+bool TFormProjectNew::ExecuteOpenDialog() {
+    return ExecuteFileDialog(OpenDialog1, false);
+}
+
+void TFormProjectNew::BtnSaveClick() {
+    // The package writer uses the same dialog with its own filter.
+    SaveDialog1.DefaultExt = QStringLiteral("qvrz");
+    SaveDialog1.Filter = kProjectFilter;
+    if (!ExecuteSaveDialog()) return;
+    try {
+        WriteProjectFile(SaveDialog1.FileName, Rows(), SoundListPaths());
+    } catch (const EQuorvaneError& e) {
+        TApplication::ShowException(e.Message());
+    }
+}
+
+void TFormProjectNew::BitBtnOpenClick() {
+    if (!ExecuteOpenDialog()) return;
+    TProjectFileContent content;
+    try {
+        // The whole file is read and checked before anything changes.
+        content = ReadProjectFile(OpenDialog1.FileName, Settings.ShowDelay);
+    } catch (const EQuorvaneError& e) {
+        TApplication::ShowException(e.Message());
+        return;
+    }
+    if (FormSound)
+        for (const QString& sound : content.Sounds) AppendSound(FormSound, sound);
+    ListView1->setUpdatesEnabled(false);
+    SetRows(content.Rows);
+    ListView1->setUpdatesEnabled(true);
+    HideEditors();
+    UpdateCaption();
+}
+
+// The main window's "Project" command.
+
+void ShowProjectManager(TFormMain* main) {
+    TImageView* view = main->ImageView1;
+    const bool hadCursor = view->testAttribute(Qt::WA_SetCursor);
+    const QCursor cursor = view->cursor();
+    view->setCursor(Qt::WaitCursor);
+    auto form = std::make_unique<TFormProjectNew>(main);
+    if (hadCursor)
+        view->setCursor(cursor);
+    else
+        view->unsetCursor();
+    main->LangChanger1.SetLanguage(Settings.Language);
+    main->LangChanger1.TranslateForm(form.get());
+    main->Timer1->stop();
+
+    if (!OpenedPath.isEmpty() && QFileInfo(OpenedPath).isDir()) {
+        form->ShowFolder(OpenedPath);
+    } else if (!Settings.LastFolderProject.isEmpty() && QFileInfo(Settings.LastFolderProject).isDir()) {
+        form->ShowFolder(Settings.LastFolderProject);
+    }
+    form->SelectFilter(Settings.ProjectFilter);
+
+    if (!SlideList.isEmpty()) {
+        QList<TProjectRow> rows;
+        rows.reserve(SlideList.size());
+        const QString effect = QString::number(Settings.Effect);
+        QString folder;
+        bool oneFolder = true;
+        for (const QString& line : SlideList) {
+            rows << RowFromSlideLine(line, effect, Settings.ShowDelay);
+            const QString f = Paths::ExtractFilePath(rows.last().Path);
+            if (rows.size() == 1)
+                folder = f;
+            else if (f != folder)
+                oneFolder = false;
+        }
+        form->SetRows(rows);
+        if (oneFolder && !folder.isEmpty() && QFileInfo(folder).isDir()) form->ShowFolder(folder);
+    }
+    form->UpdateCaption();
+    form->HideEditors();
+
+    form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    const int result = form->exec();
+    form.reset();
+    if (result == QDialog::Accepted) {
+        // "Show" switched monitoring off; the watcher must not rewrite the project's list from a folder.
+        if (!main->FolderMonitor1->directories().isEmpty())
+            main->FolderMonitor1->removePaths(main->FolderMonitor1->directories());
+        if (!SlideList.isEmpty()) main->StartFromList();
+    }
+}

@@ -1,0 +1,609 @@
+// The project manager driven through its handlers and keys under the offscreen platform: adding folders,
+// the transition editor, Up/Down, Info, Show, Esc during a long add, saving and opening projects, and the
+// main window's "Project" command from building a project to showing it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/core/Application.h"
+#include "platform/core/Paths.h"
+#include "projects/LongJob.h"
+#include "projects/UnitProject1.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/Unit1.h"
+#include "viewer/UnitSound.h"
+#include "viewer/UnitTransitionList.h"
+
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const TProjectRow& r, std::ostream* os) {
+    *os << "{" << r.ImageIndex << ", " << r.Path.toStdString() << ", " << r.Transition.toStdString() << ", "
+        << r.Interval.toStdString() << "}";
+}
+
+namespace {
+void Touch(const QString& path, qint64 size = 0) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    if (size > 0) f.write(QByteArray(size, 'x'));
+}
+
+// A short silent PCM WAV file, so a play list that measures its files can open it.
+void WriteWav(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    const int samples = 800, rate = 8000;
+    QByteArray data;
+    auto u32 = [&](quint32 v) { data.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { data.append(reinterpret_cast<const char*>(&v), 2); };
+    data.append("RIFF");
+    u32(36 + samples * 2);
+    data.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    data.append("data");
+    u32(samples * 2);
+    data.append(QByteArray(samples * 2, '\0'));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void WritePicture(const QString& path, int w, int h, QColor color) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(color);
+    ASSERT_TRUE(img.save(path));
+}
+
+// The entries of a folder in the order the file system returns them.
+QStringList Unsorted(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+}
+
+class ProjectManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings = TSettings();
+        SetCommaText(SwitchedOffList, Settings.SwitchedOffTransition);
+        SlideList.clear();
+        CurrentSlideIndex = -1;
+        AbortFlag = false;
+        fSound = std::make_unique<TFormSound>();
+        FormSound = fSound.get();
+        ProjectMessageHook = [this](TProjectMessageKind, const QString& caption, const QString& text) {
+            fMessages << caption + "|" + text;
+            return QMessageBox::Ok;
+        };
+        TApplication::SetExceptionSink([this](const QString& m) { fErrors << m; });
+    }
+    void TearDown() override {
+        fForm.reset();
+        FormSound = nullptr;
+        fSound.reset();
+        ProjectMessageHook = nullptr;
+        TApplication::SetExceptionSink(nullptr);
+    }
+    TFormProjectNew& Form() {
+        if (!fForm) {
+            fForm = std::make_unique<TFormProjectNew>();
+            fForm->FileDialogHook = [this](TProjectFileDialog& d, bool save) {
+                fDialogs << (save ? "save:" : "open:") + d.Title;
+                if (fNextFile.isEmpty()) return false;
+                d.FileName = fNextFile;
+                return true;
+            };
+        }
+        return *fForm;
+    }
+    QString Path(const QString& rel) const { return fDir.path() + "/" + rel; }
+
+    QTemporaryDir fDir;
+    std::unique_ptr<TFormSound> fSound;
+    std::unique_ptr<TFormProjectNew> fForm;
+    QStringList fMessages;
+    QStringList fErrors;
+    QStringList fDialogs;
+    QString fNextFile;
+};
+
+TEST_F(ProjectManagerTest, AddFolderFiles_OrderSubfoldersMasksAndVideos) {
+    for (const char* f : {"a.jpg", "B.JPG", "c.png", "clip.avi", "movie.mp4", "notes.txt", "sub/d.Jpeg",
+                          "sub/deeper/e.jpg", "sub/f.png", "other/g.png"})
+        Touch(Path(f));
+    const QString masks = ProjectFilters[0].Masks;
+
+    QStringList flat;
+    ASSERT_TRUE(AddFolderFiles(fDir.path(), masks, false, {}, flat));
+    QStringList expectedFlat;
+    for (const QString& e : Unsorted(fDir.path()))
+        if (QFileInfo(Path(e)).isFile() && !e.endsWith(".avi") && !e.endsWith(".mp4") && !e.endsWith(".txt"))
+            expectedFlat << Path(e);
+    EXPECT_EQ(flat.join('\n').toStdString(), expectedFlat.join('\n').toStdString());
+    EXPECT_EQ(flat.size(), 3);
+
+    // With sub-folders, each folder's files stand at the place of the folder's own entry.
+    std::function<void(const QString&, QStringList&)> walk = [&](const QString& folder, QStringList& out) {
+        for (const QString& e : Unsorted(folder)) {
+            const QString p = folder + "/" + e;
+            if (QFileInfo(p).isDir())
+                walk(p, out);
+            else if (MatchesAnyMask(e, masks) && !e.endsWith(".avi") && !e.endsWith(".mp4"))
+                out << p;
+        }
+    };
+    QStringList expectedDeep;
+    walk(fDir.path(), expectedDeep);
+    QStringList deep;
+    ASSERT_TRUE(AddFolderFiles(fDir.path() + "/", masks, true, {}, deep));
+    EXPECT_EQ(deep.join('\n').toStdString(), expectedDeep.join('\n').toStdString());
+    EXPECT_EQ(deep.size(), 7);
+
+    // The JPEG filter, case-blind.
+    QStringList jpegs;
+    AddFolderFiles(fDir.path(), ProjectFilters[2].Masks, true, {}, jpegs);
+    EXPECT_EQ(jpegs.size(), 4);
+    EXPECT_TRUE(MatchesAnyMask("photo.JPG", "*.jpg"));
+    EXPECT_FALSE(MatchesAnyMask("photo.JPG.txt", "*.jpg;*.png"));
+
+    // A walk told to stop stops.
+    QStringList stopped;
+    EXPECT_FALSE(AddFolderFiles(
+        fDir.path(), masks, true, [] { return false; }, stopped));
+    EXPECT_TRUE(stopped.isEmpty());
+}
+
+TEST_F(ProjectManagerTest, FilePanel_FolderFilesFilterAndMountPoints) {
+    for (const char* f : {"b.PNG", "a.jpg", "c.txt", ".hidden.jpg", "sub/d.jpg"}) Touch(Path(f));
+    TFormProjectNew& form = Form();
+    form.ShowFolder(fDir.path());
+    EXPECT_EQ(form.JvDirectoryListBox1->Directory(), fDir.path() + "/");
+    QStringList files;
+    for (int i = 0; i < form.JvFileListBox1->count(); ++i) files << form.JvFileListBox1->item(i)->text();
+    EXPECT_EQ(files, QStringList({"a.jpg", "b.PNG"}));
+    EXPECT_EQ(form.DirFiles->title(), "Files: 2");
+    form.SelectFilter(7); // PNG only
+    EXPECT_EQ(form.JvFileListBox1->count(), 1);
+    EXPECT_EQ(form.DirFiles->title(), "Files: 1");
+    form.SelectFilter(99); // an out-of-range stored index falls back to "All graphics"
+    EXPECT_EQ(form.FilterComboBox2->currentIndex(), 0);
+    form.done(QDialog::Rejected);
+    EXPECT_EQ(Settings.ProjectFilter, 0);
+
+    EXPECT_EQ(TDriveCombo::MountPointOf("/media/usb/photos/a.jpg", {"/", "/media/usb/", "/media/usb2/"}),
+              "/media/usb/");
+    EXPECT_EQ(TDriveCombo::MountPointOf("/media/usb2", {"/", "/media/usb/", "/media/usb2/"}), "/media/usb2/");
+    EXPECT_EQ(TDriveCombo::MountPointOf("/home/x", {"/", "/media/usb/"}), "/");
+    EXPECT_GE(form.JvDriveCombo1->count(), 1);
+    EXPECT_EQ(form.JvDriveCombo1->itemText(0), "/");
+}
+
+TEST_F(ProjectManagerTest, AddAll_RowsTakeEffectAndDisplayTime) {
+    for (const char* f : {"a.jpg", "b.png", "sub/c.jpg"}) Touch(Path(f));
+    Settings.Effect = 17;
+    Settings.ShowDelay = 2500;
+    TFormProjectNew& form = Form();
+    form.ShowFolder(fDir.path());
+    form.BitBtnAddAllClick();
+    ASSERT_EQ(form.RowCount(), 2);
+    EXPECT_EQ(form.Row(0).Transition, "17");
+    EXPECT_EQ(form.Row(0).Interval, "2.5");
+    EXPECT_EQ(form.Row(0).ImageIndex, 0);
+    EXPECT_EQ(form.GroupBox1->title(), "Files: 2");
+    EXPECT_EQ(Settings.LastFolderProject, fDir.path() + "/");
+
+    form.CheckBoxInclude->setChecked(true);
+    form.CheckBoxIncludeClick();
+    EXPECT_TRUE(Settings.IncludeSubfolders);
+    form.BitBtnAddAllClick();
+    EXPECT_EQ(form.RowCount(), 5);
+
+    // Add takes the selected entries of the file list; Remove drops the selected rows.
+    form.JvFileListBox1->item(0)->setSelected(true);
+    form.BitBtnAddClick();
+    EXPECT_EQ(form.RowCount(), 6);
+    EXPECT_EQ(form.Row(5).Path, Path(form.JvFileListBox1->item(0)->text()));
+    form.ListView1->topLevelItem(0)->setSelected(true);
+    form.ListView1->topLevelItem(5)->setSelected(true);
+    form.BitBtnRemoveClick();
+    EXPECT_EQ(form.RowCount(), 4);
+    EXPECT_EQ(form.GroupBox1->title(), "Files: 4");
+    form.BitBtnRemoveAllClick();
+    EXPECT_EQ(form.RowCount(), 0);
+}
+
+TEST_F(ProjectManagerTest, TransitionEditor_RandomThenEffectsNotSwitchedOff) {
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    ASSERT_EQ(form.TransComboBox->count(), 240);
+    EXPECT_EQ(form.TransComboBox->itemText(0), "0 - RANDOM");
+    EXPECT_TRUE(form.TransComboBox->itemText(1).startsWith("1 - "));
+    EXPECT_TRUE(form.TransComboBox->itemText(239).startsWith("240 - "));
+    for (int i = 0; i < form.TransComboBox->count(); ++i)
+        EXPECT_FALSE(form.TransComboBox->itemText(i).startsWith("208 - "));
+
+    SwitchedOffList = {"9", "x", "3", "3", "500"};
+    form.FormShow();
+    EXPECT_EQ(form.TransComboBox->count(), 248);
+    EXPECT_TRUE(form.TransComboBox->itemText(3).startsWith("4 - "));
+}
+
+TEST_F(ProjectManagerTest, InPlaceEditors_WriteTheFocusedRow) {
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    form.resize(1200, 700);
+    form.show();
+    form.AppendRows({{0, "/a.jpg", "1", "3"}, {0, "/b.jpg", "1", "3"}});
+    QTreeWidgetItem* item = form.ListView1->topLevelItem(1);
+    const QRect cell = form.ListView1->visualItemRect(item);
+    auto openAt = [&](int column) {
+        const int x = form.ListView1->header()->sectionViewportPosition(column) + 5;
+        form.ListView1MouseMove(x, cell.center().y());
+        form.ListView1->setCurrentItem(item);
+        form.ListView1SelectItem(item, true);
+    };
+    openAt(2);
+    ASSERT_TRUE(form.TransComboBox->isVisible());
+    EXPECT_FALSE(form.RotComboBox1->isVisible());
+    form.TransComboBox->setCurrentIndex(form.TransComboBox->findText("12 - ", Qt::MatchStartsWith));
+    form.TransComboBoxChange();
+    EXPECT_EQ(form.Row(1).Transition, "12");
+    EXPECT_FALSE(form.TransComboBox->isVisible());
+
+    openAt(0);
+    ASSERT_TRUE(form.RotComboBox1->isVisible());
+    form.RotComboBox1->setCurrentIndex(3);
+    form.RotComboBox1Change();
+    EXPECT_EQ(form.Row(1).ImageIndex, 3);
+
+    openAt(3);
+    ASSERT_TRUE(form.EditInterval->isVisible());
+    EXPECT_DOUBLE_EQ(form.EditInterval->value(), 3.0);
+    form.EditInterval->setValue(2.5);
+    EXPECT_EQ(form.Row(1).Interval, "2.5");
+    // Enter writes once more and closes the editor, and does not press "Show".
+    form.EditInterval->setFocus();
+    QTest::keyClick(form.EditInterval, Qt::Key_Return);
+    EXPECT_FALSE(form.EditInterval->isVisible());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Row(0), (TProjectRow{0, "/a.jpg", "1", "3"}));
+
+    openAt(1); // the file name column has no editor
+    EXPECT_FALSE(form.RotComboBox1->isVisible() || form.TransComboBox->isVisible() ||
+                 form.EditInterval->isVisible());
+}
+
+TEST_F(ProjectManagerTest, UpDown_EdgeRulesThroughTheDialog) {
+    TFormProjectNew& form = Form();
+    form.SetRows({{0, "/a.jpg", "1", "1"}, {1, "/b.jpg", "2", "2"}, {2, "/c.jpg", "3", "3"}});
+    auto paths = [&] {
+        QString s;
+        for (const TProjectRow& r : form.Rows()) s += QFileInfo(r.Path).baseName();
+        return s;
+    };
+    auto selected = [&] {
+        QString s;
+        for (int i = 0; i < form.RowCount(); ++i)
+            s += form.ListView1->topLevelItem(i)->isSelected() ? "1" : "0";
+        return s;
+    };
+    form.ListView1->topLevelItem(0)->setSelected(true);
+    form.BtnUpClick();
+    EXPECT_EQ(paths(), "abc");
+    EXPECT_EQ(selected(), "100");
+    form.ListView1->topLevelItem(1)->setSelected(true);
+    form.BtnUpClick();
+    EXPECT_EQ(paths(), "bac");
+    EXPECT_EQ(selected(), "100");
+    EXPECT_EQ(form.Row(0), (TProjectRow{1, "/b.jpg", "2", "2"}));
+    form.BtnDownClick();
+    form.BtnDownClick();
+    EXPECT_EQ(paths(), "acb");
+    EXPECT_EQ(selected(), "001");
+    form.BtnDownClick();
+    EXPECT_EQ(paths(), "acb");
+
+    form.BitBtnSortingClick();
+    EXPECT_EQ(paths(), "abc");
+    EXPECT_EQ(form.Row(1), (TProjectRow{1, "/b.jpg", "2", "2"}));
+}
+
+TEST_F(ProjectManagerTest, Info_SizesAndMissingFilesCountZero) {
+    Touch(Path("a.jpg"), 1000);
+    Touch(Path("b.jpg"), 536);
+    Touch(Path("s.wav"), 1024);
+    Touch(Path("big.mp3"), 1048576);
+    TFormProjectNew& form = Form();
+    form.SetRows({TFormProjectNew::NewRow(Path("a.jpg")), TFormProjectNew::NewRow(Path("b.jpg")),
+                  TFormProjectNew::NewRow(Path("gone.jpg"))});
+    FormSound->ListView1->addItem(Path("s.wav"));
+    form.BtnInfoClick();
+    ASSERT_EQ(fMessages.size(), 1);
+    const QString program = SizeText(1536 + 1024 + QFileInfo(Paths::ProgramPath()).size());
+    EXPECT_EQ(fMessages[0],
+              "Project Manager|Files: 3\n\rImage files size: 1.50 KB\n\rMusic files size: 1024 byte"
+              "\n\rProject size: " +
+                  program);
+    EXPECT_TRUE(fErrors.isEmpty());
+
+    FormSound->ListView1->clear();
+    FormSound->ListView1->addItem(Path("big.mp3"));
+    form.BtnInfoClick();
+    EXPECT_TRUE(fMessages[1].contains("Music files size: 1024.00 KB"));
+}
+
+TEST_F(ProjectManagerTest, Show_FillsSlideListAndSwitchesMonitoringOff) {
+    TFormProjectNew& form = Form();
+    SlideList = {"old"};
+    Settings.FolderMonitor = true;
+    form.BitBtnOkClick();
+    EXPECT_EQ(SlideList, QStringList({"old"})); // an empty project leaves the list
+    EXPECT_FALSE(Settings.FolderMonitor);
+
+    Settings.FolderMonitor = true;
+    RandomHistory = {"3"};
+    form.SetRows({{1, "/p/a b.jpg", "12", "2.5"}, {0, "/p/c.jpg", "", "0.1"}});
+    form.BitBtnOkClick();
+    EXPECT_EQ(SlideList, QStringList({"\"/p/a b.jpg\",m90,12,2500", "\"/p/c.jpg\",,,100"}));
+    EXPECT_EQ(CurrentSlideIndex, 0);
+    EXPECT_TRUE(RandomHistory.isEmpty());
+    EXPECT_FALSE(Settings.FolderMonitor);
+}
+
+TEST_F(ProjectManagerTest, EscDuringAddAll_StopsAndLeavesTheDialogOpen) {
+    // A tree large enough that the walk is still running when the first pending events are processed.
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 5; ++b)
+            for (int c = 0; c < 50; ++c) Touch(Path(QString("d%1/e%2/img%3.jpg").arg(a).arg(b).arg(c)));
+    Settings.IncludeSubfolders = true;
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    form.show();
+    form.ShowFolder(fDir.path());
+    bool addEnabledDuringJob = true, saveEnabledDuringJob = true;
+    QString statusDuringJob;
+    int rowsBeforeNested = -1, rowsAfterNested = -1;
+    QTimer::singleShot(0, &form, [&] {
+        addEnabledDuringJob = form.BitBtnAdd->isEnabled();
+        saveEnabledDuringJob = form.BtnSave->isEnabled();
+        statusDuringJob = form.StatusText();
+        rowsBeforeNested = form.RowCount();
+        form.BitBtnAddAllClick(); // a nested start is refused
+        rowsAfterNested = form.RowCount();
+        QTest::keyClick(&form, Qt::Key_S); // commands other than Esc are off
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    form.BitBtnAddAllClick();
+    EXPECT_LT(form.RowCount(), 1000);
+    EXPECT_EQ(rowsBeforeNested, rowsAfterNested);
+    EXPECT_FALSE(addEnabledDuringJob);
+    EXPECT_FALSE(saveEnabledDuringJob);
+    EXPECT_EQ(statusDuringJob, "Press ESC to abort");
+    EXPECT_TRUE(fDialogs.isEmpty());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(TLongJobGuard::Running());
+    EXPECT_FALSE(AbortFlag);
+    EXPECT_TRUE(form.BitBtnAdd->isEnabled());
+    EXPECT_TRUE(form.ListView1->isEnabled());
+    EXPECT_FALSE(form.JvProgressBar1->isVisible());
+    EXPECT_EQ(form.StatusText(), "");
+
+    // Without Esc the same add runs to its end.
+    form.BitBtnRemoveAllClick();
+    form.BitBtnAddAllClick();
+    EXPECT_EQ(form.RowCount(), 1000);
+    EXPECT_EQ(form.GroupBox1->title(), "Files: 1000");
+}
+
+TEST_F(ProjectManagerTest, LongJobGuard_SnapshotNestingAndRestore) {
+    TFormProjectNew& form = Form();
+    form.show();
+    form.SetRows({{0, "/a.jpg", "1", "3"}, {2, "/b.jpg", "", "2.5"}});
+    form.BtnUp->setEnabled(false); // a control that was off stays off afterwards
+    form.SetStatusText("before");
+    AbortFlag = true;
+    {
+        TLongJobGuard job(&form);
+        ASSERT_TRUE(job.Started());
+        EXPECT_FALSE(AbortFlag); // a job starts with the flag cleared
+        form.SetRows({});        // what the job works on was taken at its start
+        EXPECT_EQ(job.Rows().size(), 2);
+        EXPECT_EQ(job.Rows()[1], (TProjectRow{2, "/b.jpg", "", "2.5"}));
+        TLongJobGuard nested(&form);
+        EXPECT_FALSE(nested.Started());
+        for (QWidget* w : std::initializer_list<QWidget*>{form.BitBtnOk, form.ListView1, form.FilterComboBox2,
+                                                          form.JvFileListBox1, form.CheckBoxInclude})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(form.JvProgressBar1->isEnabled());
+        form.done(QDialog::Rejected); // the dialog does not close while a job runs
+        EXPECT_TRUE(form.isVisible());
+        AbortFlag = true;
+        EXPECT_FALSE(job.Poll());
+        job.SetCompleted();
+    }
+    EXPECT_FALSE(AbortFlag);
+    EXPECT_TRUE(form.BitBtnOk->isEnabled());
+    EXPECT_TRUE(form.ListView1->isEnabled());
+    EXPECT_FALSE(form.BtnUp->isEnabled());
+    EXPECT_EQ(form.StatusText(), "Completed");
+    TLongJobGuard again(&form);
+    EXPECT_TRUE(again.Started());
+}
+
+TEST_F(ProjectManagerTest, Keys_PreviewedEverywhereAndEscNeverCloses) {
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    form.show();
+    form.AppendRows({{0, "/a.jpg", "1", "3"}});
+    form.EditInterval->show();
+    QTest::keyClick(form.EditInterval, Qt::Key_S);
+    EXPECT_EQ(fDialogs, QStringList({"save:Save Quorvane project to file ..."}));
+    // Each press counts once, however far it travels, and a second press is a new key.
+    QTest::keyClick(form.BtnInfo, Qt::Key_O);
+    EXPECT_EQ(fDialogs.size(), 2);
+    EXPECT_EQ(fDialogs.last(), "open:Open Quorvane project from file ...");
+    QTest::keyClick(form.BtnInfo, Qt::Key_O);
+    EXPECT_EQ(fDialogs.size(), 3);
+    QTest::keyClick(form.EditInterval, Qt::Key_Escape);
+    EXPECT_TRUE(AbortFlag);
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(ProjectManagerTest, Sound_PlayListPausedWhileTheDialogIsOpen) {
+    TFormProjectNew& form = Form();
+    MusicPlaying = true;
+    CurrentTrack = 2;
+    bool playingWhileOpen = true;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = FormSound->isVisible();
+        playingWhileOpen = MusicPlaying;
+        FormSound->accept();
+    });
+    form.BitBtnSoundClick();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(playingWhileOpen);
+    EXPECT_TRUE(MusicPlaying);
+    EXPECT_EQ(CurrentTrack, -1);
+}
+
+TEST_F(ProjectManagerTest, EmptyProject_OutputCommandsShowTheMessage) {
+    TFormProjectNew& form = Form();
+    form.BitBtn1Click();
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_EQ(fMessages[0], "Information|The slide show project contains NO FILES.\r\nPlease add files.");
+}
+
+TEST_F(ProjectManagerTest, SaveAndOpen_ThroughTheDialogs) {
+    WriteWav(Path("Music/One.wav"));
+    WriteWav(Path("Music/Two.WAV"));
+    TFormProjectNew& form = Form();
+    const QList<TProjectRow> rows = {{1, Path("p \"1\".jpg"), "0", "16.1"}, {0, Path("p2.jpg"), "", "0.1"}};
+    form.SetRows(rows);
+    FormSound->ListView1->addItems({Path("Music/One.wav"), Path("Music/Two.WAV")});
+    fNextFile = Path("proj.qvrz");
+    form.BtnSaveClick();
+    EXPECT_TRUE(QFileInfo::exists(fNextFile));
+
+    FormSound->ListView1->clear();
+    form.BitBtnRemoveAllClick();
+    form.BitBtnOpenClick();
+    EXPECT_EQ(form.Rows(), rows);
+    EXPECT_EQ(form.GroupBox1->title(), "Files: 2");
+    ASSERT_EQ(FormSound->ListView1->count(), 2);
+    EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("Music/Two.WAV"));
+    EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Music/One.wav"));
+
+    // A file with a bad line, or naming a sound that is gone, changes nothing and says why.
+    QFile bad(Path("bad.qvrz"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(("\"/x.jpg\",,1,abc\r\n" + Path("Music/One.wav") + "\r\n").toUtf8());
+    bad.close();
+    fNextFile = Path("bad.qvrz");
+    form.BitBtnOpenClick();
+    QFile gone(Path("gone.qvrz"));
+    ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+    gone.write(("\"/x.jpg\",,1,1000\r\n" + Path("Music/none.wav") + "\r\n").toUtf8());
+    gone.close();
+    fNextFile = Path("gone.qvrz");
+    form.BitBtnOpenClick();
+    EXPECT_EQ(form.Rows(), rows);
+    EXPECT_EQ(FormSound->ListView1->count(), 2);
+    ASSERT_EQ(fErrors.size(), 2);
+    EXPECT_TRUE(fErrors[0].contains("Line 1"));
+    EXPECT_TRUE(fErrors[1].contains("none.wav"));
+
+    // Cancelled dialogs do nothing.
+    fNextFile.clear();
+    form.BitBtnOpenClick();
+    form.BtnSaveClick();
+    EXPECT_EQ(form.Rows(), rows);
+}
+
+// Three pictures and two sounds: built, saved, reopened and shown in the main window.
+TEST_F(ProjectManagerTest, ProjectCommand_BuildSaveReopenAndShow) {
+    QFile::remove(Paths::SettingsFile());
+    const QString pics = Path("pics");
+    QDir().mkpath(pics);
+    WritePicture(pics + "/one.png", 40, 30, QColor(200, 40, 90));
+    WritePicture(pics + "/two.png", 50, 30, QColor(20, 140, 210));
+    WritePicture(pics + "/three.png", 60, 30, QColor(90, 220, 30));
+    WriteWav(Path("Sound A.wav"));
+    WriteWav(Path("b.mid.wav"));
+
+    TFormMain main({});
+    TFormTransitionList transitions;
+    FormTransitionList = &transitions;
+    main.show();
+    QCoreApplication::processEvents();
+    Settings.FolderMonitor = true;
+    Settings.LastFolderProject = pics;
+
+    QList<TProjectRow> built;
+    QTimer::singleShot(0, [&] {
+        TFormProjectNew* form = FormProjectNew;
+        ASSERT_NE(form, nullptr);
+        form->FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            d.FileName = Path("show.qvrz");
+            return true;
+        };
+        EXPECT_EQ(form->JvFileListBox1->Directory(), pics + "/");
+        form->BitBtnAddAllClick();
+        ASSERT_EQ(form->RowCount(), 3);
+        form->BitBtnSortingClick();
+        TProjectRow r = form->Row(1);
+        r.ImageIndex = 1;
+        r.Transition = "12";
+        r.Interval = "2.5";
+        form->SetRow(1, r);
+        FormSound->ListView1->addItems({Path("Sound A.wav"), Path("b.mid.wav")});
+        built = form->Rows();
+        form->BtnSaveClick();
+        form->BitBtnRemoveAllClick();
+        FormSound->ListView1->clear();
+        form->BitBtnOpenClick();
+        EXPECT_EQ(form->Rows(), built);
+        form->BitBtnOk->click();
+    });
+    ShowProjectManager(&main);
+
+    EXPECT_EQ(FormProjectNew, nullptr);
+    ASSERT_EQ(built.size(), 3);
+    ASSERT_EQ(SlideList.size(), 3);
+    EXPECT_EQ(SlideList[0], "\"" + pics + "/one.png\",,0,3000");
+    EXPECT_EQ(SlideList[1], "\"" + pics + "/three.png\",m90,12,2500");
+    EXPECT_EQ(CurrentSlideIndex, 0);
+    EXPECT_FALSE(Settings.FolderMonitor);
+    EXPECT_TRUE(main.FolderMonitor1->directories().isEmpty());
+    EXPECT_EQ(main.ImageView1->IEBitmap().Width(), 40);
+    ASSERT_EQ(FormSound->ListView1->count(), 2);
+    EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("b.mid.wav"));
+    EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Sound A.wav"));
+
+    // Opened again, the project manager shows the same rows from SlideList.
+    QList<TProjectRow> reopened;
+    QString folderShown;
+    QTimer::singleShot(0, [&] {
+        reopened = FormProjectNew->Rows();
+        folderShown = FormProjectNew->JvDirectoryListBox1->Directory();
+        FormProjectNew->reject();
+    });
+    ShowProjectManager(&main);
+    EXPECT_EQ(reopened, built);
+    EXPECT_EQ(folderShown, pics + "/"); // the one folder all slides share
+    FormTransitionList = nullptr;
+}
+} // namespace
