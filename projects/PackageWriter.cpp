@@ -14,17 +14,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TextCodec.h"
 #include "platform/image/TImageIO.h"
 #include "platform/media/TMediaPlayer.h"
+#include "projects/LongJob.h"
+#include "projects/ProjectFile.h"
+#include "projects/UnitProject1.h"
 #include "viewer/LangChanger.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlidePackage.h"
+#include "viewer/UnitSound.h"
 
 using namespace SlidePackage;
 
@@ -460,6 +466,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
     job.Rows = rows;
     job.Sounds = sounds;
     const TPackageResult result = WriteSlidePackage(job, {ui.Poll, ui.Progress, ui.Preview});
+    if (result.Ok && ui.Completed) ui.Completed();
     if (ui.Progress) ui.Progress(0);
     if (ui.Marquee) ui.Marquee(false);
     if (!result.Ok) {
@@ -489,4 +496,49 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         ui.OpenFolder(folder);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void RegisterMakeExeCommand(const QString& templatePath) {
+    RegisterProjectOutput(TProjectOutput::MakeExe, [templatePath](TFormProjectNew& form) {
+        if (TLongJobGuard::Running()) return;
+        std::vector<TPackageRow> rows;
+        for (const TProjectRow& row : form.Rows())
+            rows.push_back({row.Path, RotationCodeFromIndex(row.ImageIndex), row.Transition,
+                            IntervalMsFromSecondsText(row.Interval).toInt()});
+        const QStringList sounds = FormSound ? FormSound->SoundList() : QStringList();
+
+        std::optional<TLongJobGuard> guard;
+        TMakeExeUi ui;
+        ui.Parent = &form;
+        ui.TemplatePath = templatePath;
+        ui.AskTarget = [&form](const QString& defaultExt, const QString& filter) {
+            form.SaveDialog1.DefaultExt = defaultExt;
+            form.SaveDialog1.Filter = filter;
+            form.SaveDialog1.FileName.clear();
+            return form.ExecuteSaveDialog() ? form.SaveDialog1.FileName : QString();
+        };
+        ui.Marquee = [&](bool on) {
+            if (on)
+                guard.emplace(&form);
+            else
+                guard.reset();
+        };
+        ui.Completed = [&] {
+            if (guard) guard->SetCompleted();
+        };
+        ui.Poll = [&] { return guard && guard->Started() && guard->Poll(); };
+        ui.Progress = [&form](int percent) { form.ProgressBar1->setValue(percent); };
+        ui.Preview = [&form](const TIEBitmap& picture) {
+            form.ImageView1->IEBitmap().Assign(picture);
+            form.ImageView1->Update();
+        };
+        ui.ShowError = [](const QString& error) { TApplication::ShowException(error); };
+        ui.ShowInformation = [&form](const QString& caption, const QString& text) {
+            ProjectMessage(&form, TProjectMessageKind::Information, caption, text);
+        };
+        ui.AskYesNo = [&form](const QString& caption, const QString& text) {
+            return ProjectMessage(&form, TProjectMessageKind::Question, caption, text) == QMessageBox::Yes;
+        };
+        MakeExeFromProjectManager(rows, sounds, ui);
+    });
 }

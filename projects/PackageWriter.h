@@ -67,6 +67,7 @@ struct TMakeExeUi {
     std::function<bool()> Poll; // as TPackageHooks::Poll
     std::function<void(int)> Progress;
     std::function<void(bool)> Marquee; // shows and enables (true) or hides and disables the marquee bar
+    std::function<void()> Completed;   // the job ran to its end (also after Esc): "Completed" in the status
     std::function<void(const TIEBitmap&)> Preview;
     // Plays the completion sound asynchronously; empty: a hidden media player owned by Parent plays it.
     std::function<void(const QString&)> PlaySound;
@@ -77,3 +78,9 @@ struct TMakeExeUi {
 };
 void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStringList& sounds,
                                const TMakeExeUi& ui);
+
+// Registers the command above as the project manager's "Make EXE, SCR" output: it takes the project rows and
+// the sound list, runs the save dialog, holds the project manager still while it writes (Esc stops it),
+// shows each picture in the preview and asks the project manager's questions. Call once at start; the
+// template path is for tests (empty: the player beside the program).
+void RegisterMakeExeCommand(const QString& templatePath = QString());

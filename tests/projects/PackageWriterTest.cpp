@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
+#include "projects/LongJob.h"
 #include "projects/PackageWriter.h"
+#include "projects/UnitProject1.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlidePackage.h"
+#include "viewer/UnitSound.h"
 
 using namespace SlidePackage;
 
@@ -538,4 +542,54 @@ TEST_F(PackageWriterTest, MakeExeCommand_CancelledDialogWritesNothing_MissingTem
     EXPECT_TRUE(error.contains(QStringLiteral("was not found"))) << error.toStdString();
     EXPECT_FALSE(asked);
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(PackageWriterTest, ProjectManagerCommand_FromRowsAndSoundListToPackage) {
+    Settings.SoundEnable = true;
+    TFormSound sound;
+    FormSound = &sound;
+    // A tenth of a second of 8-bit mono PCM at 8000 Hz.
+    QByteArray wav("RIFF\x44\x03\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0"
+                   "data\x20\x03\0\0",
+                   44);
+    wav.append(800, char(0x80));
+    const QString song = Put(QStringLiteral("song.wav"), wav);
+    ASSERT_TRUE(sound.AddSoundLine(song));
+    QStringList messages, errors, dialogs;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString& caption, const QString& text) {
+        messages << caption + u'|' + text;
+        return QMessageBox::No;
+    };
+    TApplication::SetExceptionSink([&](const QString& m) { errors << m; });
+    RegisterMakeExeCommand(templatePath);
+    {
+        TFormProjectNew form;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool save) {
+            dialogs << (save ? "save:" : "open:") + d.DefaultExt + u'|' + d.Filter;
+            d.FileName = target;
+            return true;
+        };
+        TProjectRow row;
+        row.ImageIndex = 1;
+        row.Path = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+        row.Transition = QStringLiteral("12");
+        row.Interval = QStringLiteral("2.5");
+        form.SetRows({row});
+        form.BtnMakeExeClick();
+        EXPECT_FALSE(form.JvProgressBar1->isVisible());
+        EXPECT_EQ(form.ProgressBar1->value(), 0);
+        EXPECT_EQ(form.StatusText(), CompletedText);
+        EXPECT_FALSE(form.ImageView1->IEBitmap().IsEmpty());
+    }
+    FormSound = nullptr;
+    ProjectMessageHook = nullptr;
+    TApplication::SetExceptionSink(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral(
+                           "save:exe|Executable Slide Show Project (EXE)|*.exe|ScreenSaver (SCR)|*.scr")});
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Process is completed.|Would you like to open Output folder?")});
+    const TLayout l = CheckComplete(1);
+    EXPECT_TRUE(l.entries[0].endsWith(QStringLiteral("-m90-12-2500")));
+    EXPECT_TRUE(l.Has(QStringLiteral("MUSIC")));
 }
