@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
-#include <QtEndian>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
