@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/media/TVideoSlide.h"
+#include "projects/PackageWriter.h"
 #include "viewer/SettingsStore.h"
 #include "viewer/SlideShow.h"
 #include "viewer/Unit1.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Quorvane"), text);
     };
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    RegisterMakeExeCommand();
     {
         TFormMain main(args);
         TFormSound sound(&main);
