@@ -20,6 +20,7 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
+#include "platform/widgets/WindowModes.h"
 #include "player/PlayerSettings.h"
 #include "transitions/TransitionCatalogue.h"
 #include "viewer/SettingsStore.h"
@@ -208,6 +209,8 @@ void TFormMain::FormShow() {
     fSkinData1.LoadFromStore(Settings.SkinIndex);
     fSkinData1.SetActive(Settings.UseSkin);
     fSkinData1.Apply(this);
+    // The layout changes above settle first: a view resized after the first slide started would stop it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     raise();
     activateWindow();
     QMetaObject::invokeMethod(
@@ -217,7 +220,7 @@ void TFormMain::FormShow() {
 void TFormMain::EnterFullScreen() {
     SavedBounds = geometry();
     FullScreenActive = true;
-    showFullScreen();
+    ShowFullScreenOnItsScreen(this);
     ImageView1->setCursor(Qt::BlankCursor);
     TimerHideCursor->start();
 }

@@ -27,6 +27,7 @@
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
+#include "platform/widgets/WindowModes.h"
 #include "projects/UnitProject1.h"
 #include "ui_TFormMain.h"
 #include "viewer/MultipleSlide.h"
@@ -443,7 +444,7 @@ void TFormMain::StartFromCommandLine() {
     if (FullScreenSwitch && !FullScreenStarted) {
         SavedBounds = geometry();
         TBToolbar1->hide();
-        ShowFullScreenOnItsScreen();
+        ShowFullScreenOnItsScreen(this);
         ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
                                       ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
                                       : ColorToQColor(Settings.BackgroundColorFull));
@@ -1135,7 +1136,7 @@ void TFormMain::EnterFullScreen() {
     SavedBounds = geometry();
     TBToolbar1->hide();
     setWindowFlag(Qt::FramelessWindowHint, true);
-    ShowFullScreenOnItsScreen();
+    ShowFullScreenOnItsScreen(this);
     ImageView1->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     TimerHideCursor->start();
@@ -1401,12 +1402,6 @@ void TFormMain::ButtonGetLanguageClick() {
             return;
         }
     }
-}
-
-void TFormMain::ShowFullScreenOnItsScreen() {
-    showFullScreen();
-    // Without a window manager nothing resizes a full-screen window: cover the screen ourselves.
-    if (QScreen* screen = this->screen()) setGeometry(screen->geometry());
 }
 
 void TFormMain::ClearSlideList() {

@@ -200,7 +200,6 @@ private:
     void FirstSlideRule();
     void WatchFolder(const QString& path);
     void EnterFullScreen();
-    void ShowFullScreenOnItsScreen();
     void RotateTo(const QString& code);
     bool LoadSlidePicture(const QString& path, QString* error, bool whole = false);
     // A busy slide hands over to the slide timer's handler from the event loop; a list whose files are all
