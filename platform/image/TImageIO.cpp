@@ -5,8 +5,10 @@
 #include "platform/image/ImageCodecs.h"
 #include "platform/image/TImageProc.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <cstring>
 
@@ -189,6 +191,14 @@ bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error,
     out.Clear();
     QByteArray data;
     if (!ReadWholeFile(path, data, error)) return false;
+    return LoadFromMemory(data, out, error, maxSize, bound, path);
+}
+
+bool TImageIO::LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize,
+                              TDecodeBound bound, const QString& name) {
+    Params = TIOParams();
+    out.Clear();
+    const QString& path = name;
     // Content first: pictures are often saved under the wrong extension. TGA has no signature.
     TIOFileType type = FileTypeFromContent(data.left(64));
     if (type == ioUnknown) type = FileTypeFromExtension(path);
@@ -285,4 +295,67 @@ bool TImageIO::SaveToFile(const QString& path, const TIEBitmap& bitmap, QString*
         return false;
     }
     return WriteAtomically(path, encoded, error);
+}
+
+bool TImageIO::EncodeToMemory(const TIEBitmap& bitmap, TIOFileType type, QByteArray& out, QString* error,
+                              int jpegQuality) {
+    out.clear();
+    if (bitmap.IsEmpty()) {
+        SetError(error, QStringLiteral("The picture is empty."));
+        return false;
+    }
+    QString why;
+    bool ok = false;
+    const char* qtFormat = nullptr;
+    switch (type) {
+    case ioJPEG:
+        ok = EncodeJpeg(bitmap.Image(), jpegQuality, out, why);
+        break;
+    case ioPNG:
+        ok = EncodePng(bitmap.Image(), out, why);
+        break;
+    case ioTIFF:
+        qtFormat = "tiff";
+        break;
+    case ioBMP:
+        qtFormat = "bmp";
+        break;
+    case ioPXM:
+        qtFormat = "ppm";
+        break;
+    case ioICO:
+        qtFormat = "ico";
+        break;
+    default:
+        why = QStringLiteral("this format cannot be written");
+        break;
+    }
+    if (qtFormat) {
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, qtFormat);
+        ok = writer.write(bitmap.Image());
+        if (!ok) why = writer.errorString();
+    }
+    if (!ok) {
+        out.clear();
+        SetError(error, QStringLiteral("Cannot encode the picture: %1.").arg(why));
+    }
+    return ok;
+}
+
+bool TImageIO::CanEncode(TIOFileType type) {
+    switch (type) {
+    case ioJPEG:
+    case ioPNG:
+    case ioBMP:
+    case ioPXM:
+        return true;
+    case ioTIFF:
+        return QImageWriter::supportedImageFormats().contains("tiff");
+    case ioICO:
+        return QImageWriter::supportedImageFormats().contains("ico");
+    default:
+        return false;
+    }
 }

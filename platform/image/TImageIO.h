@@ -67,6 +67,11 @@ public:
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
                       TDecodeBound bound = TDecodeBound::EachSide);
 
+    // The same from a file's bytes already in memory; name (may be empty) gives messages and the format of
+    // files without a signature.
+    bool LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize = {},
+                        TDecodeBound bound = TDecodeBound::EachSide, const QString& name = {});
+
     // Every frame of a GIF as it is shown in turn (each composed onto the picture's full area), with the time
     // each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as browsers show it. When
     // the file is cut off after some complete frames, those frames are returned.
@@ -80,6 +85,12 @@ public:
     // Saves as JPEG (.jpg, .jpeg, .jpe) or PNG (.png) by the extension, through a temporary file renamed over
     // the target, so a failed save leaves any earlier file as it was.
     bool SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality = 90);
+
+    // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM or
+    // ICO (CanEncode tells which of them this system writes). On failure out is empty and error says why.
+    static bool EncodeToMemory(const TIEBitmap& bitmap, TIOFileType type, QByteArray& out, QString* error,
+                               int jpegQuality = 90);
+    static bool CanEncode(TIOFileType type);
 
     // Turns a picture as stored in a file with the given EXIF orientation so it shows upright.
     static void ApplyOrientation(TIEBitmap& bitmap, int orientation);

@@ -1,0 +1,44 @@
+// The player's entry: the screen-saver argument test, then the three forms that live for the whole run and
+// the message loop.
+#include <QStringList>
+
+#include "platform/core/Application.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
+#include "player/Unit1.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/UnitSound.h"
+#include "viewer/UnitTransitionList.h"
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    const QString programPath = Paths::ProgramPath();
+    // A ".scr" copy asked for its preview or configuration ends before any form is built.
+    if (IsScreenSaverExitRequest(programPath, args)) return 0;
+
+    QApplication::setApplicationName(QStringLiteral("Quorvane "));
+    int result = 0;
+    try {
+        TempDir = Paths::TempDir();
+        TFormMain main(programPath);
+        TFormTransitionList transitions(&main);
+        FormTransitionList = &transitions;
+        TFormSound sound(&main);
+        FormSound = &sound;
+        main.show();
+        try {
+            app.exec();
+        } catch (const std::exception& e) {
+            TApplication::ShowException(QString::fromLocal8Bit(e.what()));
+        }
+        FormSound = nullptr;
+        FormTransitionList = nullptr;
+    } catch (const EQuorvaneError& e) {
+        TApplication::ShowException(e.Message());
+        result = 1;
+    }
+    Paths::RemoveTempDir();
+    return result;
+}

@@ -1,0 +1,544 @@
+// The package writer: copies the player template to a part file, appends the show, renames it over the
+// target; and the project manager's command with its dialogs, completion sound and question.
+#include "projects/PackageWriter.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+#include <QtEndian>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/Application.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TextCodec.h"
+#include "platform/image/TImageIO.h"
+#include "platform/media/TMediaPlayer.h"
+#include "projects/LongJob.h"
+#include "projects/ProjectFile.h"
+#include "projects/UnitProject1.h"
+#include "viewer/LangChanger.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/SlidePackage.h"
+#include "viewer/UnitSound.h"
+
+using namespace SlidePackage;
+
+namespace {
+
+// Room the index and the tail may take per slide and in all, for the size check before each record.
+constexpr qint64 kIndexPerSlide = 48;
+constexpr qint64 kIndexBase = 4096;
+// The settings file is a few kilobytes; this bounds it generously for the check before writing.
+constexpr qint64 kIniEstimate = 64 * 1024;
+
+QString TooLargeText() {
+    return QStringLiteral("The slide show would reach 2 GB, more than an executable slide show can hold. "
+                          "Please leave out some pictures or sounds.");
+}
+
+// Same file by device and inode when both exist, else by absolute path.
+bool SameFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// ---- Captions kept inside pictures ----
+
+uint16_t Be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The Windows title tag (XPTitle, UCS-2) of the first directory of a TIFF block.
+QString XpTitleFromTiff(const uint8_t* t, size_t size) {
+    if (size < 8) return QString();
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M')) return QString();
+    auto u16 = [&](size_t at) -> uint32_t {
+        return little ? uint32_t(t[at] | t[at + 1] << 8) : Be16(t + at);
+    };
+    auto u32 = [&](size_t at) -> uint32_t { return little ? u16(at) | u16(at + 2) << 16 : Be32(t + at); };
+    const size_t ifd = u32(4);
+    if (ifd < 8 || ifd > size - 2) return QString();
+    const uint32_t count = u16(ifd);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + size_t(i) * 12;
+        if (entry + 12 > size) break;
+        if (u16(entry) != 0x9C9B || u16(entry + 2) != 1) continue;
+        const size_t n = u32(entry + 4);
+        const size_t at = n <= 4 ? entry + 8 : u32(entry + 8);
+        if (n < 2 || at > size || n > size - at) return QString();
+        QString title = QString::fromUtf16(reinterpret_cast<const char16_t*>(t + at), qsizetype(n / 2));
+        while (title.endsWith(QChar(0))) title.chop(1);
+        return title;
+    }
+    return QString();
+}
+
+// The IPTC caption (record 2, dataset 120) in a Photoshop resource block.
+QString IptcCaptionFromResources(const uint8_t* d, size_t size) {
+    size_t pos = 0;
+    while (pos + 12 <= size && std::memcmp(d + pos, "8BIM", 4) == 0) {
+        const uint16_t id = Be16(d + pos + 4);
+        size_t p = pos + 6;
+        const size_t nameLength = d[p];
+        p += (nameLength + 2) & ~size_t(1); // the length byte and the name, padded to an even size
+        if (p + 4 > size) return QString();
+        const size_t length = Be32(d + p);
+        p += 4;
+        if (length > size - p) return QString();
+        if (id == 0x0404) {
+            size_t q = p;
+            while (q + 5 <= p + length && d[q] == 0x1C) {
+                const uint16_t n = Be16(d + q + 3);
+                if (n & 0x8000) break; // extended lengths are never used for captions
+                if (q + 5 + n > p + length) break;
+                if (d[q + 1] == 2 && d[q + 2] == 120)
+                    return TextCodec::Decode(QByteArray(reinterpret_cast<const char*>(d + q + 5), n));
+                q += 5 + n;
+            }
+            return QString();
+        }
+        pos = p + length + (length & 1);
+    }
+    return QString();
+}
+
+void JpegCaptions(const QByteArray& data, QString& iptcCaption, QString& xpTitle) {
+    const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
+    const size_t size = size_t(data.size());
+    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) return;
+    size_t pos = 2;
+    while (pos + 4 <= size && d[pos] == 0xFF) {
+        const uint8_t marker = d[pos + 1];
+        if (marker == 0xDA || marker == 0xD9) return;
+        const size_t length = Be16(d + pos + 2);
+        if (length < 2 || pos + 2 + length > size) return;
+        const uint8_t* seg = d + pos + 4;
+        const size_t segSize = length - 2;
+        if (marker == 0xE1 && segSize >= 6 && std::memcmp(seg, "Exif\0\0", 6) == 0)
+            xpTitle = XpTitleFromTiff(seg + 6, segSize - 6);
+        if (marker == 0xED && segSize >= 14 && std::memcmp(seg, "Photoshop 3.0\0", 14) == 0)
+            iptcCaption = IptcCaptionFromResources(seg + 14, segSize - 14);
+        pos += 2 + length;
+    }
+}
+
+// An Exif block with only the orientation, put right after the JPEG's start (and its JFIF segment), so the
+// player turns the stored pixels exactly as far as they still need.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
+    static const char kExif[] = "\xFF\xE1\x00\x22"
+                                "Exif\0\0"
+                                "II*\0\x08\0\0\0"
+                                "\x01\0"
+                                "\x12\x01\x03\0\x01\0\0\0\x01\0\0\0"
+                                "\0\0\0\0";
+    QByteArray segment(kExif, 36);
+    segment[4 + 6 + 8 + 2 + 8] = char(orientation);
+    qsizetype at = 2;
+    const auto* d = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    if (jpeg.size() > 6 && d[2] == 0xFF && d[3] == 0xE0) at = 4 + Be16(d + 4);
+    if (at > jpeg.size()) at = 2;
+    QByteArray out = jpeg;
+    out.insert(at, segment);
+    return out;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString());
+        return false;
+    }
+    data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Appends a whole file in chunks.
+bool AppendFile(QFile& out, const QString& path, QString& error) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open \"%1\": %2.").arg(path, in.errorString());
+        return false;
+    }
+    QString why;
+    if (!CopyChunks(in, out, in.size(), &why)) {
+        error = QStringLiteral("Cannot copy \"%1\": %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+bool Append(QFile& out, const QByteArray& bytes, QString& error) {
+    if (out.write(bytes) == bytes.size()) return true;
+    error = QStringLiteral("Cannot write \"%1\": %2.").arg(out.fileName(), out.errorString());
+    return false;
+}
+
+// One picture record: the stream (header and encoded picture) and, unless the source is a TIFF, its
+// parameter record.
+struct TRecord {
+    QByteArray Stream;
+    QByteArray Params;
+};
+
+bool MakeRecord(const QString& path, TIEBitmap& bitmap, TRecord& record, QString& error) {
+    QByteArray data;
+    if (!ReadWholeFile(path, data, error)) return false;
+    TImageIO io;
+    io.AdjustOrientation = Settings.AdjustOrientation;
+    QString why;
+    if (!io.LoadFromMemory(data, bitmap, &why, {}, TDecodeBound::EachSide, path)) {
+        error = why;
+        return false;
+    }
+    const TIOFileType sourceType = io.Params.FileType;
+    // Formats this system cannot write are kept losslessly as PNG; the record still names the source type.
+    const TIOFileType encodedType = TImageIO::CanEncode(sourceType) ? sourceType : ioPNG;
+    QByteArray encoded;
+    if (!TImageIO::EncodeToMemory(bitmap, encodedType, encoded, &why)) {
+        error = QStringLiteral("Cannot store \"%1\": %2").arg(path, why);
+        return false;
+    }
+    const bool turned = io.AdjustOrientation && io.Params.EXIF_Orientation != 1;
+    const int orientation = turned ? 1 : io.Params.EXIF_Orientation;
+    if (encodedType == ioJPEG) encoded = WithOrientation(encoded, orientation);
+
+    record.Stream = StreamHeaderBytes(encodedType, quint32(encoded.size()));
+    record.Stream.append(encoded);
+    record.Params.clear();
+    if (sourceType == ioTIFF) return true;
+
+    TParamsBlock params;
+    params.FileType = sourceType;
+    params.FileName = QFileInfo(path).absoluteFilePath();
+    params.EXIFOrientation = orientation;
+    params.Width = bitmap.Width();
+    params.Height = bitmap.Height();
+    switch (sourceType) {
+    case ioGIF:
+        params.GIFComment = io.Params.ImageDescription;
+        break;
+    case ioPXM:
+        params.PNMComment = io.Params.ImageDescription;
+        break;
+    case ioTGA:
+        params.TGADescriptor = io.Params.ImageDescription;
+        break;
+    case ioJPEG:
+        JpegCaptions(data, params.IPTCCaption, params.EXIFTitle);
+        break;
+    default:
+        break;
+    }
+    record.Params = EncodeParamsBlock(params);
+    return true;
+}
+
+qint64 ExistingSize(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+bool IsStoredSlide(const QString& path) {
+    return TImageIO::IsKnownReadFormat(path) && QFileInfo(path).isFile();
+}
+
+// Checks made before anything is written; the message when the job must not run.
+QString Refusal(const TPackageJob& job, const QString& templatePath, const QString& mainPath) {
+    const QString target = job.TargetPath;
+    if (target.isEmpty()) return QStringLiteral("No file name was given for the slide show.");
+    if (!QFileInfo(templatePath).isFile())
+        return QStringLiteral("The player \"%1\" was not found beside the program; the slide show cannot be "
+                              "made without it.")
+            .arg(templatePath);
+    if (QFileInfo(target).isDir()) return QStringLiteral("\"%1\" is a folder.").arg(target);
+    if (SameFile(target, templatePath) || SameFile(target, mainPath))
+        return QStringLiteral("\"%1\" is the program itself and cannot be replaced by a slide show.")
+            .arg(target);
+    for (const QString& sound : job.Sounds)
+        if (SameFile(target, sound))
+            return QStringLiteral("\"%1\" is a sound of the slide show and cannot be replaced by it.")
+                .arg(target);
+    for (const TPackageRow& row : job.Rows)
+        if (SameFile(target, row.Path))
+            return QStringLiteral("\"%1\" is a picture of the slide show and cannot be replaced by it.")
+                .arg(target);
+    if (IsFileInUse(templatePath)) return QStringLiteral("The player \"%1\" is in use.").arg(templatePath);
+    if (IsFileInUse(target)) return QStringLiteral("\"%1\" is in use.").arg(target);
+
+    // The size before re-encoding: a project that is already too large is refused before writing.
+    qint64 total = ExistingSize(templatePath) + kIniEstimate + kIndexBase + TailSize;
+    if (Settings.SoundEnable)
+        for (const QString& sound : job.Sounds) total += ExistingSize(sound) + 32;
+    for (const TPackageRow& row : job.Rows)
+        if (IsStoredSlide(row.Path)) total += ExistingSize(row.Path) + kIndexPerSlide;
+    if (total >= SizeLimit) return TooLargeText();
+    return QString();
+}
+
+TPackageResult Fail(QFile& part, const QString& error) {
+    part.close();
+    QFile::remove(part.fileName());
+    TPackageResult result;
+    result.Error = error;
+    return result;
+}
+
+// Plays on while the command goes on to its question; the player goes with its owner or at its end.
+void PlayCompletionSound(QWidget* owner, const QString& path) {
+    if (!owner) return;
+    auto* player = new TMediaPlayer(owner);
+    player->hide();
+    player->SetFileName(path);
+    player->SetNotify(true);
+    QObject::connect(player, &TMediaPlayer::OnNotify, player, &QObject::deleteLater);
+    try {
+        player->Open();
+        player->Play();
+    } catch (const EQuorvaneError&) {
+        // A sound that cannot be played is no reason to hold up the command.
+        player->deleteLater();
+    }
+}
+
+} // namespace
+
+QString PlayerTemplatePath() {
+    const QFileInfo program(Paths::ProgramPath());
+    return program.path() + u'/' + program.completeBaseName() + QStringLiteral(".sld");
+}
+
+bool IsFileInUse(const QString& path, int sampleMs) {
+    if (path.isEmpty()) return false;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(native.constData(), &before) != 0) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    file.close();
+    if (sampleMs > 0) QThread::msleep(ulong(sampleMs));
+    struct stat after {};
+    if (::stat(native.constData(), &after) != 0) return true;
+    return before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec ||
+           before.st_mtim.tv_nsec != after.st_mtim.tv_nsec;
+}
+
+TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& hooks) {
+    const QString templatePath = job.TemplatePath.isEmpty() ? PlayerTemplatePath() : job.TemplatePath;
+    const QString mainPath = job.MainProgramPath.isEmpty() ? Paths::ProgramPath() : job.MainProgramPath;
+    TPackageResult result;
+    result.Error = Refusal(job, templatePath, mainPath);
+    if (!result.Error.isEmpty()) return result;
+
+    QFile part(job.TargetPath + QStringLiteral(".part"));
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Fail(part,
+                    QStringLiteral("Cannot write \"%1\": %2.").arg(part.fileName(), part.errorString()));
+    QString error;
+    if (!AppendFile(part, templatePath, error)) return Fail(part, error);
+    // The copy is a program like the template.
+    part.setPermissions(QFile::permissions(templatePath) | QFileDevice::ExeOwner | QFileDevice::ReadOwner |
+                        QFileDevice::WriteOwner);
+
+    QStringList index;
+    if (!job.Sounds.isEmpty() && Settings.SoundEnable) {
+        QStringList musicList;
+        for (const QString& sound : job.Sounds) {
+            const QString ext = QStringLiteral(".") + QFileInfo(sound).suffix();
+            if (!QFileInfo(sound).isFile() || !IsValidTrackExtension(ext)) continue;
+            musicList.append(MusicListLine(part.pos(), ext));
+            if (!AppendFile(part, sound, error)) return Fail(part, error);
+        }
+        index.append(QStringLiteral("MUSIC=") + QString::number(part.pos()));
+        if (!Append(part, EncodeLines(musicList), error)) return Fail(part, error);
+        index.append(QStringLiteral("MUSICEND=") + QString::number(part.pos()));
+    }
+    // Without sounds the packaged settings say so; the setting stays off here too.
+    if (job.Sounds.isEmpty() && Settings.SoundEnable) Settings.SoundEnable = false;
+
+    if (!SaveSettingsToIni(&error))
+        return Fail(part, QStringLiteral("Cannot write the settings for the slide show: %1").arg(error));
+    index.append(QStringLiteral("INI=") + QString::number(part.pos()));
+    if (!AppendFile(part, SettingsIniPath(), error)) return Fail(part, error);
+    index.append(QStringLiteral("IMAGE=") + QString::number(part.pos()));
+
+    QStringList entries;
+    const int n = int(job.Rows.size());
+    for (int j = 0; j < n; ++j) {
+        if (hooks.Poll && !hooks.Poll()) {
+            result.Aborted = true;
+            break;
+        }
+        const TPackageRow& row = job.Rows[size_t(j)];
+        if (!IsStoredSlide(row.Path)) continue;
+        TIEBitmap bitmap;
+        TRecord record;
+        if (!MakeRecord(row.Path, bitmap, record, error)) return Fail(part, error);
+        if (hooks.Preview) hooks.Preview(bitmap);
+        const qint64 start = part.pos();
+        const qint64 end = start + record.Stream.size();
+        const qint64 indexRoom = kIndexBase + kIndexPerSlide * (entries.size() + 1) + TailSize;
+        if (end + record.Params.size() + indexRoom >= SizeLimit) return Fail(part, TooLargeText());
+        if (!Append(part, record.Stream, error) || !Append(part, record.Params, error))
+            return Fail(part, error);
+        if (hooks.Progress) hooks.Progress(int(100.0 / n * (j + 1)));
+        entries.append(FormatImageEntry(start, end, row.RotationCode, row.EffectNumber, row.IntervalMs));
+    }
+    if (!entries.isEmpty()) index.append(QStringLiteral("IMAGEPOS=") + entries.join(u','));
+
+    const qint64 indexOffset = part.pos();
+    if (!Append(part, EncodeLines(index), error) || !Append(part, IndexOffsetBytes(indexOffset), error) ||
+        !Append(part, MarkerBytes(), error))
+        return Fail(part, error);
+    if (!part.flush() || ::fsync(part.handle()) != 0)
+        return Fail(part,
+                    QStringLiteral("Cannot write \"%1\": %2.").arg(part.fileName(), part.errorString()));
+    part.close();
+    if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                    QFile::encodeName(job.TargetPath).constData()) != 0)
+        return Fail(part, QStringLiteral("Cannot save \"%1\": %2.")
+                              .arg(job.TargetPath, QString::fromLocal8Bit(std::strerror(errno))));
+    result.Ok = true;
+    result.Error.clear();
+    result.StoredSlides = int(entries.size());
+    return result;
+}
+
+void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStringList& sounds,
+                               const TMakeExeUi& ui) {
+    auto information = [&](const QString& caption, const QString& text) {
+        if (ui.ShowInformation)
+            ui.ShowInformation(caption, text);
+        else
+            QMessageBox::information(ui.Parent, caption, text);
+    };
+    if (rows.empty()) {
+        information(TranslateMessage(QStringLiteral("Information")),
+                    TranslateMessage(QStringLiteral("The slide show project contains NO FILES.")) + u'\n' +
+                        TranslateMessage(QStringLiteral("Please add files.")));
+        return;
+    }
+    Settings.FolderMonitor = false;
+    const QString defaultExt = QStringLiteral("exe");
+    const QString filter =
+        QStringLiteral("Executable Slide Show Project (EXE)|*.exe|ScreenSaver (SCR)|*.scr");
+    QString target;
+    if (ui.AskTarget) {
+        target = ui.AskTarget(defaultExt, filter);
+    } else {
+        QFileDialog dialog(ui.Parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("Executable Slide Show Project (EXE) (*.exe)"),
+                               QStringLiteral("ScreenSaver (SCR) (*.scr)")});
+        dialog.setDefaultSuffix(defaultExt);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            target = dialog.selectedFiles().first();
+    }
+    if (target.isEmpty()) return;
+
+    if (ui.Marquee) ui.Marquee(true);
+    TPackageJob job;
+    job.TargetPath = target;
+    job.TemplatePath = ui.TemplatePath;
+    job.Rows = rows;
+    job.Sounds = sounds;
+    const TPackageResult result = WriteSlidePackage(job, {ui.Poll, ui.Progress, ui.Preview});
+    if (result.Ok && ui.Completed) ui.Completed();
+    if (ui.Progress) ui.Progress(0);
+    if (ui.Marquee) ui.Marquee(false);
+    if (!result.Ok) {
+        if (ui.ShowError)
+            ui.ShowError(result.Error);
+        else
+            QMessageBox::critical(ui.Parent, QApplication::applicationName(), result.Error);
+        return;
+    }
+
+    const QString sound = Paths::ProgramFolder() + Settings.ProcessCompletedSound;
+    if (!Settings.ProcessCompletedSound.isEmpty() && QFileInfo(sound).isFile()) {
+        if (ui.PlaySound)
+            ui.PlaySound(sound);
+        else
+            PlayCompletionSound(ui.Parent, sound);
+    }
+    const QString caption = TranslateMessage(QStringLiteral("Process is completed."));
+    const QString question = TranslateMessage(QStringLiteral("Would you like to open Output folder?"));
+    const bool yes = ui.AskYesNo
+                         ? ui.AskYesNo(caption, question)
+                         : QMessageBox::question(ui.Parent, caption, question,
+                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!yes) return;
+    const QString folder = QFileInfo(target).absolutePath();
+    if (ui.OpenFolder)
+        ui.OpenFolder(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void RegisterMakeExeCommand(const QString& templatePath) {
+    RegisterProjectOutput(TProjectOutput::MakeExe, [templatePath](TFormProjectNew& form) {
+        if (TLongJobGuard::Running()) return;
+        std::vector<TPackageRow> rows;
+        for (const TProjectRow& row : form.Rows())
+            rows.push_back({row.Path, RotationCodeFromIndex(row.ImageIndex), row.Transition,
+                            IntervalMsFromSecondsText(row.Interval).toInt()});
+        const QStringList sounds = FormSound ? FormSound->SoundList() : QStringList();
+
+        std::optional<TLongJobGuard> guard;
+        TMakeExeUi ui;
+        ui.Parent = &form;
+        ui.TemplatePath = templatePath;
+        ui.AskTarget = [&form](const QString& defaultExt, const QString& filter) {
+            form.SaveDialog1.DefaultExt = defaultExt;
+            form.SaveDialog1.Filter = filter;
+            form.SaveDialog1.FileName.clear();
+            return form.ExecuteSaveDialog() ? form.SaveDialog1.FileName : QString();
+        };
+        ui.Marquee = [&](bool on) {
+            if (on)
+                guard.emplace(&form);
+            else
+                guard.reset();
+        };
+        ui.Completed = [&] {
+            if (guard) guard->SetCompleted();
+        };
+        ui.Poll = [&] { return guard && guard->Started() && guard->Poll(); };
+        ui.Progress = [&form](int percent) { form.ProgressBar1->setValue(percent); };
+        ui.Preview = [&form](const TIEBitmap& picture) {
+            form.ImageView1->IEBitmap().Assign(picture);
+            form.ImageView1->Update();
+        };
+        ui.ShowError = [](const QString& error) { TApplication::ShowException(error); };
+        ui.ShowInformation = [&form](const QString& caption, const QString& text) {
+            ProjectMessage(&form, TProjectMessageKind::Information, caption, text);
+        };
+        ui.AskYesNo = [&form](const QString& caption, const QString& text) {
+            return ProjectMessage(&form, TProjectMessageKind::Question, caption, text) == QMessageBox::Yes;
+        };
+        MakeExeFromProjectManager(rows, sounds, ui);
+    });
+}

@@ -1,0 +1,57 @@
+// Package bytes built part by part, as the writer lays them out, for the reader and player tests.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/image/TImageIO.h"
+#include "viewer/SlidePackage.h"
+
+namespace SlidePackage {
+
+inline QByteArray Png(QColor color = QColor(0x20, 0x80, 0xC0), int w = 3, int h = 2) {
+    TIEBitmap b(w, h);
+    b.Fill(color);
+    QByteArray out;
+    EXPECT_TRUE(TImageIO::EncodeToMemory(b, ioPNG, out, nullptr));
+    return out;
+}
+
+struct TBuilder {
+    QByteArray bytes = QByteArray("TEMPLATE") + QByteArray(92, 't');
+    QStringList index;
+    QStringList entries;
+
+    qint64 Pos() const { return bytes.size(); }
+    void Ini(const QByteArray& text = "[Options]\nShowDelay=500\n") {
+        index << QStringLiteral("INI=%1").arg(Pos());
+        bytes += text;
+        index << QStringLiteral("IMAGE=%1").arg(Pos());
+    }
+    void Record(const QByteArray& picture, bool params = true, const QString& rotation = QString(),
+                int intervalMs = 1000) {
+        const qint64 start = Pos();
+        bytes += StreamHeaderBytes(ioPNG, quint32(picture.size())) + picture;
+        const qint64 end = Pos();
+        if (params) {
+            TParamsBlock p;
+            p.FileType = ioPNG;
+            p.FileName = QStringLiteral("/pictures/a.png");
+            bytes += EncodeParamsBlock(p);
+        }
+        entries << FormatImageEntry(start, end, rotation, QStringLiteral("0"), intervalMs);
+    }
+    QByteArray Finish(std::function<void(QByteArray&, qint64)> tamper = {}) {
+        if (!entries.isEmpty()) index << QStringLiteral("IMAGEPOS=") + entries.join(u',');
+        QByteArray out = bytes;
+        const qint64 indexOffset = out.size();
+        out += EncodeLines(index) + IndexOffsetBytes(indexOffset) + MarkerBytes();
+        if (tamper) tamper(out, indexOffset);
+        return out;
+    }
+};
+
+} // namespace SlidePackage

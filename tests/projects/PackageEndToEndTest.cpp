@@ -1,0 +1,81 @@
+// End to end: a package written with the real player template plays through by itself and ends with status
+// 0; its ".scr" copy asked for its preview ends at once. Neither touches the user's settings.
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/core/Paths.h"
+#include "platform/image/TImageIO.h"
+#include "projects/PackageWriter.h"
+#include "viewer/SettingsStore.h"
+
+namespace {
+
+QString RealTemplate() {
+    return Paths::ProgramFolder() + QStringLiteral("quorvane.sld");
+}
+
+int RunProgram(const QString& program, const QStringList& args, QString* output) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Offscreen unless the run names a platform (a run under Xvfb passes "xcb").
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForStarted(10000)) return -100;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return -101;
+    }
+    if (output) *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -102;
+}
+
+} // namespace
+
+TEST(PackageEndToEnd, RealPlayerPlaysThroughAndEndsByItself) {
+    ASSERT_TRUE(QFileInfo(RealTemplate()).isFile()) << "the build puts quorvane.sld beside the test programs";
+    QTemporaryDir dir;
+    if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+    Settings = TSettings();
+    Settings.ShowDelay = 100;
+    Settings.Repeat = false;
+    QFile::remove(Paths::SettingsFile());
+
+    TPackageJob job;
+    job.TemplatePath = RealTemplate();
+    job.TargetPath = dir.filePath(QStringLiteral("holiday.exe"));
+    for (int i = 0; i < 3; ++i) {
+        TIEBitmap picture(64, 48);
+        picture.Fill(QColor(40 * i + 10, 90, 200 - 30 * i));
+        QByteArray jpeg;
+        ASSERT_TRUE(TImageIO::EncodeToMemory(picture, ioJPEG, jpeg, nullptr));
+        const QString path = dir.filePath(QStringLiteral("slide%1.jpg").arg(i));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpeg);
+        f.close();
+        job.Rows.push_back({path, i == 1 ? QStringLiteral("m90") : QString(), QStringLiteral("5"), 0});
+    }
+    const TPackageResult result = WriteSlidePackage(job);
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    ASSERT_EQ(result.StoredSlides, 3);
+    ASSERT_TRUE(QFileInfo(job.TargetPath).isExecutable());
+
+    QString output;
+    EXPECT_EQ(RunProgram(job.TargetPath, {}, &output), 0) << output.toStdString();
+
+    // The same bytes as a screen saver: its preview request ends at once, a full run plays through.
+    const QString scr = dir.filePath(QStringLiteral("holiday.scr"));
+    ASSERT_TRUE(QFile::copy(job.TargetPath, scr));
+    EXPECT_EQ(RunProgram(scr, {QStringLiteral("/p"), QStringLiteral("1234")}, &output), 0)
+        << output.toStdString();
+    EXPECT_EQ(RunProgram(scr, {QStringLiteral("/s")}, &output), 0) << output.toStdString();
+
+    EXPECT_FALSE(QFile::exists(Paths::SettingsFile()));
+}

@@ -1,0 +1,595 @@
+// The package writer: the byte layout of written packages (from a tiny fake template and tiny pictures, read
+// back by the player's reader), the refusals before writing, abort, orientation, and the part file.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/core/Application.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/image/TImageIO.h"
+#include "projects/LongJob.h"
+#include "projects/PackageWriter.h"
+#include "projects/UnitProject1.h"
+#include "viewer/SettingsStore.h"
+#include "viewer/SlidePackage.h"
+#include "viewer/UnitSound.h"
+
+using namespace SlidePackage;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A small picture whose three channels differ, with a diagonal so turns can be seen.
+TIEBitmap Picture(int w, int h) {
+    TIEBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, x == y ? 0xFF102030u : 0xFFC08040u);
+    return b;
+}
+
+QByteArray Encoded(TIOFileType type, int w = 8, int h = 6) {
+    QByteArray out;
+    EXPECT_TRUE(TImageIO::EncodeToMemory(Picture(w, h), type, out, nullptr));
+    return out;
+}
+
+// A JPEG carrying an Exif orientation.
+QByteArray JpegWithOrientation(int orientation, int w, int h) {
+    QByteArray jpeg = Encoded(ioJPEG, w, h);
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\0\0"
+                    "II*\0\x08\0\0\0"
+                    "\x01\0"
+                    "\x12\x01\x03\0\x01\0\0\0\x01\0\0\0"
+                    "\0\0\0\0",
+                    36);
+    exif[28] = char(orientation);
+    jpeg.insert(2, exif);
+    return jpeg;
+}
+
+struct TLayout {
+    QByteArray bytes;
+    qint64 indexOffset = 0;
+    QStringList indexLines;
+    QStringList entries;
+    QString Value(const QString& key) const {
+        for (const QString& line : indexLines)
+            if (line.startsWith(key + u'=')) return line.mid(key.size() + 1);
+        return QString();
+    }
+    bool Has(const QString& key) const {
+        for (const QString& line : indexLines)
+            if (line.startsWith(key + u'=')) return true;
+        return false;
+    }
+    qint64 Num(const QString& key) const { return Value(key).toLongLong(); }
+};
+
+TLayout ParseLayout(const QString& path) {
+    TLayout l;
+    l.bytes = ReadAll(path);
+    EXPECT_GE(l.bytes.size(), TailSize);
+    if (l.bytes.size() < TailSize) return l;
+    l.indexOffset = qFromLittleEndian<int32_t>(l.bytes.constData() + l.bytes.size() - TailSize);
+    const QByteArray index = l.bytes.mid(l.indexOffset, l.bytes.size() - TailSize - l.indexOffset);
+    EXPECT_TRUE(index.endsWith("\r\n"));
+    l.indexLines = QString::fromUtf8(index).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (l.Has(QStringLiteral("IMAGEPOS"))) l.entries = l.Value(QStringLiteral("IMAGEPOS")).split(u',');
+    return l;
+}
+
+class PackageWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Settings = TSettings();
+        SwitchedOffList.clear();
+        TimedAtClose = false;
+        if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+        templatePath = dir.filePath(QStringLiteral("player.sld"));
+        templateBytes = QByteArray("\x7F"
+                                   "ELF fake player template\n") +
+                        QByteArray(300, 'T');
+        WriteAll(templatePath, templateBytes);
+        target = dir.filePath(QStringLiteral("show.exe"));
+    }
+
+    QString Put(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        WriteAll(path, bytes);
+        return path;
+    }
+
+    TPackageJob Job(std::vector<TPackageRow> rows, QStringList sounds = {}) {
+        TPackageJob job;
+        job.TargetPath = target;
+        job.TemplatePath = templatePath;
+        job.MainProgramPath = dir.filePath(QStringLiteral("quorvane"));
+        job.Rows = std::move(rows);
+        job.Sounds = std::move(sounds);
+        return job;
+    }
+
+    // Checks every invariant a complete package keeps and returns its layout.
+    TLayout CheckComplete(int expectedSlides) {
+        TLayout l = ParseLayout(target);
+        const QByteArray& b = l.bytes;
+        EXPECT_EQ(b.right(MarkerSize), MarkerBytes());
+        EXPECT_EQ(b.mid(b.size() - TailSize, 4), IndexOffsetBytes(l.indexOffset));
+        EXPECT_TRUE(b.startsWith(templateBytes));
+        EXPECT_TRUE(l.Has(QStringLiteral("INI")));
+        EXPECT_TRUE(l.Has(QStringLiteral("IMAGE")));
+        EXPECT_EQ(l.entries.size(), expectedSlides);
+        // The settings are the file written to the temporary folder, byte for byte.
+        EXPECT_EQ(b.mid(l.Num(QStringLiteral("INI")),
+                        l.Num(QStringLiteral("IMAGE")) - l.Num(QStringLiteral("INI"))),
+                  ReadAll(SettingsIniPath()));
+        // Records follow each other without a gap and the last ends where the index begins.
+        qint64 expectedStart = l.Num(QStringLiteral("IMAGE"));
+        for (const QString& text : l.entries) {
+            TImageEntry e;
+            EXPECT_TRUE(ParseImageEntry(text, e)) << text.toStdString();
+            EXPECT_EQ(e.ImageOffset, expectedStart);
+            QByteArray tag;
+            quint32 length = 0;
+            EXPECT_TRUE(ParseStreamHeader(b.mid(e.ImageOffset, StreamHeaderSize), tag, length));
+            EXPECT_EQ(qint64(length), e.ParamsOffset - e.ImageOffset - StreamHeaderSize);
+            expectedStart = e.ParamsOffset;
+            if (tag != "TIFF") {
+                TParamsBlock params;
+                qint64 size = 0;
+                EXPECT_TRUE(DecodeParamsBlock(b.mid(e.ParamsOffset), params, &size, nullptr));
+                expectedStart += size;
+            }
+        }
+        EXPECT_EQ(expectedStart, l.indexOffset);
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+
+        TSlidePackageReader reader;
+        EXPECT_EQ(reader.Open(target), TSlidePackageReader::TState::Package) << reader.Error().toStdString();
+        EXPECT_EQ(reader.SlideList(), l.entries);
+        return l;
+    }
+
+    QTemporaryDir dir;
+    QString templatePath;
+    QByteArray templateBytes;
+    QString target;
+};
+
+} // namespace
+
+TEST_F(PackageWriterTest, ThreeImagesNoSound_GoldenLayout) {
+    const QString a = Put(QStringLiteral("a.jpg"), Encoded(ioJPEG));
+    const QString b = Put(QStringLiteral("b.png"), Encoded(ioPNG));
+    const QString c = Put(QStringLiteral("c.jpg"), Encoded(ioJPEG));
+    const TPackageResult r = WriteSlidePackage(Job({{a, QStringLiteral("m90"), QStringLiteral("12"), 3000},
+                                                    {b, QString(), QStringLiteral("0"), 2500},
+                                                    {c, QStringLiteral("p180"), QString(), 0}}));
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.StoredSlides, 3);
+    const TLayout l = CheckComplete(3);
+    EXPECT_EQ(l.indexLines.size(), 3);
+    EXPECT_TRUE(l.indexLines[0].startsWith(QStringLiteral("INI=")));
+    EXPECT_TRUE(l.indexLines[1].startsWith(QStringLiteral("IMAGE=")));
+    EXPECT_TRUE(l.indexLines[2].startsWith(QStringLiteral("IMAGEPOS=")));
+    EXPECT_FALSE(l.Has(QStringLiteral("MUSIC")));
+    EXPECT_EQ(l.Num(QStringLiteral("INI")), templateBytes.size());
+
+    TImageEntry e0, e1, e2;
+    ASSERT_TRUE(ParseImageEntry(l.entries[0], e0));
+    ASSERT_TRUE(ParseImageEntry(l.entries[1], e1));
+    ASSERT_TRUE(ParseImageEntry(l.entries[2], e2));
+    EXPECT_EQ(e0.ImageOffset, l.Num(QStringLiteral("IMAGE")));
+    EXPECT_TRUE(l.entries[0].endsWith(QStringLiteral("-m90-12-3000")));
+    EXPECT_TRUE(l.entries[1].endsWith(QStringLiteral("--0-2500")));
+    EXPECT_TRUE(l.entries[2].endsWith(QStringLiteral("-p180--0")));
+    EXPECT_EQ(l.bytes.mid(e0.ImageOffset, 4), QByteArray("JFIF"));
+    EXPECT_EQ(l.bytes.mid(e1.ImageOffset, 4), QByteArray("PNG "));
+
+    // The player's reader gets back the pictures and where they came from.
+    TSlidePackageReader reader;
+    ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
+    QByteArray encoded;
+    TIOFileType type = ioUnknown;
+    TParamsBlock params;
+    bool hasParams = false;
+    ASSERT_TRUE(reader.ReadSlide(1, encoded, type, params, hasParams, nullptr));
+    EXPECT_EQ(type, ioPNG);
+    ASSERT_TRUE(hasParams);
+    EXPECT_EQ(params.FileType, ioPNG);
+    EXPECT_EQ(params.FileName, QFileInfo(b).absoluteFilePath());
+    TImageIO io;
+    TIEBitmap back;
+    ASSERT_TRUE(io.LoadFromMemory(encoded, back, nullptr));
+    EXPECT_EQ(back.Width(), 8);
+    EXPECT_EQ(back.Pixel(0, 0) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(back.Pixel(3, 0) & 0xFFFFFF, 0xC08040u);
+}
+
+TEST_F(PackageWriterTest, TiffRecordHasNoParamsBlock) {
+    const QString t = Put(QStringLiteral("t.tif"), Encoded(ioTIFF));
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    ASSERT_TRUE(WriteSlidePackage(Job({{t, {}, {}, 0}, {j, {}, {}, 0}})).Ok);
+    const TLayout l = CheckComplete(2);
+    TImageEntry e0, e1;
+    ASSERT_TRUE(ParseImageEntry(l.entries[0], e0));
+    ASSERT_TRUE(ParseImageEntry(l.entries[1], e1));
+    EXPECT_EQ(l.bytes.mid(e0.ImageOffset, 4), QByteArray("TIFF"));
+    EXPECT_EQ(e0.ParamsOffset, e1.ImageOffset);
+
+    TSlidePackageReader reader;
+    ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
+    QByteArray encoded;
+    TIOFileType type = ioUnknown;
+    TParamsBlock params;
+    bool hasParams = true;
+    ASSERT_TRUE(reader.ReadSlide(0, encoded, type, params, hasParams, nullptr));
+    EXPECT_EQ(type, ioTIFF);
+    EXPECT_FALSE(hasParams);
+}
+
+TEST_F(PackageWriterTest, TwoOfThreeSoundsExist_TwoTracksAndTheirList) {
+    Settings.SoundEnable = true;
+    const QByteArray one(1000, '1'), two(777, '2');
+    const QString s1 = Put(QStringLiteral("one.mp3"), one);
+    const QString s3 = Put(QStringLiteral("three.WAV"), two);
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    ASSERT_TRUE(
+        WriteSlidePackage(Job({{j, {}, {}, 0}}, {s1, dir.filePath(QStringLiteral("gone.mid")), s3})).Ok);
+    const TLayout l = CheckComplete(1);
+    EXPECT_TRUE(l.indexLines[0].startsWith(QStringLiteral("MUSIC=")));
+    EXPECT_TRUE(l.indexLines[1].startsWith(QStringLiteral("MUSICEND=")));
+    const qint64 t1 = templateBytes.size(), t2 = t1 + one.size();
+    EXPECT_EQ(l.Num(QStringLiteral("MUSIC")), t2 + two.size());
+    EXPECT_EQ(l.bytes.mid(l.Num(QStringLiteral("MUSIC")),
+                          l.Num(QStringLiteral("MUSICEND")) - l.Num(QStringLiteral("MUSIC"))),
+              QStringLiteral("%1.mp3\r\n%2.WAV\r\n").arg(t1).arg(t2).toUtf8());
+    EXPECT_EQ(l.Num(QStringLiteral("MUSICEND")), l.Num(QStringLiteral("INI")));
+
+    TSlidePackageReader reader;
+    ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
+    const auto tracks = reader.Tracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    QTemporaryDir out;
+    QString path;
+    ASSERT_TRUE(reader.ExtractTrack(tracks[1], out.path(), &path, nullptr));
+    EXPECT_EQ(path, out.path() + QStringLiteral("/quorvane.WAV"));
+    EXPECT_EQ(ReadAll(path), two);
+}
+
+TEST_F(PackageWriterTest, EverySoundMissing_EmptyMusicListWithBothKeys) {
+    Settings.SoundEnable = true;
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}}, {dir.filePath(QStringLiteral("gone.mp3"))})).Ok);
+    const TLayout l = CheckComplete(1);
+    ASSERT_TRUE(l.Has(QStringLiteral("MUSIC")));
+    ASSERT_TRUE(l.Has(QStringLiteral("MUSICEND")));
+    EXPECT_EQ(l.Num(QStringLiteral("MUSIC")), l.Num(QStringLiteral("MUSICEND")));
+    EXPECT_EQ(l.Num(QStringLiteral("MUSIC")), templateBytes.size());
+}
+
+TEST_F(PackageWriterTest, EmptySoundListWithSoundOn_PackagedSettingsSaySoundOff) {
+    Settings.SoundEnable = true;
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}})).Ok);
+    const TLayout l = CheckComplete(1);
+    EXPECT_FALSE(l.Has(QStringLiteral("MUSIC")));
+    EXPECT_FALSE(l.Has(QStringLiteral("MUSICEND")));
+    EXPECT_FALSE(Settings.SoundEnable);
+    TIniFile ini;
+    ini.LoadFromText(QString::fromUtf8(l.bytes.mid(
+        l.Num(QStringLiteral("INI")), l.Num(QStringLiteral("IMAGE")) - l.Num(QStringLiteral("INI")))));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Options"), QStringLiteral("Sound Enable"), QString()),
+              QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Options"), QStringLiteral("Timed"), QString()),
+              QStringLiteral("0"));
+}
+
+TEST_F(PackageWriterTest, AbortAfterSecondOfFive_ValidPackageOfTwo) {
+    std::vector<TPackageRow> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(
+            {Put(QStringLiteral("p%1.jpg").arg(i), Encoded(ioJPEG)), {}, QString::number(i), 1000});
+    int polls = 0;
+    TPackageHooks hooks;
+    // Esc is seen at the poll before the third row, after the second was packed.
+    hooks.Poll = [&] { return ++polls <= 2; };
+    std::vector<int> progress;
+    hooks.Progress = [&](int p) { progress.push_back(p); };
+    const TPackageResult r = WriteSlidePackage(Job(rows), hooks);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.Aborted);
+    EXPECT_EQ(r.StoredSlides, 2);
+    CheckComplete(2);
+    EXPECT_EQ(progress, (std::vector<int>{20, 40}));
+}
+
+TEST_F(PackageWriterTest, RowsWithoutAPictureAreSkipped_NoSlideGivesNoImagePos) {
+    const QString video = Put(QStringLiteral("clip.avi"), QByteArray(100, 'v'));
+    ASSERT_TRUE(
+        WriteSlidePackage(Job({{video, {}, {}, 0}, {dir.filePath(QStringLiteral("gone.jpg")), {}, {}, 0}}))
+            .Ok);
+    const TLayout l = CheckComplete(0);
+    EXPECT_FALSE(l.Has(QStringLiteral("IMAGEPOS")));
+    EXPECT_EQ(l.Num(QStringLiteral("IMAGE")), l.indexOffset);
+}
+
+TEST_F(PackageWriterTest, TurnedOnLoading_StoredWithOrientationOne) {
+    const QString j = Put(QStringLiteral("turned.jpg"), JpegWithOrientation(6, 8, 4));
+    for (const bool adjust : {true, false}) {
+        Settings.AdjustOrientation = adjust;
+        ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}})).Ok);
+        TSlidePackageReader reader;
+        ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
+        QByteArray encoded;
+        TIOFileType type = ioUnknown;
+        TParamsBlock params;
+        bool hasParams = false;
+        ASSERT_TRUE(reader.ReadSlide(0, encoded, type, params, hasParams, nullptr));
+        EXPECT_EQ(TImageIO::ReadExifOrientation(encoded), adjust ? 1 : 6);
+        EXPECT_EQ(params.EXIFOrientation, adjust ? 1 : 6);
+        TImageIO io;
+        TIEBitmap stored;
+        ASSERT_TRUE(io.LoadFromMemory(encoded, stored, nullptr));
+        EXPECT_EQ(stored.Width(), adjust ? 4 : 8);
+        // The player turns by the stored orientation: once in all.
+        io.AdjustOrientation = true;
+        ASSERT_TRUE(io.LoadFromMemory(encoded, stored, nullptr));
+        EXPECT_EQ(stored.Width(), 4);
+    }
+}
+
+TEST_F(PackageWriterTest, CaptionsOfTheSourceTravelInTheParams) {
+    // A JPEG with an IPTC caption and a Windows title.
+    QByteArray jpeg = Encoded(ioJPEG);
+    const QByteArray caption("Harbour at dawn");
+    QByteArray iptc("\x1C\x02\x78", 3);
+    iptc.append(char(0)).append(char(caption.size())).append(caption);
+    QByteArray resource("8BIM\x04\x04\0\0", 8);
+    resource.append(char(0)).append(char(0)).append(char(0)).append(char(iptc.size())).append(iptc);
+    if (resource.size() & 1) resource.append('\0');
+    QByteArray app13("Photoshop 3.0\0", 14);
+    app13.append(resource);
+    QByteArray seg("\xFF\xED", 2);
+    seg.append(char((app13.size() + 2) >> 8)).append(char((app13.size() + 2) & 0xFF)).append(app13);
+    const QString title = QStringLiteral("Dawn");
+    QByteArray ucs2(reinterpret_cast<const char*>(title.utf16()), title.size() * 2);
+    ucs2.append(2, '\0');
+    QByteArray tiff("II*\0\x08\0\0\0\x01\0\x9B\x9C\x01\0", 14);
+    tiff.append(char(ucs2.size()))
+        .append(3, '\0')
+        .append(char(26))
+        .append(3, '\0')
+        .append(4, '\0')
+        .append(ucs2);
+    QByteArray app1("Exif\0\0", 6);
+    app1.append(tiff);
+    QByteArray seg1("\xFF\xE1", 2);
+    seg1.append(char((app1.size() + 2) >> 8)).append(char((app1.size() + 2) & 0xFF)).append(app1);
+    jpeg.insert(2, seg1 + seg);
+    const QString j = Put(QStringLiteral("captioned.jpg"), jpeg);
+    ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}})).Ok);
+    TSlidePackageReader reader;
+    ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
+    QByteArray encoded;
+    TIOFileType type = ioUnknown;
+    TParamsBlock params;
+    bool hasParams = false;
+    ASSERT_TRUE(reader.ReadSlide(0, encoded, type, params, hasParams, nullptr));
+    EXPECT_EQ(params.IPTCCaption, QString::fromUtf8(caption));
+    EXPECT_EQ(params.EXIFTitle, title);
+    EXPECT_EQ(params.FileType, ioJPEG);
+}
+
+TEST_F(PackageWriterTest, RefusedTargets_NothingWritten) {
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    const QString sound = Put(QStringLiteral("s.mp3"), QByteArray(10, 's'));
+    const QString main = Put(QStringLiteral("quorvane"), QByteArray("main program"));
+    struct Case {
+        const char* name;
+        QString target;
+        QString templ;
+    };
+    const Case cases[] = {
+        {"the template", templatePath, templatePath},
+        {"the main program", main, templatePath},
+        {"a sound of the list", sound, templatePath},
+        {"a picture of the show", j, templatePath},
+        {"missing template", target, dir.filePath(QStringLiteral("none.sld"))},
+        {"a folder", dir.path(), templatePath},
+    };
+    for (const Case& c : cases) {
+        const QByteArray before = ReadAll(c.target);
+        TPackageJob job = Job({{j, {}, {}, 0}}, {sound});
+        job.TargetPath = c.target;
+        job.TemplatePath = c.templ;
+        Settings.SoundEnable = true;
+        const TPackageResult r = WriteSlidePackage(job);
+        EXPECT_FALSE(r.Ok) << c.name;
+        EXPECT_FALSE(r.Error.isEmpty()) << c.name;
+        EXPECT_EQ(ReadAll(c.target), before) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(c.target + QStringLiteral(".part"))) << c.name;
+    }
+}
+
+TEST_F(PackageWriterTest, PackageThatWouldReachTwoGigabytes_RefusedBeforeWriting) {
+    Settings.SoundEnable = true;
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    QFile big(dir.filePath(QStringLiteral("huge.wav")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(SizeLimit - 1000)); // sparse: takes no room on disk
+    big.close();
+    WriteAll(target, "earlier file");
+    const TPackageResult r = WriteSlidePackage(Job({{j, {}, {}, 0}}, {big.fileName()}));
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.contains(QStringLiteral("2 GB")));
+    EXPECT_EQ(ReadAll(target), QByteArray("earlier file"));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+}
+
+TEST_F(PackageWriterTest, DamagedPicture_ErrorShownPartRemovedTargetKept) {
+    const QString good = Put(QStringLiteral("good.jpg"), Encoded(ioJPEG));
+    const QString bad = Put(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg"));
+    WriteAll(target, "earlier file");
+    const TPackageResult r = WriteSlidePackage(Job({{good, {}, {}, 0}, {bad, {}, {}, 0}}));
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.contains(QStringLiteral("bad.jpg"))) << r.Error.toStdString();
+    EXPECT_EQ(ReadAll(target), QByteArray("earlier file"));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+}
+
+TEST_F(PackageWriterTest, CopyKeepsTheExecuteBit) {
+    QFile::setPermissions(templatePath, QFile::permissions(templatePath) | QFileDevice::ExeOwner);
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}})).Ok);
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+}
+
+TEST(PackageWriterFileInUse, EmptyMissingStableAndChanging) {
+    EXPECT_FALSE(IsFileInUse(QString()));
+    QTemporaryDir dir;
+    EXPECT_FALSE(IsFileInUse(dir.filePath(QStringLiteral("none")), 0));
+    const QString path = dir.filePath(QStringLiteral("f"));
+    WriteAll(path, "data");
+    EXPECT_FALSE(IsFileInUse(path, 20));
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(IsFileInUse(path, 0));
+    }
+}
+
+TEST_F(PackageWriterTest, MakeExeCommand_EmptyProjectAsksNothingElse) {
+    QString shown;
+    bool asked = false;
+    TMakeExeUi ui;
+    ui.ShowInformation = [&](const QString& caption, const QString& text) { shown = caption + u'|' + text; };
+    ui.AskTarget = [&](const QString&, const QString&) {
+        asked = true;
+        return QString();
+    };
+    MakeExeFromProjectManager({}, {}, ui);
+    EXPECT_EQ(shown,
+              QStringLiteral("Information|The slide show project contains NO FILES.\nPlease add files."));
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(PackageWriterTest, MakeExeCommand_WritesAsksAndOpensTheFolder) {
+    Settings.FolderMonitor = true;
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    TMakeExeUi ui;
+    ui.TemplatePath = templatePath;
+    QString ext, filter, question, opened, error;
+    ui.AskTarget = [&](const QString& e, const QString& f) {
+        ext = e;
+        filter = f;
+        return target;
+    };
+    ui.AskYesNo = [&](const QString& caption, const QString& text) {
+        question = caption + u'|' + text;
+        return true;
+    };
+    ui.OpenFolder = [&](const QString& folder) { opened = folder; };
+    ui.ShowError = [&](const QString& e) { error = e; };
+    std::vector<bool> marquee;
+    ui.Marquee = [&](bool on) { marquee.push_back(on); };
+    std::vector<int> progress;
+    ui.Progress = [&](int p) { progress.push_back(p); };
+    MakeExeFromProjectManager({{j, {}, {}, 0}}, {}, ui);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_FALSE(Settings.FolderMonitor);
+    EXPECT_EQ(ext, QStringLiteral("exe"));
+    EXPECT_EQ(filter, QStringLiteral("Executable Slide Show Project (EXE)|*.exe|ScreenSaver (SCR)|*.scr"));
+    EXPECT_EQ(marquee, (std::vector<bool>{true, false}));
+    EXPECT_EQ(progress, (std::vector<int>{100, 0}));
+    EXPECT_EQ(question, QStringLiteral("Process is completed.|Would you like to open Output folder?"));
+    EXPECT_EQ(opened, QFileInfo(target).absolutePath());
+    CheckComplete(1);
+}
+
+TEST_F(PackageWriterTest, MakeExeCommand_CancelledDialogWritesNothing_MissingTemplateSaysSo) {
+    const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+    TMakeExeUi ui;
+    bool asked = false;
+    ui.AskTarget = [](const QString&, const QString&) { return QString(); };
+    ui.AskYesNo = [&](const QString&, const QString&) { return asked = true; };
+    MakeExeFromProjectManager({{j, {}, {}, 0}}, {}, ui);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(asked);
+
+    ui.TemplatePath = dir.filePath(QStringLiteral("missing.sld"));
+    ui.AskTarget = [&](const QString&, const QString&) { return target; };
+    QString error;
+    ui.ShowError = [&](const QString& e) { error = e; };
+    MakeExeFromProjectManager({{j, {}, {}, 0}}, {}, ui);
+    EXPECT_TRUE(error.contains(QStringLiteral("was not found"))) << error.toStdString();
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(PackageWriterTest, ProjectManagerCommand_FromRowsAndSoundListToPackage) {
+    Settings.SoundEnable = true;
+    TFormSound sound;
+    FormSound = &sound;
+    // A tenth of a second of 8-bit mono PCM at 8000 Hz.
+    QByteArray wav("RIFF\x44\x03\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0"
+                   "data\x20\x03\0\0",
+                   44);
+    wav.append(800, char(0x80));
+    const QString song = Put(QStringLiteral("song.wav"), wav);
+    ASSERT_TRUE(sound.AddSoundLine(song));
+    QStringList messages, errors, dialogs;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString& caption, const QString& text) {
+        messages << caption + u'|' + text;
+        return QMessageBox::No;
+    };
+    TApplication::SetExceptionSink([&](const QString& m) { errors << m; });
+    RegisterMakeExeCommand(templatePath);
+    {
+        TFormProjectNew form;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool save) {
+            dialogs << (save ? "save:" : "open:") + d.DefaultExt + u'|' + d.Filter;
+            d.FileName = target;
+            return true;
+        };
+        TProjectRow row;
+        row.ImageIndex = 1;
+        row.Path = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+        row.Transition = QStringLiteral("12");
+        row.Interval = QStringLiteral("2.5");
+        form.SetRows({row});
+        form.BtnMakeExeClick();
+        EXPECT_FALSE(form.JvProgressBar1->isVisible());
+        EXPECT_EQ(form.ProgressBar1->value(), 0);
+        EXPECT_EQ(form.StatusText(), CompletedText);
+        EXPECT_FALSE(form.ImageView1->IEBitmap().IsEmpty());
+    }
+    FormSound = nullptr;
+    ProjectMessageHook = nullptr;
+    TApplication::SetExceptionSink(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral(
+                           "save:exe|Executable Slide Show Project (EXE)|*.exe|ScreenSaver (SCR)|*.scr")});
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Process is completed.|Would you like to open Output folder?")});
+    const TLayout l = CheckComplete(1);
+    EXPECT_TRUE(l.entries[0].endsWith(QStringLiteral("-m90-12-2500")));
+    EXPECT_TRUE(l.Has(QStringLiteral("MUSIC")));
+}
