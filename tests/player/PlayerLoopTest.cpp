@@ -63,10 +63,12 @@ protected:
         f.write(bytes);
         return path;
     }
-    // count PNG slides of distinct colours; transitions off unless the settings say otherwise.
+    // count PNG slides of distinct colours, without a panorama motion; transitions off unless the options
+    // say otherwise.
     QByteArray Slides(int count, const QByteArray& options) {
         TBuilder b;
-        b.Ini("[Options]\nEnable Transition=0\nPanoramaMode=0\n" + options);
+        const QByteArray still = options.contains("Enable Transition") ? "" : "Enable Transition=0\n";
+        b.Ini("[Options]\nPanoramaMode=0\n" + still + options);
         for (int i = 0; i < count; ++i)
             AddRecord(b, ioPNG, Encoded(ioPNG, QColor(10 + 20 * i, 0x40, 0xC0 - 10 * i)),
                       QStringLiteral("/pictures/p%1.png").arg(i));
@@ -348,4 +350,42 @@ TEST_F(PlayerLoopTest, UnreadableEntriesArePassedOverAndTheShowEnds) {
     EXPECT_TRUE(form.isVisible());
     form.Timer1Timer();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(PlayerLoopTest, ImagesPerSlide_PagesOfTheGridFromThePackage) {
+    TFormMain form(Put(Slides(4, "ImagesPerSlide=1\nThumbWidth=2\nThumbHeight=1\nRepeat=0\n")));
+    Start(form);
+    // The first page: slides 1 and 2 side by side, the caption with both numbers.
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    EXPECT_TRUE(form.windowTitle().contains(QStringLiteral("[1-2/4]")));
+    const TIEBitmap& page = form.ImageView1->IEBitmap();
+    ASSERT_FALSE(page.IsEmpty());
+    const int w = page.Width(), h = page.Height();
+    EXPECT_EQ(page.Pixel(w / 4, h / 2) & 0xFFFFFF, QColor(10, 0x40, 0xC0).rgb() & 0xFFFFFF);
+    EXPECT_EQ(page.Pixel(w * 3 / 4 - 10, h / 2) & 0xFFFFFF, QColor(30, 0x40, 0xB6).rgb() & 0xFFFFFF);
+    form.Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 3);
+    EXPECT_TRUE(form.windowTitle().contains(QStringLiteral("[3-4/4]")));
+    EXPECT_EQ(form.PackageStream().Position(), form.PackageStream().IndexOffset());
+    // Backwards a whole page.
+    form.ButtonLeftClick();
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    form.Timer1Timer();
+    form.Timer1Timer();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(PlayerLoopTest, Zoom_StartsWhenTheTransitionEndsNotOnTheFirstSlide) {
+    TFormMain form(Put(Slides(3, "Enable Transition=1\nEffect=5\nZoomMode=1\nZoomIn=1\nDuration=5000\n")));
+    Start(form);
+    EXPECT_FALSE(form.ImageView1->TransitionRunning());
+    form.Timer1Timer();
+    ASSERT_TRUE(form.ImageView1->TransitionRunning());
+    // The transition's end starts the zoom, which the next tick waits for.
+    form.ImageView1->AbortTransition();
+    EXPECT_TRUE(form.ImageView1->TransitionRunning());
+    form.Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    form.close();
+    EXPECT_FALSE(form.ImageView1->TransitionRunning());
 }
