@@ -208,6 +208,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
+    if (FormTransitionList) NamePlayerTransitions(*FormTransitionList);
     fLangChanger.SetLanguage(Settings.Language);
     fLangChanger.TranslateForm(this);
     SetLangChangerForMessages(&fLangChanger);
@@ -605,6 +606,16 @@ void TFormMain::PanScrolling() {
         fZoomMotionStarted = true;
         ImageView1->RunTransition(r.start, r.end, true, duration, 96);
     }
+}
+
+void NamePlayerTransitions(TFormTransitionList& list) {
+    static const std::pair<int, const char*> names[] = {{6, "Wipe Left to Right 2"},
+                                                        {8, "Wipe Right to Left 2"},
+                                                        {10, "Wipe Top to Bottom 2"},
+                                                        {12, "Wipe Bottom to Top 2"}};
+    for (const auto& [effect, name] : names)
+        if (QListWidgetItem* item = list.TransList->item(effect - 1))
+            item->setText(QStringLiteral("%1 - %2").arg(effect).arg(QLatin1String(name)));
 }
 
 void SetCaptionText(TFormMain* form, const QString& name) {

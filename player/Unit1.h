@@ -39,6 +39,11 @@ extern double ViewAspectRatio;
 class TFormMain;
 void SetCaptionText(TFormMain* form, const QString& name);
 
+// The player draws effects 6, 8, 10 and 12 as straight wipes with a red edge, and its transition list names
+// them so ("6 - Wipe Left to Right 2").
+class TFormTransitionList;
+void NamePlayerTransitions(TFormTransitionList& list);
+
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include "player/Unit1.h"
 #include "transitions/TIETransitionEffects.h"
 #include "viewer/SettingsStore.h"
+#include "viewer/UnitTransitionList.h"
 
 using namespace SlidePackage;
 
@@ -252,6 +253,15 @@ TEST(PlayerTransitions, Wipe2DrawsTheStraightWipeWithARedEdge) {
         EXPECT_EQ(frame.Pixel(21, 5) & 0xFFFFFF, from.rgb() & 0xFFFFFF);
         EXPECT_EQ(frame.Pixel(35, 5) & 0xFFFFFF, from.rgb() & 0xFFFFFF);
     }
+}
+
+TEST(PlayerTransitions, ListNamesTheWipe2Effects) {
+    TFormTransitionList list;
+    NamePlayerTransitions(list);
+    EXPECT_EQ(list.TransList->item(5)->text(), QStringLiteral("6 - Wipe Left to Right 2"));
+    EXPECT_EQ(list.TransList->item(11)->text(), QStringLiteral("12 - Wipe Bottom to Top 2"));
+    EXPECT_EQ(list.TransList->item(4)->text(), QStringLiteral("5 - Wipe Left to Right"));
+    EXPECT_EQ(list.TransList->count(), TransitionCount);
 }
 
 TEST_F(PlayerLoopTest, NoSlides_ForwardClosesAtTheFirstTickRandomStaysOpen) {
