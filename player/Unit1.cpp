@@ -1,6 +1,6 @@
 // The player's main window: mode decision and package reading in the constructor, the first show, the
-// deferred start, and the simple show loop (one slide per timer tick, closing after the last unless the show
-// repeats).
+// deferred start, and the show itself (forwards, backwards or at random, one slide or one grid page per tick,
+// transitions, pan and zoom, caption bar), which ends the program at its end unless it repeats.
 #include "player/Unit1.h"
 
 #include <QApplication>
@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -23,7 +25,12 @@
 #include "platform/widgets/WindowModes.h"
 #include "player/PlayerSettings.h"
 #include "transitions/TransitionCatalogue.h"
+#include "viewer/MultipleSlide.h"
+#include "viewer/Overlays.h"
 #include "viewer/SettingsStore.h"
+#include "viewer/SlideDisplay.h"
+#include "viewer/SlideShow.h"
+#include "viewer/UnitTransitionList.h"
 
 using namespace SlidePackage;
 
@@ -45,27 +52,45 @@ double ViewAspectRatio = 1.0;
 TFormMain* FormMain = nullptr;
 
 namespace {
-bool IsScrPath(const QString& programPath) {
-    return Paths::LowerExt(programPath) == QLatin1String(".scr");
+
+// The file-name part of a stored path, whichever separator the packing system used.
+QString FileNamePart(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
 }
 
-// A quarter turn clockwise is "m90", counter-clockwise "p90".
-void ApplyRotationCode(TIEBitmap& bitmap, const QString& code) {
-    if (code == QLatin1String("m90"))
-        TImageProc::Rotate(bitmap, -90);
-    else if (code == QLatin1String("p90"))
-        TImageProc::Rotate(bitmap, 90);
-    else if (code == QLatin1String("p180"))
-        TImageProc::Rotate(bitmap, 180);
+// What the caption bar and the text overlay read of a stored picture.
+TIOParams IOParamsOf(const TParamsBlock& block) {
+    TIOParams params;
+    params.FileType = block.FileType;
+    params.OriginalWidth = block.Width;
+    params.OriginalHeight = block.Height;
+    params.EXIF_Orientation = block.EXIFOrientation;
+    switch (block.FileType) {
+    case ioTIFF:
+        params.ImageDescription = block.TIFFDescription;
+        break;
+    case ioTGA:
+        params.ImageDescription = block.TGADescriptor;
+        break;
+    case ioGIF:
+        params.ImageDescription = block.GIFComment;
+        break;
+    case ioPXM:
+        params.ImageDescription = block.PNMComment;
+        break;
+    default:
+        break;
+    }
+    return params;
+}
+
+// The description of a stored picture: its IPTC caption for JPEG, the description its format carries else.
+QString StoredDescription(const TParamsBlock& block) {
+    if (block.FileType == ioJPEG) return block.IPTCCaption;
+    return IOParamsOf(block).ImageDescription;
 }
 } // namespace
-
-bool IsScreenSaverExitRequest(const QString& programPath, const QStringList& args) {
-    if (!IsScrPath(programPath) || args.isEmpty()) return false;
-    QString first = args.first();
-    if (first.size() > 1) first = first.mid(1, 1).toUpper();
-    return first == QLatin1String("P") || first == QLatin1String("C");
-}
 
 TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     : QMainWindow(parent), fProgramPath(programPath) {
@@ -86,6 +111,8 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     ImageView1 = new TImageView(central);
     ImageView1->setObjectName(QStringLiteral("ImageView1"));
     ImageView1->setFocusPolicy(Qt::StrongFocus);
+    ImageView1->TransitionParams().PlayerVariants = true;
+    connect(ImageView1, &TImageView::OnTransitionStop, this, [this] { ImageView1Stop(); });
     column->addWidget(TBToolWindow1);
     column->addWidget(ImageView1, 1);
     setCentralWidget(central);
@@ -99,7 +126,6 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     PromptBar1->hide();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     TimerHideCursor = new QTimer(this);
     TimerHideCursor->setObjectName(QStringLiteral("TimerHideCursor"));
@@ -123,7 +149,7 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     if (TempDir.isEmpty()) TempDir = Paths::TempDir();
 
     OpenPackage();
-    ScreenSaverMode = IsScrPath(programPath);
+    ScreenSaverMode = IsScreenSaverPath(programPath);
     if (ScreenSaverMode) setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!fPackageMode) LoadPlayerSettings();
 
@@ -183,6 +209,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
+    if (FormTransitionList) NamePlayerTransitions(*FormTransitionList);
     fLangChanger.SetLanguage(Settings.Language);
     fLangChanger.TranslateForm(this);
     SetLangChangerForMessages(&fLangChanger);
@@ -231,6 +258,7 @@ void TFormMain::StartFromCommandLine() {
         EnterFullScreen();
         ImageView1->setFocus();
         Settings.Timed = true;
+        fPackage.Seek(fPackage.Image());
         ShowSlide();
         UpdateShowState();
     }
@@ -238,87 +266,406 @@ void TFormMain::StartFromCommandLine() {
     ImageView1->setFocus();
 }
 
-void TFormMain::ShowSlide() {
-    if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
-    FirstShowPending = false;
-    TImageEntry entry;
-    ParseImageEntry(SlideList[CurrentSlideIndex], entry);
-    fCurrentInterval = entry.IntervalMs.toInt() > 0 ? entry.IntervalMs.toInt() : Settings.ShowDelay;
-    fCurrentInterval = std::max(fCurrentInterval, 1);
-    CurrentRotation = SanitizedRotation(entry.RotationCode);
-    const QString effect = SanitizedEffect(entry.EffectNumber);
-    CurrentEffect = uint8_t((effect.isEmpty() ? Settings.Effect : effect.toInt()) & 0xFF);
+// ---- show control ----
 
-    QByteArray encoded;
-    TIOFileType encodedType = ioUnknown;
-    TParamsBlock params;
-    bool hasParams = false;
-    QString error;
-    TIEBitmap bitmap;
-    TImageIO io;
-    io.AdjustOrientation = Settings.AdjustOrientation;
-    if (!fPackage.ReadSlide(CurrentSlideIndex, encoded, encodedType, params, hasParams, &error) ||
-        !io.LoadFromMemory(encoded, bitmap, &error, ImageView1->size(), TDecodeBound::FitInside,
-                           params.FileName)) {
-        PromptPanel0->setText(error);
-        return;
-    }
-    ApplyRotationCode(bitmap, CurrentRotation);
-    CurrentSlidePath = hasParams ? params.FileName : QString();
-    // The snapshot of the old slide first; the first slide appears without a transition.
-    ImageView1->AbortTransition();
-    if (!FirstDisplay) ImageView1->PrepareTransition();
-    ImageView1->IEBitmap().Assign(bitmap);
-    ImageView1->Update();
-    LabelCaption->setText(Paths::ExtractFileName(CurrentSlidePath));
-    if (!FirstDisplay && Settings.EnableTransition)
-        ImageView1->RunTransition(TIETransitionType(EffectToRun()), Settings.Duration);
-    FirstDisplay = false;
-    setWindowTitle(QApplication::applicationName() + QStringLiteral(" [") +
-                   QString::number(CurrentSlideIndex + 1) + u'/' + QString::number(SlideListCopy.size()) +
-                   QStringLiteral("] ") + CurrentSlidePath);
+void TFormMain::EndShow() {
+    Timer1->stop();
+    close();
 }
 
-int TFormMain::EffectToRun() const {
-    // 0 asks for a random effect among those offered.
-    if (CurrentEffect == 0) return 1 + TRandom::Global().Random(TransitionCount);
-    return CurrentEffect;
+void TFormMain::ButtonRightClick() {
+    if (fPackageMode) {
+        // The record just read was the last one when the stream reached the index; an entry that could not
+        // be read leaves the stream where it was, so the last entry also counts as the end by its number.
+        const bool atEnd =
+            fPackage.Position() >= fPackage.IndexOffset() || CurrentSlideIndex + 1 >= SlideList.size();
+        if (!atEnd) {
+            ++CurrentSlideIndex;
+            ShowSlide();
+        } else if (ScreenSaverMode) {
+            fPackage.Seek(fPackage.Image());
+            CurrentSlideIndex = 0;
+            ShowSlide();
+        } else if (Settings.Repeat) {
+            CurrentSlideIndex = 0;
+            ShowSlide();
+        } else {
+            EndShow();
+        }
+    } else if (Settings.Timed) {
+        Timer1->stop();
+        ButtonStartClick();
+        if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+    }
+    FirstShowPending = false;
+}
+
+void TFormMain::ButtonLeftClick() {
+    if (fPackageMode) {
+        if (CurrentSlideIndex <= 0) {
+            // A screen saver never ends by itself, in either direction.
+            if (Settings.Repeat || ScreenSaverMode) {
+                CurrentSlideIndex = int(SlideList.size()) - 1;
+                ShowSlide();
+            } else {
+                EndShow();
+            }
+        } else {
+            if (Settings.ImagesPerSlide)
+                CurrentSlideIndex =
+                    std::max(CurrentSlideIndex + 1 - 2 * Settings.ThumbHeight * Settings.ThumbWidth, 0);
+            else
+                CurrentSlideIndex -= 1;
+            ShowSlide();
+        }
+    } else if (Settings.Timed) {
+        Timer1->stop();
+        ButtonStartClick();
+        if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+    }
+    FirstShowPending = false;
+}
+
+void TFormMain::ShowRandomSlide() {
+    const int count = int(SlideList.size());
+    CurrentSlideIndex = PickRandomIndex(count, RandomHistory, TRandom::Global());
+    AddToRandomHistory(RandomHistory, CurrentSlideIndex, count);
+    ShowSlide();
+    FirstShowPending = false;
+}
+
+int TFormMain::CurrentSlideInterval() const {
+    // A damaged entry or settings file never makes the show race: at least 100 ms per slide.
+    return std::max(100, SlideInterval(Settings.SoundSynhroMode, int(SlideListCopy.size()), TotalSoundLength,
+                                       fCurrentSlideInterval, Settings.ShowDelay));
 }
 
 void TFormMain::UpdateShowState() {
-    if (Settings.Timed && !SlideList.isEmpty()) {
-        Timer1->start(fCurrentInterval);
-    } else {
-        Timer1->stop();
+    if (!SlideListCopy.isEmpty() || fPackageMode) {
+        if (Settings.Timed) {
+            Timer1->setInterval(CurrentSlideInterval());
+            if (!Timer1->isActive()) Timer1->start();
+        } else {
+            Timer1->stop();
+        }
     }
 }
 
 void TFormMain::Timer1Timer() {
-    if (SlideList.isEmpty()) return;
-    if (CurrentSlideIndex + 1 >= SlideList.size()) {
-        if (!Settings.Repeat) {
-            close();
-            return;
-        }
-        CurrentSlideIndex = 0;
-    } else {
-        ++CurrentSlideIndex;
+    Timer1->setInterval(CurrentSlideInterval());
+    FirstShowPending = false;
+    if (ImageView1->TransitionRunning()) {
+        if (Settings.SoundSynhroMode == 0) return;
+        ImageView1->AbortTransition();
     }
-    ShowSlide();
+    if (Settings.FolderMonitor || Settings.Forward)
+        ButtonRightClick();
+    else if (Settings.Revers)
+        ButtonLeftClick();
+    else if (Settings.Random)
+        ShowRandomSlide();
+}
+
+void TFormMain::ButtonStartClick() {
+    if (Settings.SoundSynhroMode != 0 && !SlideList.isEmpty() && CurrentSlideIndex > 0) {
+        CurrentSlideIndex = 0;
+        CurrentTrack = -1;
+        if (fPackageMode) fPackage.Seek(fPackage.Image());
+        ShowSlide();
+    }
+    if (!Settings.Timed) {
+        Settings.Timed = true;
+        UpdateShowState();
+    } else {
+        Settings.Timed = false;
+        Timer1->stop();
+        if (Settings.SoundSynhroMode != 0 && FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying)
+            FormSound->MediaPlayer1->Stop();
+    }
+}
+
+// ---- slide display ----
+
+int TFormMain::RandomEffect() {
+    return PickRandomEffect(
+        [](int effect) {
+            if (!FormTransitionList) return true;
+            const QListWidgetItem* item = FormTransitionList->TransList->item(effect - 1);
+            return item && item->checkState() == Qt::Checked;
+        },
+        TRandom::Global());
+}
+
+bool TFormMain::ReadEntry(int index, TImageEntry& entry, QString* error) const {
+    if (index >= 0 && index < SlideList.size() && ParseImageEntry(SlideList[index], entry)) return true;
+    if (error) *error = QStringLiteral("Slide %1 of the slide show is damaged.").arg(index + 1);
+    return false;
+}
+
+bool TFormMain::LoadPackageSlide(const TImageEntry& entry, TIEBitmap& bitmap, QSize bound, QString* error) {
+    QByteArray encoded;
+    TIOFileType encodedType = ioUnknown;
+    TParamsBlock params;
+    bool hasParams = false;
+    fLoadedParams = TParamsBlock();
+    fLoadedIOParams = TIOParams();
+    bitmap.Clear();
+    if (!fPackage.ReadImageRecord(entry, encoded, encodedType, params, hasParams, error)) return false;
+    // A TIFF slide carries no stored name or parameters.
+    if (encodedType == ioTIFF) hasParams = false;
+    TImageIO io;
+    io.AdjustOrientation = Settings.AdjustOrientation;
+    if (!io.LoadFromMemory(encoded, bitmap, error, bound, TDecodeBound::FitInside,
+                           hasParams ? params.FileName : QString())) {
+        if (error)
+            *error = QStringLiteral("The picture at %1 of the slide show is damaged: %2")
+                         .arg(entry.ImageOffset)
+                         .arg(*error);
+        return false;
+    }
+    if (hasParams) {
+        fLoadedParams = params;
+        fLoadedIOParams = IOParamsOf(params);
+    }
+    fLoadedIOParams.FileType = io.Params.FileType;
+    CurrentSlidePath = hasParams ? FileNamePart(params.FileName) : QString();
+    return true;
+}
+
+void TFormMain::ReportSlideProblem(const QString& text) {
+    PromptPanel0->setText(text);
+}
+
+void TFormMain::ShowSlide() {
+    // 1, 2.
+    FirstShowPending = false;
+    if (Settings.ImagesPerSlide) {
+        ShowMultipleSlide();
+        return;
+    }
+    // 3.
+    fCurrentSlideInterval = 0;
+    if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    // 4.
+    if (Settings.PanoramaMode)
+        ImageView1->SetFitMode(false, false);
+    else
+        ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    ImageView1->Fit();
+    // 5 to 9: the entry, the snapshot, the picture from the package.
+    CurrentSlidePath.clear();
+    TImageEntry entry;
+    QString error;
+    bool loaded = false;
+    TIEBitmap picture;
+    if (ReadEntry(CurrentSlideIndex, entry, &error)) {
+        CurrentRotation = SanitizedRotation(entry.RotationCode);
+        bool ok = false;
+        fCurrentSlideInterval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
+        if (!ok) fCurrentSlideInterval = 0;
+        ImageView1->AbortTransition();
+        if (!FirstDisplay) ImageView1->PrepareTransition();
+        // The pan and the zoom need the whole picture; a still slide no more than the screen can show in
+        // either orientation.
+        QSize bound;
+        if (!Settings.PanoramaMode && !Settings.ZoomMode) {
+            const QSize screenSize = screen() ? screen()->size() * screen()->devicePixelRatio() : size();
+            const int side = std::max({screenSize.width(), screenSize.height(), 1});
+            bound = QSize(side, side);
+        }
+        loaded = LoadPackageSlide(entry, picture, bound, &error);
+    }
+    if (!loaded) {
+        // Passed over like a missing file: reported, and the show goes on at the next tick.
+        ReportSlideProblem(error);
+        setWindowTitle(BuildWindowCaption(QApplication::applicationName(), CurrentSlideIndex,
+                                          int(SlideListCopy.size()), QString()));
+    } else {
+        ImageView1->IEBitmap() = std::move(picture);
+        // 10, 11, 12.
+        if (FirstDisplay) ImageView1->Update();
+        if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
+        RotateByCode(ImageView1->IEBitmap(), CurrentRotation);
+        // 13. Effects 214 and 246 run as they are in the player.
+        CurrentEffect = ChooseEffect(SanitizedEffect(entry.EffectNumber), Settings.Effect, false,
+                                     Settings.EnableTransition, [this] { return RandomEffect(); });
+        // 14. The first frame of the pan or the zoom.
+        TIEBitmap& shown = ImageView1->IEBitmap();
+        if (!shown.IsEmpty() && ImageView1->height() > 0) {
+            const float imageAspect = float(shown.Width()) / float(shown.Height());
+            const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
+            if (pan && imageAspect > ViewAspectRatio) {
+                MakePanStartFrame(shown, float(ViewAspectRatio),
+                                  PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
+            } else if (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut) &&
+                       ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex) == 0) {
+                MakeZoomStartFrame(shown, float(ViewAspectRatio), Settings.ZoomVal, ImageView1->size());
+            }
+        }
+        ImageView1->Update();
+        // 15, 16.
+        setWindowTitle(BuildWindowCaption(QApplication::applicationName(), CurrentSlideIndex,
+                                          int(SlideListCopy.size()), CurrentSlidePath));
+        SetCaptionText(this, CurrentSlidePath);
+        // 18.
+        if (Settings.WatermarkEnable)
+            DrawTextOverlay(ImageView1->IEBitmap(), CurrentSlidePath, fLoadedIOParams, Settings);
+        if (Settings.wmi_enable) DrawImageWatermark(ImageView1->IEBitmap(), Settings);
+        ImageView1->Update();
+        // 19.
+        if (!FirstDisplay) ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
+        fPanMotionStarted = fZoomMotionStarted = false;
+    }
+    // 20.
+    CurrentRotation.clear();
+    FirstDisplay = false;
+    if (Settings.SoundSynhroMode == 0 || fPackageMode) UpdateShowState();
+    if (Settings.PanoramaMode && loaded && !ImageView1->TransitionRunning()) PanScrolling();
+    Settings.SlideIndex = CurrentSlideIndex;
+}
+
+void TFormMain::ShowMultipleSlide() {
+    fCurrentSlideInterval = 0;
+    if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    if (!FirstDisplay) ImageView1->PrepareTransition();
+    TGridHooks hooks;
+    hooks.LoadLine = [this](const QString& line, QSize cell, TGridLine& fields, TIEBitmap& out,
+                            TIOParams& params) {
+        TImageEntry entry;
+        if (!ParseImageEntry(line, entry)) return false;
+        fields.Rotation = SanitizedRotation(entry.RotationCode);
+        fields.EffectText = SanitizedEffect(entry.EffectNumber);
+        bool ok = false;
+        fields.Interval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
+        if (!ok) fields.Interval = 0;
+        const int side = std::max(cell.width(), cell.height());
+        QString error;
+        if (!LoadPackageSlide(entry, out, QSize(side, side), &error)) {
+            ReportSlideProblem(error);
+            return false;
+        }
+        fields.Path = CurrentSlidePath;
+        params = fLoadedIOParams;
+        return true;
+    };
+    TBitmapSurface surface(ImageView1->IEBitmap());
+    TImageVect vect(surface);
+    QStringList entries = SlideList;
+    const TMultipleSlide slide = ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(),
+                                                      entries, CurrentSlideIndex, Settings, hooks);
+    fCurrentSlideInterval = slide.Interval;
+    CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, false, Settings.EnableTransition,
+                                 [this] { return RandomEffect(); });
+    setWindowTitle(MultipleSlideCaption(QApplication::applicationName(), slide.StartIndex, CurrentSlideIndex,
+                                        int(SlideListCopy.size())));
+    SetCaptionText(this, slide.LastPath);
+    ImageView1->Update();
+    if (!FirstDisplay) ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
     UpdateShowState();
+    CurrentRotation.clear();
+    FirstDisplay = false;
+    Settings.SlideIndex = CurrentSlideIndex;
+}
+
+void TFormMain::ImageView1Stop() {
+    if ((Settings.PanoramaMode || Settings.ZoomMode) && !fPanMotionStarted && !fZoomMotionStarted)
+        PanScrolling();
+}
+
+void TFormMain::PanScrolling() {
+    const int duration = Settings.ShowDelay - Settings.Duration;
+    if (ImageView1->height() <= 0 || ImageView1->width() <= 0) return;
+    const double a = double(ImageView1->width()) / double(ImageView1->height());
+    const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
+    const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
+    if (!pan && !zoom) return;
+    if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    // The motion runs over the whole picture, read again from the package and turned as its entry says.
+    TImageEntry entry;
+    TIEBitmap picture;
+    QString error;
+    if (!ReadEntry(CurrentSlideIndex, entry, &error) || !LoadPackageSlide(entry, picture, QSize(), &error)) {
+        ReportSlideProblem(error);
+        return;
+    }
+    RotateByCode(picture, SanitizedRotation(entry.RotationCode));
+    ImageView1->PrepareTransition();
+    ImageView1->IEBitmap() = std::move(picture);
+    const TIEBitmap& shown = ImageView1->IEBitmap();
+    if (shown.IsEmpty()) return;
+    ImageView1->SetFitMode(true, true);
+    ImageView1->Fit();
+    const int w = shown.Width(), h = shown.Height();
+    const float imageAspect = float(w) / float(h);
+    if (pan && imageAspect > ViewAspectRatio) {
+        const TMotionRects r =
+            PanRects(w, h, a, PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
+        fPanMotionStarted = true;
+        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
+    }
+    if (zoom && !fPanMotionStarted) {
+        const TMotionRects r = ZoomRects(w, h, Settings.ZoomVal,
+                                         ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex));
+        fZoomMotionStarted = true;
+        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
+    }
+}
+
+void NamePlayerTransitions(TFormTransitionList& list) {
+    static const std::pair<int, const char*> names[] = {{6, "Wipe Left to Right 2"},
+                                                        {8, "Wipe Right to Left 2"},
+                                                        {10, "Wipe Top to Bottom 2"},
+                                                        {12, "Wipe Bottom to Top 2"}};
+    for (const auto& [effect, name] : names)
+        if (QListWidgetItem* item = list.TransList->item(effect - 1))
+            item->setText(QStringLiteral("%1 - %2").arg(effect).arg(QLatin1String(name)));
+}
+
+void SetCaptionText(TFormMain* form, const QString& name) {
+    if (!Settings.ShowCaption || !form) return;
+    QString text;
+    switch (Settings.CaptionSelection) {
+    case 0:
+        text = form->InPackageMode() ? name : FileNamePart(name);
+        break;
+    case 1:
+        text = StoredDescription(form->LoadedParams());
+        break;
+    case 2:
+        text = Settings.GlobalCaption;
+        break;
+    case 3:
+        text = form->LoadedParams().EXIFTitle;
+        break;
+    default:
+        break;
+    }
+    form->LabelCaption->setText(text);
+}
+
+// ---- closing ----
+
+void TFormMain::FormClose() {
+    if (CloseDone) return;
+    TimedAtClose = Settings.Timed;
+    Settings.Timed = false;
+    Timer1->stop();
+    if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+    while (ImageView1->TransitionRunning()) ImageView1->AbortTransition();
+    ImageView1->IEBitmap().Clear();
+    ImageView1->Update();
+    SlideListCopy.clear();
+    RandomHistory.clear();
+    Settings.PosLeft = x();
+    if (!fPackageMode) SavePlayerSettings();
+    SlideList.clear();
+    MusicList.clear();
+    fPackage.Close();
+    CloseDone = true;
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    if (!CloseDone) {
-        CloseDone = true;
-        Timer1->stop();
-        TimedAtClose = Settings.Timed;
-        Settings.Timed = false;
-        if (!fPackageMode) {
-            Settings.PosLeft = x();
-            SavePlayerSettings();
-        }
-    }
+    FormClose();
     SetLangChangerForMessages(nullptr);
     event->accept();
 }

@@ -14,6 +14,7 @@
 #include "platform/widgets/TImageView.h"
 #include "viewer/LangChanger.h"
 #include "viewer/SlidePackage.h"
+#include "viewer/SlideShow.h" // IsScreenSaverExitRequest, the ".scr" preview and configuration test
 #include "viewer/UnitSound.h"
 
 // Player-wide state.
@@ -33,9 +34,15 @@ extern bool CloseDone;
 extern QString CurrentSlidePath;
 extern double ViewAspectRatio;
 
-// The ".scr" preview and configuration requests ("/p", "/c"; any case of the letter after the first
-// character): the player ends before it builds any form.
-bool IsScreenSaverExitRequest(const QString& programPath, const QStringList& args);
+// The caption bar's text for the shown slide, by Settings.CaptionSelection; only with Settings.ShowCaption
+// on. name is the file name the slide was packed from.
+class TFormMain;
+void SetCaptionText(TFormMain* form, const QString& name);
+
+// The player draws effects 6, 8, 10 and 12 as straight wipes with a red edge, and its transition list names
+// them so ("6 - Wipe Left to Right 2").
+class TFormTransitionList;
+void NamePlayerTransitions(TFormTransitionList& list);
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -61,14 +68,40 @@ public:
     void FormShow();
     void FormActivate() {}
     void StartFromCommandLine();
-    // Shows the slide at CurrentSlideIndex; nothing for an index outside SlideList. A slide that cannot be
-    // read is reported in the status bar and the show goes on.
-    void ShowSlide();
-    // Starts or stops the slide timer by Settings.Timed, with the current slide's time.
-    void UpdateShowState();
+
+    // The show: Next, Previous, a random slide, one tick of the slide timer, the Start/Stop toggle.
+    void ButtonRightClick();
+    void ButtonLeftClick();
+    void ShowRandomSlide();
     void Timer1Timer();
-    // The interval of the current slide: its own time, else ShowDelay; never below 1 ms.
-    int CurrentSlideInterval() const { return fCurrentInterval; }
+    void ButtonStartClick();
+    // Starts or stops the slide timer by Settings.Timed, with the current slide's interval.
+    void UpdateShowState();
+    // Shows the entry at CurrentSlideIndex (a grid page with Settings.ImagesPerSlide); nothing for an index
+    // outside SlideList. An entry that cannot be read is reported in the status bar and passed over: the
+    // show goes on at the next tick.
+    void ShowSlide();
+    void ShowMultipleSlide();
+    // The end of a transition starts the slide's pan or zoom motion.
+    void ImageView1Stop();
+    void PanScrolling();
+    // Ends the show and releases the package; runs once however often the window is closed.
+    void FormClose();
+
+    // Reads the picture of a package entry (its rotation not applied) and its stored parameters, leaving the
+    // package stream at the end of the record; sets CurrentSlidePath to the file name it was packed from
+    // (empty for a TIFF slide). bound limits the decoded size (an empty size: the whole picture). False, with
+    // error, for a malformed entry or a record that cannot be read or decoded.
+    bool LoadPackageSlide(const SlidePackage::TImageEntry& entry, TIEBitmap& bitmap, QSize bound,
+                          QString* error);
+
+    // The interval the slide timer runs with for the shown slide: its own time, else ShowDelay; never below
+    // 100 ms.
+    int CurrentSlideInterval() const;
+    // The stored parameters of the picture read last (empty for a TIFF slide).
+    const SlidePackage::TParamsBlock& LoadedParams() const { return fLoadedParams; }
+    // Shows a message of the show (a slide passed over) in the status bar.
+    void ReportSlideProblem(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,14 +111,20 @@ protected:
 
 private:
     void OpenPackage();
-    int EffectToRun() const;
     void EnterFullScreen();
+    int RandomEffect();
+    bool ReadEntry(int index, SlidePackage::TImageEntry& entry, QString* error) const;
+    void EndShow();
 
     SlidePackage::TSlidePackageReader fPackage;
+    SlidePackage::TParamsBlock fLoadedParams;
+    TIOParams fLoadedIOParams;
     QString fProgramPath;
     bool fPackageMode = false;
     bool fShown = false;
-    int fCurrentInterval = 3000;
+    int fCurrentSlideInterval = 0; // the entry's own time; 0 for none
+    bool fPanMotionStarted = false;
+    bool fZoomMotionStarted = false;
     TLangChanger fLangChanger;
     TSkinData fSkinData1;
 };

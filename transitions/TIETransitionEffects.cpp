@@ -253,16 +253,19 @@ void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
     if (t > iettPanZoom) throw EQuorvaneError(QStringLiteral("Unknown Transition!"));
     BuildRowTables();
     if (Prepared()) {
-        const TTransitionDispatch& entry = IETransitionDispatch[t];
-        if (DirectType(t)) {
-            DispatchRoutine(entry, fStep);
+        const int drawn = fParams.PlayerVariants ? PlayerDrawnEffect(t) : t;
+        const int step = fParams.PlayerVariants ? PlayerStep(t, fStep) : fStep;
+        const TTransitionDispatch& entry = IETransitionDispatch[drawn];
+        if (DirectType(drawn)) {
+            DispatchRoutine(entry, step);
         } else {
             if (fStep == 0 || fFirstStep) {
                 CopySourceToView();
                 fEffectStateReady = false;
             }
-            if (fStep >= 1) DispatchRoutine(entry, fStep);
+            if (step >= 1) DispatchRoutine(entry, step);
         }
+        if (drawn != t) DrawPlayerWipeEdge(t, step);
     }
     if (canvas) {
         if (canvas->Width() != fCurrentView.Width() || canvas->Height() != fCurrentView.Height())
@@ -270,6 +273,60 @@ void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
         BlockCopy(*canvas, 0, 0, fWidth, fHeight, fCurrentView, 0, 0);
     } else if (fOwner && !offline) {
         fOwner->TransitionShowFrame(fCurrentView);
+    }
+}
+
+// ---- The player's variants ----
+
+int TIETransitionEffects::PlayerPercent(int step) {
+    const int scaled = step * 100;
+    int p = scaled / 1024;
+    const int rest = scaled % 1024;
+    if (rest > 512 || (rest == 512 && p % 2 != 0)) ++p;
+    return p;
+}
+
+bool TIETransitionEffects::PlayerDrawsFromPercent(int transition) {
+    return InRange(transition, 31, 185) || InRange(transition, 190, 214) || InRange(transition, 223, 236) ||
+           InRange(transition, 241, 249);
+}
+
+int TIETransitionEffects::PlayerStep(int transition, int step) {
+    if (!PlayerDrawsFromPercent(transition)) return step;
+    return (PlayerPercent(step) * 1024 + 50) / 100;
+}
+
+int TIETransitionEffects::PlayerDrawnEffect(int transition) {
+    return transition == 6 || transition == 8 || transition == 10 || transition == 12 ? transition - 1
+                                                                                      : transition;
+}
+
+// The red line along the moving edge of the player's "Wipe ... 2" effects, at the edge the wipe drew.
+void TIETransitionEffects::DrawPlayerWipeEdge(int transition, int step) {
+    const QColor red(255, 0, 0);
+    switch (transition) {
+    case 6: {
+        const int x = (step * fWidth) >> 10;
+        DrawLine(fCurrentView, x, 0, x, fHeight, red, 1);
+        break;
+    }
+    case 8: {
+        const int x = DelphiRound(fWidth * (1024 - step) / 1024.0);
+        DrawLine(fCurrentView, x, 0, x, fHeight, red, 1);
+        break;
+    }
+    case 10: {
+        const int y = DelphiRound(step * fHeight / 1024.0);
+        DrawLine(fCurrentView, 0, y, fWidth, y, red, 1);
+        break;
+    }
+    case 12: {
+        const int y = DelphiRound(fHeight * (1024 - step) / 1024.0);
+        DrawLine(fCurrentView, 0, y, fWidth, y, red, 1);
+        break;
+    }
+    default:
+        break;
     }
 }
 

@@ -98,6 +98,14 @@ public:
     uint64_t RunSeed() const { return fRunSeed; }
     bool TimerActive() const { return fTimer.isActive(); }
     static int StepForElapsed(TIETransitionTiming timing, double t);
+
+    // The player's variants (TIETransitionParams::PlayerVariants). The whole percentage of a step 0..1024,
+    // rounded to the nearest, ties to even; whether an effect is drawn from it; the step it is drawn with;
+    // the effect whose routine draws a number (6, 8, 10, 12 draw the straight wipes 5, 7, 9, 11).
+    static int PlayerPercent(int step);
+    static bool PlayerDrawsFromPercent(int transition);
+    static int PlayerStep(int transition, int step);
+    static int PlayerDrawnEffect(int transition);
     TIETransitionTiming TimingFor(TIETransitionType transition) const;
 
     // Drawing toolkit shared by the effect families.
@@ -122,6 +130,7 @@ private:
     bool Prepared() const;
     void BuildRowTables();
     void DispatchRoutine(const TTransitionDispatch& entry, int step);
+    void DrawPlayerWipeEdge(int transition, int step);
     void CopySourceToView();
     void CopyTargetToView();
     QRect CentredRect(int step) const;

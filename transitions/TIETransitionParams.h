@@ -22,8 +22,11 @@ struct TIETransitionParams {
     QString WordTransFontName = QStringLiteral("Arial");
     TFontStyles WordTransFontStyle{fsBold};
     uint16_t WordTransQuality = 200;
+    // The stand-alone player's drawing: effects 6, 8, 10 and 12 are the straight wipes with a one-pixel red
+    // line at the moving edge, and most other effects move in whole percent (see TIETransitionEffects).
+    bool PlayerVariants = false;
 
-    // Copies all eleven values.
+    // Copies all twelve values.
     void Assign(const TIETransitionParams& source) { *this = source; }
     bool operator==(const TIETransitionParams&) const = default;
 };

@@ -56,6 +56,8 @@ bool DefaultLoad(const QString& path, QSize cell, TIEBitmap& out, TIOParams& par
     return ok && !out.IsEmpty();
 }
 
+} // namespace
+
 void RotateByCode(TIEBitmap& bitmap, const QString& code) {
     if (code == QLatin1String("m90"))
         TImageProc::Rotate(bitmap, -90);
@@ -64,8 +66,6 @@ void RotateByCode(TIEBitmap& bitmap, const QString& code) {
     else if (code == QLatin1String("p180"))
         TImageProc::Rotate(bitmap, 180);
 }
-
-} // namespace
 
 TMultipleSlide ComposeMultipleSlide(TImageVect& vect, QSize viewSize, QColor background,
                                     QStringList& slideList, int& currentSlideIndex, const TSettings& settings,
@@ -87,31 +87,46 @@ TMultipleSlide ComposeMultipleSlide(TImageVect& vect, QSize viewSize, QColor bac
     for (int r = 0; r < cells.Rows; ++r) {
         for (int c = 0; c < cells.Columns && currentSlideIndex < slideList.size(); ++c) {
             const QString line = slideList[currentSlideIndex];
-            const QString path = ListLineField(line, 0);
-            slide.LastPath = path;
-            slide.Rotation = ListLineField(line, 1);
-            slide.EffectText = ListLineField(line, 2);
-            bool ok = false;
-            slide.Interval = ListLineField(line, 3).trimmed().toInt(&ok);
-            if (!ok) slide.Interval = 0;
-            slide.LastParams = TIOParams();
-
-            if (!TImageIO::IsKnownReadFormat(path) || !exists(path)) {
-                if (settings.FolderMonitor) {
-                    slideList.removeAt(currentSlideIndex);
-                    continue; // the cell stays empty; the next cell takes the line that moved up
-                }
-                ++currentSlideIndex;
-                continue;
-            }
-            ++currentSlideIndex;
-            if (cells.CellWidth < 1 || cells.CellHeight < 1) continue;
-            // A busy or undecodable picture leaves its cell empty; the slide still completes.
-            if (isBusy(path)) continue;
             TIEBitmap picture;
             TIOParams params;
-            if (!load(path, QSize(cells.CellWidth, cells.CellHeight), picture, params) || picture.IsEmpty())
-                continue;
+            if (hooks.LoadLine) {
+                TGridLine fields;
+                const bool loaded =
+                    hooks.LoadLine(line, QSize(cells.CellWidth, cells.CellHeight), fields, picture, params);
+                slide.LastPath = fields.Path;
+                slide.Rotation = fields.Rotation;
+                slide.EffectText = fields.EffectText;
+                slide.Interval = fields.Interval;
+                slide.LastParams = TIOParams();
+                ++currentSlideIndex;
+                if (!loaded || picture.IsEmpty() || cells.CellWidth < 1 || cells.CellHeight < 1) continue;
+            } else {
+                const QString path = ListLineField(line, 0);
+                slide.LastPath = path;
+                slide.Rotation = ListLineField(line, 1);
+                slide.EffectText = ListLineField(line, 2);
+                bool ok = false;
+                slide.Interval = ListLineField(line, 3).trimmed().toInt(&ok);
+                if (!ok) slide.Interval = 0;
+                slide.LastParams = TIOParams();
+
+                if (!TImageIO::IsKnownReadFormat(path) || !exists(path)) {
+                    if (settings.FolderMonitor) {
+                        slideList.removeAt(currentSlideIndex);
+                        continue; // the cell stays empty; the next cell takes the line that moved up
+                    }
+                    ++currentSlideIndex;
+                    continue;
+                }
+                ++currentSlideIndex;
+                if (cells.CellWidth < 1 || cells.CellHeight < 1) continue;
+                // A busy or undecodable picture leaves its cell empty; the slide still completes.
+                if (isBusy(path)) continue;
+                if (!load(path, QSize(cells.CellWidth, cells.CellHeight), picture, params) ||
+                    picture.IsEmpty())
+                    continue;
+            }
+            const QString path = slide.LastPath;
             slide.LastParams = params;
             RotateByCode(picture, slide.Rotation);
             const QRect rect = PlaceInCell(c, r, cells, picture.Width(), picture.Height());

@@ -22,6 +22,9 @@ struct TGridCells {
     int CellHeight = 0;
     float CellAspect = 0.0f;
 };
+// Turns a picture by a rotation code: "m90" a quarter clockwise, "p90" counter-clockwise, "p180" half.
+void RotateByCode(TIEBitmap& bitmap, const QString& code);
+
 // Cells of a view of the given size; column and row counts below 1 count as 1.
 TGridCells GridCells(QSize view, int columns, int rows);
 // The rectangle a picture of the given size takes in cell (column, row): fitted, centred, then cut to 95 %
@@ -30,10 +33,22 @@ QRect PlaceInCell(int column, int row, const TGridCells& cells, int pictureWidth
 
 // What composing needs of the outside world; each left empty is the real one (file existence, the busy
 // test, loading with TImageIO at about the cell's size with the EXIF orientation as the settings say).
+// The fields of one line of the slide list.
+struct TGridLine {
+    QString Path;
+    QString Rotation;
+    QString EffectText;
+    int Interval = 0;
+};
 struct TGridHooks {
     std::function<bool(const QString& path)> Exists;
     std::function<bool(const QString& path)> IsBusy;
     std::function<bool(const QString& path, QSize cell, TIEBitmap& out, TIOParams& params)> Load;
+    // For lists whose lines are not slide lines (the player's package entries): fills the line's fields
+    // (also when its picture cannot be read) and loads its picture; false leaves the cell empty. When set,
+    // Exists, IsBusy and Load are not used and no line is ever removed.
+    std::function<bool(const QString& line, QSize cell, TGridLine& fields, TIEBitmap& out, TIOParams& params)>
+        LoadLine;
 };
 
 struct TMultipleSlide {

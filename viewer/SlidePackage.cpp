@@ -495,6 +495,9 @@ bool TSlidePackageReader::ReadImageRecord(const TImageEntry& entry, QByteArray& 
             return false;
         }
         hasParams = true;
+        fFile.seek(entry.ParamsOffset + total);
+    } else {
+        fFile.seek(entry.ParamsOffset);
     }
     return true;
 }

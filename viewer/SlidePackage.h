@@ -159,6 +159,10 @@ public:
     // The same for the entry at index i of SlideList.
     bool ReadSlide(int i, QByteArray& encoded, TIOFileType& encodedType, TParamsBlock& params,
                    bool& hasParams, QString* error);
+    // The read position in the file: after a record was read, exactly its end (the next record's start).
+    qint64 Position() const { return fFile.pos(); }
+    bool Seek(qint64 position) { return fFile.seek(position); }
+    void Close() { fFile.close(); }
 
 private:
     bool ReadRange(qint64 from, qint64 length, QByteArray& out) const;

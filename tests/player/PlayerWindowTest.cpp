@@ -85,7 +85,8 @@ TEST_F(PlayerWindowTest, Package_PlaysThroughAndClosesAtTheEnd) {
 }
 
 TEST_F(PlayerWindowTest, Package_RepeatStartsOver) {
-    TFormMain form(Put(TwoSlides("[Options]\nRepeat=1\n")));
+    // Without a transition or a panorama motion, whose run would hold the tick back.
+    TFormMain form(Put(TwoSlides("[Options]\nRepeat=1\nPanoramaMode=0\nEnable Transition=0\n")));
     form.show();
     QCoreApplication::processEvents();
     form.Timer1Timer();
@@ -119,7 +120,8 @@ TEST_F(PlayerWindowTest, Package_WithoutSlidesShowsNothing) {
     form.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
-    EXPECT_FALSE(form.Timer1->isActive());
+    // The timer still runs: its first tick ends the show.
+    EXPECT_TRUE(form.Timer1->isActive());
     form.close();
 }
 

@@ -1,5 +1,6 @@
 // End to end: a package written with the real player template plays through by itself and ends with status
-// 0; its ".scr" copy asked for its preview ends at once. Neither touches the user's settings.
+// 0; its ".scr" copy asked for its preview ends at once, and in a full run keeps going. Neither touches the
+// user's settings.
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -75,7 +76,17 @@ TEST(PackageEndToEnd, RealPlayerPlaysThroughAndEndsByItself) {
     ASSERT_TRUE(QFile::copy(job.TargetPath, scr));
     EXPECT_EQ(RunProgram(scr, {QStringLiteral("/p"), QStringLiteral("1234")}, &output), 0)
         << output.toStdString();
-    EXPECT_EQ(RunProgram(scr, {QStringLiteral("/s")}, &output), 0) << output.toStdString();
+    // A full run never ends by itself: a screen saver starts again at the first slide until it is stopped.
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    saver.setProcessEnvironment(env);
+    saver.start(scr, {QStringLiteral("/s")});
+    ASSERT_TRUE(saver.waitForStarted(10000));
+    EXPECT_FALSE(saver.waitForFinished(8000)) << "the screen saver ended after its last slide";
+    saver.kill();
+    saver.waitForFinished();
 
     EXPECT_FALSE(QFile::exists(Paths::SettingsFile()));
 }
