@@ -281,6 +281,8 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                 }
                 pending[current][tileRowCount[current]++] = {y, x0, n, used};
                 used += n;
+                // Rows of a wide tile read the source in streams that the hardware fetches ahead itself.
+                if (!steep) fetchTile(current), used = 0;
             }
             current ^= 1;
             fetchTile(current);
