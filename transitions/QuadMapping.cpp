@@ -204,6 +204,9 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
             steep = std::abs(columns.V0[i] + fy * columns.V1[i] - columns.V0[i - 1] -
                              fy * columns.V1[i - 1]) > 0.125f;
     }
+    // Faces whose rows cross the source rows read it in no pattern the hardware follows: their lines are
+    // requested ahead.
+    const bool ahead = steep || columnDivisor;
     const int tileRows = steep ? kSteepTile : kTileRows, tileColumns = steep ? kSteepTile : kRunLength;
     for (int ty = y0; ty < y1; ty += tileRows) {
         const int tyEnd = std::min(ty + tileRows, y1);
@@ -268,7 +271,7 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                                   Sample(float((m.m11() * xc + ur) * iw), sx0, sx1);
                     }
                 }
-                if (steep) {
+                if (ahead) {
                     int last = -1;
                     for (int k = 0; k < n; ++k) {
                         const int line = offs[k] >> 4;
@@ -281,11 +284,17 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                 }
                 pending[current][tileRowCount[current]++] = {y, x0, n, used};
                 used += n;
-                // Rows of a wide tile read the source in streams that the hardware fetches ahead itself.
-                if (!steep) fetchTile(current), used = 0;
+                // A wide tile's row is a unit of its own: it is fetched while the next row is worked out.
+                if (!steep) {
+                    current ^= 1;
+                    fetchTile(current);
+                    used = 0;
+                }
             }
-            current ^= 1;
-            fetchTile(current);
+            if (steep) {
+                current ^= 1;
+                fetchTile(current);
+            }
         }
     }
     fetchTile(current ^ 1);
