@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int kRunLength = 512;
-constexpr int kTileRows = 8;   // rows of a wide tile
-constexpr int kSteepTile = 32; // sides of a steep face's square tiles (fewer pixels than a wide tile)
 
 // Twice the signed area of the quadrilateral.
 double DoubleArea(const TQuad& q) {
@@ -94,14 +92,6 @@ inline void Offsets4(int* to, __m128 u, __m128 v, __m128 lox, __m128 hix, __m128
 }
 #endif
 
-inline void PrefetchLine(const uint32_t* p) {
-#ifdef __SSE2__
-    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-#else
-    (void)p;
-#endif
-}
-
 struct TColumnMap {
     std::vector<float> U0, U1, V0, V1; // source point = (U0 + y * U1, V0 + y * V1) at row centre y
 };
@@ -167,26 +157,7 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     }
     // Pixel offsets fit in an int: decoded pictures stay below 2^28 pixels.
     const int rowPixels = int(stride);
-    // Two tiles of offsets: one is fetched while the next is worked out, and on steep faces the next tile's
-    // source lines are requested ahead, so the fetches find them in cache rather than waiting on memory.
-    struct TTileRow {
-        int Y, X0, N, At;
-    };
-    static thread_local std::vector<int> tileOffsets;
-    tileOffsets.resize(size_t(2 * kTileRows * kRunLength));
-    TTileRow pending[2][kSteepTile];
-    int tileRowCount[2] = {0, 0};
-    int current = 0;
-    const auto fetchTile = [&](int which) {
-        const int* offsets = tileOffsets.data() + size_t(which * kTileRows * kRunLength);
-        for (int r = 0; r < tileRowCount[which]; ++r) {
-            const TTileRow& row = pending[which][r];
-            uint32_t* out = dst.ScanLine(row.Y) + row.X0;
-            const int* o = offsets + row.At;
-            for (int k = 0; k < row.N; ++k) out[k] = base[o[k]];
-        }
-        tileRowCount[which] = 0;
-    };
+    int offs[kRunLength];
 #ifdef __SSE2__
     const __m128i stride4 = _mm_set1_epi32(rowPixels);
     const __m128 lox = _mm_set1_ps(sx0), hix = _mm_set1_ps(sx1), loy = _mm_set1_ps(sy0),
@@ -204,22 +175,17 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
             steep = std::abs(columns.V0[i] + fy * columns.V1[i] - columns.V0[i - 1] -
                              fy * columns.V1[i - 1]) > 0.125f;
     }
-    // Faces whose rows cross the source rows read it in no pattern the hardware follows: their lines are
-    // requested ahead.
-    const bool ahead = steep || columnDivisor;
-    const int tileRows = steep ? kSteepTile : kTileRows, tileColumns = steep ? kSteepTile : kRunLength;
+    const int tileRows = steep ? 32 : 8, tileColumns = steep ? 32 : kRunLength;
     for (int ty = y0; ty < y1; ty += tileRows) {
         const int tyEnd = std::min(ty + tileRows, y1);
         for (int tx = bx0; tx < bx1; tx += tileColumns) {
             const int txEnd = std::min(tx + tileColumns, bx1);
-            int used = 0;
             for (int y = ty; y < tyEnd; ++y) {
                 const int x0 = std::max(spans[size_t(y - y0) * 2], tx);
                 const int x1 = std::min(spans[size_t(y - y0) * 2 + 1], txEnd);
                 if (x1 <= x0) continue;
                 const int n = x1 - x0;
                 const double yc = y + 0.5;
-                int* offs = tileOffsets.data() + size_t(current * kTileRows * kRunLength + used);
                 if (columnDivisor) {
                     const float fy = float(yc);
                     const float* u0 = columns.U0.data() + (x0 - bx0);
@@ -271,33 +237,11 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                                   Sample(float((m.m11() * xc + ur) * iw), sx0, sx1);
                     }
                 }
-                if (ahead) {
-                    int last = -1;
-                    for (int k = 0; k < n; ++k) {
-                        const int line = offs[k] >> 4;
-                        if (line != last) PrefetchLine(base + offs[k]);
-                        last = line;
-                    }
-                    const uint32_t* out = dst.ScanLine(y) + x0;
-                    for (int k = 0; k < n; k += 16) PrefetchLine(out + k);
-                    PrefetchLine(out + n - 1);
-                }
-                pending[current][tileRowCount[current]++] = {y, x0, n, used};
-                used += n;
-                // A wide tile's row is a unit of its own: it is fetched while the next row is worked out.
-                if (!steep) {
-                    current ^= 1;
-                    fetchTile(current);
-                    used = 0;
-                }
-            }
-            if (steep) {
-                current ^= 1;
-                fetchTile(current);
+                uint32_t* out = dst.ScanLine(y) + x0;
+                for (int k = 0; k < n; ++k) out[k] = base[offs[k]];
             }
         }
     }
-    fetchTile(current ^ 1);
 }
 
 void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const TIEBitmap& src,
