@@ -2,6 +2,7 @@
 // in perspective, and cube rotations flat and in perspective. Each draws its whole frame itself.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/core/Numeric.h"
 #include "platform/gdi/GdiDraw.h"
@@ -163,6 +164,26 @@ const TIEBitmap& TIETransitionEffects::VeiledPicture(bool target, int alpha) {
     AlphaBlendColor(v.Bitmap, QRect(0, 0, picture.Width(), picture.Height()), fBackground, alpha, &picture);
     v.Target = target, v.Alpha = alpha, v.Run = fRunSeed, v.Colour = colour;
     return v.Bitmap;
+}
+
+void TIETransitionEffects::PrepareCubeVeils() {
+    const int t = int(fTransition);
+    const bool cube = (t >= iettCubeRotateFromLeft && t <= iettCubeRotateFromBottom) ||
+                      (t >= iettCubeRotateFromLeft2 && t <= iettCubeRotateFromBottom2);
+    if (!cube || fParams.AlternativeStyle || fSourceImage.IsEmpty() || fTargetImage.IsEmpty()) return;
+    // Either picture may lie in either band, so each gets every alpha of the run (a handful at most; the
+    // cache keeps as many as it holds, the rest are made when first drawn).
+    std::vector<int> alphas;
+    for (int step = 0; step <= 1024; ++step)
+        for (bool swap : {false, true}) {
+            const auto [a, b] = CubeVeilAlphas(step, swap);
+            for (int alpha : {a, b})
+                if (std::find(alphas.begin(), alphas.end(), alpha) == alphas.end()) alphas.push_back(alpha);
+        }
+    size_t made = 0;
+    for (int alpha : alphas)
+        for (bool target : {false, true})
+            if (made++ < fVeiled.size()) VeiledPicture(target, alpha);
 }
 
 std::pair<const TIEBitmap*, const TIEBitmap*> TIETransitionEffects::CubeFacePictures(int step, bool swap,

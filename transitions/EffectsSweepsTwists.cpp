@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/core/Numeric.h"
@@ -398,15 +399,26 @@ void TIETransitionEffects::AngledTwistEx(int step, bool in) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    if (fParams.AlternativeStyle) DarkenRect(whole, MulDiv(step, 150, 1024), true);
+    // Only the face's surroundings are drawn beside it, so no pixel is drawn twice.
     if (in) {
-        MapParallelogram(fCurrentView, QPointF((w - sw) / 2, (h - sh) / 2), QPointF(w, 0), QPointF(0, h),
-                         fTargetImage, whole);
+        const QPointF p0((w - sw) / 2, (h - sh) / 2), p1(w, 0), p2(0, h);
+        if (fParams.AlternativeStyle) {
+            const int amount = MulDiv(step, 150, 1024) & 0xFF;
+            ForEachRunOutsideQuads(w, h, {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
+                AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, amount, &fSourceImage);
+            });
+        }
+        MapParallelogram(fCurrentView, p0, p1, p2, fTargetImage, whole);
         return;
     }
-    CopyTargetToView();
-    MapParallelogram(fCurrentView, QPointF(sw / 2, sh / 2), QPointF(w, 0), QPointF(0, h), fSourceImage,
-                     whole);
+    // The alternative look's darkened old picture would lie wholly under the new one here: nothing of it
+    // shows.
+    const QPointF p0(sw / 2, sh / 2), p1(w, 0), p2(0, h);
+    ForEachRunOutsideQuads(w, h, {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
+        std::memcpy(fCurrentViewLines[size_t(y)] + x0, fTargetImageLines[size_t(y)] + x0,
+                    size_t(x1 - x0) * 4);
+    });
+    MapParallelogram(fCurrentView, p0, p1, p2, fSourceImage, whole);
 }
 
 void TIETransitionEffects::MultipleAngledTwistEx(int step, bool in) {

@@ -251,12 +251,20 @@ void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const 
 
 void FillOutsideQuads(TIEBitmap& dst, std::initializer_list<TQuad> quads, QColor color) {
     const uint32_t px = ToPixel(color);
-    const int w = dst.Width();
+    ForEachRunOutsideQuads(dst.Width(), dst.Height(), quads, [&](int y, int x0, int x1) {
+        uint32_t* row = dst.ScanLine(y);
+        std::fill(row + x0, row + x1, px);
+    });
+}
+
+void ForEachRunOutsideQuads(int width, int height, std::initializer_list<TQuad> quads,
+                            const std::function<void(int y, int x0, int x1)>& run) {
+    const int w = width;
     std::vector<const TQuad*> drawn;
     for (const TQuad& q : quads)
         if (Drawable(q)) drawn.push_back(&q);
-    for (int y = 0; y < dst.Height(); ++y) {
-        // At most a few spans a row: sorted by start, the gaps between them get the colour.
+    for (int y = 0; y < height; ++y) {
+        // At most a few spans a row: sorted by start, the gaps between them are the runs.
         std::pair<int, int> covered[8];
         int count = 0;
         for (const TQuad* q : drawn) {
@@ -266,12 +274,11 @@ void FillOutsideQuads(TIEBitmap& dst, std::initializer_list<TQuad> quads, QColor
         for (int i = 1; i < count; ++i)
             for (int j = i; j > 0 && covered[j].first < covered[j - 1].first; --j)
                 std::swap(covered[j], covered[j - 1]);
-        uint32_t* row = dst.ScanLine(y);
         int x = 0;
         for (int i = 0; i < count; ++i) {
-            if (covered[i].first > x) std::fill(row + x, row + covered[i].first, px);
+            if (covered[i].first > x) run(y, x, covered[i].first);
             x = std::max(x, covered[i].second);
         }
-        if (x < w) std::fill(row + x, row + w, px);
+        if (x < w) run(y, x, w);
     }
 }

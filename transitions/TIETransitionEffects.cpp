@@ -113,6 +113,7 @@ void TIETransitionEffects::Run(bool updateOnStop) {
     fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
     fOwner->TransitionLockPaint();
     BuildRowTables();
+    PrepareCubeVeils();
     fStartTick = fTickSource();
     fTimer.start();
 }
@@ -218,6 +219,7 @@ void TIETransitionEffects::PrepareBitmap(const TIEBitmap& originalBitmap, const 
     }
     fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
     BuildRowTables();
+    PrepareCubeVeils();
 }
 
 void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& destBitmap) {

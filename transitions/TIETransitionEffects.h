@@ -324,6 +324,9 @@ public:
                                                                    bool firstShown, bool secondShown);
     // A picture blended once per run and alpha with the background colour, so no frame blends the whole view.
     const TIEBitmap& VeiledPicture(bool target, int alpha);
+    // Makes the veiled pictures a cube rotation will use when its run starts, so that no frame of it pays
+    // for a whole-picture blend.
+    void PrepareCubeVeils();
     struct TVeiledPicture {
         TIEBitmap Bitmap;
         bool Target = false;
