@@ -575,7 +575,6 @@ void TFormMain::ImageView1Stop() {
 void TFormMain::PanScrolling() {
     const int duration = Settings.ShowDelay - Settings.Duration;
     if (ImageView1->height() <= 0 || ImageView1->width() <= 0) return;
-    const double a = double(ImageView1->width()) / double(ImageView1->height());
     const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
     const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
     if (!pan && !zoom) return;
@@ -591,24 +590,8 @@ void TFormMain::PanScrolling() {
     RotateByCode(picture, SanitizedRotation(entry.RotationCode));
     ImageView1->PrepareTransition();
     ImageView1->IEBitmap() = std::move(picture);
-    const TIEBitmap& shown = ImageView1->IEBitmap();
-    if (shown.IsEmpty()) return;
-    ImageView1->SetFitMode(true, true);
-    ImageView1->Fit();
-    const int w = shown.Width(), h = shown.Height();
-    const float imageAspect = float(w) / float(h);
-    if (pan && imageAspect > ViewAspectRatio) {
-        const TMotionRects r =
-            PanRects(w, h, a, PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
-        fPanMotionStarted = true;
-        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
-    }
-    if (zoom && !fPanMotionStarted) {
-        const TMotionRects r = ZoomRects(w, h, Settings.ZoomVal,
-                                         ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex));
-        fZoomMotionStarted = true;
-        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
-    }
+    StartSlideMotion(*ImageView1, Settings, CurrentSlideIndex, ViewAspectRatio, duration, fPanMotionStarted,
+                     fZoomMotionStarted);
 }
 
 void NamePlayerTransitions(TFormTransitionList& list) {

@@ -11,6 +11,8 @@
 #include "platform/core/Numeric.h"
 #include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageProc.h"
+#include "platform/widgets/TImageView.h"
+#include "viewer/SettingsStore.h"
 
 uint8_t ChooseEffect(const QString& effectText, int settingsEffect, bool keepLoadedImage,
                      bool enableTransition, const std::function<int()>& randomEffect) {
@@ -96,6 +98,32 @@ TMotionRects ZoomRects(int w, int h, int zoomVal, int zoomDirection) {
     const QRect centre(QPoint(int(w * m), int(h * m)), QPoint(int(w - w * m) - 1, int(h - h * m) - 1));
     const QRect whole(0, 0, w, h);
     return zoomDirection == 0 ? TMotionRects{centre, whole} : TMotionRects{whole, centre};
+}
+
+void StartSlideMotion(TImageView& view, const TSettings& settings, int slideIndex, float viewAspectRatio,
+                      int duration, bool& panStarted, bool& zoomStarted) {
+    const TIEBitmap& picture = view.IEBitmap();
+    if (picture.IsEmpty() || view.width() <= 0 || view.height() <= 0) return;
+    const double a = double(view.width()) / double(view.height());
+    const bool pan = settings.PanoramaMode && (settings.PanToRight || settings.PanToLeft);
+    const bool zoom = settings.ZoomMode && (settings.ZoomIn || settings.ZoomOut);
+    // The motion's rectangles have the view's shape: each frame, and the end after it, fills the view.
+    view.SetFitMode(true, true);
+    view.Fit();
+    const int w = picture.Width(), h = picture.Height();
+    const float imageAspect = float(w) / float(h);
+    if (pan && imageAspect > viewAspectRatio) {
+        const TMotionRects r =
+            PanRects(w, h, a, PanDirection(settings.PanToRight, settings.PanToLeft, slideIndex));
+        panStarted = true;
+        view.RunTransition(r.start, r.end, true, duration, 96);
+    }
+    if (zoom && !panStarted) {
+        const TMotionRects r =
+            ZoomRects(w, h, settings.ZoomVal, ZoomDirection(settings.ZoomIn, settings.ZoomOut, slideIndex));
+        zoomStarted = true;
+        view.RunTransition(r.start, r.end, true, duration, 96);
+    }
 }
 
 bool IsFileBusy(const QString& path) {

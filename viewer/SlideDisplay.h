@@ -8,6 +8,8 @@
 #include <functional>
 
 class TIEBitmap;
+class TImageView;
+struct TSettings;
 class TRandom;
 
 // The effect text of a slide line against the settings. An empty text, or one that is not a whole number
@@ -35,6 +37,12 @@ struct TMotionRects {
 // Picture rectangles of the pan (view aspect a) and of the zoom.
 TMotionRects PanRects(int w, int h, double a, int panDirection);
 TMotionRects ZoomRects(int w, int h, int zoomVal, int zoomDirection);
+
+// Starts the motion of the picture now in the view: the pan when panorama mode is on and the picture is wider
+// than the view, else the zoom. Each flag is set before its run starts, since a run may end at once and its
+// stop handler reads them.
+void StartSlideMotion(TImageView& view, const TSettings& settings, int slideIndex, float viewAspectRatio,
+                      int duration, bool& panStarted, bool& zoomStarted);
 
 // A file is busy when it cannot be opened for reading, or it changed a moment ago and is still changing
 // (being written or copied). The file is never opened for writing.

@@ -969,7 +969,6 @@ void TFormMain::ImageView1DShowEvent() {
 void TFormMain::PanScrolling() {
     const int duration = Settings.ShowDelay - Settings.Duration;
     if (ImageView1->height() <= 0 || ImageView1->width() <= 0) return; // no client area: no motion
-    const double a = double(ImageView1->width()) / double(ImageView1->height());
     const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
     const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
     if (!pan && !zoom) return;
@@ -982,25 +981,8 @@ void TFormMain::PanScrolling() {
         QString error;
         if (!LoadSlidePicture(CurrentSlidePath, &error, true)) return;
     }
-    const TIEBitmap& picture = ImageView1->IEBitmap();
-    if (picture.IsEmpty()) return;
-    // The motion's rectangles have the view's shape: each frame, and the end after it, fills the view.
-    ImageView1->SetFitMode(true, true);
-    ImageView1->Fit();
-    const int w = picture.Width(), h = picture.Height();
-    const float imageAspect = float(w) / float(h);
-    if (pan && imageAspect > ViewAspectRatio) {
-        const TMotionRects r =
-            PanRects(w, h, a, PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
-        fPanMotionStarted = true;
-        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
-    }
-    if (zoom && !fPanMotionStarted) {
-        const TMotionRects r = ZoomRects(w, h, Settings.ZoomVal,
-                                         ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex));
-        fZoomMotionStarted = true;
-        ImageView1->RunTransition(r.start, r.end, true, duration, 96);
-    }
+    StartSlideMotion(*ImageView1, Settings, CurrentSlideIndex, ViewAspectRatio, duration, fPanMotionStarted,
+                     fZoomMotionStarted);
 }
 
 void TFormMain::ZoomChange() {
