@@ -28,11 +28,7 @@ int main(int argc, char** argv) {
         TFormSound sound(&main);
         FormSound = &sound;
         main.show();
-        try {
-            app.exec();
-        } catch (const std::exception& e) {
-            TApplication::ShowException(QString::fromLocal8Bit(e.what()));
-        }
+        app.ExecShowingExceptions();
         FormSound = nullptr;
         FormTransitionList = nullptr;
     } catch (const EQuorvaneError& e) {

@@ -50,11 +50,7 @@ int main(int argc, char** argv) {
         TFormTransitionList transitions(&main);
         FormTransitionList = &transitions;
         main.show();
-        try {
-            app.exec();
-        } catch (const std::exception& e) {
-            TApplication::ShowException(QString::fromLocal8Bit(e.what()));
-        }
+        app.ExecShowingExceptions();
         FormSound = nullptr;
         FormTransitionList = nullptr;
     }

@@ -29,6 +29,15 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+int TApplication::ExecShowingExceptions() {
+    try {
+        return exec();
+    } catch (const std::exception& e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    }
+    return 0;
+}
+
 void TApplication::ShowException(const QString& message) {
     if (Sink()) {
         Sink()(message);
@@ -41,4 +50,6 @@ void TApplication::ShowException(const QString& message) {
     gBoxOpen = false;
 }
 
-void TApplication::SetExceptionSink(std::function<void(const QString&)> sink) { Sink() = std::move(sink); }
+void TApplication::SetExceptionSink(std::function<void(const QString&)> sink) {
+    Sink() = std::move(sink);
+}

@@ -9,6 +9,8 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    // The message loop; an exception that escapes it is shown, and the loop's end is returned.
+    int ExecShowingExceptions();
     // Shows an exception's message. A box already open suppresses the next ones.
     static void ShowException(const QString& message);
     // Tests replace the message box.
