@@ -387,13 +387,7 @@ void TFormMain::ButtonStartClick() {
 // ---- slide display ----
 
 int TFormMain::RandomEffect() {
-    return PickRandomEffect(
-        [](int effect) {
-            if (!FormTransitionList) return true;
-            const QListWidgetItem* item = FormTransitionList->TransList->item(effect - 1);
-            return item && item->checkState() == Qt::Checked;
-        },
-        TRandom::Global());
+    return RandomCheckedEffect();
 }
 
 bool TFormMain::ReadEntry(int index, TImageEntry& entry, QString* error) const {

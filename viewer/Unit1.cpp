@@ -751,13 +751,7 @@ void TFormMain::ApplyRotation(const QString& code) {
 }
 
 int TFormMain::RandomEffect() {
-    return PickRandomEffect(
-        [](int effect) {
-            if (!FormTransitionList) return true;
-            const QListWidgetItem* item = FormTransitionList->TransList->item(effect - 1);
-            return item && item->checkState() == Qt::Checked;
-        },
-        TRandom::Global());
+    return RandomCheckedEffect();
 }
 
 void TFormMain::PassOverBusySlide() {

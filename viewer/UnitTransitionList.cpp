@@ -1,9 +1,11 @@
 // The transition list window.
 #include "viewer/UnitTransitionList.h"
 
+#include "platform/core/Numeric.h"
 #include "transitions/TransitionCatalogue.h"
 #include "ui_TFormTransitionList.h"
 #include "viewer/SettingsStore.h"
+#include "viewer/SlideDisplay.h"
 
 TFormTransitionList* FormTransitionList = nullptr;
 
@@ -22,3 +24,13 @@ TFormTransitionList::TFormTransitionList(QWidget* parent)
 }
 
 TFormTransitionList::~TFormTransitionList() = default;
+
+int RandomCheckedEffect() {
+    return PickRandomEffect(
+        [](int effect) {
+            if (!FormTransitionList) return true;
+            const QListWidgetItem* item = FormTransitionList->TransList->item(effect - 1);
+            return item && item->checkState() == Qt::Checked;
+        },
+        TRandom::Global());
+}

@@ -22,3 +22,6 @@ private:
 };
 
 extern TFormTransitionList* FormTransitionList;
+
+// A random effect 1..248 among those checked in the transition list (every effect when there is no list).
+int RandomCheckedEffect();
