@@ -4,10 +4,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 dir="$("$root/scripts/build.sh" release)"
-target="${1:-}"
-if [ -z "$target" ]; then
+if [ $# -eq 0 ]; then
+  # The demo folder plays as a running show.
   target="${XDG_DATA_HOME:-$HOME/.local/share}/Quorvane/Demo"
   "$dir/bin/quorvane_demo" "$target"
+  exec "$dir/bin/quorvane" "$target" /start
 fi
-shift || true
-exec "$dir/bin/quorvane" "$target" "$@"
+exec "$dir/bin/quorvane" "$@"
