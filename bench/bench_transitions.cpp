@@ -68,13 +68,8 @@ struct TTimes {
     double Median, Max;
 };
 
-TTimes RenderEffect(int effect, const QImage& start, const QImage& end, bool alternative, TIEBitmap& frame) {
-    TImageProcTransitions proc;
-    TIETransitionParams params;
-    params.AlternativeStyle = alternative;
-    TIEBitmap a(start), b(end);
-    proc.PrepareTransitionBitmaps(a, &b, TIETransitionType(effect), -1, -1, QColor(Qt::black), rfFastLinear,
-                                  &params);
+// Median and maximum milliseconds of 50 increasing frames of a prepared transition.
+TTimes TimeFrames(TImageProcTransitions& proc, TIEBitmap& frame) {
     std::vector<double> ms;
     for (int i = 0; i < 50; ++i) {
         const float percent = float(i * 100.0 / 49);
@@ -85,6 +80,16 @@ TTimes RenderEffect(int effect, const QImage& start, const QImage& end, bool alt
     }
     std::sort(ms.begin(), ms.end());
     return {(ms[24] + ms[25]) / 2, ms.back()};
+}
+
+TTimes RenderEffect(int effect, const QImage& start, const QImage& end, bool alternative, TIEBitmap& frame) {
+    TImageProcTransitions proc;
+    TIETransitionParams params;
+    params.AlternativeStyle = alternative;
+    TIEBitmap a(start), b(end);
+    proc.PrepareTransitionBitmaps(a, &b, TIETransitionType(effect), -1, -1, QColor(Qt::black), rfFastLinear,
+                                  &params);
+    return TimeFrames(proc, frame);
 }
 
 void PrintTable() {
@@ -125,16 +130,7 @@ TTimes RenderPanZoom(const QImage& full, QSize size, TIEPanZoomType preset, TRes
     TIEBitmap start(full);
     proc.PrepareTransitionBitmaps(start, nullptr, iettPanZoom, startRect, endRect, true, size.width(),
                                   size.height(), false, QColor(Qt::black), filter, 96, iettLinear);
-    std::vector<double> ms;
-    for (int i = 0; i < 50; ++i) {
-        const float percent = float(i * 100.0 / 49);
-        const auto t0 = std::chrono::steady_clock::now();
-        proc.CreateTransitionBitmap(percent, frame);
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return {(ms[24] + ms[25]) / 2, ms.back()};
+    return TimeFrames(proc, frame);
 }
 
 void PrintPanZoomTable() {

@@ -3,11 +3,16 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
+#include "viewer/SettingsStore.h"
 #include "viewer/SlidePackage.h"
 
 namespace SlidePackage {
@@ -55,3 +60,25 @@ struct TBuilder {
 };
 
 } // namespace SlidePackage
+
+// Player tests start from default settings and an empty user store, and write their packages into a folder of
+// their own.
+class TPlayerTestBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings = TSettings();
+        SwitchedOffList.clear();
+        TimedAtClose = false;
+        QFile::remove(Paths::SettingsFile());
+        QDir().mkpath(Paths::ExtractFilePath(Paths::SettingsFile()));
+    }
+    void TearDown() override { QFile::remove(Paths::SettingsFile()); }
+    QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("show.exe")) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};

@@ -47,23 +47,8 @@ void AddRecord(TBuilder& b, TIOFileType type, const QByteArray& picture, const Q
     b.entries << FormatImageEntry(start, end, rotation, effect, intervalMs);
 }
 
-class PlayerLoopTest : public ::testing::Test {
+class PlayerLoopTest : public TPlayerTestBase {
 protected:
-    void SetUp() override {
-        Settings = TSettings();
-        SwitchedOffList.clear();
-        TimedAtClose = false;
-        QFile::remove(Paths::SettingsFile());
-    }
-    void TearDown() override { QFile::remove(Paths::SettingsFile()); }
-
-    QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("show.exe")) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
-    }
     // count PNG slides of distinct colours, without a panorama motion; transitions off unless the options
     // say otherwise.
     QByteArray Slides(int count, const QByteArray& options) {
@@ -79,7 +64,6 @@ protected:
         form.show();
         QCoreApplication::processEvents();
     }
-    QTemporaryDir dir;
 };
 
 } // namespace

@@ -19,23 +19,8 @@ using namespace SlidePackage;
 
 namespace {
 
-class PlayerWindowTest : public ::testing::Test {
+class PlayerWindowTest : public TPlayerTestBase {
 protected:
-    void SetUp() override {
-        Settings = TSettings();
-        SwitchedOffList.clear();
-        TimedAtClose = false;
-        QFile::remove(Paths::SettingsFile());
-        QDir().mkpath(Paths::ExtractFilePath(Paths::SettingsFile()));
-    }
-    void TearDown() override { QFile::remove(Paths::SettingsFile()); }
-    QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("show.exe")) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
-    }
     QByteArray TwoSlides(const QByteArray& ini) {
         TBuilder b;
         b.Ini(ini);
@@ -44,7 +29,6 @@ protected:
         return b.Finish();
     }
     static uint32_t Shown(TFormMain& form) { return form.ImageView1->IEBitmap().Pixel(0, 0) & 0xFFFFFF; }
-    QTemporaryDir dir;
 };
 
 } // namespace
