@@ -1,5 +1,6 @@
 // Drawing on TIEBitmaps for the transition effects.
 #include "platform/gdi/GdiDraw.h"
+#include "platform/gdi/PixelGather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +31,6 @@ template <class F> void ForEachRun(const QRect& rect, const TRegion* clip, F&& r
             if (x0 < x1) run(y, x0, x1);
         }
     }
-}
-
-inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    const uint32_t rb = (a & 0xFF00FFu) + (b & 0xFF00FFu) + (c & 0xFF00FFu) + (d & 0xFF00FFu) + 0x20002u;
-    const uint32_t g = (a & 0xFF00u) + (b & 0xFF00u) + (c & 0xFF00u) + (d & 0xFF00u) + 0x200u;
-    return 0xFF000000u | ((rb >> 2) & 0xFF00FFu) | ((g >> 2) & 0xFF00u);
 }
 
 // round(v / 255) for v in 0..65025, exactly.
@@ -153,9 +148,12 @@ void StretchCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, con
         const int* pa = xa.data() - d.left();
         const int* pb = xb.data() - d.left();
         if (!shrinkX && !shrinkY) {
-            for (int x = x0; x < x1; ++x) o[x] = ra[pa[x]];
+            if (sw == dw)
+                std::memcpy(o + x0, ra + pa[x0], size_t(x1 - x0) * 4);
+            else
+                GatherPixels(o + x0, ra, pa + x0, x1 - x0);
         } else {
-            for (int x = x0; x < x1; ++x) o[x] = Average4(ra[pa[x]], ra[pb[x]], rb[pa[x]], rb[pb[x]]);
+            GatherAverage4(o + x0, ra, rb, pa + x0, pb + x0, x1 - x0);
         }
     });
 }
