@@ -404,9 +404,10 @@ void TIETransitionEffects::AngledTwistEx(int step, bool in) {
         const QPointF p0((w - sw) / 2, (h - sh) / 2), p1(w, 0), p2(0, h);
         if (fParams.AlternativeStyle) {
             const int amount = MulDiv(step, 150, 1024) & 0xFF;
-            ForEachRunOutsideQuads(w, h, {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
-                AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, amount, &fSourceImage);
-            });
+            ForEachRunOutsideQuads(
+                QRect(0, 0, w, h), {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
+                    AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, amount, &fSourceImage);
+                });
         }
         MapParallelogram(fCurrentView, p0, p1, p2, fTargetImage, whole);
         return;
@@ -414,7 +415,7 @@ void TIETransitionEffects::AngledTwistEx(int step, bool in) {
     // The alternative look's darkened old picture would lie wholly under the new one here: nothing of it
     // shows.
     const QPointF p0(sw / 2, sh / 2), p1(w, 0), p2(0, h);
-    ForEachRunOutsideQuads(w, h, {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
+    ForEachRunOutsideQuads(QRect(0, 0, w, h), {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
         std::memcpy(fCurrentViewLines[size_t(y)] + x0, fTargetImageLines[size_t(y)] + x0,
                     size_t(x1 - x0) * 4);
     });
@@ -427,17 +428,25 @@ void TIETransitionEffects::MultipleAngledTwistEx(int step, bool in) {
     // leave a strip at the right or bottom that never changes.
     const int w = std::max(1, DelphiRound(double(fWidth) / columns));
     const int h = std::max(1, DelphiRound(double(fHeight) / rows));
-    if (!in) CopyTargetToView();
     const int dx = in ? (w - MulDiv(w, step, 1024)) / 2 : MulDiv(w, step, 1024) / 2;
     const int dy = in ? (h - MulDiv(h, step, 1024)) / 2 : MulDiv(h, step, 1024) / 2;
+    const QRect view(0, 0, fWidth, fHeight);
     for (int y = 0; y < fHeight; y += h)
         for (int x = 0; x < fWidth; x += w) {
-            if (in)
+            if (in) {
                 MapParallelogram(fCurrentView, QPointF(x + dx, y + dy), QPointF(x + w, y - 1),
                                  QPointF(x - 1, y + h), fTargetImage, QRect(x, y, w, h));
-            else
-                MapParallelogram(fCurrentView, QPointF(x + dx, y + dy), QPointF(x + w, y), QPointF(x, y + h),
-                                 fSourceImage, QRect(x, y, w, h));
+                continue;
+            }
+            // The shrinking face lies inside its own cell: the new picture shows around it, drawn only
+            // there.
+            const QPointF p0(x + dx, y + dy), p1(x + w, y), p2(x, y + h);
+            ForEachRunOutsideQuads(QRect(x, y, w, h).intersected(view), {TQuad{p0, p1, p1 + p2 - p0, p2}},
+                                   [&](int row, int x0, int x1) {
+                                       std::memcpy(fCurrentViewLines[size_t(row)] + x0,
+                                                   fTargetImageLines[size_t(row)] + x0, size_t(x1 - x0) * 4);
+                                   });
+            MapParallelogram(fCurrentView, p0, p1, p2, fSourceImage, QRect(x, y, w, h));
         }
 }
 

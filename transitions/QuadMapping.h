@@ -29,8 +29,8 @@ void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const 
 // MapQuad would not draw cover nothing.
 void FillOutsideQuads(TIEBitmap& dst, std::initializer_list<TQuad> quads, QColor color);
 
-// Calls run(y, x0, x1) for every run [x0, x1) of row y of a width x height picture that none of the quads
-// covers (by the same rule as FillOutsideQuads; at most eight quads count in a row), so a face's
-// surroundings can be drawn without first drawing under the face.
-void ForEachRunOutsideQuads(int width, int height, std::initializer_list<TQuad> quads,
+// Calls run(y, x0, x1) for every run [x0, x1) of row y of area that none of the quads covers (by the same
+// rule as FillOutsideQuads; at most eight quads count in a row), so a face's surroundings can be drawn
+// without first drawing under the face.
+void ForEachRunOutsideQuads(const QRect& area, std::initializer_list<TQuad> quads,
                             const std::function<void(int y, int x0, int x1)>& run);

@@ -316,3 +316,24 @@ TEST(QuadMapping, FillOutsideLeavesExactlyTheFacesAlone) {
             }
         }
 }
+
+TEST(MultipleTwist, OutShowsTheNewPictureAroundEachShrinkingCell) {
+    // Odd sizes leave a part cell at the right and bottom; both looks, several steps.
+    for (bool alt : {false, true}) {
+        TRun run(226, 101, 43, alt);
+        run.At(0);
+        for (int step : {100, 300, 512, 700, 1000}) {
+            const TIEBitmap& frame = run.At(step);
+            const int columns = alt ? 12 : 6, rows = alt ? 8 : 4;
+            const int w = DelphiRound(101.0 / columns), h = DelphiRound(43.0 / rows);
+            const int dx = MulDiv(w, step, 1024) / 2, dy = MulDiv(h, step, 1024) / 2;
+            TIEBitmap want = run.Target;
+            want.Image().detach();
+            for (int y = 0; y < 43; y += h)
+                for (int x = 0; x < 101; x += w)
+                    MapParallelogram(want, QPointF(x + dx, y + dy), QPointF(x + w, y), QPointF(x, y + h),
+                                     run.Source, QRect(x, y, w, h));
+            ASSERT_TRUE(SameImage(frame, want)) << alt << " " << step;
+        }
+    }
+}
