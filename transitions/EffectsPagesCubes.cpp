@@ -11,7 +11,7 @@
 
 // Page flips.
 
-void TIETransitionEffects::ShadePageSide(int step, int edge, bool forward) {
+bool TIETransitionEffects::PageSideShade(int step, int edge, bool forward, TQuadShade& shade) const {
     const int r = std::min(512 + std::min(step, 1024 - step), 1024);
     // Columns "beyond" the edge lie before it in the second half of the turn and after it in the first.
     int x0, x1;
@@ -22,15 +22,20 @@ void TIETransitionEffects::ShadePageSide(int step, int edge, bool forward) {
         x0 = forward ? edge + 1 : 0;
         x1 = forward ? fWidth : edge + 1;
     }
-    x0 = std::clamp(x0, 0, fWidth);
-    x1 = std::clamp(x1, 0, fWidth);
-    if (r < 1024 && x1 > x0) {
-        const uint32_t colour = ToPixel(fBackground);
+    shade.X0 = std::clamp(x0, 0, fWidth);
+    shade.X1 = std::clamp(x1, 0, fWidth);
+    shade.Colour = ToPixel(fBackground);
+    shade.Weight = 1024 - r;
+    return r < 1024 && shade.X1 > shade.X0;
+}
+
+void TIETransitionEffects::ShadePageSide(int step, int edge, bool forward) {
+    TQuadShade shade;
+    if (PageSideShade(step, edge, forward, shade))
         for (int y = 0; y < fHeight; ++y) {
-            uint32_t* row = fCurrentViewLines[size_t(y)] + x0;
-            BlendRowColor(row, row, colour, 1024 - r, x1 - x0);
+            uint32_t* row = fCurrentViewLines[size_t(y)] + shade.X0;
+            BlendRowColor(row, row, shade.Colour, shade.Weight, shade.X1 - shade.X0);
         }
-    }
     DrawLine(fCurrentView, edge, 0, edge, fHeight, Qt::black, 1);
 }
 
@@ -117,12 +122,16 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
             leftClip.setRight(d - 1);
         }
     }
-    // The background shows only where no page lies, so only that part is filled.
+    // The background shows only where no page lies, so only that part is filled. The side beyond the
+    // turning page's edge is shaded as the faces are drawn: shading the background with its own colour
+    // would leave it as it is.
     FillOutsideQuads(fCurrentView, {left, right, page}, fBackground);
-    MapQuad(fCurrentView, left, *leftFrom, leftHalf, &leftClip);
-    MapQuad(fCurrentView, right, *rightFrom, rightHalf, &rightClip);
-    MapQuad(fCurrentView, page, *pageFrom, pagePart);
-    ShadePageSide(step, edge, forward);
+    TQuadShade shade;
+    const TQuadShade* shaded = PageSideShade(step, edge, forward, shade) ? &shade : nullptr;
+    MapQuad(fCurrentView, left, *leftFrom, leftHalf, &leftClip, shaded);
+    MapQuad(fCurrentView, right, *rightFrom, rightHalf, &rightClip, shaded);
+    MapQuad(fCurrentView, page, *pageFrom, pagePart, nullptr, shaded);
+    DrawLine(fCurrentView, edge, 0, edge, fHeight, Qt::black, 1);
     if (!fParams.AlternativeStyle)
         AlphaBlendColor(fCurrentView, QRect(half, 0, 1, h), fBackground, MulDiv(n, 255, 1024));
 }

@@ -227,8 +227,8 @@ struct TColumnMap {
 
 } // namespace
 
-void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRect& srcRect,
-             const QRect* clip) {
+void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRect& srcRect, const QRect* clip,
+             const TQuadShade* shade) {
     const QRect available = srcRect.intersected(QRect(0, 0, src.Width(), src.Height()));
     if (dst.IsEmpty() || available.isEmpty() || !Drawable(quad)) return;
     const QRectF sr(srcRect);
@@ -335,6 +335,11 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
                         out[k] = base[sampling.Offset(float((m.m11() * xc + ur) * iw),
                                                       float((m.m12() * xc + vr) * iw))];
                     }
+                }
+                if (shade) {
+                    const int a = std::max(x0, shade->X0), b = std::min(x1, shade->X1);
+                    if (b > a)
+                        BlendRowColor(out + (a - x0), out + (a - x0), shade->Colour, shade->Weight, b - a);
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRect>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 
@@ -14,12 +15,20 @@
 // Corners upper-left, upper-right, lower-right, lower-left: the images of srcRect's corners in that order.
 using TQuad = std::array<QPointF, 4>;
 
+// A shading laid over the columns [X0, X1) of what a face draws, as BlendRowColor lays it: weight / 1024 of
+// the colour (0xAARRGGBB). Drawing and shading a row together reads the frame once.
+struct TQuadShade {
+    int X0 = 0, X1 = 0;
+    uint32_t Colour = 0;
+    int Weight = 0;
+};
+
 // Covers the pixels of dst whose centres lie inside quad (left and top edges included, right and bottom
 // excluded), each with the source pixel its centre maps to; samples outside src are taken from its nearest
 // edge. A quadrilateral of no area (a face seen edge-on) or an empty source draws nothing.
-// With a clip, only pixels inside it are drawn.
+// With a clip, only pixels inside it are drawn; with a shade, the drawn pixels in its columns are shaded.
 void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRect& srcRect,
-             const QRect* clip = nullptr);
+             const QRect* clip = nullptr, const TQuadShade* shade = nullptr);
 
 // The parallelogram of the images of srcRect's upper-left (p0), upper-right (p1) and lower-left (p2) corners.
 void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const TIEBitmap& src,

@@ -21,6 +21,8 @@
 #include "transitions/TransitionCatalogue.h"
 #include "transitions/TransitionRandom.h"
 
+struct TQuadShade;
+
 // What a live run needs of the view that owns the engine.
 class TTransitionOwner {
 public:
@@ -309,6 +311,8 @@ public:
     void PageFlipEx(int step, bool forward);
     void PageFlipEffect3DEx(int step, bool forward);
     void ShadePageSide(int step, int edge, bool forward);
+    // The columns beyond the page's edge and how they are shaded; false when nothing is shaded.
+    bool PageSideShade(int step, int edge, bool forward, TQuadShade& shade) const;
     void CubeRotateFromLeft(int step);
     void CubeRotateFromRight(int step);
     void CubeRotateFromTop(int step);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Numeric.h"
+#include "platform/gdi/GdiDraw.h"
 #include "transitions/QuadMapping.h"
 #include "transitions/TIETransitionEffects.h"
 #include "transitions/TransitionTestSupport.h"
@@ -282,6 +284,28 @@ TEST(QuadMapping, EveryPixelTakesTheSourcePixelItsCentreMapsTo) {
             perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
         }
         EXPECT_NEAR(covered, std::abs(area) / 2, perimeter / 2);
+    }
+}
+
+TEST(QuadMapping, ShadeTouchesOnlyDrawnPixelsInItsColumns) {
+    const TIEBitmap src = SourcePicture(40, 30);
+    const TQuad face{QPointF(3, 4), QPointF(33, 0), QPointF(33, 30), QPointF(3, 26)};
+    TQuadShade shade;
+    shade.X0 = 20, shade.X1 = 38, shade.Colour = 0xFF204060u, shade.Weight = 300;
+    TIEBitmap plain(40, 30), shaded(40, 30);
+    plain.Image().fill(0xFFFFFFFFu);
+    shaded.Image().fill(0xFFFFFFFFu);
+    MapQuad(plain, face, src, QRect(0, 0, 40, 30));
+    MapQuad(shaded, face, src, QRect(0, 0, 40, 30), nullptr, &shade);
+    for (int y = 0; y < 30; ++y) {
+        // Blending the plain row over the shade's columns, then keeping what the face did not draw, gives
+        // the shaded row.
+        std::vector<uint32_t> want(plain.ScanLine(y), plain.ScanLine(y) + 40);
+        BlendRowColor(want.data() + 20, want.data() + 20, shade.Colour, shade.Weight, 18);
+        for (int x = 0; x < 40; ++x) {
+            const bool drawn = plain.Pixel(x, y) != 0xFFFFFFFFu;
+            ASSERT_EQ(shaded.Pixel(x, y), drawn ? want[size_t(x)] : 0xFFFFFFFFu) << x << "," << y;
+        }
     }
 }
 
