@@ -1,5 +1,7 @@
 #include "platform/gdi/PixelGather.h"
 
+#include <atomic>
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define QV_HAVE_AVX2_PATH 1
@@ -60,13 +62,21 @@ __attribute__((target("avx2"))) void GatherAverage4Avx2(uint32_t* out, const uin
 
 } // namespace
 
+namespace {
+std::atomic<bool> gAvx2Allowed{true};
+} // namespace
+
 bool HasAvx2() {
 #ifdef QV_HAVE_AVX2_PATH
     static const bool has = DetectAvx2();
-    return has;
+    return has && gAvx2Allowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
+}
+
+void AllowAvx2(bool allowed) {
+    gAvx2Allowed.store(allowed, std::memory_order_relaxed);
 }
 
 void GatherPixels(uint32_t* out, const uint32_t* base, const int* offs, int n) {

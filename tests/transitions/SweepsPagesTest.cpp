@@ -11,6 +11,7 @@
 
 #include "platform/core/Numeric.h"
 #include "platform/gdi/GdiDraw.h"
+#include "platform/gdi/PixelGather.h"
 #include "transitions/QuadMapping.h"
 #include "transitions/TIETransitionEffects.h"
 #include "transitions/TransitionTestSupport.h"
@@ -249,42 +250,44 @@ TEST(QuadMapping, EveryPixelTakesTheSourcePixelItsCentreMapsTo) {
         {QPointF(9, 3), QPointF(58, 3), QPointF(67, 44), QPointF(0, 44)},   // horizontal top and bottom
         {QPointF(4, 2), QPointF(66, 9), QPointF(57, 47), QPointF(11, 40)},  // neither
     };
-    for (const TQuad& face : faces) {
-        TIEBitmap dst(70, 50);
-        dst.Image().fill(0xFFFFFFFFu); // no source pixel is white
-        MapQuad(dst, face, src, srcRect);
-        QTransform m;
-        QPolygonF from, to;
-        for (const QPointF& p : face) from << p;
-        const QRectF r(srcRect);
-        to << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
-        ASSERT_TRUE(QTransform::quadToQuad(from, to, m));
-        int covered = 0;
-        for (int y = 0; y < 50; ++y)
-            for (int x = 0; x < 70; ++x) {
-                const uint32_t p = dst.Pixel(x, y);
-                if ((p & 0xFFFFFF) == 0xFFFFFF) continue;
-                ++covered;
-                const QPointF at = m.map(QPointF(x + 0.5, y + 0.5));
-                // Positions within a hair of a pixel border may round either way in single precision.
-                const auto near = [](double exact, int got, int lo, int hi) {
-                    const double held = std::clamp(exact, double(lo), double(hi));
-                    return got == int(held) || std::abs(held - std::round(held)) < 1e-3;
-                };
-                ASSERT_TRUE(near(at.x(), int((p >> 12) & 0xFFF), srcRect.left(), srcRect.right()))
-                    << x << "," << y << " maps to " << at.x();
-                ASSERT_TRUE(near(at.y(), int(p & 0xFFF), srcRect.top(), srcRect.bottom()))
-                    << x << "," << y << " maps to " << at.y();
+    for (int wide = 0; wide < 2; ++wide)
+        for (const TQuad& face : faces) {
+            const TAvx2Allowance paths(wide == 1);
+            TIEBitmap dst(70, 50);
+            dst.Image().fill(0xFFFFFFFFu); // no source pixel is white
+            MapQuad(dst, face, src, srcRect);
+            QTransform m;
+            QPolygonF from, to;
+            for (const QPointF& p : face) from << p;
+            const QRectF r(srcRect);
+            to << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
+            ASSERT_TRUE(QTransform::quadToQuad(from, to, m));
+            int covered = 0;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 70; ++x) {
+                    const uint32_t p = dst.Pixel(x, y);
+                    if ((p & 0xFFFFFF) == 0xFFFFFF) continue;
+                    ++covered;
+                    const QPointF at = m.map(QPointF(x + 0.5, y + 0.5));
+                    // Positions within a hair of a pixel border may round either way in single precision.
+                    const auto near = [](double exact, int got, int lo, int hi) {
+                        const double held = std::clamp(exact, double(lo), double(hi));
+                        return got == int(held) || std::abs(held - std::round(held)) < 1e-3;
+                    };
+                    ASSERT_TRUE(near(at.x(), int((p >> 12) & 0xFFF), srcRect.left(), srcRect.right()))
+                        << x << "," << y << " maps to " << at.x();
+                    ASSERT_TRUE(near(at.y(), int(p & 0xFFF), srcRect.top(), srcRect.bottom()))
+                        << x << "," << y << " maps to " << at.y();
+                }
+            // The face covers its own area, give or take its border pixels.
+            double area = 0, perimeter = 0;
+            for (size_t i = 0; i < 4; ++i) {
+                const QPointF a = face[i], b = face[(i + 1) % 4];
+                area += a.x() * b.y() - b.x() * a.y();
+                perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
             }
-        // The face covers its own area, give or take its border pixels.
-        double area = 0, perimeter = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            const QPointF a = face[i], b = face[(i + 1) % 4];
-            area += a.x() * b.y() - b.x() * a.y();
-            perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
+            EXPECT_NEAR(covered, std::abs(area) / 2, perimeter / 2);
         }
-        EXPECT_NEAR(covered, std::abs(area) / 2, perimeter / 2);
-    }
 }
 
 TEST(QuadMapping, ShadeTouchesOnlyDrawnPixelsInItsColumns) {

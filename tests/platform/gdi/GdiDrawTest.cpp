@@ -178,26 +178,28 @@ TEST(PixelGather, WideAndScalarPathsAgreeAtEveryLength) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 0x3B1F7u + 0xC0FFEEu);
     std::vector<int> a(24), b(24);
     for (size_t i = 0; i < a.size(); ++i) a[i] = int(i * 37 % 32), b[i] = int(i * 11 % 32);
-    for (int n = 0; n <= 20; ++n) {
-        std::vector<uint32_t> got(size_t(n) + 1, 7u), averaged(size_t(n) + 1, 7u);
-        GatherPixels(got.data(), pixels.data(), a.data(), n);
-        GatherAverage4(averaged.data(), pixels.data(), pixels.data() + 32, a.data(), b.data(), n);
-        for (int k = 0; k < n; ++k) {
-            ASSERT_EQ(got[size_t(k)], pixels[size_t(a[size_t(k)])]) << n << " " << k;
-            uint32_t want = 0xFF000000u;
-            for (int shift : {0, 8, 16}) {
-                uint32_t sum = 2;
-                for (int row : {0, 32})
-                    for (int col : {a[size_t(k)], b[size_t(k)]})
-                        sum += (pixels[size_t(row + col)] >> shift) & 255;
-                want |= (sum / 4) << shift;
+    for (int wide = 0; wide < 2; ++wide)
+        for (int n = 0; n <= 20; ++n) {
+            const TAvx2Allowance paths(wide == 1);
+            std::vector<uint32_t> got(size_t(n) + 1, 7u), averaged(size_t(n) + 1, 7u);
+            GatherPixels(got.data(), pixels.data(), a.data(), n);
+            GatherAverage4(averaged.data(), pixels.data(), pixels.data() + 32, a.data(), b.data(), n);
+            for (int k = 0; k < n; ++k) {
+                ASSERT_EQ(got[size_t(k)], pixels[size_t(a[size_t(k)])]) << wide << " " << n << " " << k;
+                uint32_t want = 0xFF000000u;
+                for (int shift : {0, 8, 16}) {
+                    uint32_t sum = 2;
+                    for (int row : {0, 32})
+                        for (int col : {a[size_t(k)], b[size_t(k)]})
+                            sum += (pixels[size_t(row + col)] >> shift) & 255;
+                    want |= (sum / 4) << shift;
+                }
+                ASSERT_EQ(averaged[size_t(k)], want) << wide << " " << n << " " << k;
             }
-            ASSERT_EQ(averaged[size_t(k)], want) << n << " " << k;
+            // Nothing past the end is written.
+            EXPECT_EQ(got[size_t(n)], 7u);
+            EXPECT_EQ(averaged[size_t(n)], 7u);
         }
-        // Nothing past the end is written.
-        EXPECT_EQ(got[size_t(n)], 7u);
-        EXPECT_EQ(averaged[size_t(n)], 7u);
-    }
 }
 
 TEST(GdiDraw, StretchCopyOfEqualWidthRepeatsWholeRows) {
