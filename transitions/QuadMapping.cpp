@@ -289,13 +289,13 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     // is steep: it is drawn in tiles a few rows high and kSteepTile columns wide, so each source row and page
     // a tile reads is used again by the tile's next rows while cached, and the reads of the next tile are
     // requested while this one is drawn. Other faces are drawn row by row; their rows read the source in
-    // streams the processor follows without help.
-    const double midRow = (y0 + y1) / 2.0;
+    // streams the processor follows without help. How steeply a row runs changes monotonically down the
+    // face, so its first and last rows tell.
     bool steep = !rowDivisor && !columnDivisor;
-    if (rowDivisor) steep = std::abs(m.m12()) > 0.125 * std::abs(m.m23() * midRow + m.m33());
-    if (columnDivisor) {
-        const float fy = float(midRow);
-        for (int i = 1; i < bx1 - bx0 && !steep; ++i)
+    for (const double row : {y0 + 0.5, y1 - 0.5}) {
+        if (rowDivisor) steep = steep || std::abs(m.m12()) > 0.125 * std::abs(m.m23() * row + m.m33());
+        const float fy = float(row);
+        for (int i = 1; columnDivisor && i < bx1 - bx0 && !steep; ++i)
             steep = std::abs(columns.V0[size_t(i)] + fy * columns.V1[size_t(i)] - columns.V0[size_t(i - 1)] -
                              fy * columns.V1[size_t(i - 1)]) > 0.125f;
     }
