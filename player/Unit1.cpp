@@ -15,9 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
-#include "platform/core/FontStyles.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
@@ -215,16 +213,7 @@ void TFormMain::FormShow() {
     SetLangChangerForMessages(&fLangChanger);
     ViewAspectRatio = ImageView1->height() > 0 ? double(ImageView1->width()) / ImageView1->height() : 1.0;
     ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
-    // The caption bar, sized by its font.
-    QFont captionFont(Settings.CaptionFontName);
-    captionFont.setPixelSize(std::max(1, int(std::lround(Settings.CaptionFontSize * 96.0 / 72.0))));
-    ApplyFontStyles(captionFont, Settings.CaptionFontStyleSet);
-    LabelCaption->setFont(captionFont);
-    QPalette captionPalette = LabelCaption->palette();
-    captionPalette.setColor(QPalette::WindowText, ColorToQColor(Settings.CaptionColor));
-    LabelCaption->setPalette(captionPalette);
-    LabelCaption->setFixedHeight(Settings.CaptionFontSize * 2 + 8);
-    TBToolWindow1->setFixedHeight(Settings.CaptionFontSize * 2 + 10);
+    StyleCaptionBar(LabelCaption, TBToolWindow1, Settings);
     TBToolWindow1->setVisible(Settings.ShowCaption);
     PromptPanel0->setText(
         TranslateMessage(QStringLiteral("Stop/Resume slide show: Down Arrow key. Previous image: Left Arrow "

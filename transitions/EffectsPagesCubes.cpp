@@ -248,39 +248,43 @@ void TIETransitionEffects::CubeRotateFromBottom(int step) {
 void TIETransitionEffects::CubeRotateFromLeft3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const int b = MulDiv(h, 1024 - step, 4096), c = MulDiv(h, step, 4096);
     const auto [first, second] = CubeFacePictures(step, true, true, sw > 0, w > sw);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(sw, 0), QPointF(sw, h), QPointF(0, h - b)},
-                  *first, TQuad{QPointF(sw, 0), QPointF(w, c), QPointF(w, h - c), QPointF(sw, h)}, *second,
-                  fBackground);
+    DrawCubeFacesSideBySide(sw, MulDiv(h, 1024 - step, 4096), MulDiv(h, step, 4096), *first, *second);
 }
 
 void TIETransitionEffects::CubeRotateFromRight3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const int e = w - sw, b = MulDiv(h, step, 4096), c = MulDiv(h, 1024 - step, 4096);
     const auto [first, second] = CubeFacePictures(step, false, false, w > sw, sw > 0);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)}, *first,
-                  TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)}, *second,
-                  fBackground);
+    DrawCubeFacesSideBySide(w - sw, MulDiv(h, step, 4096), MulDiv(h, 1024 - step, 4096), *first, *second);
 }
 
 void TIETransitionEffects::CubeRotateFromTop3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const int b = MulDiv(w, 1024 - step, 4096), c = MulDiv(w, step, 4096);
     const auto [first, second] = CubeFacePictures(step, true, true, sh > 0, h > sh);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)},
-                  *first, TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)}, *second,
-                  fBackground);
+    DrawCubeFacesStacked(sh, MulDiv(w, 1024 - step, 4096), MulDiv(w, step, 4096), *first, *second);
 }
 
 void TIETransitionEffects::CubeRotateFromBottom3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const int e = h - sh, b = MulDiv(w, step, 4096), c = MulDiv(w, 1024 - step, 4096);
     const auto [first, second] = CubeFacePictures(step, false, false, h > sh, sh > 0);
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)}, *first,
-                  TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)}, *second,
+    DrawCubeFacesStacked(h - sh, MulDiv(w, step, 4096), MulDiv(w, 1024 - step, 4096), *first, *second);
+}
+
+void TIETransitionEffects::DrawCubeFacesSideBySide(int edge, int b, int c, const TIEBitmap& first,
+                                                   const TIEBitmap& second) {
+    const int w = fWidth, h = fHeight;
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(edge, 0), QPointF(edge, h), QPointF(0, h - b)},
+                  first, TQuad{QPointF(edge, 0), QPointF(w, c), QPointF(w, h - c), QPointF(edge, h)}, second,
+                  fBackground);
+}
+
+void TIETransitionEffects::DrawCubeFacesStacked(int edge, int b, int c, const TIEBitmap& first,
+                                                const TIEBitmap& second) {
+    const int w = fWidth, h = fHeight;
+    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, edge), QPointF(0, edge)},
+                  first, TQuad{QPointF(0, edge), QPointF(w, edge), QPointF(w - c, h), QPointF(c, h)}, second,
                   fBackground);
 }

@@ -321,6 +321,10 @@ public:
     void CubeRotateFromRight3D(int step);
     void CubeRotateFromTop3D(int step);
     void CubeRotateFromBottom3D(int step);
+    // Two faces meeting at column edge (side by side) or row edge (stacked); b and c are how far the far
+    // ends of the first and second face are drawn in.
+    void DrawCubeFacesSideBySide(int edge, int b, int c, const TIEBitmap& first, const TIEBitmap& second);
+    void DrawCubeFacesStacked(int edge, int b, int c, const TIEBitmap& first, const TIEBitmap& second);
     // The pictures of the cube's two faces, under the light veil of the background colour the faces carry
     // (first band, second band); targetFirst tells which picture lies in the first band. A band of no size
     // gets its picture unveiled, as nothing of it is drawn.

@@ -10,6 +10,8 @@
 #include <deque>
 
 #include "platform/core/Colors.h"
+#include "platform/core/FontStyles.h"
+#include "platform/core/Numeric.h"
 #include "platform/image/TImageCaptions.h"
 #include "viewer/SettingsStore.h"
 
@@ -35,6 +37,18 @@ QString CaptionText(const QString& path, const TIOParams& params, const TSetting
 void SetCaptionText(QLabel* label, const QString& path, const TIOParams& params, const TSettings& settings) {
     if (!settings.ShowCaption || !label) return;
     label->setText(CaptionText(path, params, settings));
+}
+
+void StyleCaptionBar(QLabel* label, QWidget* bar, const TSettings& settings) {
+    QFont font(settings.CaptionFontName);
+    font.setPixelSize(std::max(1, DelphiRound(settings.CaptionFontSize * 96.0 / 72.0)));
+    ApplyFontStyles(font, settings.CaptionFontStyleSet);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ColorToQColor(settings.CaptionColor));
+    label->setPalette(palette);
+    label->setFixedHeight(settings.CaptionFontSize * 2 + 8);
+    bar->setFixedHeight(settings.CaptionFontSize * 2 + 10);
 }
 
 // ---- macros ----

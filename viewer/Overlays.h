@@ -11,6 +11,7 @@
 #include "platform/widgets/TImageVect.h"
 
 class QLabel;
+class QWidget;
 struct TSettings;
 
 // The picture an overlay describes: its file, the parameters it was loaded with, its size as shown and the
@@ -33,6 +34,9 @@ QString ReadIptcCaption(const QString& path, const TIOParams& params);
 QString CaptionText(const QString& path, const TIOParams& params, const TSettings& settings);
 // Sets label to CaptionText when Settings.ShowCaption is on; leaves it alone otherwise.
 void SetCaptionText(QLabel* label, const QString& path, const TIOParams& params, const TSettings& settings);
+// Gives the caption label the caption font (points at 96 dots per inch), style and colour, and sizes it and
+// the bar holding it by the font size.
+void StyleCaptionBar(QLabel* label, QWidget* bar, const TSettings& settings);
 
 // ---- macros ----
 

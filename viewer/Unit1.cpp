@@ -21,7 +21,6 @@
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
-#include "platform/core/FontStyles.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
@@ -340,15 +339,7 @@ void TFormMain::FormShow() {
     // 7. Tool bar images.
     TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
     // 8. Caption bar.
-    QFont f(Settings.CaptionFontName);
-    f.setPixelSize(std::max(1, DelphiRound(Settings.CaptionFontSize * 96.0 / 72.0)));
-    ApplyFontStyles(f, Settings.CaptionFontStyleSet);
-    LabelCaption->setFont(f);
-    QPalette pal = LabelCaption->palette();
-    pal.setColor(QPalette::WindowText, ColorToQColor(Settings.CaptionColor));
-    LabelCaption->setPalette(pal);
-    LabelCaption->setFixedHeight(Settings.CaptionFontSize * 2 + 8);
-    TBToolWindow1->setFixedHeight(Settings.CaptionFontSize * 2 + 10);
+    StyleCaptionBar(LabelCaption, TBToolWindow1, Settings);
     if (Settings.ToolbarPos == 2) addToolBar(Qt::LeftToolBarArea, TBToolbar1);
     TBToolWindow1->setVisible(Settings.ShowCaption);
     // 9. Status bar.

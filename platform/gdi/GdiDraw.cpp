@@ -17,6 +17,19 @@ QRect Bounds(const TIEBitmap& b) {
     return QRect(0, 0, b.Width(), b.Height());
 }
 
+#ifdef __SSE2__
+// Four pixels of a moved towards those of b, on 16-bit lanes: a + floor((b - a) * w / 1024), with the weights
+// given as w << 5 for the first two pixels in mlo and the last two in mhi.
+inline __m128i Lerp4(__m128i va, __m128i vb, __m128i mlo, __m128i mhi) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+    const __m128i dlo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), alo), 1);
+    const __m128i dhi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), ahi), 1);
+    return _mm_packus_epi16(_mm_add_epi16(alo, _mm_mulhi_epi16(dlo, mlo)),
+                            _mm_add_epi16(ahi, _mm_mulhi_epi16(dhi, mhi)));
+}
+#endif
+
 // Calls run(y, x0, x1) for every run of pixels of rect (already inside the bitmap) that the clip allows.
 template <class F> void ForEachRun(const QRect& rect, const TRegion* clip, F&& run) {
     if (rect.isEmpty()) return;
@@ -316,17 +329,11 @@ void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int weight, i
     }
     int i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
     const __m128i mul = _mm_set1_epi16(int16_t(w << 5));
     for (; i + 4 <= count; i += 4) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
-        const __m128i dlo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), alo), 1);
-        const __m128i dhi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), ahi), 1);
-        const __m128i rlo = _mm_add_epi16(alo, _mm_mulhi_epi16(dlo, mul));
-        const __m128i rhi = _mm_add_epi16(ahi, _mm_mulhi_epi16(dhi, mul));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rlo, rhi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Lerp4(va, vb, mul, mul));
     }
 #endif
     const uint32_t uw = uint32_t(w), iw = 1024u - uw;
@@ -359,23 +366,12 @@ void BlendWithColor(uint32_t* out, const uint32_t* row, uint32_t color, int weig
     }
     int i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
     const __m128i mul = _mm_set1_epi16(int16_t(w << 5));
-    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-    {
-        for (; i + 4 <= count; i += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-            __m128i rlo, rhi;
-            if (rowFirst) {
-                rlo = _mm_add_epi16(lo, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c, lo), 1), mul));
-                rhi = _mm_add_epi16(hi, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(c, hi), 1), mul));
-            } else {
-                rlo = _mm_add_epi16(c, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(lo, c), 1), mul));
-                rhi = _mm_add_epi16(c, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(hi, c), 1), mul));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rlo, rhi));
-        }
+    const __m128i c = _mm_set1_epi32(int(color));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         rowFirst ? Lerp4(v, c, mul, mul) : Lerp4(c, v, mul, mul));
     }
 #endif
     const uint32_t uw = uint32_t(w), iw = 1024u - uw;
@@ -410,18 +406,12 @@ void BlendRowWeighted(uint32_t* out, const uint32_t* a, const uint32_t* b, const
                       int count) {
     int i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= count; i += 4) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
         const __m128i mlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prepared + size_t(i) * 4));
         const __m128i mhi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prepared + size_t(i) * 4 + 8));
-        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
-        const __m128i dlo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), alo), 1);
-        const __m128i dhi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), ahi), 1);
-        const __m128i rlo = _mm_add_epi16(alo, _mm_mulhi_epi16(dlo, mlo));
-        const __m128i rhi = _mm_add_epi16(ahi, _mm_mulhi_epi16(dhi, mhi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(rlo, rhi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Lerp4(va, vb, mlo, mhi));
     }
 #endif
     for (; i < count; ++i) {

@@ -1,6 +1,7 @@
 // Messages and size checks shared by the decoders, the readers that lean on Qt (BMP, icons, PNM), and our own
 // readers for TGA and PCX, which Qt reads only in part or not at all.
 #include "platform/image/ImageCodecs.h"
+#include "platform/image/TImageCaptions.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -167,25 +168,8 @@ bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap
 
 bool ImageCodecs::LoadPnm(const TSource& src, TIEBitmap& out) {
     // The first comment of the header is the picture's description.
-    const QByteArray& d = src.data;
-    qsizetype pos = 2;
-    int fields = 0;
-    const int needed = (d.size() > 1 && (d[1] == '1' || d[1] == '4')) ? 2 : 3;
-    while (pos < d.size() && fields < needed) {
-        const char c = d[pos];
-        if (c == '#') {
-            qsizetype end = pos;
-            while (end < d.size() && d[end] != '\n' && d[end] != '\r') ++end;
-            if (src.params.ImageDescription.isEmpty())
-                src.params.ImageDescription = DecodeText(d.mid(pos + 1, end - pos - 1));
-            pos = end;
-        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++pos;
-        } else {
-            while (pos < d.size() && !std::strchr(" \t\r\n#", d[pos])) ++pos;
-            ++fields;
-        }
-    }
+    if (src.params.ImageDescription.isEmpty())
+        src.params.ImageDescription = TImageCaptions::PnmCommentFromBytes(src.data);
     return LoadWithQt(src, "ppm", out);
 }
 

@@ -61,9 +61,21 @@ struct TBuilder {
 
 } // namespace SlidePackage
 
-// Player tests start from default settings and an empty user store, and write their packages into a folder of
-// their own.
-class TPlayerTestBase : public ::testing::Test {
+// Tests that write their packages into a folder of their own.
+class TPackageFolderTest : public ::testing::Test {
+protected:
+    QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("show.exe")) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+// Player tests also start from default settings and an empty user store.
+class TPlayerTestBase : public TPackageFolderTest {
 protected:
     void SetUp() override {
         Settings = TSettings();
@@ -73,12 +85,4 @@ protected:
         QDir().mkpath(Paths::ExtractFilePath(Paths::SettingsFile()));
     }
     void TearDown() override { QFile::remove(Paths::SettingsFile()); }
-    QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("show.exe")) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
-    }
-    QTemporaryDir dir;
 };

@@ -35,17 +35,7 @@ WithIndex(const std::function<QStringList(qint64 ini, qint64 image, qint64 first
     return b.Finish();
 }
 
-class SlidePackageReaderTest : public ::testing::Test {
-protected:
-    QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("show.exe")) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
-    }
-    QTemporaryDir dir;
-};
+class SlidePackageReaderTest : public TPackageFolderTest {};
 
 } // namespace
 
