@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "viewer/SettingsStore.h"
@@ -66,9 +67,7 @@ class TPackageFolderTest : public ::testing::Test {
 protected:
     QString Put(const QByteArray& bytes, const QString& name = QStringLiteral("show.exe")) {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        EXPECT_TRUE(WriteAll(path, bytes));
         return path;
     }
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
@@ -57,10 +58,7 @@ TEST(PackageEndToEnd, RealPlayerPlaysThroughAndEndsByItself) {
         QByteArray jpeg;
         ASSERT_TRUE(TImageIO::EncodeToMemory(picture, ioJPEG, jpeg, nullptr));
         const QString path = dir.filePath(QStringLiteral("slide%1.jpg").arg(i));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(jpeg);
-        f.close();
+        ASSERT_TRUE(WriteAll(path, jpeg));
         job.Rows.push_back({path, i == 1 ? QStringLiteral("m90") : QString(), QStringLiteral("5"), 0});
     }
     const TPackageResult result = WriteSlidePackage(job);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -22,18 +23,6 @@
 using namespace SlidePackage;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // A small picture whose three channels differ, with a diagonal so turns can be seen.
 TIEBitmap Picture(int w, int h) {
@@ -107,13 +96,13 @@ protected:
         templateBytes = QByteArray("\x7F"
                                    "ELF fake player template\n") +
                         QByteArray(300, 'T');
-        WriteAll(templatePath, templateBytes);
+        ASSERT_TRUE(WriteAll(templatePath, templateBytes));
         target = dir.filePath(QStringLiteral("show.exe"));
     }
 
     QString Put(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
-        WriteAll(path, bytes);
+        EXPECT_TRUE(WriteAll(path, bytes));
         return path;
     }
 
@@ -437,7 +426,7 @@ TEST_F(PackageWriterTest, PackageThatWouldReachTwoGigabytes_RefusedBeforeWriting
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(SizeLimit - 1000)); // sparse: takes no room on disk
     big.close();
-    WriteAll(target, "earlier file");
+    ASSERT_TRUE(WriteAll(target, "earlier file"));
     const TPackageResult r = WriteSlidePackage(Job({{j, {}, {}, 0}}, {big.fileName()}));
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("2 GB")));
@@ -448,7 +437,7 @@ TEST_F(PackageWriterTest, PackageThatWouldReachTwoGigabytes_RefusedBeforeWriting
 TEST_F(PackageWriterTest, DamagedPicture_ErrorShownPartRemovedTargetKept) {
     const QString good = Put(QStringLiteral("good.jpg"), Encoded(ioJPEG));
     const QString bad = Put(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg"));
-    WriteAll(target, "earlier file");
+    ASSERT_TRUE(WriteAll(target, "earlier file"));
     const TPackageResult r = WriteSlidePackage(Job({{good, {}, {}, 0}, {bad, {}, {}, 0}}));
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("bad.jpg"))) << r.Error.toStdString();
@@ -468,7 +457,7 @@ TEST(PackageWriterFileInUse, EmptyMissingStableAndChanging) {
     QTemporaryDir dir;
     EXPECT_FALSE(IsFileInUse(dir.filePath(QStringLiteral("none")), 0));
     const QString path = dir.filePath(QStringLiteral("f"));
-    WriteAll(path, "data");
+    ASSERT_TRUE(WriteAll(path, "data"));
     EXPECT_FALSE(IsFileInUse(path, 20));
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     if (::geteuid() != 0) {

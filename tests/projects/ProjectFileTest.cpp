@@ -6,27 +6,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Errors.h"
 #include "projects/ProjectFile.h"
 
 namespace {
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 class ProjectFileTest : public ::testing::Test {
 protected:
     QString Make(const QString& name, const QByteArray& bytes = "RIFF") {
         const QString path = fDir.path() + "/" + name;
         QDir().mkpath(QFileInfo(path).path());
-        WriteBytes(path, bytes);
+        EXPECT_TRUE(WriteAll(path, bytes));
         return path;
     }
     QTemporaryDir fDir;

@@ -1,6 +1,7 @@
 // Tests of the language component: the language file's reading rules, the three passes over a form, message
 // translation, the template writer and the program-wide translator, on small forms under offscreen Qt.
 #include "viewer/LangChanger.h"
+#include "TestFiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,19 +28,11 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return file.readAll();
-}
-
 // Language files as translators save them: UTF-16LE with a byte-order mark, CR LF after each line.
 void WriteLng(const QString& path, const QStringList& lines) {
     QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     QByteArray bytes = encoder(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(WriteAll(path, bytes));
 }
 
 QString TestData(const QString& name) {
@@ -78,7 +71,7 @@ TEST(LangChangerText, RemoveEnterRestoreEnter_LineBreakMarks) {
 
 TEST_F(LangChangerTest, SetLangFile_BareLineTranslatesToEmptyAndFileStaysUntouched) {
     const QString path = Lng({"[LngCaptions]", "  Open  ", "Close = Schließen"});
-    const QByteArray before = ReadBytes(path);
+    const QByteArray before = ReadAll(path);
     QDialog form;
     form.setObjectName("TFormTest");
     auto* open = new QPushButton("Open", &form);
@@ -92,7 +85,7 @@ TEST_F(LangChangerTest, SetLangFile_BareLineTranslatesToEmptyAndFileStaysUntouch
 
     EXPECT_EQ(open->text(), QString());
     EXPECT_EQ(close->text(), QStringLiteral("Schließen"));
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(ReadAll(path), before);
 }
 
 TEST_F(LangChangerTest, TextPass_KeepsBlanksCaseAndSkipsComments) {
@@ -410,7 +403,7 @@ TEST_F(LangChangerTemplateTest, SaveProperties_WritesGoldenTemplateAndRewritesIn
     ASSERT_TRUE(lang.SaveProperties(&form, skStringProperties, &error)) << error.toStdString();
     ASSERT_TRUE(lang.SaveProperties(&form, skStringProperties, &error)) << error.toStdString();
 
-    const QByteArray bytes = ReadBytes(NativeLngPath());
+    const QByteArray bytes = ReadAll(NativeLngPath());
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     QStringDecoder decoder(QStringDecoder::Utf16LE);
     const QString text = decoder(bytes.mid(2));
@@ -429,7 +422,7 @@ TEST_F(LangChangerTemplateTest, SaveObject_WritesGeometryOnlyWhenIntegersAsked) 
     TLangChanger lang;
     ASSERT_TRUE(lang.SaveObject(button, "FormTest.Button1", skIntegerProperties));
     QStringDecoder decoder(QStringDecoder::Utf16LE);
-    const QString text = decoder(ReadBytes(NativeLngPath()).mid(2));
+    const QString text = decoder(ReadAll(NativeLngPath()).mid(2));
     EXPECT_EQ(text,
               QStringLiteral("[Translations]\r\nFormTest.Button1.Height=25\r\nFormTest.Button1.Left=5\r\n"
                              "FormTest.Button1.Top=6\r\nFormTest.Button1.Width=70\r\n"));

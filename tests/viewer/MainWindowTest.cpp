@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -131,13 +132,11 @@ TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
     ASSERT_TRUE(WriteWavFile(fDir.path() + "/Song A.wav", pcm));
     ASSERT_TRUE(WriteWavFile(fDir.path() + "/b.WAV", pcm));
     const QString list = fDir.path() + "/show.txt";
-    QFile f(list);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
+    ASSERT_TRUE(WriteAll(
+        list,
         QString("\"%1/img3.png\",p90,,2000\r\n%1/img1.png\r\n%1/clip.mp4\r\n%1/Song A.wav\r\n%1/b.WAV\r\n")
             .arg(fDir.path())
-            .toUtf8());
-    f.close();
+            .toUtf8()));
     Start({list});
     ASSERT_EQ(SlideList.size(), 2); // the video line of a list file is dropped at start
     EXPECT_EQ(CurrentSlideIndex, 0);

@@ -11,21 +11,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "TestFiles.h"
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 
 namespace {
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    ASSERT_TRUE(WriteAll(path, bytes));
 }
 
 TIniFile Store(const QString& text) {
@@ -191,10 +185,10 @@ TEST_F(SettingsStoreTest, SaveSettingsToIni_DefaultsMatchGoldenFile) {
     Settings.Timed = true; // a running show is stored from TimedAtClose, which only the close sets
     QString error;
     ASSERT_TRUE(SaveSettingsToIni(&error)) << error.toStdString();
-    QString golden = QString::fromUtf8(ReadBytes(TestDataFolder() + "/settings_defaults.ini"));
+    QString golden = QString::fromUtf8(ReadAll(TestDataFolder() + "/settings_defaults.ini"));
     ASSERT_FALSE(golden.isEmpty());
     golden.replace("@PROGRAM@", Paths::ProgramFolder()).replace("@DOCUMENTS@", MyDocumentsDir);
-    const QString written = QString::fromUtf8(ReadBytes(SettingsIniPath()));
+    const QString written = QString::fromUtf8(ReadAll(SettingsIniPath()));
     EXPECT_EQ(written, golden);
     EXPECT_EQ(written.count('\n') - 5, 149) << "149 keys in five sections";
     EXPECT_EQ(SettingsIniPath(), fTemp.path() + "/quorvane.ini");
@@ -271,7 +265,7 @@ TEST_F(SettingsStoreTest, Save_FailedWriteShowsMessageOnceAndKeepsOldStore) {
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(fMessages, QStringList({"Error saving INI data"}));
-    EXPECT_EQ(ReadBytes(Paths::SettingsFile()), old) << "nothing half-written";
+    EXPECT_EQ(ReadAll(Paths::SettingsFile()), old) << "nothing half-written";
 
     fMessages.clear();
     Settings.InfoIniError = false;
@@ -281,7 +275,7 @@ TEST_F(SettingsStoreTest, Save_FailedWriteShowsMessageOnceAndKeepsOldStore) {
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(fMessages.isEmpty()) << "silent while Info Ini Error is off";
-    EXPECT_EQ(ReadBytes(Paths::SettingsFile()), old);
+    EXPECT_EQ(ReadAll(Paths::SettingsFile()), old);
 }
 
 TEST_F(SettingsStoreTest, Load_UnreadableStoreReachesTheCaller) {
@@ -342,9 +336,9 @@ TEST_F(SettingsStoreTest, RoundTrip_NonDefaultRecord) {
     EXPECT_EQ(SwitchedOffList, QStringList({"1", "2"}));
 
     // A second save of what was loaded changes nothing.
-    const QByteArray first = ReadBytes(Paths::SettingsFile());
+    const QByteArray first = ReadAll(Paths::SettingsFile());
     SaveSettings();
-    EXPECT_EQ(ReadBytes(Paths::SettingsFile()), first);
+    EXPECT_EQ(ReadAll(Paths::SettingsFile()), first);
 }
 
 TEST(SettingsCommaText, ParsesAndQuotesLikeTheListsDo) {

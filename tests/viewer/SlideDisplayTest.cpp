@@ -7,6 +7,7 @@
 #include <set>
 #include <utime.h>
 
+#include "TestFiles.h"
 #include "platform/core/Numeric.h"
 #include "platform/image/TIEBitmap.h"
 #include "viewer/SlideDisplay.h"
@@ -120,10 +121,7 @@ TEST(SlideDisplay, ZoomStartFrameAndRects) {
 TEST(SlideDisplay, BusyTestLeavesTheFileAlone) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/settled.jpg";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("content");
-    f.close();
+    ASSERT_TRUE(WriteAll(path, "content"));
     utimbuf old{1600000000, 1600000000};
     utime(QFile::encodeName(path).constData(), &old);
     QFile::setPermissions(path, QFileDevice::ReadOwner); // read-only pictures are shown

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "TestFiles.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
 #include "viewer/SettingsStore.h"
@@ -135,10 +136,8 @@ TEST(SlideShow, SortSlideList_NaturalAndByDate) {
 TEST(SlideShow, ReadListFile_SoundsLastFirstWithTheirCase) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/show.qvrz";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\"/Pics/My A.jpg\",m90,5,4000\r\n/Pics/b.png\r\n/Music/Song A.MP3\r\n/Music/b.wav\r\n");
-    f.close();
+    ASSERT_TRUE(WriteAll(
+        path, "\"/Pics/My A.jpg\",m90,5,4000\r\n/Pics/b.png\r\n/Music/Song A.MP3\r\n/Music/b.wav\r\n"));
     const TListFileContent content = ReadListFile(path);
     EXPECT_EQ(content.slides, QStringList({"\"/Pics/My A.jpg\",m90,5,4000", "/Pics/b.png"}));
     EXPECT_EQ(content.sounds, QStringList({"/Music/b.wav", "/Music/Song A.MP3"}));

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "platform/core/Errors.h"
 
 namespace {
@@ -20,15 +22,8 @@ TIniFile FromText(const QString& text) {
 }
 
 QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    EXPECT_TRUE(QFileInfo(path).isReadable()) << path.toStdString();
+    return ReadAll(path);
 }
 } // namespace
 
@@ -154,11 +149,11 @@ TEST(IniFile, Load_HonoursByteOrderMarksAndFallsBackTo1252) {
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(c.name);
-        WriteBytes(path, c.bytes);
+        ASSERT_TRUE(WriteAll(path, c.bytes));
         TIniFile ini(path);
         EXPECT_EQ(ini.ReadString("lngcaptions", "open", ""), QStringLiteral("Öffnen – 開く")) << c.name;
     }
-    WriteBytes(dir.filePath("cp1252"), QByteArray("[S]\nK=caf\xE9 \x80 \x96\n"));
+    ASSERT_TRUE(WriteAll(dir.filePath("cp1252"), QByteArray("[S]\nK=caf\xE9 \x80 \x96\n")));
     EXPECT_EQ(TIniFile(dir.filePath("cp1252")).ReadString("S", "K", ""), QStringLiteral("café € –"));
 }
 
@@ -184,10 +179,11 @@ TEST(IniFile, UpdateFile_CreatesFolderAndWritesUtf8WithoutBom) {
 TEST(IniFile, UpdateFile_MergesWithWhatIsOnDiskNow) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Quorvane.ini");
-    WriteBytes(path, "[Options]\nOneCopy=1\nRepeat=1\nUnknown=keep me\n[Other]\nX=1\n");
+    ASSERT_TRUE(WriteAll(path, "[Options]\nOneCopy=1\nRepeat=1\nUnknown=keep me\n[Other]\nX=1\n"));
     TIniFile ini(path);
     // Meanwhile another writer changes a key this object will not write, and one it will.
-    WriteBytes(path, "[Options]\nOneCopy=0\nRepeat=1\nUnknown=keep me\nAdded=later\n[Other]\nX=1\n");
+    ASSERT_TRUE(
+        WriteAll(path, "[Options]\nOneCopy=0\nRepeat=1\nUnknown=keep me\nAdded=later\n[Other]\nX=1\n"));
     ini.WriteBool("Options", "Repeat", false);
     ini.WriteString("Text", "txt_str", "hi");
     ini.UpdateFile();
@@ -199,7 +195,7 @@ TEST(IniFile, UpdateFile_MergesWithWhatIsOnDiskNow) {
 TEST(IniFile, UpdateFile_MergeReplaysDeletesInOrder) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.ini");
-    WriteBytes(path, "[A]\nk=1\nj=2\n[B]\nx=1\n");
+    ASSERT_TRUE(WriteAll(path, "[A]\nk=1\nj=2\n[B]\nx=1\n"));
     TIniFile ini(path);
     ini.EraseSection("B");
     ini.WriteString("B", "y", "2");
@@ -226,7 +222,7 @@ TEST(IniFile, UpdateFile_ReadOnlyFolderThrowsAndKeepsOldFile) {
         GTEST_SKIP() << "permissions do not bind root; the size-limit case covers the failure";
     QTemporaryDir dir;
     const QString path = dir.filePath("Quorvane.ini");
-    WriteBytes(path, "[Options]\nRepeat=1\n");
+    ASSERT_TRUE(WriteAll(path, "[Options]\nRepeat=1\n"));
     TIniFile ini(path);
     ini.WriteBool("Options", "Repeat", false);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -238,7 +234,7 @@ TEST(IniFile, UpdateFile_ReadOnlyFolderThrowsAndKeepsOldFile) {
 TEST(IniFile, UpdateFile_FailedWriteThrowsAndKeepsOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Quorvane.ini");
-    WriteBytes(path, "[Options]\nRepeat=1\n");
+    ASSERT_TRUE(WriteAll(path, "[Options]\nRepeat=1\n"));
     TIniFile ini(path);
     ini.WriteString("Options", "Long", QString(4096, u'x'));
     // A file-size limit makes the write fail even for root, half-way through the new content.
@@ -265,7 +261,7 @@ TEST(IniFile, UpdateFile_FailedWriteThrowsAndKeepsOldFile) {
 
 TEST(IniFile, UpdateFile_FolderCannotBeMadeThrows) {
     QTemporaryDir dir;
-    WriteBytes(dir.filePath("plain"), "x");
+    ASSERT_TRUE(WriteAll(dir.filePath("plain"), "x"));
     TIniFile ini(dir.filePath("plain/sub/Quorvane.ini"));
     ini.WriteString("A", "b", "c");
     EXPECT_THROW(ini.UpdateFile(), EIniError);

@@ -1,6 +1,7 @@
 // Decoding of "ANSI" text files: byte-order marks, UTF-8, the Windows-1252 fallback, lines and their
 // encoding.
 #include "platform/core/TextCodec.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,11 +51,7 @@ TEST(TextCodec, SplitLines_AnyLineBreakAndNoEmptyLastLine) {
 TEST(TextCodec, LoadLines_ReadsAndReportsMissingFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("list.txt");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("C:\\caf\xE9.jpg\r\n/home/x.jpg\r\n");
-    }
+    ASSERT_TRUE(WriteAll(path, "C:\\caf\xE9.jpg\r\n/home/x.jpg\r\n"));
     EXPECT_EQ(TextCodec::LoadLines(path), QStringList({QStringLiteral("C:\\café.jpg"), "/home/x.jpg"}));
     const QString missing = dir.filePath("missing.txt");
     try {

@@ -1,6 +1,7 @@
 // Small pictures and file helpers shared by the image layer's tests.
 #pragma once
 
+#include "TestFiles.h"
 #include "platform/image/TIEBitmap.h"
 
 #include <QByteArray>
@@ -22,15 +23,8 @@ inline TIEBitmap CoordBitmap(int w, int h) {
     return b;
 }
 
-inline QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool WriteAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
+using ::ReadAll;
+using ::WriteAll;
 
 // Channel distance between two 0xAARRGGBB values, the largest of red, green and blue.
 inline int ColourDistance(uint32_t a, uint32_t b) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/media/FakeAudioBackend.h"
 #include "platform/media/MediaErrors.h"
@@ -167,10 +168,7 @@ TEST_F(MediaPlayerFake, RecordingWritesAWaveFileOfTheCapturedSound) {
 TEST_F(MediaPlayerFake, RecordingWithoutACaptureDeviceFailsClearlyAndLeavesTheFile) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/keep.wav";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("old content");
-    f.close();
+    ASSERT_TRUE(WriteAll(path, "old content"));
     fFake->captureAvailable = false;
     fPlayer.SetFileName(path);
     try {
@@ -250,10 +248,7 @@ TEST(MediaPlayerReal, MeasuresWavMp3AndMidiFiles) {
     for (int i = 3; i >= 0; --i) midi.append(char((events.size() >> (8 * i)) & 0xFF));
     midi += events;
     const QString mid = dir.path() + "/song.MID";
-    QFile f(mid);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(midi);
-    f.close();
+    ASSERT_TRUE(WriteAll(mid, midi));
     EXPECT_NEAR(RealLength(mid), 1500, 50);
 
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
@@ -290,10 +285,7 @@ TEST(MediaPlayerReal, DamagedAndMissingFilesRaiseDeviceErrors) {
     UseSilentDriver();
     QTemporaryDir dir;
     const QString bad = dir.path() + "/noise.mp3";
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(3000, '\x5A'));
-    f.close();
+    ASSERT_TRUE(WriteAll(bad, QByteArray(3000, '\x5A')));
     TMediaPlayer player;
     player.SetFileName(bad);
     EXPECT_THROW(player.Open(), EMCIDeviceError);

@@ -1,5 +1,6 @@
 // Tests of the video slide and animated GIF player: frames in order with their colours, one end event per
 // run, damaged files reported, and stopping or closing in any state without late callbacks.
+#include "TestFiles.h"
 #include "platform/media/TVideoSlide.h"
 
 #include <QDir>
@@ -109,11 +110,6 @@ struct TRecorder {
 class VideoSlideTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return fDir.filePath(name); }
-
-    bool WriteAll(const QString& path, const QByteArray& data) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-    }
 
     // Runs the ffmpeg program with args and returns output, or "" when it is missing or fails.
     static QString RunFfmpeg(QStringList args, const QString& output) {
