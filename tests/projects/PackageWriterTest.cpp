@@ -157,6 +157,25 @@ protected:
         return l;
     }
 
+    // Slide index as the player's reader gets it back from the written package; hasParams is what the flag
+    // holds before the read, so a test can see the read set or clear it.
+    struct TStoredSlide {
+        bool Read = false;
+        QByteArray Encoded;
+        TIOFileType Type = ioUnknown;
+        TParamsBlock Params;
+        bool HasParams = false;
+    };
+    TStoredSlide ReadBack(int index, bool hasParams = false) {
+        TStoredSlide slide;
+        slide.HasParams = hasParams;
+        TSlidePackageReader reader;
+        EXPECT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
+        slide.Read =
+            reader.ReadSlide(index, slide.Encoded, slide.Type, slide.Params, slide.HasParams, nullptr);
+        return slide;
+    }
+
     QTemporaryDir dir;
     QString templatePath;
     QByteArray templateBytes;
@@ -194,20 +213,15 @@ TEST_F(PackageWriterTest, ThreeImagesNoSound_GoldenLayout) {
     EXPECT_EQ(l.bytes.mid(e1.ImageOffset, 4), QByteArray("PNG "));
 
     // The player's reader gets back the pictures and where they came from.
-    TSlidePackageReader reader;
-    ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
-    QByteArray encoded;
-    TIOFileType type = ioUnknown;
-    TParamsBlock params;
-    bool hasParams = false;
-    ASSERT_TRUE(reader.ReadSlide(1, encoded, type, params, hasParams, nullptr));
-    EXPECT_EQ(type, ioPNG);
-    ASSERT_TRUE(hasParams);
-    EXPECT_EQ(params.FileType, ioPNG);
-    EXPECT_EQ(params.FileName, QFileInfo(b).absoluteFilePath());
+    const TStoredSlide slide = ReadBack(1);
+    ASSERT_TRUE(slide.Read);
+    EXPECT_EQ(slide.Type, ioPNG);
+    ASSERT_TRUE(slide.HasParams);
+    EXPECT_EQ(slide.Params.FileType, ioPNG);
+    EXPECT_EQ(slide.Params.FileName, QFileInfo(b).absoluteFilePath());
     TImageIO io;
     TIEBitmap back;
-    ASSERT_TRUE(io.LoadFromMemory(encoded, back, nullptr));
+    ASSERT_TRUE(io.LoadFromMemory(slide.Encoded, back, nullptr));
     EXPECT_EQ(back.Width(), 8);
     EXPECT_EQ(back.Pixel(0, 0) & 0xFFFFFF, 0x102030u);
     EXPECT_EQ(back.Pixel(3, 0) & 0xFFFFFF, 0xC08040u);
@@ -224,15 +238,10 @@ TEST_F(PackageWriterTest, TiffRecordHasNoParamsBlock) {
     EXPECT_EQ(l.bytes.mid(e0.ImageOffset, 4), QByteArray("TIFF"));
     EXPECT_EQ(e0.ParamsOffset, e1.ImageOffset);
 
-    TSlidePackageReader reader;
-    ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
-    QByteArray encoded;
-    TIOFileType type = ioUnknown;
-    TParamsBlock params;
-    bool hasParams = true;
-    ASSERT_TRUE(reader.ReadSlide(0, encoded, type, params, hasParams, nullptr));
-    EXPECT_EQ(type, ioTIFF);
-    EXPECT_FALSE(hasParams);
+    const TStoredSlide slide = ReadBack(0, true);
+    ASSERT_TRUE(slide.Read);
+    EXPECT_EQ(slide.Type, ioTIFF);
+    EXPECT_FALSE(slide.HasParams);
 }
 
 TEST_F(PackageWriterTest, TwoOfThreeSoundsExist_TwoTracksAndTheirList) {
@@ -326,22 +335,17 @@ TEST_F(PackageWriterTest, TurnedOnLoading_StoredWithOrientationOne) {
     for (const bool adjust : {true, false}) {
         Settings.AdjustOrientation = adjust;
         ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}})).Ok);
-        TSlidePackageReader reader;
-        ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
-        QByteArray encoded;
-        TIOFileType type = ioUnknown;
-        TParamsBlock params;
-        bool hasParams = false;
-        ASSERT_TRUE(reader.ReadSlide(0, encoded, type, params, hasParams, nullptr));
-        EXPECT_EQ(TImageIO::ReadExifOrientation(encoded), adjust ? 1 : 6);
-        EXPECT_EQ(params.EXIFOrientation, adjust ? 1 : 6);
+        const TStoredSlide slide = ReadBack(0);
+        ASSERT_TRUE(slide.Read);
+        EXPECT_EQ(TImageIO::ReadExifOrientation(slide.Encoded), adjust ? 1 : 6);
+        EXPECT_EQ(slide.Params.EXIFOrientation, adjust ? 1 : 6);
         TImageIO io;
         TIEBitmap stored;
-        ASSERT_TRUE(io.LoadFromMemory(encoded, stored, nullptr));
+        ASSERT_TRUE(io.LoadFromMemory(slide.Encoded, stored, nullptr));
         EXPECT_EQ(stored.Width(), adjust ? 4 : 8);
         // The player turns by the stored orientation: once in all.
         io.AdjustOrientation = true;
-        ASSERT_TRUE(io.LoadFromMemory(encoded, stored, nullptr));
+        ASSERT_TRUE(io.LoadFromMemory(slide.Encoded, stored, nullptr));
         EXPECT_EQ(stored.Width(), 4);
     }
 }
@@ -376,16 +380,11 @@ TEST_F(PackageWriterTest, CaptionsOfTheSourceTravelInTheParams) {
     jpeg.insert(2, seg1 + seg);
     const QString j = Put(QStringLiteral("captioned.jpg"), jpeg);
     ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}})).Ok);
-    TSlidePackageReader reader;
-    ASSERT_EQ(reader.Open(target), TSlidePackageReader::TState::Package);
-    QByteArray encoded;
-    TIOFileType type = ioUnknown;
-    TParamsBlock params;
-    bool hasParams = false;
-    ASSERT_TRUE(reader.ReadSlide(0, encoded, type, params, hasParams, nullptr));
-    EXPECT_EQ(params.IPTCCaption, QString::fromUtf8(caption));
-    EXPECT_EQ(params.EXIFTitle, title);
-    EXPECT_EQ(params.FileType, ioJPEG);
+    const TStoredSlide slide = ReadBack(0);
+    ASSERT_TRUE(slide.Read);
+    EXPECT_EQ(slide.Params.IPTCCaption, QString::fromUtf8(caption));
+    EXPECT_EQ(slide.Params.EXIFTitle, title);
+    EXPECT_EQ(slide.Params.FileType, ioJPEG);
 }
 
 TEST_F(PackageWriterTest, RefusedTargets_NothingWritten) {

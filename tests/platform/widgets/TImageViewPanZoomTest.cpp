@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "ViewRig.h"
 #include "platform/widgets/TImageView.h"
 
 namespace {
@@ -13,29 +14,10 @@ QImage Coded(int w, int h) {
     return img;
 }
 
-QImage Solid(int w, int h, QRgb rgb) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(rgb);
-    return img;
-}
-
-struct TPanZoomView {
-    TImageView view;
-    uint32_t clock = 0;
-    TPanZoomView(int w, int h, const QImage& picture) {
-        view.resize(w, h);
-        view.SetBackground(QColor(1, 2, 3));
-        view.show();
-        view.IEBitmap().Assign(picture);
-        view.SetupTransition();
-        view.Transition()->SetTickSource([this] { return clock; });
-    }
-};
-
 } // namespace
 
 TEST(TImageViewPanZoom, PresetFormRunsTheMotionBetweenThePresetRectangles) {
-    TPanZoomView rig(500, 400, Coded(1006, 806));
+    TViewRig rig(500, 400, Coded(1006, 806));
     QSignalSpy stops(&rig.view, &TImageView::OnTransitionStop);
     rig.view.RunTransition(iepzPanTopLeftToBottomRight, 20, 1000, 96);
     ASSERT_TRUE(rig.view.GetTransitionRunning());
@@ -54,7 +36,7 @@ TEST(TImageViewPanZoom, PresetFormRunsTheMotionBetweenThePresetRectangles) {
 
 TEST(TImageViewPanZoom, PresetRectanglesAreFittedToTheClientShape) {
     // A 4006x1006 panorama in a 1920x1080 view: the pan runs left to right over 1778x1000 rectangles.
-    TPanZoomView rig(1920, 1080, Coded(4006, 1006));
+    TViewRig rig(1920, 1080, Coded(4006, 1006));
     rig.view.RunTransition(iepzPanLeftToRightOrTopToBottom, 20, 500, 255);
     TIETransitionEffects& engine = *rig.view.Transition();
     EXPECT_EQ(engine.StartRect(), QRect(2, 2, 1778, 1000));
@@ -63,7 +45,7 @@ TEST(TImageViewPanZoom, PresetRectanglesAreFittedToTheClientShape) {
 }
 
 TEST(TImageViewPanZoom, EffectWithPresetRectangles) {
-    TPanZoomView rig(500, 400, Solid(1006, 806, 0xFF405060));
+    TViewRig rig(500, 400, Solid(1006, 806, 0xFF405060));
     rig.view.PrepareTransition();
     rig.view.IEBitmap().Assign(Coded(1006, 806));
     rig.view.RunTransition(iettCrossDissolve, 300, iepzZoomInToCenter, 20, 150);
@@ -87,7 +69,7 @@ TEST(TImageViewPanZoom, EmptyClientAreaStartsNothing) {
 }
 
 TEST(TImageViewPanZoom, ReplacingThePictureDuringTheMotionKeepsItsFrames) {
-    TPanZoomView rig(40, 30, Coded(80, 60));
+    TViewRig rig(40, 30, Coded(80, 60));
     rig.view.RunTransition(QRect(0, 0, 40, 30), QRect(40, 30, 40, 30), false, 1000, 255);
     TIETransitionEffects& engine = *rig.view.Transition();
     engine.TimerEvent();

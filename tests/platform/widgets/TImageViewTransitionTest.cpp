@@ -3,32 +3,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ViewRig.h"
 #include "platform/widgets/TImageView.h"
 
 namespace {
 
-QImage Solid(int w, int h, QRgb rgb) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(rgb);
-    return img;
-}
-
-struct ViewRig {
-    TImageView view;
-    uint32_t clock = 0;
-    ViewRig() {
-        view.resize(40, 30);
-        view.SetBackground(QColor(1, 2, 3));
-        view.show();
-        view.IEBitmap().Assign(Solid(40, 30, 0xFF102030));
-        view.SetupTransition();
-        view.Transition()->SetTickSource([this] { return clock; });
-    }
-    void Next(QRgb rgb) {
-        view.PrepareTransition();
-        view.IEBitmap().Assign(Solid(40, 30, rgb));
-        view.Update();
-    }
+// A 40 x 30 view showing a solid picture.
+struct ViewRig : TViewRig {
+    ViewRig() : TViewRig(40, 30, Solid(40, 30, 0xFF102030)) {}
 };
 
 } // namespace
