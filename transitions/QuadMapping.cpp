@@ -5,13 +5,15 @@
 // source positions are worked out and fetched in one pass, four pixels at a time, or eight where the
 // processor has AVX2 (checked at run time). A strongly turned face, whose reads jump from source row to
 // source row where no hardware prefetcher follows, is drawn in narrow tiles, and while a tile's row is drawn
-// the source pixels of the same row of the next tile are requested, so the reads rarely wait for memory.
+// the source pixels of the same row of the next tile are requested, so the reads rarely wait for memory; when
+// it shows only a small part of a picture, that part is copied out first and read from cache.
 #include "transitions/QuadMapping.h"
 
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -28,6 +30,9 @@ namespace {
 
 // The width of the tiles of steep faces: reads are requested this many columns ahead.
 constexpr int kSteepTile = 128;
+// The largest part of a picture a steep face copies out before reading it: a quarter of a typical
+// processor's second-level cache.
+constexpr qint64 kStagedPixels = 128 * 1024;
 
 // Twice the signed area of the quadrilateral.
 double DoubleArea(const TQuad& q) {
@@ -93,20 +98,25 @@ inline __m128i MulLow(__m128i a, __m128i b) {
 }
 #endif
 
-// Where a source position is clamped to and how its offset is formed.
+// Where a source position is clamped to and how its offset is formed: pixels are RowPixels apart from row
+// to row, and pixel (0, 0) lies Origin pixels before the pixels' base (Origin is not 0 when only a part of
+// the picture was copied out).
 struct TSampling {
     float Left, Right, Top, Bottom;
-    int RowPixels;
+    int RowPixels, Origin;
 
     // The pixel offset of source point (u, v).
-    int Offset(float u, float v) const { return Sample(v, Top, Bottom) * RowPixels + Sample(u, Left, Right); }
+    int Offset(float u, float v) const {
+        return Sample(v, Top, Bottom) * RowPixels + Sample(u, Left, Right) - Origin;
+    }
 
 #ifdef __SSE2__
     // The pixel offsets of four source points.
     __m128i Offsets4(__m128 u, __m128 v) const {
-        return _mm_add_epi32(
-            MulLow(Sample4(v, _mm_set1_ps(Top), _mm_set1_ps(Bottom)), _mm_set1_epi32(RowPixels)),
-            Sample4(u, _mm_set1_ps(Left), _mm_set1_ps(Right)));
+        return _mm_sub_epi32(_mm_add_epi32(MulLow(Sample4(v, _mm_set1_ps(Top), _mm_set1_ps(Bottom)),
+                                                  _mm_set1_epi32(RowPixels)),
+                                           Sample4(u, _mm_set1_ps(Left), _mm_set1_ps(Right))),
+                             _mm_set1_epi32(Origin));
     }
 #endif
 };
@@ -183,7 +193,8 @@ __attribute__((target("avx2"))) inline __m256i Offsets8(__m256 u, __m256 v, cons
         _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(u, _mm256_set1_ps(s.Left)), _mm256_set1_ps(s.Right)));
     const __m256i row =
         _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(s.Top)), _mm256_set1_ps(s.Bottom)));
-    return _mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(s.RowPixels)), col);
+    return _mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(s.RowPixels)), col),
+                            _mm256_set1_epi32(s.Origin));
 }
 
 template <class TRow>
@@ -254,8 +265,12 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     if (y1 <= y0 || bx1 <= bx0) return;
     const auto* base = reinterpret_cast<const uint32_t*>(src.Image().constBits());
     // Pixel offsets fit in an int: decoded pictures stay below 2^28 pixels.
-    const TSampling sampling{float(available.left()), float(available.right()), float(available.top()),
-                             float(available.bottom()), int(src.Image().bytesPerLine() / 4)};
+    TSampling sampling{float(available.left()),
+                       float(available.right()),
+                       float(available.top()),
+                       float(available.bottom()),
+                       int(src.Image().bytesPerLine() / 4),
+                       0};
     // Divisors that change by less than this over the whole picture count as constant.
     const double flat = 1e-12;
     const bool rowDivisor = std::abs(m.m13()) < flat;
@@ -299,8 +314,26 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
             steep = std::abs(columns.V0[size_t(i)] + fy * columns.V1[size_t(i)] - columns.V0[size_t(i - 1)] -
                              fy * columns.V1[size_t(i - 1)]) > 0.125f;
     }
+    // A steep face that shows a small part of a picture (a cell of a larger one) and covers at least an
+    // eighth of its area reads that part from a compact copy: copying whole rows streams them from memory,
+    // and the face's scattered reads then find them in cache. Offsets into the copy are formed from the same
+    // clamped source rows and columns, so the pixels drawn do not change.
+    static thread_local std::vector<uint32_t> staged;
+    const bool stage = steep && available.size() != QSize(src.Width(), src.Height()) &&
+                       qint64(available.width()) * available.height() <= kStagedPixels &&
+                       std::abs(DoubleArea(quad)) * 4 >= double(available.width()) * available.height();
+    if (stage) {
+        const int aw = available.width();
+        staged.resize(size_t(aw) * size_t(available.height()));
+        for (int y = 0; y < available.height(); ++y)
+            std::memcpy(staged.data() + size_t(y) * size_t(aw),
+                        src.ScanLine(available.top() + y) + available.left(), size_t(aw) * 4);
+        base = staged.data();
+        sampling.RowPixels = aw;
+        sampling.Origin = available.top() * aw + available.left();
+    }
     const int tileRows = steep ? 8 : 1, tileColumns = steep ? kSteepTile : bx1 - bx0,
-              ahead = steep ? kSteepTile : 0;
+              ahead = steep && !stage ? kSteepTile : 0;
     auto* const out0 = dst.ScanLine(0);
     const qsizetype outStride = dst.Image().bytesPerLine() / 4;
     for (int ty = y0; ty < y1; ty += tileRows) {

@@ -239,55 +239,56 @@ TEST(QuadMapping, UprightRectangleIsAnExactCopyAndMirroredCornersMirror) {
 
 TEST(QuadMapping, EveryPixelTakesTheSourcePixelItsCentreMapsTo) {
     // Each source pixel holds its own coordinates; the faces cover rows long enough for the eight-pixel
-    // paths and their tails, with a source rectangle that does not start at the origin.
+    // paths and their tails. They show a part of the picture that does not start at the origin (which
+    // turned faces copy out before reading it) and the whole picture (read where it is).
     TIEBitmap src(64, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) src.SetPixel(x, y, 0xFF000000u | uint32_t(x) << 12 | uint32_t(y));
-    const QRect srcRect(3, 2, 41, 30);
     const TQuad faces[] = {
         {QPointF(20, 1), QPointF(69, 12), QPointF(50, 49), QPointF(1, 38)}, // turned parallelogram
         {QPointF(2, 5), QPointF(61, 0), QPointF(61, 50), QPointF(2, 45)},   // vertical sides
         {QPointF(9, 3), QPointF(58, 3), QPointF(67, 44), QPointF(0, 44)},   // horizontal top and bottom
         {QPointF(4, 2), QPointF(66, 9), QPointF(57, 47), QPointF(11, 40)},  // neither
     };
-    for (int wide = 0; wide < 2; ++wide)
-        for (const TQuad& face : faces) {
-            const TAvx2Allowance paths(wide == 1);
-            TIEBitmap dst(70, 50);
-            dst.Image().fill(0xFFFFFFFFu); // no source pixel is white
-            MapQuad(dst, face, src, srcRect);
-            QTransform m;
-            QPolygonF from, to;
-            for (const QPointF& p : face) from << p;
-            const QRectF r(srcRect);
-            to << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
-            ASSERT_TRUE(QTransform::quadToQuad(from, to, m));
-            int covered = 0;
-            for (int y = 0; y < 50; ++y)
-                for (int x = 0; x < 70; ++x) {
-                    const uint32_t p = dst.Pixel(x, y);
-                    if ((p & 0xFFFFFF) == 0xFFFFFF) continue;
-                    ++covered;
-                    const QPointF at = m.map(QPointF(x + 0.5, y + 0.5));
-                    // Positions within a hair of a pixel border may round either way in single precision.
-                    const auto near = [](double exact, int got, int lo, int hi) {
-                        const double held = std::clamp(exact, double(lo), double(hi));
-                        return got == int(held) || std::abs(held - std::round(held)) < 1e-3;
-                    };
-                    ASSERT_TRUE(near(at.x(), int((p >> 12) & 0xFFF), srcRect.left(), srcRect.right()))
-                        << x << "," << y << " maps to " << at.x();
-                    ASSERT_TRUE(near(at.y(), int(p & 0xFFF), srcRect.top(), srcRect.bottom()))
-                        << x << "," << y << " maps to " << at.y();
+    for (const QRect& srcRect : {QRect(3, 2, 41, 30), QRect(0, 0, 64, 48)})
+        for (int wide = 0; wide < 2; ++wide)
+            for (const TQuad& face : faces) {
+                const TAvx2Allowance paths(wide == 1);
+                TIEBitmap dst(70, 50);
+                dst.Image().fill(0xFFFFFFFFu); // no source pixel is white
+                MapQuad(dst, face, src, srcRect);
+                QTransform m;
+                QPolygonF from, to;
+                for (const QPointF& p : face) from << p;
+                const QRectF r(srcRect);
+                to << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
+                ASSERT_TRUE(QTransform::quadToQuad(from, to, m));
+                int covered = 0;
+                for (int y = 0; y < 50; ++y)
+                    for (int x = 0; x < 70; ++x) {
+                        const uint32_t p = dst.Pixel(x, y);
+                        if ((p & 0xFFFFFF) == 0xFFFFFF) continue;
+                        ++covered;
+                        const QPointF at = m.map(QPointF(x + 0.5, y + 0.5));
+                        // Positions within a hair of a pixel border may round either way in single precision.
+                        const auto near = [](double exact, int got, int lo, int hi) {
+                            const double held = std::clamp(exact, double(lo), double(hi));
+                            return got == int(held) || std::abs(held - std::round(held)) < 1e-3;
+                        };
+                        ASSERT_TRUE(near(at.x(), int((p >> 12) & 0xFFF), srcRect.left(), srcRect.right()))
+                            << x << "," << y << " maps to " << at.x();
+                        ASSERT_TRUE(near(at.y(), int(p & 0xFFF), srcRect.top(), srcRect.bottom()))
+                            << x << "," << y << " maps to " << at.y();
+                    }
+                // The face covers its own area, give or take its border pixels.
+                double area = 0, perimeter = 0;
+                for (size_t i = 0; i < 4; ++i) {
+                    const QPointF a = face[i], b = face[(i + 1) % 4];
+                    area += a.x() * b.y() - b.x() * a.y();
+                    perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
                 }
-            // The face covers its own area, give or take its border pixels.
-            double area = 0, perimeter = 0;
-            for (size_t i = 0; i < 4; ++i) {
-                const QPointF a = face[i], b = face[(i + 1) % 4];
-                area += a.x() * b.y() - b.x() * a.y();
-                perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
+                EXPECT_NEAR(covered, std::abs(area) / 2, perimeter / 2);
             }
-            EXPECT_NEAR(covered, std::abs(area) / 2, perimeter / 2);
-        }
 }
 
 TEST(QuadMapping, ShadeTouchesOnlyDrawnPixelsInItsColumns) {
