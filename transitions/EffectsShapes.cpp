@@ -222,15 +222,19 @@ void TIETransitionEffects::MaskRevealAndClear(bool resetSource) {
     fMaskBottom = 0;
 }
 
+TIETransitionEffects::TShapeLook TIETransitionEffects::ChooseShapeLook(TIEShape shape, TIEShape altShape,
+                                                                       double scale, double altScale,
+                                                                       double angle, double altAngle) const {
+    if (fParams.AlternativeStyle) return {altShape, altScale, altAngle};
+    return {shape, scale, angle};
+}
+
 void TIETransitionEffects::ShapeWipeEx(int step, bool reverse, TIEShape shape, TIEShape altShape,
                                        double scale, double altScale, double angle, double altAngle,
                                        bool darkenSource) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const bool alt = fParams.AlternativeStyle;
-    const TIEShape s = alt ? altShape : shape;
-    const double sc = alt ? altScale : scale;
-    const double an = alt ? altAngle : angle;
+    const auto [s, sc, an] = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
     // The darkened source is laid under the region in the same pass that reveals the target.
     const int darken = darkenSource ? step / 10 : -1;
 
@@ -272,10 +276,7 @@ void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShap
                                                bool darkenSource) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const bool alt = fParams.AlternativeStyle;
-    const TIEShape s = alt ? altShape : shape;
-    const double sc = alt ? altScale : scale;
-    const double an = alt ? altAngle : angle;
+    const auto [s, sc, an] = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
     const int darken = darkenSource ? step / 10 : -1;
 
     const int hx = DelphiRound(sc * hsw), hy = DelphiRound(sc * hsh);
@@ -304,11 +305,8 @@ void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShap
 void TIETransitionEffects::ExpandShapeEx(int step, TIEShape shape, TIEShape altShape, int divisor,
                                          int altDivisor, double scale, double altScale, double angle,
                                          double altAngle) {
-    const bool alt = fParams.AlternativeStyle;
-    const TIEShape s = alt ? altShape : shape;
-    const int div = std::max(alt ? altDivisor : divisor, 1);
-    const double sc = alt ? altScale : scale;
-    const double an = alt ? altAngle : angle;
+    const auto [s, sc, an] = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
+    const int div = std::max(fParams.AlternativeStyle ? altDivisor : divisor, 1);
     const int w = fWidth, h = fHeight;
     const int cell = std::min(w, h) / div + 1;
     const int l = MulDiv(DelphiRound(cell * sc), step, 2048);
@@ -335,10 +333,8 @@ std::vector<QPoint> TIETransitionEffects::RandomShapeCentres(int step, int pitch
 
 void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape, TIEShape altShape,
                                           double scale, double altScale, double angle, double altAngle) {
+    const auto [s, sc, an] = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
     const bool alt = fParams.AlternativeStyle;
-    const TIEShape s = alt ? altShape : shape;
-    const double sc = alt ? altScale : scale;
-    const double an = alt ? altAngle : angle;
     const int w = fWidth, h = fHeight;
     const int b = std::min(w, h) / std::max(divisor, 1) + 1;
     // The pitch truncates to 0 on small pictures; one pixel is the least that lets the grid advance.

@@ -210,6 +210,13 @@ private:
     // Shape wipes and word effects.
     // Resolves the catalogue's arguments and calls the family's routine.
     void DrawShapeFamily(const TTransitionDispatch& entry, int step);
+    // The shape, scale and angle of the look in use: the catalogue gives one set for each look.
+    struct TShapeLook {
+        TIEShape Shape;
+        double Scale, Angle;
+    };
+    TShapeLook ChooseShapeLook(TIEShape shape, TIEShape altShape, double scale, double altScale, double angle,
+                               double altAngle) const;
     void ShapeWipeEx(int step, bool reverse, TIEShape shape, TIEShape altShape, double scale, double altScale,
                      double angle, double altAngle, bool darkenSource);
     void ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShape altShape, double scale, double altScale,
