@@ -2,12 +2,12 @@
 // the PNM family, TGA and PCX, and recognising formats by extension and by content.
 #include "platform/image/TImageIO.h"
 
+#include "TestGif.h"
 #include "platform/image/ImageTestUtil.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -128,29 +128,12 @@ TEST_F(ImageFormatsTest, Tiff_TruncatedIsAnError) {
 
 // ---- GIF ----
 
-int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
-    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
-    return length;
-}
-
-const GifColorType kGifColours[4] = {{200, 40, 10}, {20, 150, 220}, {90, 210, 60}, {0, 0, 0}};
-
-uint32_t GifColour(int i) {
-    return 0xff000000u | uint32_t(kGifColours[i].Red) << 16 | uint32_t(kGifColours[i].Green) << 8 |
-           kGifColours[i].Blue;
-}
-
 // Three frames on a 4 x 3 screen: a full first frame (50 ms), a 2 x 2 frame at (1, 1) with a transparent
 // index and background disposal (10 ms, shown as 100 ms), and one pixel at (0, 0) (300 ms). frameEnds gets
 // the file size after each frame.
 QByteArray MakeGif(std::vector<qsizetype>* frameEnds = nullptr) {
     QByteArray out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, GifWrite, &error);
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = GifMakeMapObject(4, kGifColours);
-    EGifPutScreenDesc(gif, 4, 3, 8, 0, map);
-    GifFreeMapObject(map);
+    GifFileType* gif = OpenGifWriter(out);
     EGifPutComment(gif, "Three frames");
     struct TFrame {
         int left, top, w, h, delay, disposal, transparent;
@@ -162,18 +145,11 @@ QByteArray MakeGif(std::vector<qsizetype>* frameEnds = nullptr) {
         {0, 0, 1, 1, 30, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {2}},
     };
     for (const TFrame& f : frames) {
-        GraphicsControlBlock gcb{f.disposal, false, f.delay, f.transparent};
-        GifByteType ext[4];
-        EGifGCBToExtension(&gcb, ext);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
-        EGifPutImageDesc(gif, f.left, f.top, f.w, f.h, false, nullptr);
-        std::vector<GifPixelType> row;
-        for (int y = 0; y < f.h; ++y) {
-            row.assign(f.pixels.begin() + y * f.w, f.pixels.begin() + (y + 1) * f.w);
-            EGifPutLine(gif, row.data(), f.w);
-        }
+        PutGifFrame(gif, {f.disposal, false, f.delay, f.transparent}, f.left, f.top, f.w, f.h,
+                    f.pixels.data());
         if (frameEnds) frameEnds->push_back(out.size());
     }
+    int error = 0;
     EGifCloseFile(gif, &error);
     return out;
 }

@@ -1,6 +1,7 @@
 // Tests of the video slide and animated GIF player: frames in order with their colours, one end event per
 // run, damaged files reported, and stopping or closing in any state without late callbacks.
 #include "TestFiles.h"
+#include "TestGif.h"
 #include "platform/media/TVideoSlide.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <cstdlib>
 #include <functional>
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -47,37 +47,19 @@ const TVideoKind kVideoKinds[] = {
 };
 
 // GIF fixture: three full 4 x 3 frames in three colours with delays of 50, 10 (shown as 100) and 300 ms.
-const GifColorType kGifColours[4] = {{200, 40, 10}, {20, 150, 220}, {90, 210, 60}, {0, 0, 0}};
 const int kGifDelays[3] = {5, 1, 30};
-
-int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
-    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
-    return length;
-}
 
 QByteArray MakeGif() {
     QByteArray out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, GifWrite, &error);
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = GifMakeMapObject(4, kGifColours);
-    EGifPutScreenDesc(gif, 4, 3, 8, 0, map);
-    GifFreeMapObject(map);
+    GifFileType* gif = OpenGifWriter(out);
     for (int frame = 0; frame < 3; ++frame) {
-        GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, kGifDelays[frame], NO_TRANSPARENT_COLOR};
-        GifByteType ext[4];
-        EGifGCBToExtension(&gcb, ext);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
-        EGifPutImageDesc(gif, 0, 0, 4, 3, false, nullptr);
-        std::vector<GifPixelType> row(4, GifPixelType(frame));
-        for (int y = 0; y < 3; ++y) EGifPutLine(gif, row.data(), 4);
+        const std::vector<GifPixelType> pixels(12, GifPixelType(frame));
+        PutGifFrame(gif, {DISPOSE_DO_NOT, false, kGifDelays[frame], NO_TRANSPARENT_COLOR}, 0, 0, 4, 3,
+                    pixels.data());
     }
+    int error = 0;
     EGifCloseFile(gif, &error);
     return out;
-}
-
-uint32_t GifColour(int i) {
-    return qRgb(kGifColours[i].Red, kGifColours[i].Green, kGifColours[i].Blue);
 }
 
 // Records what a player sends, the way the main window takes it: the sample's centre pixel per frame.
