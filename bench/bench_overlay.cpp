@@ -19,9 +19,11 @@ struct TFixture {
         picture.Fill(QColor(120, 140, 160));
         QImage logo(1000, 1000, QImage::Format_ARGB32);
         for (int y = 0; y < 1000; ++y)
-            for (int x = 0; x < 1000; ++x) logo.setPixel(x, y, qRgba(x & 0xff, y & 0xff, (x + y) & 0xff, 200));
+            for (int x = 0; x < 1000; ++x)
+                logo.setPixel(x, y, qRgba(x & 0xff, y & 0xff, (x + y) & 0xff, 200));
         logo.save(dir.filePath("logo.png"));
-        settings.txt_str = QStringLiteral("{$F}{-}Second line of the overlay{-}Third line{-}Fourth{-}Fifth and last");
+        settings.txt_str =
+            QStringLiteral("{$F}{-}Second line of the overlay{-}Third line{-}Fourth{-}Fifth and last");
         settings.txt_pos = 8;
         settings.txt_shad = true;
         settings.txt_bord = true;

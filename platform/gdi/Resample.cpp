@@ -22,7 +22,7 @@ void ResampleIntoBox(TIEBitmap& bitmap, int width, int height, bool shrinkOnly, 
     TIEBitmap canvas(width, height);
     canvas.Fill(QColor(background.red(), background.green(), background.blue()));
     if (!picture.IsEmpty())
-        canvas.CopyRect(picture, QRect(0, 0, picture.Width(), picture.Height()), (width - picture.Width()) / 2,
-                        (height - picture.Height()) / 2);
+        canvas.CopyRect(picture, QRect(0, 0, picture.Width(), picture.Height()),
+                        (width - picture.Width()) / 2, (height - picture.Height()) / 2);
     bitmap = std::move(canvas);
 }
