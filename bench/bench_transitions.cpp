@@ -1,7 +1,8 @@
 // Offline frame times of the transition effects: every implemented effect prepared with
 // PrepareTransitionBitmaps and drawn with CreateTransitionBitmap at 1920x1080 and 3840x2160, 50 increasing
-// steps each, single-threaded. Prints one line per effect (median and maximum milliseconds per frame), then
-// the overall median. Google Benchmark runs the per-effect benchmarks when given a --benchmark_filter.
+// steps each, drawn as the program draws them (large faces in bands on up to four of the cores it may use;
+// `taskset` narrows them). Prints one line per effect (median and maximum milliseconds per frame), then the
+// overall median. Google Benchmark runs the per-effect benchmarks when given a --benchmark_filter.
 #include <benchmark/benchmark.h>
 
 #include <QFont>

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "transitions/QuadMapping.h"
 #include "transitions/TIETransitionEffects.h"
@@ -430,24 +431,32 @@ void TIETransitionEffects::MultipleAngledTwistEx(int step, bool in) {
     const int h = std::max(1, DelphiRound(double(fHeight) / rows));
     const int dx = in ? (w - MulDiv(w, step, 1024)) / 2 : MulDiv(w, step, 1024) / 2;
     const int dy = in ? (h - MulDiv(h, step, 1024)) / 2 : MulDiv(h, step, 1024) / 2;
-    const QRect view(0, 0, fWidth, fHeight);
-    for (int y = 0; y < fHeight; y += h)
-        for (int x = 0; x < fWidth; x += w) {
-            if (in) {
-                MapParallelogram(fCurrentView, QPointF(x + dx, y + dy), QPointF(x + w, y - 1),
-                                 QPointF(x - 1, y + h), fTargetImage, QRect(x, y, w, h));
-                continue;
+    // Many small faces: the frame is drawn in bands of rows on several cores, each band drawing every cell
+    // clipped to its rows in the same order, so where faces overlap by a pixel the same one ends on top.
+    const int bands = BandsForPixels(qint64(fWidth) * fHeight);
+    const int bandRows = (fHeight + bands - 1) / bands;
+    RunBands(bands, [&](int band) {
+        const QRect clip =
+            QRect(0, band * bandRows, fWidth, bandRows).intersected(QRect(0, 0, fWidth, fHeight));
+        for (int y = 0; y < fHeight; y += h)
+            for (int x = 0; x < fWidth; x += w) {
+                if (in) {
+                    MapParallelogram(fCurrentView, QPointF(x + dx, y + dy), QPointF(x + w, y - 1),
+                                     QPointF(x - 1, y + h), fTargetImage, QRect(x, y, w, h), &clip);
+                    continue;
+                }
+                // The shrinking face lies inside its own cell: the new picture shows around it, drawn only
+                // there.
+                const QPointF p0(x + dx, y + dy), p1(x + w, y), p2(x, y + h);
+                ForEachRunOutsideQuads(QRect(x, y, w, h).intersected(clip), {TQuad{p0, p1, p1 + p2 - p0, p2}},
+                                       [&](int row, int x0, int x1) {
+                                           std::memcpy(fCurrentViewLines[size_t(row)] + x0,
+                                                       fTargetImageLines[size_t(row)] + x0,
+                                                       size_t(x1 - x0) * 4);
+                                       });
+                MapParallelogram(fCurrentView, p0, p1, p2, fSourceImage, QRect(x, y, w, h), &clip);
             }
-            // The shrinking face lies inside its own cell: the new picture shows around it, drawn only
-            // there.
-            const QPointF p0(x + dx, y + dy), p1(x + w, y), p2(x, y + h);
-            ForEachRunOutsideQuads(QRect(x, y, w, h).intersected(view), {TQuad{p0, p1, p1 + p2 - p0, p2}},
-                                   [&](int row, int x0, int x1) {
-                                       std::memcpy(fCurrentViewLines[size_t(row)] + x0,
-                                                   fTargetImageLines[size_t(row)] + x0, size_t(x1 - x0) * 4);
-                                   });
-            MapParallelogram(fCurrentView, p0, p1, p2, fSourceImage, QRect(x, y, w, h));
-        }
+    });
 }
 
 // Pacman.

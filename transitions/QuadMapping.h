@@ -32,7 +32,7 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
 
 // The parallelogram of the images of srcRect's upper-left (p0), upper-right (p1) and lower-left (p2) corners.
 void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const TIEBitmap& src,
-                      const QRect& srcRect);
+                      const QRect& srcRect, const QRect* clip = nullptr);
 
 // Fills the pixels of dst that none of the quads covers (by the same rule as MapQuad) with color; faces that
 // MapQuad would not draw cover nothing.

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <utility>
 
 class TIEBitmap {
 public:
@@ -25,6 +26,13 @@ public:
     uint32_t* ScanLine(int y) { return reinterpret_cast<uint32_t*>(fImage.scanLine(y)); }
     const uint32_t* ScanLine(int y) const {
         return reinterpret_cast<const uint32_t*>(fImage.constScanLine(y));
+    }
+    // Row y's pixels for threads drawing at once into different rows: the pixels are made this bitmap's own
+    // (copied if shared) only when they are shared, so once one thread has asked, no call writes to the
+    // image's shared header, as ScanLine does each time.
+    uint32_t* ScanLineForBands(int y) {
+        if (!fImage.isDetached()) fImage.detach();
+        return const_cast<uint32_t*>(std::as_const(*this).ScanLine(y));
     }
     uint32_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
     void SetPixel(int x, int y, uint32_t value) { ScanLine(y)[x] = value; }

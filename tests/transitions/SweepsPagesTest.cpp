@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "platform/gdi/PixelGather.h"
 #include "transitions/QuadMapping.h"
@@ -225,6 +226,25 @@ TEST(CubeRotation, WholeFrameAtStepZeroUnderTheVeil) {
             EXPECT_EQ(frame.Pixel(p.x(), p.y()) & 0xFFFFFF, want) << t << " at " << p.x() << "," << p.y();
         }
     }
+}
+
+TEST(FaceEffects, FramesDoNotDependOnHowManyBandsDrawThem) {
+    // Large faces and the many cells of the multiple twists are drawn in bands of rows on several cores:
+    // the frame must come out the same in one band as in three (an odd size splits unevenly; the twists'
+    // faces overlap their neighbours' cells by a pixel).
+    struct TBands {
+        ~TBands() { SetParallelBands(0); }
+    } restore;
+    for (int t : {187, 188, 189, 223, 224, 225, 226, 237, 238, 239, 240})
+        for (bool alt : {false, true}) {
+            TRun one(t, 1283, 721, alt), three(t, 1283, 721, alt);
+            for (int step : {200, 600, 900}) {
+                SetParallelBands(1);
+                const QImage want = one.At(step).Image().copy();
+                SetParallelBands(3);
+                ASSERT_TRUE(three.At(step).Image() == want) << t << " " << alt << " " << step;
+            }
+        }
 }
 
 TEST(QuadMapping, UprightRectangleIsAnExactCopyAndMirroredCornersMirror) {

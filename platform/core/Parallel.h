@@ -1,0 +1,23 @@
+// Work split over the processor's cores: a large frame is drawn in bands of rows at once, the calling thread
+// drawing bands itself beside the pool's threads.
+#pragma once
+
+#include <functional>
+
+// The number of bands worth splitting work into on this machine (1 where there is a single core), or the
+// number set below.
+int ParallelBands();
+
+// The number of bands to draw an area of this many pixels in: one per 128K pixels (below that, handing work
+// to another thread costs more than it saves), at most ParallelBands().
+int BandsForPixels(long long pixels);
+
+// Sets the number of bands (at least 1; 0 goes back to the machine's), so frames drawn in one band and in
+// several can be compared.
+void SetParallelBands(int bands);
+
+// Calls band(i) once for every i in 0..count-1, on the calling thread and on idle threads of a shared pool,
+// and returns when every call has returned. Calls run at the same time, so they must write disjoint data.
+// Where no pool thread is free (the pool busy, or this called from one of its threads) the calling thread
+// makes every call itself, so nesting never deadlocks.
+void RunBands(int count, const std::function<void(int band)>& band);
