@@ -1,6 +1,5 @@
 // Drawing on TIEBitmaps for the transition effects.
 #include "platform/gdi/GdiDraw.h"
-#include "platform/gdi/PixelGather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include "platform/core/Parallel.h"
+#include "platform/gdi/PixelGather.h"
 
 namespace {
 
@@ -44,6 +46,30 @@ template <class F> void ForEachRun(const QRect& rect, const TRegion* clip, F&& r
             if (x0 < x1) run(y, x0, x1);
         }
     }
+}
+
+// The same over rows split into bands drawn on several cores at once when the rectangle is large; run must
+// write only row y and read nothing another row's call writes.
+template <class F> void ForEachRunInBands(const QRect& rect, const TRegion* clip, F&& run) {
+    if (rect.isEmpty()) return;
+    const int bands = BandsForPixels(qint64(rect.width()) * rect.height());
+    if (bands == 1) return ForEachRun(rect, clip, run);
+    const int bandRows = (rect.height() + bands - 1) / bands;
+    RunBands(bands, [&](int band) {
+        ForEachRun(QRect(rect.left(), rect.top() + band * bandRows, rect.width(), bandRows).intersected(rect),
+                   clip, run);
+    });
+}
+
+// The rows of a bitmap that bands write at once, taken before they start.
+struct TRows {
+    uint32_t* First;
+    qsizetype Stride;
+    uint32_t* operator[](int y) const { return First + y * Stride; }
+};
+
+TRows RowsOf(TIEBitmap& b) {
+    return {b.ScanLineForBands(0), b.Image().bytesPerLine() / 4};
 }
 
 // round(v / 255) for v in 0..65025, exactly.
@@ -86,8 +112,9 @@ void BlockCopy(TIEBitmap& dst, int dx, int dy, int w, int h, const TIEBitmap& sr
     if (d.isEmpty()) return;
     const int offX = s.left() - dx, offY = s.top() - dy;
     const bool same = &dst == &src;
+    const TRows out = RowsOf(dst);
     auto row = [&](int y, int x0, int x1) {
-        uint32_t* o = dst.ScanLine(y) + x0;
+        uint32_t* o = out[y] + x0;
         const uint32_t* i = src.ScanLine(y + offY) + x0 + offX;
         if (same)
             std::memmove(o, i, size_t(x1 - x0) * 4);
@@ -105,7 +132,11 @@ void BlockCopy(TIEBitmap& dst, int dx, int dy, int w, int h, const TIEBitmap& sr
         BlockCopy(dst, dx, dy, s.width(), s.height(), copy, s.left(), s.top(), clip);
         return;
     }
-    ForEachRun(d, clip, row);
+    // Rows moved within one bitmap are read where other rows are written: those go in order.
+    if (same && offY != 0)
+        ForEachRun(d, clip, row);
+    else
+        ForEachRunInBands(d, clip, row);
 }
 
 void StretchCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, const QRect& srcRect,
@@ -151,11 +182,12 @@ void StretchCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, con
         xa[size_t(x)] = sample(i, dw, sw, srcRect.left(), shrinkX ? 0.25 : 0.5);
         xb[size_t(x)] = sample(i, dw, sw, srcRect.left(), shrinkX ? 0.75 : 0.5);
     }
-    ForEachRun(d, clip, [&](int y, int x0, int x1) {
+    const TRows out = RowsOf(dst);
+    ForEachRunInBands(d, clip, [&](int y, int x0, int x1) {
         const int j = y - dstRect.top();
         const int ya = sample(j, dh, sh, srcRect.top(), shrinkY ? 0.25 : 0.5);
         const int yb = sample(j, dh, sh, srcRect.top(), shrinkY ? 0.75 : 0.5);
-        uint32_t* o = dst.ScanLine(y);
+        uint32_t* o = out[y];
         const uint32_t* ra = from->ScanLine(ya);
         const uint32_t* rb = from->ScanLine(yb);
         const int* pa = xa.data() - d.left();
@@ -245,11 +277,10 @@ void AlphaBlendColor(TIEBitmap& dst, const QRect& rect, QColor color, int alpha,
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
 #endif
-    for (int y = d.top(); y < d.top() + d.height(); ++y) {
-        uint32_t* o = dst.ScanLine(y);
+    const TRows out = RowsOf(dst);
+    ForEachRunInBands(d, nullptr, [&](int y, int x, int end) {
+        uint32_t* o = out[y];
         const uint32_t* i = base ? base->ScanLine(y) : o;
-        int x = d.left();
-        const int end = d.left() + d.width();
 #ifdef __SSE2__
         for (; x + 4 <= end; x += 4) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + x));
@@ -263,29 +294,32 @@ void AlphaBlendColor(TIEBitmap& dst, const QRect& rect, QColor color, int alpha,
             o[x] = 0xFF000000u | Div255(cr + ((q >> 16) & 255) * ia) << 16 |
                    Div255(cg + ((q >> 8) & 255) * ia) << 8 | Div255(cb + (q & 255) * ia);
         }
-    }
+    });
 }
 
 void FillRect(TIEBitmap& dst, const QRect& rect, QColor color) {
     const QRect d = rect.intersected(Bounds(dst));
     const uint32_t px = ToPixel(color);
-    ForEachRun(d, nullptr,
-               [&](int y, int x0, int x1) { std::fill(dst.ScanLine(y) + x0, dst.ScanLine(y) + x1, px); });
+    if (d.isEmpty()) return;
+    const TRows out = RowsOf(dst);
+    ForEachRunInBands(d, nullptr, [&](int y, int x0, int x1) { std::fill(out[y] + x0, out[y] + x1, px); });
 }
 
 void FillRegion(TIEBitmap& dst, const TRegion& region, QColor color) {
     const uint32_t px = ToPixel(color);
-    ForEachRun(Bounds(dst).intersected(region.BoundingRect()), &region, [&](int y, int x0, int x1) {
-        uint32_t* o = dst.ScanLine(y);
-        std::fill(o + x0, o + x1, px);
-    });
+    const QRect d = Bounds(dst).intersected(region.BoundingRect());
+    if (d.isEmpty()) return;
+    const TRows out = RowsOf(dst);
+    ForEachRunInBands(d, &region, [&](int y, int x0, int x1) { std::fill(out[y] + x0, out[y] + x1, px); });
 }
 
 void CopyThroughRegion(TIEBitmap& dst, const TIEBitmap& src, const TRegion& region) {
     if (&dst == &src) return;
     const QRect d = Bounds(dst).intersected(Bounds(src)).intersected(region.BoundingRect());
-    ForEachRun(d, &region, [&](int y, int x0, int x1) {
-        std::memcpy(dst.ScanLine(y) + x0, src.ScanLine(y) + x0, size_t(x1 - x0) * 4);
+    if (d.isEmpty()) return;
+    const TRows out = RowsOf(dst);
+    ForEachRunInBands(d, &region, [&](int y, int x0, int x1) {
+        std::memcpy(out[y] + x0, src.ScanLine(y) + x0, size_t(x1 - x0) * 4);
     });
 }
 

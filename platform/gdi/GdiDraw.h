@@ -1,6 +1,7 @@
 // Drawing on TIEBitmaps for the transition effects: block, stretched, parallelogram and constant-alpha
 // copies, fills, lines, copies through a region and the exact per-channel blends. Every operation clips to
-// both bitmaps (and to an optional region), so no caller can write outside a bitmap.
+// both bitmaps (and to an optional region), so no caller can write outside a bitmap. Copies, blends and fills
+// of large areas are drawn in bands of rows on several cores; each returns when its whole area is drawn.
 #pragma once
 
 #include <QColor>

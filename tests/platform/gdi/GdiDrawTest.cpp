@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "platform/gdi/PixelGather.h"
 
@@ -208,4 +209,36 @@ TEST(GdiDraw, StretchCopyOfEqualWidthRepeatsWholeRows) {
     StretchCopy(dst, QRect(0, 0, 13, 6), src, QRect(0, 0, 13, 3));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 13; ++x) ASSERT_EQ(Rgb(dst, x, y), Rgb(src, x, y / 2)) << x << "," << y;
+}
+
+TEST(GdiDraw, LargeAreasDrawTheSameInOneBandAsInThree) {
+    // Large copies, blends and fills are drawn in bands of rows on several cores. A sequence of them, over
+    // an odd height that splits unevenly, with a clip region and with copies inside one bitmap (whose rows
+    // are read where others are written), must give the same pixels in one band as in three.
+    struct TBands {
+        ~TBands() { SetParallelBands(0); }
+    } restore;
+    const TIEBitmap a = Coded(701, 603, 1), b = Coded(701, 603, 77);
+    const TRegion ring =
+        TRegion::FromEllipse(-40, 10, 650, 590).Subtracted(TRegion::FromRect(200, 150, 420, 400));
+    const auto draw = [&](int bands) {
+        SetParallelBands(bands);
+        TIEBitmap frame = a;
+        StretchCopy(frame, QRect(5, 3, 690, 597), b, QRect(0, 0, 701, 603)); // near full size
+        StretchCopy(frame, QRect(0, 0, 300, 250), b, QRect(0, 0, 701, 603)); // shrunk, averaged
+        StretchCopy(frame, QRect(0, 0, 701, 603), frame, QRect(10, 10, 400, 300),
+                    &ring); // grown, onto itself
+        AlphaBlendColor(frame, QRect(0, 0, 701, 603), QColor(20, 40, 60), 90);
+        AlphaBlendColor(frame, QRect(7, 0, 690, 603), Qt::black, 200, &b);
+        CopyThroughRegion(frame, a, ring);
+        BlockCopy(frame, 3, 0, 698, 603, frame, 0, 0);  // along rows inside one bitmap
+        BlockCopy(frame, 0, 0, 701, 590, frame, 0, 13); // up inside one bitmap
+        BlockCopy(frame, 0, 9, 701, 594, frame, 0, 0);  // down inside one bitmap
+        BlockCopy(frame, 0, 0, 701, 603, b, 0, 0, &ring);
+        FillRegion(frame, ring.Subtracted(TRegion::FromRect(0, 0, 350, 603)), QColor(1, 2, 3));
+        FillRect(frame, QRect(100, 500, 601, 103), QColor(9, 8, 7));
+        return frame;
+    };
+    const TIEBitmap one = draw(1);
+    EXPECT_TRUE(draw(3).Image() == one.Image());
 }
