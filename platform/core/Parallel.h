@@ -18,6 +18,6 @@ void SetParallelBands(int bands);
 
 // Calls band(i) once for every i in 0..count-1, on the calling thread and on idle threads of a shared pool,
 // and returns when every call has returned. Calls run at the same time, so they must write disjoint data.
-// Where no pool thread is free (the pool busy, or this called from one of its threads) the calling thread
-// makes every call itself, so nesting never deadlocks.
+// Where no pool thread is free (the pool busy, as it is when this is called from inside a band) the calling
+// thread makes the calls itself, so nesting never deadlocks.
 void RunBands(int count, const std::function<void(int band)>& band);
