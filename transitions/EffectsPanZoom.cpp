@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Cpu.h"
 #include "platform/core/Numeric.h"
 #include "platform/gdi/GdiDraw.h"
 #include "platform/image/TImageProc.h"
@@ -14,9 +15,8 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef QV_HAVE_AVX2_PATH
 #include <immintrin.h>
-#define QV_AVX2_PANZOOM 1
 #endif
 
 namespace {
@@ -122,7 +122,7 @@ void BilinearRow(uint32_t* out, const uint32_t* r0, const uint32_t* r1, uint32_t
     }
 }
 
-#if defined(QV_AVX2_PANZOOM)
+#ifdef QV_HAVE_AVX2_PATH
 // The two neighbours of pixels a and b of one row, each pair of one pixel side by side.
 __attribute__((target("avx2"))) inline __m128i PairsOf(const uint32_t* a, const uint32_t* b) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
@@ -183,9 +183,8 @@ using TBilinearRow = void (*)(uint32_t*, const uint32_t*, const uint32_t*, uint3
                               const int16_t*, int, int, const uint32_t*, const uint32_t*, uint32_t);
 
 TBilinearRow BestBilinearRow() {
-#if defined(QV_AVX2_PANZOOM)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return BilinearRowAvx2;
+#ifdef QV_HAVE_AVX2_PATH
+    if (HasAvx2()) return BilinearRowAvx2;
 #endif
     return BilinearRow;
 }
@@ -241,7 +240,7 @@ void BlendRowInto(uint32_t* out, const uint32_t* frame, int alpha, int count) {
     }
 }
 
-#if defined(QV_AVX2_PANZOOM)
+#ifdef QV_HAVE_AVX2_PATH
 // BlendRowInto for processors with AVX2 (chosen at run time): eight pixels per round.
 __attribute__((target("avx2"))) void BlendRowIntoAvx2(uint32_t* out, const uint32_t* frame, int alpha,
                                                       int count) {
@@ -272,9 +271,8 @@ __attribute__((target("avx2"))) void BlendRowIntoAvx2(uint32_t* out, const uint3
 using TBlendRow = void (*)(uint32_t*, const uint32_t*, int, int);
 
 TBlendRow BestBlendRow() {
-#if defined(QV_AVX2_PANZOOM)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return BlendRowIntoAvx2;
+#ifdef QV_HAVE_AVX2_PATH
+    if (HasAvx2()) return BlendRowIntoAvx2;
 #endif
     return BlendRowInto;
 }

@@ -433,11 +433,8 @@ void TIETransitionEffects::MultipleAngledTwistEx(int step, bool in) {
     const int dy = in ? (h - MulDiv(h, step, 1024)) / 2 : MulDiv(h, step, 1024) / 2;
     // Many small faces: the frame is drawn in bands of rows on several cores, each band drawing every cell
     // clipped to its rows in the same order, so where faces overlap by a pixel the same one ends on top.
-    const int bands = BandsForPixels(qint64(fWidth) * fHeight);
-    const int bandRows = (fHeight + bands - 1) / bands;
-    RunBands(bands, [&](int band) {
-        const QRect clip =
-            QRect(0, band * bandRows, fWidth, bandRows).intersected(QRect(0, 0, fWidth, fHeight));
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int top, int bottom) {
+        const QRect clip(0, top, fWidth, bottom - top);
         for (int y = 0; y < fHeight; y += h)
             for (int x = 0; x < fWidth; x += w) {
                 if (in) {

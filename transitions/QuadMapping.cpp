@@ -19,14 +19,15 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define QV_HAVE_AVX2_PATH 1
-#endif
 
+#include "platform/core/Cpu.h"
 #include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "platform/gdi/PixelGather.h"
+
+#ifdef QV_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -336,61 +337,56 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     }
     const int tileRows = steep ? 8 : 1, tileColumns = steep ? kSteepTile : bx1 - bx0,
               ahead = steep && !stage ? kSteepTile : 0;
-    auto* const out0 = dst.ScanLineForBands(0);
-    const qsizetype outStride = dst.Image().bytesPerLine() / 4;
+    const TIEBitmap::TRows outRows = dst.RowsForBands();
     // Bands may be drawn on other threads, where these thread_local names would mean those threads' own
     // buffers: the bands read this thread's through references.
     const std::vector<int>& rowSpans = spans;
     const TColumnMap& columnMap = columns;
-    const auto drawBand = [&](int by0, int by1) {
-        for (int ty = by0; ty < by1; ty += tileRows) {
-            const int tyEnd = std::min(ty + tileRows, by1);
-            for (int tx = bx0; tx < bx1; tx += tileColumns) {
-                const int txEnd = std::min(tx + tileColumns, bx1);
-                for (int y = ty; y < tyEnd; ++y) {
-                    const int x0 = std::max(rowSpans[size_t(y - y0) * 2], tx);
-                    const int x1 = std::min(rowSpans[size_t(y - y0) * 2 + 1], txEnd);
-                    if (x1 <= x0) continue;
-                    const int n = x1 - x0;
-                    uint32_t* out = out0 + y * outStride + x0;
-                    const double yc = y + 0.5;
-                    if (columnDivisor) {
-                        const size_t i = size_t(x0 - bx0);
-                        const TColumnRow row{float(yc), columnMap.U0.data() + i, columnMap.U1.data() + i,
-                                             columnMap.V0.data() + i, columnMap.V1.data() + i};
-                        FetchRowHere(out, base, n, row, ahead, sampling);
-                    } else if (rowDivisor) {
-                        const double iw = 1 / (m.m23() * yc + m.m33());
-                        const TAffineRow row{float((m.m11() * (x0 + 0.5) + m.m21() * yc + m.m31()) * iw),
-                                             float((m.m12() * (x0 + 0.5) + m.m22() * yc + m.m32()) * iw),
-                                             float(m.m11() * iw), float(m.m12() * iw)};
-                        FetchRowHere(out, base, n, row, ahead, sampling);
-                    } else {
-                        // Both divisors change: one division per pixel, in double precision.
-                        const double ur = m.m21() * yc + m.m31(), vr = m.m22() * yc + m.m32(),
-                                     wr = m.m23() * yc + m.m33();
-                        for (int k = 0; k < n; ++k) {
-                            const double xc = x0 + k + 0.5;
-                            const double iw = 1 / (m.m13() * xc + wr);
-                            out[k] = base[sampling.Offset(float((m.m11() * xc + ur) * iw),
-                                                          float((m.m12() * xc + vr) * iw))];
-                        }
-                    }
-                    if (shade) {
-                        const int a = std::max(x0, shade->X0), b = std::min(x1, shade->X1);
-                        if (b > a)
-                            BlendRowColor(out + (a - x0), out + (a - x0), shade->Colour, shade->Weight,
-                                          b - a);
-                    }
-                }
+    // Draws the pixels [x0, x1) of row y, shaded where asked.
+    const auto drawRow = [&](int y, int x0, int x1) {
+        const int n = x1 - x0;
+        uint32_t* out = outRows[y] + x0;
+        const double yc = y + 0.5;
+        if (columnDivisor) {
+            const size_t i = size_t(x0 - bx0);
+            const TColumnRow row{float(yc), columnMap.U0.data() + i, columnMap.U1.data() + i,
+                                 columnMap.V0.data() + i, columnMap.V1.data() + i};
+            FetchRowHere(out, base, n, row, ahead, sampling);
+        } else if (rowDivisor) {
+            const double iw = 1 / (m.m23() * yc + m.m33());
+            const TAffineRow row{float((m.m11() * (x0 + 0.5) + m.m21() * yc + m.m31()) * iw),
+                                 float((m.m12() * (x0 + 0.5) + m.m22() * yc + m.m32()) * iw),
+                                 float(m.m11() * iw), float(m.m12() * iw)};
+            FetchRowHere(out, base, n, row, ahead, sampling);
+        } else {
+            // Both divisors change: one division per pixel, in double precision.
+            const double ur = m.m21() * yc + m.m31(), vr = m.m22() * yc + m.m32(),
+                         wr = m.m23() * yc + m.m33();
+            for (int k = 0; k < n; ++k) {
+                const double xc = x0 + k + 0.5;
+                const double iw = 1 / (m.m13() * xc + wr);
+                out[k] =
+                    base[sampling.Offset(float((m.m11() * xc + ur) * iw), float((m.m12() * xc + vr) * iw))];
             }
+        }
+        if (shade) {
+            const int a = std::max(x0, shade->X0), b = std::min(x1, shade->X1);
+            if (b > a) BlendRowColor(out + (a - x0), out + (a - x0), shade->Colour, shade->Weight, b - a);
         }
     };
     // Large faces are drawn in bands of whole tiles on several cores; each band writes its own rows.
-    const int bands = BandsForPixels(qint64(y1 - y0) * (bx1 - bx0));
-    const int bandRows = ((y1 - y0 + bands - 1) / bands + tileRows - 1) / tileRows * tileRows;
-    RunBands(bands,
-             [&](int band) { drawBand(y0 + band * bandRows, std::min(y0 + (band + 1) * bandRows, y1)); });
+    RunRowBands(
+        y0, y1, qint64(y1 - y0) * (bx1 - bx0),
+        [&](int by0, int by1) {
+            for (int ty = by0; ty < by1; ty += tileRows)
+                for (int tx = bx0; tx < bx1; tx += tileColumns)
+                    for (int y = ty; y < std::min(ty + tileRows, by1); ++y) {
+                        const int x0 = std::max(rowSpans[size_t(y - y0) * 2], tx);
+                        const int x1 = std::min({rowSpans[size_t(y - y0) * 2 + 1], tx + tileColumns, bx1});
+                        if (x1 > x0) drawRow(y, x0, x1);
+                    }
+        },
+        tileRows);
 }
 
 void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const TIEBitmap& src,
@@ -401,17 +397,10 @@ void MapParallelogram(TIEBitmap& dst, QPointF p0, QPointF p1, QPointF p2, const 
 void FillOutsideQuads(TIEBitmap& dst, std::initializer_list<TQuad> quads, QColor color) {
     if (dst.IsEmpty()) return;
     const uint32_t px = ToPixel(color);
-    uint32_t* const rows = dst.ScanLineForBands(0);
-    const qsizetype stride = dst.Image().bytesPerLine() / 4;
-    const int bands = BandsForPixels(qint64(dst.Width()) * dst.Height());
-    const int bandRows = (dst.Height() + bands - 1) / bands;
-    RunBands(bands, [&](int band) {
-        const QRect area = QRect(0, band * bandRows, dst.Width(), bandRows)
-                               .intersected(QRect(0, 0, dst.Width(), dst.Height()));
-        ForEachRunOutsideQuads(area, quads, [&](int y, int x0, int x1) {
-            uint32_t* row = rows + y * stride;
-            std::fill(row + x0, row + x1, px);
-        });
+    const TIEBitmap::TRows rows = dst.RowsForBands();
+    RunRowBands(0, dst.Height(), qint64(dst.Width()) * dst.Height(), [&](int y0, int y1) {
+        ForEachRunOutsideQuads(QRect(0, y0, dst.Width(), y1 - y0), quads,
+                               [&](int y, int x0, int x1) { std::fill(rows[y] + x0, rows[y] + x1, px); });
     });
 }
 

@@ -60,6 +60,18 @@ int BandsForPixels(long long pixels) {
     return int(std::clamp<long long>(pixels / kBandPixels, 1, ParallelBands()));
 }
 
+void RunRowBands(int top, int bottom, long long pixels, const std::function<void(int y0, int y1)>& rows,
+                 int align) {
+    if (bottom <= top) return;
+    const int bands = BandsForPixels(pixels);
+    align = std::max(align, 1);
+    const int bandRows = ((bottom - top + bands - 1) / bands + align - 1) / align * align;
+    RunBands(bands, [&](int band) {
+        const int y0 = top + band * bandRows, y1 = std::min(y0 + bandRows, bottom);
+        if (y0 < y1) rows(y0, y1);
+    });
+}
+
 void SetParallelBands(int bands) {
     gBandsSet.store(std::max(bands, 0), std::memory_order_relaxed);
 }

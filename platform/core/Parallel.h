@@ -16,6 +16,11 @@ int BandsForPixels(long long pixels);
 // several can be compared.
 void SetParallelBands(int bands);
 
+// Splits the rows [top, bottom) of an area of this many pixels into BandsForPixels(pixels) bands, each a
+// multiple of `align` rows but the last, and calls rows(y0, y1) for each non-empty band as RunBands does.
+void RunRowBands(int top, int bottom, long long pixels, const std::function<void(int y0, int y1)>& rows,
+                 int align = 1);
+
 // Calls band(i) once for every i in 0..count-1, on the calling thread and on idle threads of a shared pool,
 // and returns when every call has returned. Calls run at the same time, so they must write disjoint data.
 // Where no pool thread is free (the pool busy, as it is when this is called from inside a band) the calling

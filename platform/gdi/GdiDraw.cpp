@@ -51,25 +51,9 @@ template <class F> void ForEachRun(const QRect& rect, const TRegion* clip, F&& r
 // The same over rows split into bands drawn on several cores at once when the rectangle is large; run must
 // write only row y and read nothing another row's call writes.
 template <class F> void ForEachRunInBands(const QRect& rect, const TRegion* clip, F&& run) {
-    if (rect.isEmpty()) return;
-    const int bands = BandsForPixels(qint64(rect.width()) * rect.height());
-    if (bands == 1) return ForEachRun(rect, clip, run);
-    const int bandRows = (rect.height() + bands - 1) / bands;
-    RunBands(bands, [&](int band) {
-        ForEachRun(QRect(rect.left(), rect.top() + band * bandRows, rect.width(), bandRows).intersected(rect),
-                   clip, run);
-    });
-}
-
-// The rows of a bitmap that bands write at once, taken before they start.
-struct TRows {
-    uint32_t* First;
-    qsizetype Stride;
-    uint32_t* operator[](int y) const { return First + y * Stride; }
-};
-
-TRows RowsOf(TIEBitmap& b) {
-    return {b.ScanLineForBands(0), b.Image().bytesPerLine() / 4};
+    RunRowBands(
+        rect.top(), rect.top() + rect.height(), qint64(rect.width()) * rect.height(),
+        [&](int y0, int y1) { ForEachRun(QRect(rect.left(), y0, rect.width(), y1 - y0), clip, run); });
 }
 
 // round(v / 255) for v in 0..65025, exactly.
@@ -112,7 +96,7 @@ void BlockCopy(TIEBitmap& dst, int dx, int dy, int w, int h, const TIEBitmap& sr
     if (d.isEmpty()) return;
     const int offX = s.left() - dx, offY = s.top() - dy;
     const bool same = &dst == &src;
-    const TRows out = RowsOf(dst);
+    const TIEBitmap::TRows out = dst.RowsForBands();
     auto row = [&](int y, int x0, int x1) {
         uint32_t* o = out[y] + x0;
         const uint32_t* i = src.ScanLine(y + offY) + x0 + offX;
@@ -182,7 +166,7 @@ void StretchCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, con
         xa[size_t(x)] = sample(i, dw, sw, srcRect.left(), shrinkX ? 0.25 : 0.5);
         xb[size_t(x)] = sample(i, dw, sw, srcRect.left(), shrinkX ? 0.75 : 0.5);
     }
-    const TRows out = RowsOf(dst);
+    const TIEBitmap::TRows out = dst.RowsForBands();
     ForEachRunInBands(d, clip, [&](int y, int x0, int x1) {
         const int j = y - dstRect.top();
         const int ya = sample(j, dh, sh, srcRect.top(), shrinkY ? 0.25 : 0.5);
@@ -277,7 +261,7 @@ void AlphaBlendColor(TIEBitmap& dst, const QRect& rect, QColor color, int alpha,
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
 #endif
-    const TRows out = RowsOf(dst);
+    const TIEBitmap::TRows out = dst.RowsForBands();
     ForEachRunInBands(d, nullptr, [&](int y, int x, int end) {
         uint32_t* o = out[y];
         const uint32_t* i = base ? base->ScanLine(y) : o;
@@ -301,7 +285,7 @@ void FillRect(TIEBitmap& dst, const QRect& rect, QColor color) {
     const QRect d = rect.intersected(Bounds(dst));
     const uint32_t px = ToPixel(color);
     if (d.isEmpty()) return;
-    const TRows out = RowsOf(dst);
+    const TIEBitmap::TRows out = dst.RowsForBands();
     ForEachRunInBands(d, nullptr, [&](int y, int x0, int x1) { std::fill(out[y] + x0, out[y] + x1, px); });
 }
 
@@ -309,7 +293,7 @@ void FillRegion(TIEBitmap& dst, const TRegion& region, QColor color) {
     const uint32_t px = ToPixel(color);
     const QRect d = Bounds(dst).intersected(region.BoundingRect());
     if (d.isEmpty()) return;
-    const TRows out = RowsOf(dst);
+    const TIEBitmap::TRows out = dst.RowsForBands();
     ForEachRunInBands(d, &region, [&](int y, int x0, int x1) { std::fill(out[y] + x0, out[y] + x1, px); });
 }
 
@@ -317,7 +301,7 @@ void CopyThroughRegion(TIEBitmap& dst, const TIEBitmap& src, const TRegion& regi
     if (&dst == &src) return;
     const QRect d = Bounds(dst).intersected(Bounds(src)).intersected(region.BoundingRect());
     if (d.isEmpty()) return;
-    const TRows out = RowsOf(dst);
+    const TIEBitmap::TRows out = dst.RowsForBands();
     ForEachRunInBands(d, &region, [&](int y, int x0, int x1) {
         std::memcpy(out[y] + x0, src.ScanLine(y) + x0, size_t(x1 - x0) * 4);
     });

@@ -1,10 +1,9 @@
 #include "platform/gdi/PixelGather.h"
 
-#include <atomic>
+#include "platform/core/Cpu.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#ifdef QV_HAVE_AVX2_PATH
 #include <immintrin.h>
-#define QV_HAVE_AVX2_PATH 1
 #endif
 
 namespace {
@@ -16,11 +15,6 @@ inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 }
 
 #ifdef QV_HAVE_AVX2_PATH
-bool DetectAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 __attribute__((target("avx2"))) void GatherPixelsAvx2(uint32_t* out, const uint32_t* base, const int* offs,
                                                       int n) {
     int k = 0;
@@ -61,23 +55,6 @@ __attribute__((target("avx2"))) void GatherAverage4Avx2(uint32_t* out, const uin
 #endif
 
 } // namespace
-
-namespace {
-std::atomic<bool> gAvx2Allowed{true};
-} // namespace
-
-bool HasAvx2() {
-#ifdef QV_HAVE_AVX2_PATH
-    static const bool has = DetectAvx2();
-    return has && gAvx2Allowed.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
-void AllowAvx2(bool allowed) {
-    gAvx2Allowed.store(allowed, std::memory_order_relaxed);
-}
 
 void GatherPixels(uint32_t* out, const uint32_t* base, const int* offs, int n) {
 #ifdef QV_HAVE_AVX2_PATH

@@ -5,20 +5,6 @@
 
 #include <cstdint>
 
-// True when the eight-wide paths are taken: the processor has AVX2 and they are allowed.
-bool HasAvx2();
-// Allows or forbids the eight-wide paths (allowed at start), so tests can check the others on any processor.
-void AllowAvx2(bool allowed);
-
-// Allows or forbids the eight-wide paths while it lives.
-class TAvx2Allowance {
-public:
-    explicit TAvx2Allowance(bool allowed) { AllowAvx2(allowed); }
-    ~TAvx2Allowance() { AllowAvx2(true); }
-    TAvx2Allowance(const TAvx2Allowance&) = delete;
-    TAvx2Allowance& operator=(const TAvx2Allowance&) = delete;
-};
-
 // out[k] = base[offs[k]] for k in [0, n).
 void GatherPixels(uint32_t* out, const uint32_t* base, const int* offs, int n);
 

@@ -27,12 +27,17 @@ public:
     const uint32_t* ScanLine(int y) const {
         return reinterpret_cast<const uint32_t*>(fImage.constScanLine(y));
     }
-    // Row y's pixels for threads drawing at once into different rows: the pixels are made this bitmap's own
-    // (copied if shared) only when they are shared, so once one thread has asked, no call writes to the
-    // image's shared header, as ScanLine does each time.
-    uint32_t* ScanLineForBands(int y) {
+    // The rows of threads drawing at once into different rows: the pixels are made this bitmap's own (copied
+    // if shared) only when they are shared, so once one thread has asked, no call writes to the image's
+    // shared header, as ScanLine does each time.
+    struct TRows {
+        uint32_t* First;
+        qsizetype Stride;
+        uint32_t* operator[](int y) const { return First + y * Stride; }
+    };
+    TRows RowsForBands() {
         if (!fImage.isDetached()) fImage.detach();
-        return const_cast<uint32_t*>(std::as_const(*this).ScanLine(y));
+        return {const_cast<uint32_t*>(std::as_const(*this).ScanLine(0)), fImage.bytesPerLine() / 4};
     }
     uint32_t Pixel(int x, int y) const { return ScanLine(y)[x]; }
     void SetPixel(int x, int y, uint32_t value) { ScanLine(y)[x] = value; }

@@ -7,12 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/Cpu.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef QV_HAVE_AVX2_PATH
 #include <immintrin.h>
-#define QV_AVX2_RESAMPLE 1
 #endif
 
 namespace {
@@ -203,7 +204,7 @@ void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContribu
     }
 }
 
-#if defined(QV_AVX2_RESAMPLE)
+#ifdef QV_HAVE_AVX2_PATH
 // The same sums as HorizontalRow, four taps per step, for processors with AVX2 (chosen at run time).
 __attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint32_t* dst, int dstW,
                                                        const TContributions& c) {
@@ -234,9 +235,8 @@ __attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint
 using THorizontalRow = void (*)(const uint32_t*, uint32_t*, int, const TContributions&);
 
 THorizontalRow BestHorizontalRow() {
-#if defined(QV_AVX2_RESAMPLE)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return HorizontalRowAvx2;
+#ifdef QV_HAVE_AVX2_PATH
+    if (HasAvx2()) return HorizontalRowAvx2;
 #endif
     return HorizontalRow;
 }
@@ -284,7 +284,7 @@ void VerticalRow(const QImage& tmp, uint32_t* dst, int width, const int16_t* w, 
                   w, taps);
 }
 
-#if defined(QV_AVX2_RESAMPLE)
+#ifdef QV_HAVE_AVX2_PATH
 // VerticalRow for processors with AVX2: sixteen bytes per run.
 __attribute__((target("avx2"))) void VerticalRowAvx2(const QImage& tmp, uint32_t* dst, int width,
                                                      const int16_t* w, int first, int taps) {
@@ -327,9 +327,8 @@ __attribute__((target("avx2"))) void VerticalRowAvx2(const QImage& tmp, uint32_t
 using TVerticalRow = void (*)(const QImage&, uint32_t*, int, const int16_t*, int, int);
 
 TVerticalRow BestVerticalRow() {
-#if defined(QV_AVX2_RESAMPLE)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return VerticalRowAvx2;
+#ifdef QV_HAVE_AVX2_PATH
+    if (HasAvx2()) return VerticalRowAvx2;
 #endif
     return VerticalRow;
 }

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Cpu.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
-#include "platform/gdi/PixelGather.h"
 #include "transitions/QuadMapping.h"
 #include "transitions/TIETransitionEffects.h"
 #include "transitions/TransitionTestSupport.h"

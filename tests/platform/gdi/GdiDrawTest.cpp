@@ -1,6 +1,7 @@
 // Copies, blends and lines on bitmaps: clipping, exact arithmetic and the Windows multiply-divide.
 #include <gtest/gtest.h>
 
+#include "platform/core/Cpu.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
