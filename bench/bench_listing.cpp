@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include "viewer/SlideShow.h"
+#include "show/SlideShow.h"
 
 namespace {
 constexpr int kFiles = 100000;

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "platform/widgets/TImageVect.h"
-#include "viewer/Overlays.h"
-#include "viewer/SettingsStore.h"
+#include "widgets/TImageVect.h"
+#include "show/Overlays.h"
+#include "show/SettingsStore.h"
 
 namespace {
 

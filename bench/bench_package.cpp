@@ -3,7 +3,7 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QFile>

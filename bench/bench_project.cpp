@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "projects/UnitProject1.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 namespace {
 constexpr int kFiles = 10000;

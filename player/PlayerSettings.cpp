@@ -8,7 +8,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 bool PackageMode = false;
 

@@ -6,9 +6,9 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "player/Unit1.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/UnitSound.h"
-#include "viewer/UnitTransitionList.h"
+#include "show/SettingsStore.h"
+#include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);

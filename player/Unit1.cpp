@@ -20,15 +20,15 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
-#include "platform/widgets/WindowModes.h"
+#include "widgets/WindowModes.h"
 #include "player/PlayerSettings.h"
 #include "transitions/TransitionCatalogue.h"
-#include "viewer/MultipleSlide.h"
-#include "viewer/Overlays.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/SlideDisplay.h"
-#include "viewer/SlideShow.h"
-#include "viewer/UnitTransitionList.h"
+#include "show/MultipleSlide.h"
+#include "show/Overlays.h"
+#include "show/SettingsStore.h"
+#include "show/SlideDisplay.h"
+#include "show/SlideShow.h"
+#include "show/UnitTransitionList.h"
 
 using namespace SlidePackage;
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "viewer/SlideShow.h"
+#include "show/SlideShow.h"
 
 namespace {
 QString WithSlash(QString path) {

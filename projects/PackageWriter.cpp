@@ -26,10 +26,10 @@
 #include "projects/LongJob.h"
 #include "projects/ProjectFile.h"
 #include "projects/UnitProject1.h"
-#include "viewer/LangChanger.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/SlidePackage.h"
-#include "viewer/UnitSound.h"
+#include "show/LangChanger.h"
+#include "show/SettingsStore.h"
+#include "show/SlidePackage.h"
+#include "show/UnitSound.h"
 
 using namespace SlidePackage;
 

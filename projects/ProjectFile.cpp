@@ -12,7 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TextCodec.h"
-#include "viewer/SlideLine.h"
+#include "show/SlideLine.h"
 
 namespace {
 QString General15(double v) {

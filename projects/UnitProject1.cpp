@@ -25,12 +25,12 @@
 #include "projects/LongJob.h"
 #include "projects/TransitionNames.h"
 #include "ui_TFormProjectNew.h"
-#include "viewer/LangChanger.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/SlideLine.h"
-#include "viewer/SlideShow.h"
+#include "show/LangChanger.h"
+#include "show/SettingsStore.h"
+#include "show/SlideLine.h"
+#include "show/SlideShow.h"
 #include "viewer/Unit1.h"
-#include "viewer/UnitSound.h"
+#include "show/UnitSound.h"
 
 TFormProjectNew* FormProjectNew = nullptr;
 

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "platform/image/TImageIO.h"
-#include "platform/widgets/TImageView.h"
+#include "widgets/TImageView.h"
 #include "projects/FilePanel.h"
 #include "projects/ProjectFile.h"
 

@@ -6,6 +6,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
 
+# No folder includes a folder above it.
+"$root/scripts/check_layers.sh"
+
 dir="$("$root/scripts/build.sh" release)"
 (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 

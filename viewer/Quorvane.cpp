@@ -8,11 +8,11 @@
 #include "platform/core/SingleInstance.h"
 #include "platform/media/TVideoSlide.h"
 #include "projects/PackageWriter.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/SlideShow.h"
+#include "show/SettingsStore.h"
+#include "show/SlideShow.h"
 #include "viewer/Unit1.h"
-#include "viewer/UnitSound.h"
-#include "viewer/UnitTransitionList.h"
+#include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
 
 namespace {
 // The product name run together, a hyphen and a fixed twelve-digit hexadecimal suffix.

@@ -17,10 +17,10 @@
 #include "platform/image/TImageIO.h"
 #include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
-#include "platform/widgets/TImageView.h"
+#include "widgets/TImageView.h"
 #include "transitions/TransitionCatalogue.h"
-#include "viewer/LangChanger.h"
-#include "viewer/SlideShow.h"
+#include "show/LangChanger.h"
+#include "show/SlideShow.h"
 
 namespace Ui {
 class TFormMain;

@@ -5,7 +5,7 @@
 #include <QSpinBox>
 
 #include "ui_TFormMultipleImages.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 TFormMultipleImages* FormMultipleImages = nullptr;
 

@@ -15,8 +15,8 @@
 
 #include "platform/core/Colors.h"
 #include "ui_TFormText.h"
-#include "viewer/LangChanger.h"
-#include "viewer/SettingsStore.h"
+#include "show/LangChanger.h"
+#include "show/SettingsStore.h"
 
 TFormText* FormText = nullptr;
 

@@ -12,9 +12,9 @@
 #include <QToolButton>
 
 #include "platform/image/TImageIO.h"
-#include "platform/widgets/TImageView.h"
+#include "widgets/TImageView.h"
 #include "ui_TFormWatermark.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 TFormWatermark* FormWatermark = nullptr;
 

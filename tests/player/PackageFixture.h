@@ -13,8 +13,8 @@
 #include "TestFiles.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/SlidePackage.h"
+#include "show/SettingsStore.h"
+#include "show/SlidePackage.h"
 
 namespace SlidePackage {
 

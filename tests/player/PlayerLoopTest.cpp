@@ -13,8 +13,8 @@
 #include "platform/core/Paths.h"
 #include "player/Unit1.h"
 #include "transitions/TIETransitionEffects.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/UnitTransitionList.h"
+#include "show/SettingsStore.h"
+#include "show/UnitTransitionList.h"
 
 using namespace SlidePackage;
 

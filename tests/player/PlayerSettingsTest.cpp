@@ -8,7 +8,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "player/PlayerSettings.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 namespace {
 

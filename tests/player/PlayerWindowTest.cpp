@@ -13,7 +13,7 @@
 #include "platform/core/Paths.h"
 #include "player/PlayerSettings.h"
 #include "player/Unit1.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 using namespace SlidePackage;
 

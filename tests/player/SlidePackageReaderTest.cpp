@@ -8,7 +8,7 @@
 
 #include "PackageFixture.h"
 #include "platform/image/TImageIO.h"
-#include "viewer/SlidePackage.h"
+#include "show/SlidePackage.h"
 
 using namespace SlidePackage;
 

@@ -11,7 +11,7 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "projects/LongJob.h"
 #include "projects/PackageWriter.h"
 #include "projects/UnitProject1.h"
-#include "viewer/SettingsStore.h"
-#include "viewer/SlidePackage.h"
-#include "viewer/UnitSound.h"
+#include "show/SettingsStore.h"
+#include "show/SlidePackage.h"
+#include "show/UnitSound.h"
 
 using namespace SlidePackage;
 

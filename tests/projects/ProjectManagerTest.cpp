@@ -15,10 +15,10 @@
 #include "platform/core/Paths.h"
 #include "projects/LongJob.h"
 #include "projects/UnitProject1.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 #include "viewer/Unit1.h"
-#include "viewer/UnitSound.h"
-#include "viewer/UnitTransitionList.h"
+#include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -14,10 +14,10 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/media/MediaFiles.h"
-#include "viewer/SettingsStore.h"
+#include "show/SettingsStore.h"
 #include "viewer/Unit1.h"
-#include "viewer/UnitSound.h"
-#include "viewer/UnitTransitionList.h"
+#include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
 
 namespace {
 class MainWindowTest : public ::testing::Test {

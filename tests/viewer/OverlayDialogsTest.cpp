@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "platform/widgets/TImageView.h"
-#include "viewer/SettingsStore.h"
+#include "widgets/TImageView.h"
+#include "show/SettingsStore.h"
 #include "viewer/UnitMultipleImages.h"
 #include "viewer/UnitText.h"
 #include "viewer/UnitWatermark.h"

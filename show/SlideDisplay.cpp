@@ -1,0 +1,139 @@
+// The slide display's decisions that need no window.
+#include "show/SlideDisplay.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Numeric.h"
+#include "platform/image/TIEBitmap.h"
+#include "platform/image/TImageProc.h"
+#include "widgets/TImageView.h"
+#include "show/SettingsStore.h"
+
+uint8_t ChooseEffect(const QString& effectText, int settingsEffect, bool keepLoadedImage,
+                     bool enableTransition, const std::function<int()>& randomEffect) {
+    bool ok = false;
+    const int number = effectText.trimmed().toInt(&ok);
+    // A number the catalogue does not hold counts as no number at all, so a damaged line shows normally.
+    const bool valid = !effectText.trimmed().isEmpty() && ok && number >= 0 && number <= 249;
+    int effect;
+    if (!valid)
+        effect = (settingsEffect & 0xFF) != 0 ? (settingsEffect & 0xFF) : randomEffect();
+    else
+        effect = number == 0 ? randomEffect() : number;
+    if (keepLoadedImage || !enableTransition) effect = 0;
+    return uint8_t(effect & 0xFF);
+}
+
+int PickRandomEffect(const std::function<bool(int effect)>& isChecked, TRandom& random) {
+    const int n = 248; // effect 249 is never drawn
+    int pick = random.Random(n) + 1;
+    for (int redraws = 0; !isChecked(pick);) {
+        pick = random.Random(n) + 1;
+        if (++redraws >= 501) break;
+    }
+    return pick;
+}
+
+int PanDirection(bool panToRight, bool panToLeft, int slideIndex) {
+    if (panToRight && panToLeft) return ((slideIndex % 2) + 2) % 2;
+    return panToLeft && !panToRight ? 1 : 0;
+}
+
+int ZoomDirection(bool zoomIn, bool zoomOut, int slideIndex) {
+    if (zoomIn && zoomOut) return ((slideIndex % 2) + 2) % 2;
+    return zoomIn && !zoomOut ? 1 : 0;
+}
+
+namespace {
+// A canvas of w x h taken from the picture without scaling, at the given horizontal anchor, centred
+// vertically (the picture is cut where the canvas is smaller and filled black where it is larger).
+void ResizeCanvas(TIEBitmap& bitmap, int w, int h, int horizontal /* 0 left, 1 centre, 2 right */) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    TIEBitmap canvas(w, h);
+    canvas.Fill(Qt::black);
+    const int x = horizontal == 0 ? 0 : horizontal == 2 ? w - bitmap.Width() : (w - bitmap.Width()) / 2;
+    const int y = (h - bitmap.Height()) / 2;
+    canvas.CopyRect(bitmap, QRect(0, 0, bitmap.Width(), bitmap.Height()), x, y);
+    bitmap = std::move(canvas);
+}
+} // namespace
+
+void MakePanStartFrame(TIEBitmap& bitmap, float viewAspectRatio, int panDirection) {
+    const int h = bitmap.Height();
+    ResizeCanvas(bitmap, int(h * viewAspectRatio), h, panDirection == 0 ? 0 : 2);
+}
+
+void MakeZoomStartFrame(TIEBitmap& bitmap, float viewAspectRatio, int zoomVal, QSize maxSize) {
+    const int h = bitmap.Height();
+    ResizeCanvas(bitmap, int(h * viewAspectRatio * (100 - zoomVal) * 0.01), int((100 - zoomVal) * h * 0.01),
+                 1);
+    int w = int(h * viewAspectRatio);
+    int outH = h;
+    // Built at view resolution: scaling a large photograph up to its own size would only be shrunk again.
+    if (maxSize.width() > 0 && maxSize.height() > 0 && (w > maxSize.width() || outH > maxSize.height())) {
+        const double s = std::min(double(maxSize.width()) / w, double(maxSize.height()) / outH);
+        w = std::max(1, int(w * s));
+        outH = std::max(1, int(outH * s));
+    }
+    TIEBitmap scaled;
+    TImageProc::Resample(bitmap, scaled, std::max(w, 1), std::max(outH, 1), rfFastLinear);
+    bitmap = std::move(scaled);
+}
+
+TMotionRects PanRects(int w, int h, double a, int panDirection) {
+    const int width = int(std::lround(h * a)); // the nearest integer, halves away from zero
+    const QRect left(QPoint(0, 0), QPoint(width - 1, h - 1));
+    const QRect right(QPoint(w - width, 0), QPoint(w - 1, h - 1));
+    return panDirection == 0 ? TMotionRects{left, right} : TMotionRects{right, left};
+}
+
+TMotionRects ZoomRects(int w, int h, int zoomVal, int zoomDirection) {
+    const double m = zoomVal * 0.005;
+    const QRect centre(QPoint(int(w * m), int(h * m)), QPoint(int(w - w * m) - 1, int(h - h * m) - 1));
+    const QRect whole(0, 0, w, h);
+    return zoomDirection == 0 ? TMotionRects{centre, whole} : TMotionRects{whole, centre};
+}
+
+void StartSlideMotion(TImageView& view, const TSettings& settings, int slideIndex, float viewAspectRatio,
+                      int duration, bool& panStarted, bool& zoomStarted) {
+    const TIEBitmap& picture = view.IEBitmap();
+    if (picture.IsEmpty() || view.width() <= 0 || view.height() <= 0) return;
+    const double a = double(view.width()) / double(view.height());
+    const bool pan = settings.PanoramaMode && (settings.PanToRight || settings.PanToLeft);
+    const bool zoom = settings.ZoomMode && (settings.ZoomIn || settings.ZoomOut);
+    // The motion's rectangles have the view's shape: each frame, and the end after it, fills the view.
+    view.SetFitMode(true, true);
+    view.Fit();
+    const int w = picture.Width(), h = picture.Height();
+    const float imageAspect = float(w) / float(h);
+    if (pan && imageAspect > viewAspectRatio) {
+        const TMotionRects r =
+            PanRects(w, h, a, PanDirection(settings.PanToRight, settings.PanToLeft, slideIndex));
+        panStarted = true;
+        view.RunTransition(r.start, r.end, true, duration, 96);
+    }
+    if (zoom && !panStarted) {
+        const TMotionRects r =
+            ZoomRects(w, h, settings.ZoomVal, ZoomDirection(settings.ZoomIn, settings.ZoomOut, slideIndex));
+        zoomStarted = true;
+        view.RunTransition(r.start, r.end, true, duration, 96);
+    }
+}
+
+bool IsFileBusy(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    file.close();
+    const QFileInfo before(path);
+    // Only a file touched in the last two seconds may still be growing; anything older is settled.
+    if (before.lastModified().msecsTo(QDateTime::currentDateTime()) > 2000) return false;
+    QThread::msleep(50);
+    const QFileInfo after(path);
+    return before.size() != after.size() || before.lastModified() != after.lastModified();
+}

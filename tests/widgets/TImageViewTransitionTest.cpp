@@ -1,0 +1,184 @@
+// Live transitions on the image view under the offscreen platform: snapshot, run, abort, the stop event.
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ViewRig.h"
+#include "widgets/TImageView.h"
+
+namespace {
+
+// A 40 x 30 view showing a solid picture.
+struct ViewRig : TViewRig {
+    ViewRig() : TViewRig(40, 30, Solid(40, 30, 0xFF102030)) {}
+};
+
+} // namespace
+
+TEST(TImageViewTransition, EffectOneFor300msRaisesOneStopEvent) {
+    TImageView view;
+    view.resize(64, 48);
+    view.show();
+    view.IEBitmap().Assign(Solid(64, 48, 0xFF123456));
+    view.PrepareTransition();
+    view.IEBitmap().Assign(Solid(64, 48, 0xFF654321));
+    QSignalSpy stops(&view, &TImageView::OnTransitionStop);
+    view.RunTransition(iettCrossDissolve, 300);
+    EXPECT_TRUE(view.GetTransitionRunning());
+    ASSERT_TRUE(stops.wait(5000));
+    QTest::qWait(100);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_FALSE(view.GetTransitionRunning());
+}
+
+TEST(TImageViewTransition, SnapshotHoldsWhatTheViewShows) {
+    ViewRig rig;
+    rig.view.IEBitmap().Assign(Solid(20, 10, 0xFFA0B0C0)); // smaller than the view: centred on the background
+    rig.view.PrepareTransition();
+    const TIEBitmap& shot = rig.view.Transition()->SourceShot();
+    ASSERT_EQ(shot.Width(), 40);
+    ASSERT_EQ(shot.Height(), 30);
+    EXPECT_EQ(shot.Pixel(0, 0) & 0xFFFFFF, 0x010203u);
+    EXPECT_EQ(shot.Pixel(20, 15) & 0xFFFFFF, 0xA0B0C0u);
+}
+
+TEST(TImageViewTransition, ManualTicksRunFromSnapshotToNewPicture) {
+    ViewRig rig;
+    rig.Next(0xFF405060);
+    QSignalSpy stops(&rig.view, &TImageView::OnTransitionStop);
+    QSignalSpy steps(&rig.view, &TImageView::OnTransitionStep);
+    rig.view.Transition()->SetTickSource([&] { return rig.clock; });
+    rig.view.RunTransition(iettCrossDissolve, 100);
+    ASSERT_TRUE(rig.view.GetTransitionRunning());
+    rig.view.Transition()->TimerEvent();
+    EXPECT_EQ(rig.view.Transition()->CurrentView().Pixel(5, 5) & 0xFFFFFF, 0x102030u);
+    rig.clock = 50;
+    rig.view.Transition()->TimerEvent();
+    rig.view.Transition()->TimerEvent();
+    EXPECT_EQ(rig.view.Transition()->CurrentView().Pixel(5, 5) & 0xFFFFFF, 0x283848u); // half way
+    rig.clock = 100;
+    rig.view.Transition()->TimerEvent();
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(steps.count(), 4);
+    EXPECT_FALSE(rig.view.GetTransitionRunning());
+}
+
+TEST(TImageViewTransition, AbortEndsAtOnceWithOneStopEvent) {
+    ViewRig rig;
+    rig.Next(0xFF405060);
+    QSignalSpy stops(&rig.view, &TImageView::OnTransitionStop);
+    rig.view.RunTransition(iettFadeOut, 1000);
+    rig.view.Transition()->TimerEvent();
+    rig.view.AbortTransition();
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_FALSE(rig.view.GetTransitionRunning());
+    rig.view.AbortTransition();
+    EXPECT_EQ(stops.count(), 1);
+}
+
+TEST(TImageViewTransition, StartsThatRunNothingRaiseNoStopEvent) {
+    ViewRig rig;
+    QSignalSpy stops(&rig.view, &TImageView::OnTransitionStop);
+    // Effect 0.
+    rig.Next(0xFF405060);
+    rig.view.RunTransition(iettNone, 100);
+    EXPECT_FALSE(rig.view.GetTransitionRunning());
+    // No fresh snapshot after an earlier run.
+    rig.Next(0xFF506070);
+    rig.view.RunTransition(iettCrossDissolve, 1);
+    rig.clock = 10;
+    rig.view.Transition()->TimerEvent();
+    ASSERT_EQ(stops.count(), 1);
+    rig.view.RunTransition(iettCrossDissolve, 100);
+    EXPECT_FALSE(rig.view.GetTransitionRunning());
+    // An empty client area.
+    TImageView empty;
+    empty.resize(0, 0);
+    QSignalSpy emptyStops(&empty, &TImageView::OnTransitionStop);
+    empty.PrepareTransition();
+    empty.RunTransition(iettCrossDissolve, 100);
+    EXPECT_FALSE(empty.GetTransitionRunning());
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(emptyStops.count(), 0);
+}
+
+TEST(TImageViewTransition, DurationZeroOrLessUsesTransitionDuration) {
+    ViewRig rig;
+    rig.view.SetTransitionDuration(750);
+    for (int d : {0, -1}) {
+        rig.Next(0xFF405060);
+        rig.view.RunTransition(iettCrossDissolve, d);
+        EXPECT_EQ(rig.view.Transition()->Duration(), 750);
+    }
+}
+
+TEST(TImageViewTransition, ResizeBlankAndRePrepareStopTheRun) {
+    ViewRig rig;
+    QSignalSpy stops(&rig.view, &TImageView::OnTransitionStop);
+    rig.Next(0xFF405060);
+    rig.view.RunTransition(iettCrossDissolve, 1000);
+    rig.view.resize(50, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stops.count(), 1);
+    rig.view.resize(40, 30);
+    rig.Next(0xFF506070);
+    rig.view.RunTransition(iettCrossDissolve, 1000);
+    rig.view.PrepareTransition();
+    EXPECT_EQ(stops.count(), 2);
+    rig.view.RunTransition(iettCrossDissolve, 1000);
+    rig.view.Blank();
+    EXPECT_EQ(stops.count(), 3);
+}
+
+TEST(TImageViewTransition, StopHandlerMayStartTheNextRun) {
+    ViewRig rig;
+    int stops = 0;
+    QObject::connect(&rig.view, &TImageView::OnTransitionStop, [&] {
+        if (++stops > 1) return;
+        rig.Next(0xFF708090);
+        rig.view.RunTransition(iettCrossDissolve, 100);
+    });
+    rig.Next(0xFF405060);
+    rig.view.RunTransition(iettCrossDissolve, 1);
+    rig.clock = 5;
+    rig.view.Transition()->TimerEvent();
+    EXPECT_EQ(stops, 1);
+    ASSERT_TRUE(rig.view.GetTransitionRunning());
+    EXPECT_EQ(rig.view.Transition()->Step(), 0);
+    rig.view.Transition()->TimerEvent();
+    // The second run starts from what the view showed at the end of the first.
+    EXPECT_EQ(rig.view.Transition()->CurrentView().Pixel(3, 3) & 0xFFFFFF, 0x405060u);
+}
+
+TEST(TImageViewTransition, ScreenShowsEngineFramesDuringTheRunAndTheNewPictureAfter) {
+    ViewRig rig;
+    rig.Next(0xFF405060);
+    rig.view.RunTransition(iettCrossDissolve, 100);
+    rig.view.Transition()->TimerEvent();
+    rig.clock = 50;
+    rig.view.Transition()->TimerEvent();
+    rig.view.Transition()->TimerEvent();
+    // While the run is on, the view paints the engine's frame, not its own (new) picture.
+    EXPECT_EQ(rig.view.grab().toImage().pixel(5, 5) & 0xFFFFFF, 0x283848u);
+    rig.view.AbortTransition();
+    EXPECT_EQ(rig.view.grab().toImage().pixel(5, 5) & 0xFFFFFF, 0x405060u);
+}
+
+TEST(TImageViewTransition, PanZoomFormsSetRectanglesSmoothingAndTheEndView) {
+    ViewRig rig;
+    rig.view.IEBitmap().Assign(Solid(80, 60, 0xFF405060));
+    // No snapshot needed: the pan-zoom takes its own.
+    rig.view.RunTransition(QRect(0, 0, 40, 30), QRect(40, 30, 20, 10), true, 200, 50);
+    ASSERT_TRUE(rig.view.GetTransitionRunning());
+    TIETransitionEffects& engine = *rig.view.Transition();
+    EXPECT_EQ(engine.Transition(), iettPanZoom);
+    EXPECT_EQ(engine.Params().PanZoomSmoothing, 50);
+    EXPECT_EQ(engine.StartRect(), QRect(0, 0, 40, 30));
+    // Fitted to the view's 4:3 client area, inside the picture.
+    EXPECT_EQ(engine.EndRect(), QRect(40, 28, 20, 15));
+    EXPECT_EQ(rig.view.VisibleRect(), engine.EndRect());
+    // A new picture shows whole again.
+    rig.view.AbortTransition();
+    rig.view.IEBitmap().Assign(Solid(80, 60, 0xFF102030));
+    EXPECT_EQ(rig.view.VisibleRect(), QRect(0, 0, 80, 60));
+}

@@ -1,0 +1,290 @@
+// Vector objects and their drawing onto a bitmap: each object is rendered into a small layer of its own size
+// (text is laid out unrotated and turned by an exact quarter turn), its soft shadow is blurred from the
+// layer's coverage, and both are laid over the picture with the object's transparency.
+#include "widgets/TImageVect.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/image/TImageIO.h"
+
+int FontPixelSize(int points) {
+    return std::max(1, int(std::lround(points * 96.0 / 72.0)));
+}
+
+QFont MakeQFont(const TIEVFont& font) {
+    QFont f(font.Name);
+    f.setPixelSize(FontPixelSize(font.Size));
+    ApplyFontStyles(f, font.Style);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    // Text is measured character by character, so it is drawn without kerning pairs, the same way.
+    f.setKerning(false);
+    return f;
+}
+
+namespace {
+
+// The shadow's sums run over long rows; the compiler vectorises these loops only when asked to, and only with
+// the promise that the rows do not overlap.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QV_VECTORISE __attribute__((optimize("O3")))
+#else
+#define QV_VECTORISE
+#endif
+
+QV_VECTORISE void AddRow(uint16_t* __restrict out, const uint8_t* __restrict in, int n) {
+    for (int x = 0; x < n; ++x) out[x] = uint16_t(out[x] + in[x]);
+}
+
+QV_VECTORISE void AddRow(uint32_t* __restrict out, const uint16_t* __restrict in, int n) {
+    for (int x = 0; x < n; ++x) out[x] += in[x];
+}
+
+QV_VECTORISE void AlphaOf(uint8_t* __restrict out, const uint32_t* __restrict in, int n) {
+    for (int x = 0; x < n; ++x) out[x] = uint8_t(in[x] >> 24);
+}
+
+// Premultiplied black is the alpha byte alone.
+QV_VECTORISE void ShadowPixels(uint32_t* __restrict out, const uint32_t* __restrict sum, int n,
+                               uint32_t scale) {
+    for (int x = 0; x < n; ++x) out[x] = ((sum[x] * scale) >> 16) << 24;
+}
+
+// The soft shadow of a premultiplied layer: black, with the layer's coverage blurred by a box of the shadow
+// radius each way, at 60 % strength. The result is the layer's size plus the radius on every side. The
+// work planes are kept between calls (a watermark's shadow is made on every slide), and the sums are plain
+// loops over whole rows, which the compiler turns into vector code.
+QImage MakeShadow(const QImage& layer) {
+    const int r = kSoftShadowRadius;
+    const int lw = layer.width(), lh = layer.height();
+    // The alpha plane has the radius twice on every side: once for the shadow's own spread, once more so the
+    // box sums never leave the plane.
+    const int pw = lw + 4 * r, ph = lh + 4 * r;
+    static std::vector<uint8_t> alpha;
+    static std::vector<uint16_t> rowSums;
+    static std::vector<uint32_t> sum;
+    alpha.assign(size_t(pw) * size_t(ph), 0);
+    for (int y = 0; y < lh; ++y) {
+        const auto* src = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
+        AlphaOf(alpha.data() + size_t(y + 2 * r) * size_t(pw) + size_t(2 * r), src, lw);
+    }
+    const int ow = lw + 2 * r, oh = lh + 2 * r; // the shadow's size
+    // Sums along rows for the output columns r .. r + ow - 1 of the plane.
+    rowSums.assign(size_t(ow) * size_t(ph), 0);
+    for (int y = 0; y < ph; ++y) {
+        uint16_t* out = rowSums.data() + size_t(y) * size_t(ow);
+        const uint8_t* in = alpha.data() + size_t(y) * size_t(pw);
+        for (int k = 0; k <= 2 * r; ++k) AddRow(out, in + k, ow);
+    }
+    const int window = (2 * r + 1) * (2 * r + 1);
+    const uint32_t scale = uint32_t((65536.0 * 153.0 / 255.0) / window + 0.5);
+    QImage shadow(ow, oh, QImage::Format_ARGB32_Premultiplied);
+    sum.resize(size_t(ow));
+    for (int y = 0; y < oh; ++y) {
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int k = 0; k <= 2 * r; ++k) AddRow(sum.data(), rowSums.data() + size_t(y + k) * size_t(ow), ow);
+        ShadowPixels(reinterpret_cast<uint32_t*>(shadow.scanLine(y)), sum.data(), ow, scale);
+    }
+    return shadow;
+}
+
+struct TBitmapCache {
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    std::shared_ptr<const QImage> image;
+};
+
+TBitmapCache& BitmapCache() {
+    static TBitmapCache cache;
+    return cache;
+}
+
+} // namespace
+
+const QFontMetrics& TBitmapSurface::Metrics(const TIEVFont& font) {
+    TIEVFont key = font;
+    key.Color = Qt::black;
+    key.Angle = 0;
+    if (!fMetrics || !(key == fMetricsFont)) {
+        fMetricsFont = key;
+        const QFont f = MakeQFont(key);
+        fMetrics = std::make_unique<QFontMetrics>(f);
+        fMetricsF = std::make_unique<QFontMetricsF>(f);
+        fAdvances.assign(kSimpleTextEnd, -1.0);
+    }
+    return *fMetrics;
+}
+
+QSize TBitmapSurface::TextExtent(const TIEVFont& font, const QString& text) {
+    const QFontMetrics& fm = Metrics(font);
+    // Text of the scripts drawn glyph by glyph (Latin, Greek, Cyrillic) is measured as the sum of its
+    // characters' advances, kept per font: wrapping measures many prefixes of one line. Other scripts need
+    // shaping and are measured whole.
+    double width = 0.0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= kSimpleTextEnd || (u >= 0x0300 && u < 0x0370))
+            return QSize(fm.horizontalAdvance(text), fm.height());
+        double& advance = fAdvances[u];
+        if (advance < 0.0) advance = fMetricsF->horizontalAdvance(c);
+        width += advance;
+    }
+    return QSize(int(std::lround(width)), fm.height());
+}
+
+QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
+    if (o.Width <= 0 || o.Height <= 0) return {};
+    // An object larger than any picture this layer decodes (a runaway font size) is not drawn at all.
+    if (qint64(o.Width) * o.Height > TImageIO::MaxPixels) return {};
+    switch (o.Kind) {
+    case iekBOX: {
+        QImage layer(o.Width, o.Height, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        if (o.BrushStyle == bsSolid) p.fillRect(layer.rect(), o.BrushColor);
+        if (o.PenStyle == psSolid) {
+            p.setPen(QPen(o.PenColor, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(0, 0, o.Width - 1, o.Height - 1));
+        }
+        return layer;
+    }
+    case iekBITMAP: {
+        if (!o.Bitmap || o.Bitmap->isNull()) return {};
+        QImage layer;
+        if (o.Bitmap->size() == QSize(o.Width, o.Height) &&
+            o.Bitmap->format() == QImage::Format_ARGB32_Premultiplied && !o.BitmapBorder) {
+            layer = *o.Bitmap; // shared, not copied
+        } else {
+            layer = QImage(o.Width, o.Height, QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(layer.rect(), *o.Bitmap);
+            if (o.BitmapBorder) {
+                p.setPen(QPen(o.PenColor, 1));
+                p.drawRect(QRect(0, 0, o.Width - 1, o.Height - 1));
+            }
+        }
+        return layer;
+    }
+    case iekTEXT: {
+        const int angle = ((o.Font.Angle % 360) + 360) % 360;
+        const bool across = angle == 90 || angle == 270;
+        const int fw = across ? o.Height : o.Width; // the frame as the text runs, before turning
+        const int fh = across ? o.Width : o.Height;
+        QImage frame(fw, fh, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        {
+            QPainter p(&frame);
+            if (o.BrushStyle == bsSolid) p.fillRect(frame.rect(), o.BrushColor);
+            const QFont font = MakeQFont(o.Font);
+            const QFontMetrics& fm = Metrics(o.Font);
+            const int advance = TextExtent(o.Font, o.Text).width();
+            int x = 0;
+            if (o.TextAlign == iejCenter)
+                x = (fw - advance) / 2;
+            else if (o.TextAlign == iejRight)
+                x = fw - advance;
+            if (o.TextBrushStyle == bsSolid) p.fillRect(QRect(x, 0, advance, fm.height()), o.TextBrushColor);
+            p.setFont(font);
+            p.setPen(o.Font.Color);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.drawText(x, fm.ascent(), o.Text);
+        }
+        if (angle == 0) return frame;
+        // Counter-clockwise on screen: Qt's y axis points down, so the angle turns negative.
+        return frame.transformed(QTransform().rotate(-angle));
+    }
+    case iekNONE:
+        break;
+    }
+    return {};
+}
+
+void TBitmapSurface::DrawObject(const TIEVObject& o) {
+    if (fBack.IsEmpty()) return;
+    const QImage layer = RenderObject(o);
+    if (layer.isNull()) return;
+    const QRect target(o.Left, o.Top, layer.width(), layer.height());
+    const QRect shadowArea =
+        target.adjusted(-kSoftShadowRadius, -kSoftShadowRadius, kSoftShadowRadius, kSoftShadowRadius)
+            .translated(kSoftShadowOffset, kSoftShadowOffset);
+    const QRect bounds(0, 0, fBack.Width(), fBack.Height());
+    if (!target.intersects(bounds) && !(o.SoftShadow && shadowArea.intersects(bounds))) return;
+    const int opacity = std::clamp(o.Transparency, 0, 255);
+    if (opacity == 0) return;
+    QPainter p(&fBack.Image());
+    p.setOpacity(opacity / 255.0);
+    if (!o.SoftShadow) {
+        p.drawImage(target.topLeft(), layer);
+        return;
+    }
+    // The object covers its own shadow, and the transparency applies to both together, so a see-through
+    // object does not show its shadow through itself.
+    const QRect whole = target.united(shadowArea);
+    QImage combined(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter c(&combined);
+        c.setCompositionMode(QPainter::CompositionMode_Source);
+        c.fillRect(combined.rect(), Qt::transparent);
+        c.drawImage(shadowArea.topLeft() - whole.topLeft(), MakeShadow(layer));
+        c.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        c.drawImage(target.topLeft() - whole.topLeft(), layer);
+    }
+    p.drawImage(whole.topLeft(), combined);
+}
+
+void TBitmapSurface::Reset(int width, int height, QColor fill) {
+    fBack.Allocate(std::max(width, 1), std::max(height, 1));
+    fBack.Fill(fill);
+}
+
+void TBitmapSurface::StretchDraw(const QRect& dest, const TIEBitmap& picture) {
+    if (fBack.IsEmpty() || picture.IsEmpty() || dest.width() < 1 || dest.height() < 1) return;
+    QPainter p(&fBack.Image());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(dest, picture.Image());
+}
+
+bool TImageVect::SetObjBitmapFromFile(const QString& path) {
+    fTemplate.Bitmap.reset();
+    const QFileInfo info(path);
+    if (!info.isFile()) return false;
+    TBitmapCache& cache = BitmapCache();
+    if (cache.image && cache.path == info.absoluteFilePath() && cache.modified == info.lastModified() &&
+        cache.size == info.size()) {
+        fTemplate.Bitmap = cache.image;
+        return true;
+    }
+    TImageIO io;
+    TIEBitmap loaded;
+    if (!io.LoadFromFile(path, loaded, nullptr)) return false;
+    auto image =
+        std::make_shared<QImage>(loaded.Image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    cache = TBitmapCache{info.absoluteFilePath(), info.lastModified(), info.size(), image};
+    fTemplate.Bitmap = std::move(image);
+    return true;
+}
+
+int TImageVect::AddNewObject() {
+    fObjects.push_back(fTemplate);
+    return int(fObjects.size()) - 1;
+}
+
+void TImageVect::CopyObjectToBack(int index) {
+    if (index < 0 || index >= ObjectsCount()) return;
+    fSurface.DrawObject(fObjects[size_t(index)]);
+}
+
+void TImageVect::RemoveObject(int index) {
+    if (index < 0 || index >= ObjectsCount()) return;
+    fObjects.erase(fObjects.begin() + index);
+}
