@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "widgets/TImageVect.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
+#include "widgets/TImageVect.h"
 
 namespace {
 

@@ -20,15 +20,15 @@
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
-#include "widgets/WindowModes.h"
 #include "player/PlayerSettings.h"
-#include "transitions/TransitionCatalogue.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideShow.h"
 #include "show/UnitTransitionList.h"
+#include "transitions/TransitionCatalogue.h"
+#include "widgets/WindowModes.h"
 
 using namespace SlidePackage;
 

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "platform/skins/TSkinData.h"
-#include "widgets/TImageView.h"
 #include "show/LangChanger.h"
 #include "show/SlidePackage.h"
 #include "show/SlideShow.h" // IsScreenSaverExitRequest, the ".scr" preview and configuration test
 #include "show/UnitSound.h"
+#include "widgets/TImageView.h"
 
 // Player-wide state.
 extern QStringList SlideList;     // one image entry per stored slide, in show order

@@ -24,13 +24,13 @@
 #include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
 #include "projects/TransitionNames.h"
-#include "ui_TFormProjectNew.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/SlideLine.h"
 #include "show/SlideShow.h"
-#include "viewer/Unit1.h"
 #include "show/UnitSound.h"
+#include "ui_TFormProjectNew.h"
+#include "viewer/Unit1.h"
 
 TFormProjectNew* FormProjectNew = nullptr;
 

@@ -20,9 +20,9 @@
 #include <memory>
 
 #include "platform/image/TImageIO.h"
-#include "widgets/TImageView.h"
 #include "projects/FilePanel.h"
 #include "projects/ProjectFile.h"
+#include "widgets/TImageView.h"
 
 namespace Ui {
 class TFormProjectNew;

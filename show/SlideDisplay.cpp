@@ -11,8 +11,8 @@
 #include "platform/core/Numeric.h"
 #include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageProc.h"
-#include "widgets/TImageView.h"
 #include "show/SettingsStore.h"
+#include "widgets/TImageView.h"
 
 uint8_t ChooseEffect(const QString& effectText, int settingsEffect, bool keepLoadedImage,
                      bool enableTransition, const std::function<int()>& randomEffect) {

@@ -9,8 +9,8 @@
 
 #include "platform/core/Application.h"
 #include "platform/media/MediaErrors.h"
-#include "ui_TFormSound.h"
 #include "show/SettingsStore.h"
+#include "ui_TFormSound.h"
 
 TFormSound* FormSound = nullptr;
 int TotalSoundLength = 0;

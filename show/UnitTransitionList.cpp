@@ -2,10 +2,10 @@
 #include "show/UnitTransitionList.h"
 
 #include "platform/core/Numeric.h"
-#include "transitions/TransitionCatalogue.h"
-#include "ui_TFormTransitionList.h"
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
+#include "transitions/TransitionCatalogue.h"
+#include "ui_TFormTransitionList.h"
 
 TFormTransitionList* FormTransitionList = nullptr;
 

@@ -10,9 +10,9 @@
 #include "projects/PackageWriter.h"
 #include "show/SettingsStore.h"
 #include "show/SlideShow.h"
-#include "viewer/Unit1.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/Unit1.h"
 
 namespace {
 // The product name run together, a hyphen and a fixed twelve-digit hexadecimal suffix.

@@ -26,9 +26,7 @@
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
-#include "widgets/WindowModes.h"
 #include "projects/UnitProject1.h"
-#include "ui_TFormMain.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
@@ -37,6 +35,8 @@
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "ui_TFormMain.h"
+#include "widgets/WindowModes.h"
 #include <QPixmap>
 
 TFormMain* FormMain = nullptr;

@@ -17,10 +17,10 @@
 #include "platform/image/TImageIO.h"
 #include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
-#include "widgets/TImageView.h"
-#include "transitions/TransitionCatalogue.h"
 #include "show/LangChanger.h"
 #include "show/SlideShow.h"
+#include "transitions/TransitionCatalogue.h"
+#include "widgets/TImageView.h"
 
 namespace Ui {
 class TFormMain;

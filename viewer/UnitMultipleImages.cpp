@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "ui_TFormMultipleImages.h"
 #include "show/SettingsStore.h"
+#include "ui_TFormMultipleImages.h"
 
 TFormMultipleImages* FormMultipleImages = nullptr;
 

@@ -14,9 +14,9 @@
 #include <QToolButton>
 
 #include "platform/core/Colors.h"
-#include "ui_TFormText.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
+#include "ui_TFormText.h"
 
 TFormText* FormText = nullptr;
 

@@ -12,9 +12,9 @@
 #include <QToolButton>
 
 #include "platform/image/TImageIO.h"
-#include "widgets/TImageView.h"
-#include "ui_TFormWatermark.h"
 #include "show/SettingsStore.h"
+#include "ui_TFormWatermark.h"
+#include "widgets/TImageView.h"
 
 TFormWatermark* FormWatermark = nullptr;
 

@@ -12,9 +12,9 @@
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "player/Unit1.h"
-#include "transitions/TIETransitionEffects.h"
 #include "show/SettingsStore.h"
 #include "show/UnitTransitionList.h"
+#include "transitions/TIETransitionEffects.h"
 
 using namespace SlidePackage;
 

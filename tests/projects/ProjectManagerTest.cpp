@@ -16,9 +16,9 @@
 #include "projects/LongJob.h"
 #include "projects/UnitProject1.h"
 #include "show/SettingsStore.h"
-#include "viewer/Unit1.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/Unit1.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -15,9 +15,9 @@
 #include "platform/core/Paths.h"
 #include "platform/media/MediaFiles.h"
 #include "show/SettingsStore.h"
-#include "viewer/Unit1.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/Unit1.h"
 
 namespace {
 class MainWindowTest : public ::testing::Test {

@@ -15,11 +15,11 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "widgets/TImageView.h"
 #include "show/SettingsStore.h"
 #include "viewer/UnitMultipleImages.h"
 #include "viewer/UnitText.h"
 #include "viewer/UnitWatermark.h"
+#include "widgets/TImageView.h"
 
 namespace {
 
