@@ -11,6 +11,15 @@ namespace {
 
 enum class TGlyph { Next, Prev, Thumb, Play, Pause };
 
+void Triangle(QPainter& p, QPointF a, QPointF b, QPointF c) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
 QImage Draw(TGlyph glyph, bool selected) {
     QImage img(26, 26, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -25,39 +34,21 @@ QImage Draw(TGlyph glyph, bool selected) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255));
     switch (glyph) {
-    case TGlyph::Next: { // a triangle against a bar: "to the next"
-        QPainterPath a;
-        a.moveTo(7, 6);
-        a.lineTo(15, 13);
-        a.lineTo(7, 20);
-        a.closeSubpath();
-        p.drawPath(a);
+    case TGlyph::Next: // a triangle against a bar: "to the next"
+        Triangle(p, {7, 6}, {15, 13}, {7, 20});
         p.drawRect(16, 6, 3, 15);
         break;
-    }
-    case TGlyph::Prev: {
-        QPainterPath a;
-        a.moveTo(19, 6);
-        a.lineTo(11, 13);
-        a.lineTo(19, 20);
-        a.closeSubpath();
-        p.drawPath(a);
+    case TGlyph::Prev:
+        Triangle(p, {19, 6}, {11, 13}, {19, 20});
         p.drawRect(7, 6, 3, 15);
         break;
-    }
     case TGlyph::Thumb:
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x) p.drawRect(6 + x * 5, 6 + y * 5, 4, 4);
         break;
-    case TGlyph::Play: {
-        QPainterPath a;
-        a.moveTo(9, 6);
-        a.lineTo(19, 13);
-        a.lineTo(9, 20);
-        a.closeSubpath();
-        p.drawPath(a);
+    case TGlyph::Play:
+        Triangle(p, {9, 6}, {19, 13}, {9, 20});
         break;
-    }
     case TGlyph::Pause:
         p.drawRect(8, 7, 4, 12);
         p.drawRect(14, 7, 4, 12);
