@@ -303,7 +303,10 @@ void TFormWebGallery::BtnOkClick() {
         preview->IEBitmap().Assign(picture);
         preview->Update();
     };
+    // Hidden, the dialog no longer holds the project manager still: it takes no input until the run ends.
+    fOwner->setEnabled(false);
     const TWebGalleryResult result = WriteWebGallery(slides, WebGalleryOutFolder, options, hooks);
+    fOwner->setEnabled(true);
     if (!result.Ok) {
         // A page that cannot be written ends the run: the reason is shown and no question follows.
         TApplication::ShowException(result.Error);

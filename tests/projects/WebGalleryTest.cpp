@@ -417,7 +417,7 @@ TEST_F(WebGalleryDialogTest, WebGalleryButton_StartWritesAsksAndOpens) {
     TProjectRow damaged;
     damaged.Path = fDir.path() + QStringLiteral("/src/damaged.png");
     project.SetRows({row, damaged});
-    bool sawDialog = false;
+    bool sawDialog = false, managerHeldStill = false;
     QTimer::singleShot(0, [&] {
         ASSERT_NE(FormWebGallery, nullptr);
         TFormWebGallery& d = *FormWebGallery;
@@ -428,10 +428,15 @@ TEST_F(WebGalleryDialogTest, WebGalleryButton_StartWritesAsksAndOpens) {
         d.CheckCustomColorClick();
         d.ColorBoxBack->SetSelected(0x00FF00); // stored although the box is disabled
         d.EditRow1->setValue(2);
+        // Fires while the run processes pending events.
+        QTimer::singleShot(0, [&] { managerHeldStill = !project.isEnabled() && !d.isVisible(); });
         d.BtnOk->click();
     });
+
     project.BitBtn1Click();
     EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(managerHeldStill);
+    EXPECT_TRUE(project.isEnabled());
     EXPECT_EQ(FormWebGallery, nullptr);
     EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join(u'\n').toStdString();
 
