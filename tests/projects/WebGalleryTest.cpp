@@ -235,7 +235,7 @@ TEST_F(WebGalleryRunTest, TableResized_SizesFromTheFullPictureAndPagesForEverySl
     SaveJpeg(Path("src/wide.jpg"), 1000, 500, QColor(200, 40, 10));
     SaveJpeg(Path("src/big.jpg"), 4000, 3000, QColor(10, 200, 40));
     SaveJpeg(Path("src/tall.png"), 500, 1000, QColor(10, 40, 200));
-    ASSERT_TRUE(WriteAll(Path("src/broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24)));
+    ASSERT_TRUE(WriteAll(Path("src/broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG")));
     const QStringList slides{Path("src/wide.jpg"), Path("src/big.jpg"),    Path("src/missing.jpg"),
                              Path("src/tall.png"), Path("src/broken.jpg"), Path("src/notes.txt")};
     TWebGalleryOptions o;
