@@ -182,9 +182,12 @@ bool AddFolderFiles(const QString& folder, const QString& masks, bool includeSub
 QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind kind, const QString& caption,
                                            const QString& text) {
     if (ProjectMessageHook) return ProjectMessageHook(kind, caption, text);
-    if (kind == TProjectMessageKind::Question)
-        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No);
-    return QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+    // Texts name files, which are shown as they are, never read as markup.
+    const bool question = kind == TProjectMessageKind::Question;
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
 }
 
 void ShowEmptyProjectMessage(QWidget* parent) {

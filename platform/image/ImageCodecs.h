@@ -59,5 +59,11 @@ bool LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out);
 // Encoders into memory; on failure why says what went wrong.
 bool EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString& why);
 bool EncodePng(const QImage& image, QByteArray& out, QString& why);
+bool EncodeGif(const QImage& image, QByteArray& out, QString& why);
+bool EncodeTga(const QImage& image, QByteArray& out, QString& why);
+bool EncodePcx(const QImage& image, QByteArray& out, QString& why);
+bool EncodeCur(const QImage& image, QByteArray& out, QString& why);
+// A JP2 file, or a bare code stream when codeStream is set.
+bool EncodeJpeg2000(const QImage& image, bool codeStream, QByteArray& out, QString& why);
 
 } // namespace ImageCodecs

@@ -275,22 +275,77 @@ bool TImageIO::LoadGifFrames(const QString& path, std::vector<TIEBitmap>& frames
     return false;
 }
 
+namespace {
+
+// Encodes by type; on failure why says what went wrong.
+bool EncodeByType(const QImage& image, TIOFileType type, int jpegQuality, QByteArray& out, QString& why) {
+    bool ok = false;
+    const char* qtFormat = nullptr;
+    switch (type) {
+    case ioJPEG:
+        ok = EncodeJpeg(image, jpegQuality, out, why);
+        break;
+    case ioPNG:
+        ok = EncodePng(image, out, why);
+        break;
+    case ioTIFF:
+        qtFormat = "tiff";
+        break;
+    case ioBMP:
+        qtFormat = "bmp";
+        break;
+    case ioPXM:
+        qtFormat = "ppm";
+        break;
+    case ioICO:
+        qtFormat = "ico";
+        break;
+    case ioGIF:
+        ok = EncodeGif(image, out, why);
+        break;
+    case ioTGA:
+        ok = EncodeTga(image, out, why);
+        break;
+    case ioPCX:
+        ok = EncodePcx(image, out, why);
+        break;
+    case ioCUR:
+        ok = EncodeCur(image, out, why);
+        break;
+    case ioJP2:
+    case ioJ2K:
+        ok = EncodeJpeg2000(image, type == ioJ2K, out, why);
+        break;
+    default:
+        why = QStringLiteral("this format cannot be written");
+        break;
+    }
+    if (qtFormat) {
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, qtFormat);
+        ok = writer.write(image);
+        if (!ok) why = writer.errorString();
+    }
+    return ok;
+}
+
+} // namespace
+
 bool TImageIO::SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality) {
     if (bitmap.IsEmpty()) {
         SetError(error, QStringLiteral("Cannot save \"%1\": the picture is empty.").arg(path));
         return false;
     }
     const TIOFileType type = FileTypeFromExtension(path);
-    if (type != ioJPEG && type != ioPNG) {
+    if (!CanEncode(type)) {
         SetError(error,
-                 QStringLiteral("Cannot save \"%1\": pictures are saved as JPEG or PNG only.").arg(path));
+                 QStringLiteral("Cannot save \"%1\": pictures of this type cannot be written.").arg(path));
         return false;
     }
     QByteArray encoded;
     QString why;
-    const bool ok = type == ioJPEG ? EncodeJpeg(bitmap.Image(), jpegQuality, encoded, why)
-                                   : EncodePng(bitmap.Image(), encoded, why);
-    if (!ok) {
+    if (!EncodeByType(bitmap.Image(), type, jpegQuality, encoded, why)) {
         SetError(error, QStringLiteral("Cannot save \"%1\": %2.").arg(path, why));
         return false;
     }
@@ -305,43 +360,12 @@ bool TImageIO::EncodeToMemory(const TIEBitmap& bitmap, TIOFileType type, QByteAr
         return false;
     }
     QString why;
-    bool ok = false;
-    const char* qtFormat = nullptr;
-    switch (type) {
-    case ioJPEG:
-        ok = EncodeJpeg(bitmap.Image(), jpegQuality, out, why);
-        break;
-    case ioPNG:
-        ok = EncodePng(bitmap.Image(), out, why);
-        break;
-    case ioTIFF:
-        qtFormat = "tiff";
-        break;
-    case ioBMP:
-        qtFormat = "bmp";
-        break;
-    case ioPXM:
-        qtFormat = "ppm";
-        break;
-    case ioICO:
-        qtFormat = "ico";
-        break;
-    default:
-        why = QStringLiteral("this format cannot be written");
-        break;
-    }
-    if (qtFormat) {
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, qtFormat);
-        ok = writer.write(bitmap.Image());
-        if (!ok) why = writer.errorString();
-    }
-    if (!ok) {
+    if (!EncodeByType(bitmap.Image(), type, jpegQuality, out, why)) {
         out.clear();
         SetError(error, QStringLiteral("Cannot encode the picture: %1.").arg(why));
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool TImageIO::CanEncode(TIOFileType type) {
@@ -350,6 +374,12 @@ bool TImageIO::CanEncode(TIOFileType type) {
     case ioPNG:
     case ioBMP:
     case ioPXM:
+    case ioGIF:
+    case ioTGA:
+    case ioPCX:
+    case ioCUR:
+    case ioJP2:
+    case ioJ2K:
         return true;
     case ioTIFF:
         return QImageWriter::supportedImageFormats().contains("tiff");

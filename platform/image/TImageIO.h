@@ -1,5 +1,5 @@
 // The image layer's file reader and writer: decodes pictures into a TIEBitmap (bounded, reduced while
-// decoding when a smaller picture is enough, EXIF orientation on request) and saves JPEG and PNG atomically.
+// decoding when a smaller picture is enough, EXIF orientation on request) and saves them atomically.
 #pragma once
 
 #include "platform/image/TIEBitmap.h"
@@ -82,12 +82,15 @@ public:
     static int ReadExifOrientation(const QString& path);
     static int ReadExifOrientation(const QByteArray& jpegData);
 
-    // Saves as JPEG (.jpg, .jpeg, .jpe) or PNG (.png) by the extension, through a temporary file renamed over
-    // the target, so a failed save leaves any earlier file as it was.
+    // Saves in the format the extension names (every type EncodeToMemory writes), through a temporary file
+    // renamed over the target, so a failed save leaves any earlier file as it was. Nothing written carries an
+    // EXIF orientation, so the picture is upright as saved.
     bool SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality = 90);
 
-    // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM or
-    // ICO (CanEncode tells which of them this system writes). On failure out is empty and error says why.
+    // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM,
+    // ICO, GIF (one frame, at most 256 colours, transparency kept), TGA, PCX, CUR (at most 256 x 256) or JPEG
+    // 2000 (lossless; a bare code stream for ioJ2K). CanEncode tells which of them this system writes. On
+    // failure out is empty and error says why.
     static bool EncodeToMemory(const TIEBitmap& bitmap, TIOFileType type, QByteArray& out, QString* error,
                                int jpegQuality = 90);
     static bool CanEncode(TIOFileType type);
