@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace ImageCodecs {
@@ -21,6 +22,8 @@ struct TSource {
     TDecodeBound bound;
     TIOParams& params;
     QString* error;
+    // Only the header is read: params are filled and out stays empty (readers that support it say so).
+    bool headerOnly = false;
 };
 
 QString DamagedText(const QString& path, const QString& why);
@@ -34,6 +37,9 @@ inline void SetError(QString* error, const QString& text) {
 // Windows ANSI code page the files of this kind were mostly written with.
 QString DecodeText(const QByteArray& bytes);
 
+// Orientation tag (1..8) of the first directory of an Exif TIFF block; 1 when absent or malformed.
+int OrientationFromTiff(const uint8_t* tiff, size_t size);
+
 // Checks a size read from a file header: a clear error and false when the picture is empty or over the
 // pixel limit.
 bool CheckSize(const TSource& src, qint64 w, qint64 h);
@@ -41,6 +47,17 @@ bool CheckSize(const TSource& src, qint64 w, qint64 h);
 // The smallest size a reduced decoding of a w x h picture may have under box and bound (see TDecodeBound); a
 // side of box that is 0 or less asks nothing of that side.
 QSize NeededSize(int w, int h, QSize box, TDecodeBound bound);
+
+// Runs work in a child process that shares only a zeroed memory block of the given size with this one, for
+// libraries that may crash on damaged data. True when the child ended normally and work returned true; the
+// caller reads the block in done, before it is unmapped. False (why says so) when the child crashed, was
+// stopped after a time limit, or the block or the child could not be made.
+bool RunIsolated(size_t bytes, const std::function<bool(uint8_t* block)>& work,
+                 const std::function<void(const uint8_t* block)>& done, QString& why);
+
+// The size a picture that scales freely while decoding (or a drawing) is made at: the smallest with the
+// picture's proportions that covers NeededSize, never above w x h; w x h itself when box asks nothing.
+QSize ScaledDecodeSize(int w, int h, QSize box, TDecodeBound bound);
 
 bool LoadJpeg(const TSource& src, TIEBitmap& out);
 bool LoadPng(const TSource& src, TIEBitmap& out);
@@ -53,6 +70,23 @@ bool LoadJpeg2000(const TSource& src, TIEBitmap& out);
 bool LoadTga(const TSource& src, TIEBitmap& out);
 bool LoadPcx(const TSource& src, TIEBitmap& out);
 bool LoadPnm(const TSource& src, TIEBitmap& out);
+// Every frame of a WebP composed onto its canvas, or only the first when frames is null (the frame count and
+// the first delay still go into params); a still WebP is one frame and decodes at reduced size when the
+// source's box allows. Honours headerOnly.
+bool LoadWebp(const TSource& src, TIEBitmap* first, std::vector<TIEBitmap>* frames,
+              std::vector<int>* delaysMs);
+// The primary picture of a HEIF file (or a large enough thumbnail of it), or the first frame of a sequence
+// that has no still picture. Honours headerOnly.
+bool LoadHeif(const TSource& src, TIEBitmap& out);
+// The first frame of an ISO media track (HEVC or AVC picture sequences without a still picture).
+bool LoadHeifSequence(const TSource& src, TIEBitmap& out);
+// Honours headerOnly.
+bool LoadJxr(const TSource& src, TIEBitmap& out);
+// Uncompressed and BC1 to BC3 surfaces, first mip level. Honours headerOnly.
+bool LoadDds(const TSource& src, TIEBitmap& out);
+// Metafiles are drawn on white at their own size, or at the size the box asks for. Both honour headerOnly.
+bool LoadWmf(const TSource& src, TIEBitmap& out);
+bool LoadEmf(const TSource& src, TIEBitmap& out);
 // BMP, DIB, RLE, ICO and CUR through Qt's readers; qtFormat names the reader ("bmp", "ico", "cur").
 bool LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out);
 
