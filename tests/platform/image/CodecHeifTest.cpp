@@ -117,9 +117,10 @@ TEST_F(CodecHeifTest, Thumbnail_UsedOnlyWhenItCoversTheRequest) {
     EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(512, 256));
 }
 
-// An HEVC picture sequence without a still picture, as a track in an ISO media file of the sequence brand.
-QByteArray Sequence(const QString& path, const QImage& picture, int frames) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx265");
+// A picture sequence without a still picture: a track in an ISO media file of the given brand.
+QByteArray Sequence(const QString& path, const QImage& picture, int frames, const char* encoderName,
+                    const char* brand) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
     if (!codec) return {};
     AVFormatContext* format = nullptr;
     avformat_alloc_output_context2(&format, nullptr, "mp4", QFile::encodeName(path).constData());
@@ -130,13 +131,12 @@ QByteArray Sequence(const QString& path, const QImage& picture, int frames) {
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->time_base = AVRational{1, 10};
     encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(encoder->priv_data, "x265-params", "log-level=none", 0);
     avcodec_open2(encoder, codec, nullptr);
     avcodec_parameters_from_context(stream->codecpar, encoder);
     stream->time_base = encoder->time_base;
     avio_open(&format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE);
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "brand", "msf1", 0);
+    av_dict_set(&options, "brand", brand, 0);
     const int written = avformat_write_header(format, &options);
     av_dict_free(&options);
     if (written < 0) return {};
@@ -184,14 +184,20 @@ QByteArray Sequence(const QString& path, const QImage& picture, int frames) {
 }
 
 TEST_F(CodecHeifTest, Sequence_WithoutStillShowsItsFirstFrame) {
-    const QString path = fDir.path() + "/s.heics";
-    if (Sequence(path, Quadrants(64, 48), 3).isEmpty()) GTEST_SKIP() << "no HEVC encoder in FFmpeg";
-    TIEBitmap b;
-    QString error;
-    ASSERT_TRUE(fIO.LoadFromFile(path, b, &error)) << error.toStdString();
-    EXPECT_EQ(fIO.Params.FileType, ioHEIF);
-    ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(64, 48));
-    ExpectCorners(b, {kTopLeft, kTopRight, kBottomLeft, kBottomRight});
+    struct TCase {
+        const char *name, *encoder, *brand;
+    };
+    for (const TCase& c : {TCase{"s.heics", "libx265", "msf1"}, TCase{"s.avcs", "libx264", "avcs"}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = fDir.path() + "/" + c.name;
+        if (Sequence(path, Quadrants(64, 48), 3, c.encoder, c.brand).isEmpty()) continue; // no such encoder
+        TIEBitmap b;
+        QString error;
+        ASSERT_TRUE(fIO.LoadFromFile(path, b, &error)) << error.toStdString();
+        EXPECT_EQ(fIO.Params.FileType, ioHEIF);
+        ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(64, 48));
+        ExpectCorners(b, {kTopLeft, kTopRight, kBottomLeft, kBottomRight});
+    }
 }
 
 } // namespace
