@@ -314,7 +314,8 @@ private:
 bool TEmfPlayer::Poly(uint32_t type, TRecord& r) {
     const bool small = type >= EMR_POLYBEZIER16;
     QPolygonF points;
-    if (!Points(r, 20, r.U32(16), small, points) || points.isEmpty()) return r.Ok();
+    // Bounds, the number of points, the points.
+    if (!Points(r, 28, r.U32(24), small, points) || points.isEmpty()) return r.Ok();
     const uint32_t base = small ? type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : type;
     QPainterPath path;
     const bool continues = base == EMR_POLYBEZIERTO || base == EMR_POLYLINETO;
@@ -355,15 +356,16 @@ bool TEmfPlayer::Poly(uint32_t type, TRecord& r) {
 bool TEmfPlayer::PolyPoly(uint32_t type, TRecord& r) {
     const bool small = type == EMR_POLYPOLYLINE16 || type == EMR_POLYPOLYGON16;
     const bool polygon = type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16;
-    const uint32_t polys = r.U32(16), total = r.U32(20);
-    if (!r.Fits(24, polys, 4)) return false;
-    const size_t pointsAt = 24 + size_t(polys) * 4;
+    // Bounds, the numbers of figures and of points, each figure's number of points, the points.
+    const uint32_t polys = r.U32(24), total = r.U32(28);
+    if (!r.Fits(32, polys, 4)) return false;
+    const size_t pointsAt = 32 + size_t(polys) * 4;
     QPolygonF points;
     if (!Points(r, pointsAt, total, small, points)) return false;
     QPainterPath path;
     uint64_t used = 0;
     for (uint32_t p = 0; p < polys; ++p) {
-        const uint32_t n = r.U32(24 + size_t(p) * 4);
+        const uint32_t n = r.U32(32 + size_t(p) * 4);
         if (used + n > total) return false;
         for (uint32_t k = 0; k < n; ++k) {
             const QPointF& pt = points[qsizetype(used + k)];

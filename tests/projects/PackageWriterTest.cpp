@@ -261,8 +261,10 @@ TEST_F(PackageWriterTest, OtherFormats_StoredAsPngOrJpegNamingTheirSource) {
     std::vector<TCase> cases = {
         {"a.webp", WebpStill(picture, true), ioWEBP, ioPNG},
         {"b.dds", dds, ioDDS, ioPNG},
-        {"c.emf", Emf(16, 12, EmfRecord(39, EmfParams({1, 0, ColorRef(0xffc83214u), 0})) +
-                                  EmfRecord(37, EmfParams({1})) + EmfRecord(43, EmfParams({-1, -1, 17, 13}))),
+        {"c.emf",
+         Emf(16, 12,
+             EmfRecord(39, EmfParams({1, 0, ColorRef(0xffc83214u), 0})) + EmfRecord(37, EmfParams({1})) +
+                 EmfRecord(43, EmfParams({-1, -1, 17, 13}))),
          ioEMF, ioPNG},
     };
     const QByteArray heic = Heic(picture);

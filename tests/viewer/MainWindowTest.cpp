@@ -11,11 +11,11 @@
 
 #include "TestFiles.h"
 #include "platform/core/Application.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
 #include "platform/image/FormatWriters.h"
 #include "platform/image/ImageTestUtil.h"
 #include "platform/image/JxrWriter.h"
-#include "platform/core/IniFile.h"
-#include "platform/core/Paths.h"
 #include "platform/media/MediaFiles.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
@@ -472,9 +472,9 @@ TEST_F(MainWindowTest, FolderOfEveryOtherPictureFormat_EverySlideShown) {
                      EmfRecord(39, EmfParams({1, 0, colour, 0})) + EmfRecord(37, EmfParams({1})) +
                          EmfRecord(37, EmfParams({0x80000008})) + EmfRecord(43, EmfParams({0, 0, 64, 48}))));
     put("f.wmf", Wmf(64, 48,
-                     WmfRecord(0x02FC, {0, int(colour & 0xffff), int(colour >> 16), 0}) + WmfRecord(0x012D, {0}) +
-                         WmfRecord(0x02FA, {5, 0, 0, 0, 0}) + WmfRecord(0x012D, {1}) +
-                         WmfRecord(0x041B, {720, 960, 0, 0}),
+                     WmfRecord(0x02FC, {0, int(colour & 0xffff), int(colour >> 16), 0}) +
+                         WmfRecord(0x012D, {0}) + WmfRecord(0x02FA, {5, 0, 0, 0, 0}) +
+                         WmfRecord(0x012D, {1}) + WmfRecord(0x041B, {720, 960, 0, 0}),
                      2));
     StoreOption("Enable Transition", "0");
     Start({folder.path()});

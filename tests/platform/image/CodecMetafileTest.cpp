@@ -120,6 +120,46 @@ TEST(CodecEmfTest, Records_DrawnWithStateClipAndTransforms) {
     EXPECT_LE(ColourDistance(b.Pixel(30, 5), kBlue), 2);
 }
 
+QByteArray Points16(std::initializer_list<int> xy) {
+    QByteArray out;
+    for (int v : xy) Put16(out, v);
+    while (out.size() % 4) out.append('\0');
+    return out;
+}
+
+TEST(CodecEmfTest, Figures_PolygonsLinesPathsAndPies) {
+    QByteArray r = Select(0x80000008);
+    // A filled triangle (16-bit points) and two squares of one figure list (32-bit points).
+    r += Brush(1, kGreen) + Select(1) +
+         EmfRecord(86, EmfParams({0, 0, 0, 0, 3}) + Points16({0, 0, 40, 0, 0, 40}));
+    r += Brush(2, kYellow) + Select(2) + EmfRecord(8, EmfParams({0,  0, 0,  0, 2,  8, 4,  4, 48, 0, 56, 0,
+                                                                 56, 8, 48, 8, 60, 0, 68, 0, 68, 8, 60, 8}));
+    // A path filled with the brush: a triangle in the top right corner.
+    r += Brush(3, kBlue) + Select(3) + EmfRecord(59, {}) + EmfRecord(27, EmfParams({72, 0})) +
+         EmfRecord(54, EmfParams({96, 0})) + EmfRecord(54, EmfParams({96, 24})) + EmfRecord(61, {}) +
+         EmfRecord(60, {}) + EmfRecord(62, EmfParams({0, 0, 0, 0}));
+    // A quarter pie, counter-clockwise from three o'clock to twelve.
+    r += Brush(4, kRed) + Select(4) + EmfRecord(47, EmfParams({48, 16, 80, 48, 80, 32, 64, 16}));
+    // A thick black line.
+    r += EmfRecord(38, EmfParams({5, 0, 4, 0, 0})) + Select(5) +
+         EmfRecord(87, EmfParams({0, 0, 0, 0, 2}) + Points16({0, 44, 40, 44}));
+    TImageIO io;
+    TIEBitmap b;
+    QString error;
+    ASSERT_TRUE(io.LoadFromMemory(Emf(96, 48, r), b, &error, {}, TDecodeBound::EachSide, "f.emf"))
+        << error.toStdString();
+    struct TSpot {
+        QPoint at;
+        uint32_t colour;
+    };
+    for (const TSpot& s : {TSpot{{5, 5}, kGreen}, TSpot{{35, 35}, 0xffffffffu}, TSpot{{52, 4}, kYellow},
+                           TSpot{{64, 4}, kYellow}, TSpot{{58, 4}, 0xffffffffu}, TSpot{{93, 3}, kBlue},
+                           TSpot{{74, 12}, 0xffffffffu}, TSpot{{70, 26}, kRed}, TSpot{{58, 38}, 0xffffffffu},
+                           TSpot{{20, 44}, 0xff000000u}})
+        EXPECT_LE(ColourDistance(b.Pixel(s.at.x(), s.at.y()), s.colour), 2)
+            << s.at.x() << "," << s.at.y() << std::hex << " " << b.Pixel(s.at.x(), s.at.y());
+}
+
 TEST(CodecEmfTest, MappingMode_WindowToViewport) {
     QByteArray r = EmfRecord(17, EmfParams({8})) + EmfRecord(9, EmfParams({1000, 1000})) +
                    EmfRecord(11, EmfParams({96, 48}));
@@ -144,7 +184,7 @@ TEST(CodecEmfTest, Damage_CutFileIsAnErrorBadRecordEndsTheDrawing) {
     // A record of an impossible length, and a polygon claiming more points than it holds: what came before
     // is shown, nothing after.
     for (const QByteArray& bad :
-         {QByteArray("\x03\0\0\0\x06\0\0\0", 8), EmfRecord(86, EmfParams({0, 0, 10, 10, 100000000}))}) {
+         {QByteArray("\x03\0\0\0\x06\0\0\0", 8), EmfRecord(86, EmfParams({0, 0, 10, 10, 100000000, 1}))}) {
         const QByteArray file = Emf(
             96, 48, Brush(1, kRed) + Select(1) + Rectangle(0, 0, 48, 48) + bad + Rectangle(48, 0, 96, 48));
         TIEBitmap b;
