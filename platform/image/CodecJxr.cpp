@@ -1,6 +1,6 @@
-// JPEG XR (HD Photo) through jxrlib, run in a child process: the decoder's own format converter turns
-// whatever the file stores into 8-bit blue, green, red (and alpha) rows; the picture's resolution pyramid
-// gives reduced decoding by powers of two.
+// JPEG XR (HD Photo) through jxrlib, run in the decoding helper program: the decoder's own format converter
+// turns whatever the file stores into 8-bit blue, green, red (and alpha) rows; the picture's resolution
+// pyramid gives reduced decoding by powers of two.
 #include "platform/image/ImageCodecs.h"
 
 #include <algorithm>
@@ -66,8 +66,10 @@ struct TJxrResult {
 constexpr size_t kPixelsAt = 64;
 static_assert(sizeof(TJxrResult) <= kPixelsAt);
 
-// Runs in the child: header, then (unless only the header is wanted) the pixels at reduced size.
-void Decode(const TSource& src, uint8_t* block) {
+} // namespace
+
+// Runs in the helper: header, then (unless only the header is wanted) the pixels at reduced size.
+void ImageCodecs::DecodeJxrInto(const TSource& src, uint8_t* block) {
     auto* result = reinterpret_cast<TJxrResult*>(block);
     result->status = TJxrResult::BadHeader;
     TJxrDecoder jxr;
@@ -134,8 +136,6 @@ void Decode(const TSource& src, uint8_t* block) {
     result->alpha = alpha;
 }
 
-} // namespace
-
 bool ImageCodecs::LoadJxr(const TSource& src, TIEBitmap& out) {
     auto damaged = [&](const QString& why) {
         SetError(src.error, DamagedText(src.path, why));
@@ -143,16 +143,12 @@ bool ImageCodecs::LoadJxr(const TSource& src, TIEBitmap& out) {
     };
     if (src.data.size() < 32) return damaged(QStringLiteral("the header is missing"));
     if (!StreamsInside(src.data)) return damaged(QStringLiteral("the data ends too early"));
-    // jxrlib reads damaged data out of bounds: it decodes in a child process whose crash is only a failure.
+    // jxrlib reads damaged data out of bounds: it decodes in the helper, whose crash is only a failure.
     TJxrResult result{};
     QImage picture;
     QString why;
     const bool finished = RunIsolated(
-        kPixelsAt + size_t(TImageIO::MaxPixels) * 4,
-        [&](uint8_t* block) {
-            Decode(src, block);
-            return true;
-        },
+        TIsolatedDecoder::Jxr, src, kPixelsAt + size_t(TImageIO::MaxPixels) * 4,
         [&](const uint8_t* block) {
             std::memcpy(&result, block, sizeof(result));
             if (result.status != TJxrResult::Decoded || src.headerOnly) return;

@@ -1,5 +1,6 @@
-// Windows metafiles through libwmf, run in a child process: the records are played by libwmf's raster device
-// at the size the caller needs (the picture's own size at 96 dots per inch at most) and laid on white.
+// Windows metafiles through libwmf, run in the decoding helper program: the records are played by libwmf's
+// raster device at the size the caller needs (the picture's own size at 96 dots per inch at most) and laid on
+// white.
 #include "platform/image/ImageCodecs.h"
 
 #include <algorithm>
@@ -30,8 +31,10 @@ struct TWmfApi {
     }
 };
 
-// Runs in the child: the frame and size, then (unless only the header is wanted) the drawing.
-void Play(const TSource& src, uint8_t* block) {
+} // namespace
+
+// Runs in the helper: the frame and size, then (unless only the header is wanted) the drawing.
+void ImageCodecs::PlayWmfInto(const TSource& src, uint8_t* block) {
     auto* result = reinterpret_cast<TWmfResult*>(block);
     result->status = TWmfResult::NoPlayer;
     wmfAPI_Options options{};
@@ -95,8 +98,6 @@ void Play(const TSource& src, uint8_t* block) {
     result->status = TWmfResult::Drawn;
 }
 
-} // namespace
-
 bool ImageCodecs::LoadWmf(const TSource& src, TIEBitmap& out) {
     auto damaged = [&](const QString& why) {
         SetError(src.error, DamagedText(src.path, why));
@@ -104,16 +105,12 @@ bool ImageCodecs::LoadWmf(const TSource& src, TIEBitmap& out) {
     };
     if (src.data.size() < 18) return damaged(QStringLiteral("the header is missing"));
     // libwmf is known to read damaged records out of bounds, and its raster device keeps process-wide font
-    // caches: each metafile plays in a child process of its own.
+    // caches: each metafile plays in the helper program.
     TWmfResult result{};
     QImage picture;
     QString why;
     const bool finished = RunIsolated(
-        kPixelsAt + size_t(TImageIO::MaxPixels) * 4,
-        [&](uint8_t* block) {
-            Play(src, block);
-            return true;
-        },
+        TIsolatedDecoder::Wmf, src, kPixelsAt + size_t(TImageIO::MaxPixels) * 4,
         [&](const uint8_t* block) {
             std::memcpy(&result, block, sizeof(result));
             if (result.status != TWmfResult::Drawn || src.headerOnly) return;

@@ -7,13 +7,8 @@
 #include <QImageReader>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace ImageCodecs;
 
@@ -63,40 +58,6 @@ QSize ImageCodecs::NeededSize(int w, int h, QSize box, TDecodeBound bound) {
     if (box.width() > 0) scale = std::min(scale, double(box.width()) / w);
     if (box.height() > 0) scale = std::min(scale, double(box.height()) / h);
     return QSize(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))));
-}
-
-bool ImageCodecs::RunIsolated(size_t bytes, const std::function<bool(uint8_t*)>& work,
-                              const std::function<void(const uint8_t*)>& done, QString& why) {
-    // Pages are taken only as the child writes them, so a block sized for the largest picture costs nothing
-    // until it is used.
-    void* block =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (block == MAP_FAILED) {
-        why = QStringLiteral("no memory for the decoder");
-        return false;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        // The child runs the library and nothing else: no Qt, no destructors, no exit handlers.
-        alarm(30);
-        _exit(work(static_cast<uint8_t*>(block)) ? 0 : 1);
-    }
-    bool ok = false;
-    if (child < 0) {
-        why = QStringLiteral("the decoder could not be started");
-    } else {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (ok)
-            done(static_cast<const uint8_t*>(block));
-        else
-            why = WIFSIGNALED(status) ? QStringLiteral("the decoder failed on the data")
-                                      : QStringLiteral("the compressed data is damaged");
-    }
-    munmap(block, bytes);
-    return ok;
 }
 
 QSize ImageCodecs::ScaledDecodeSize(int w, int h, QSize box, TDecodeBound bound) {

@@ -48,12 +48,20 @@ bool CheckSize(const TSource& src, qint64 w, qint64 h);
 // side of box that is 0 or less asks nothing of that side.
 QSize NeededSize(int w, int h, QSize box, TDecodeBound bound);
 
-// Runs work in a child process that shares only a zeroed memory block of the given size with this one, for
-// libraries that may crash on damaged data. True when the child ended normally and work returned true; the
-// caller reads the block in done, before it is unmapped. False (why says so) when the child crashed, was
-// stopped after a time limit, or the block or the child could not be made.
-bool RunIsolated(size_t bytes, const std::function<bool(uint8_t* block)>& work,
+// Decoders of libraries that may crash on damaged data run in the helper program "quorvane-decode" beside
+// the running program: a fresh process that gets the file and the request, and leaves its result in a zeroed
+// memory block of the given size shared with this process.
+enum class TIsolatedDecoder : int { Jxr = 1, Wmf = 2 };
+// True when the helper ended normally; the caller reads the block in done, before it is unmapped. False
+// (why says so) when the helper crashed, was stopped after a time limit, or could not be started.
+bool RunIsolated(TIsolatedDecoder decoder, const TSource& src, size_t bytes,
                  const std::function<void(const uint8_t* block)>& done, QString& why);
+// The helper's side: the decoders write their result into the block.
+void DecodeJxrInto(const TSource& src, uint8_t* block);
+void PlayWmfInto(const TSource& src, uint8_t* block);
+// The helper's main: arguments decoder, box width and height, bound, header only; the file on descriptor 3
+// and the block on descriptor 4.
+int IsolatedDecoderMain(int argc, char** argv);
 
 // The size a picture that scales freely while decoding (or a drawing) is made at: the smallest with the
 // picture's proportions that covers NeededSize, never above w x h; w x h itself when box asks nothing.
