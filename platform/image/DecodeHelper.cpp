@@ -2,6 +2,9 @@
 // from the program that asked (see IsolatedDecoder.cpp).
 #include "platform/image/ImageCodecs.h"
 
+#include <unistd.h>
+
 int main(int argc, char** argv) {
-    return ImageCodecs::IsolatedDecoderMain(argc, argv);
+    // The libraries' memory goes with the process: no exit handlers run (nor leak reports of what they keep).
+    _exit(ImageCodecs::IsolatedDecoderMain(argc, argv));
 }
