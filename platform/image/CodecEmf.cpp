@@ -877,10 +877,6 @@ bool TEmfPlayer::Play(uint32_t type, TRecord& r) {
     return true;
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 } // namespace
 
 bool ImageCodecs::LoadEmf(const TSource& src, TIEBitmap& out) {

@@ -55,23 +55,15 @@ int ReductionShift(const TSource& src, int w, int h) {
     return shift;
 }
 
-// What the decoding child leaves at the start of the shared block; the pixels (0xAARRGGBB) follow.
-struct TJxrResult {
-    enum TStatus : int32_t { Decoded, BadHeader, TooLarge, Unconvertible, BadData, NoMemory };
-    TStatus status;
-    int32_t width, height; // as stored
-    int32_t outWidth, outHeight;
-    int32_t alpha;
-};
-constexpr size_t kPixelsAt = 64;
-static_assert(sizeof(TJxrResult) <= kPixelsAt);
+// The helper's report (TIsolatedResult::status).
+enum TJxrStatus : int32_t { Decoded, BadHeader, TooLarge, Unconvertible, BadData, NoMemory };
 
 } // namespace
 
 // Runs in the helper: header, then (unless only the header is wanted) the pixels at reduced size.
 void ImageCodecs::DecodeJxrInto(const TSource& src, uint8_t* block) {
-    auto* result = reinterpret_cast<TJxrResult*>(block);
-    result->status = TJxrResult::BadHeader;
+    auto* result = reinterpret_cast<TIsolatedResult*>(block);
+    result->status = BadHeader;
     TJxrDecoder jxr;
     WMPStream* stream = nullptr;
     // The stream only reads; jxrlib's interface takes a mutable pointer.
@@ -88,10 +80,10 @@ void ImageCodecs::DecodeJxrInto(const TSource& src, uint8_t* block) {
     result->width = w;
     result->height = h;
     if (w <= 0 || h <= 0 || qint64(w) * h > TImageIO::MaxPixels) {
-        result->status = TJxrResult::TooLarge;
+        result->status = TooLarge;
         return;
     }
-    result->status = TJxrResult::Decoded;
+    result->status = Decoded;
     if (src.headerOnly) return;
 
     const int shift = ReductionShift(src, w, h);
@@ -106,7 +98,7 @@ void ImageCodecs::DecodeJxrInto(const TSource& src, uint8_t* block) {
     const PKPixelFormatGUID target = alpha ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR;
     if (Failed(PKCodecFactory_CreateFormatConverter(&jxr.converter)) ||
         Failed(jxr.converter->Initialize(jxr.converter, jxr.decoder, nullptr, target))) {
-        result->status = TJxrResult::Unconvertible;
+        result->status = Unconvertible;
         return;
     }
     const int channels = alpha ? 4 : 3;
@@ -116,15 +108,15 @@ void ImageCodecs::DecodeJxrInto(const TSource& src, uint8_t* block) {
     try {
         rows.resize(stride * (size_t(outH) + 16));
     } catch (const std::bad_alloc&) {
-        result->status = TJxrResult::NoMemory;
+        result->status = NoMemory;
         return;
     }
     const PKRect rect = {0, 0, outW, outH};
     if (Failed(jxr.converter->Copy(jxr.converter, &rect, rows.data(), U32(stride)))) {
-        result->status = TJxrResult::BadData;
+        result->status = BadData;
         return;
     }
-    auto* pixels = reinterpret_cast<uint32_t*>(block + kPixelsAt);
+    auto* pixels = reinterpret_cast<uint32_t*>(block + IsolatedPixelsAt);
     for (int y = 0; y < outH; ++y) {
         const U8* p = rows.data() + size_t(y) * stride;
         for (int x = 0; x < outW; ++x, p += channels)
@@ -144,42 +136,32 @@ bool ImageCodecs::LoadJxr(const TSource& src, TIEBitmap& out) {
     if (src.data.size() < 32) return damaged(QStringLiteral("the header is missing"));
     if (!StreamsInside(src.data)) return damaged(QStringLiteral("the data ends too early"));
     // jxrlib reads damaged data out of bounds: it decodes in the helper, whose crash is only a failure.
-    TJxrResult result{};
+    TIsolatedResult result{};
     QImage picture;
     QString why;
-    const bool finished = RunIsolated(
-        TIsolatedDecoder::Jxr, src, kPixelsAt + size_t(TImageIO::MaxPixels) * 4,
-        [&](const uint8_t* block) {
-            std::memcpy(&result, block, sizeof(result));
-            if (result.status != TJxrResult::Decoded || src.headerOnly) return;
-            picture = QImage(result.outWidth, result.outHeight,
-                             result.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            for (int y = 0; y < picture.height(); ++y)
-                std::memcpy(picture.scanLine(y), block + kPixelsAt + size_t(y) * size_t(picture.width()) * 4,
-                            size_t(picture.width()) * 4);
-        },
-        why);
-    if (!finished) return damaged(why);
+    if (!RunIsolated(TIsolatedDecoder::Jxr, src, result, picture, why)) return damaged(why);
     src.params.OriginalWidth = result.width;
     src.params.OriginalHeight = result.height;
     switch (result.status) {
-    case TJxrResult::Decoded:
+    case Decoded:
         break;
-    case TJxrResult::BadHeader:
+    case BadHeader:
         return damaged(QStringLiteral("the header is damaged"));
-    case TJxrResult::TooLarge:
+    case TooLarge:
         return CheckSize(src, result.width, result.height);
-    case TJxrResult::Unconvertible:
+    case Unconvertible:
         SetError(src.error,
                  QStringLiteral("The JPEG XR picture \"%1\" cannot be shown: its pixel format cannot "
                                 "be converted to 8-bit colour.")
                      .arg(src.path));
         return false;
-    case TJxrResult::BadData:
+    case BadData:
         return damaged(QStringLiteral("the compressed data is damaged"));
-    case TJxrResult::NoMemory:
+    case NoMemory:
         SetError(src.error, NoMemoryText(src.path, result.width, result.height));
         return false;
+    default:
+        return damaged(QStringLiteral("the decoder gave no answer"));
     }
     if (src.headerOnly) return true;
     if (picture.isNull()) {

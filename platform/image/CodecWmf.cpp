@@ -14,15 +14,8 @@ using namespace ImageCodecs;
 
 namespace {
 
-// What the playing child leaves at the start of the shared block; the pixels (0xAARRGGBB) follow.
-struct TWmfResult {
-    enum TStatus : int32_t { Drawn, NoPlayer, BadHeader, BadRecords, NoSize, TooLarge };
-    TStatus status;
-    int32_t width, height; // at 96 dots per inch
-    int32_t outWidth, outHeight;
-};
-constexpr size_t kPixelsAt = 64;
-static_assert(sizeof(TWmfResult) <= kPixelsAt);
+// The helper's report (TIsolatedResult::status); the size is the one at 96 dots per inch.
+enum TWmfStatus : int32_t { Drawn, NoPlayer, BadHeader, BadRecords, NoSize, TooLarge };
 
 struct TWmfApi {
     wmfAPI* api = nullptr;
@@ -35,8 +28,8 @@ struct TWmfApi {
 
 // Runs in the helper: the frame and size, then (unless only the header is wanted) the drawing.
 void ImageCodecs::PlayWmfInto(const TSource& src, uint8_t* block) {
-    auto* result = reinterpret_cast<TWmfResult*>(block);
-    result->status = TWmfResult::NoPlayer;
+    auto* result = reinterpret_cast<TIsolatedResult*>(block);
+    result->status = NoPlayer;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
     const unsigned long flags =
@@ -44,10 +37,10 @@ void ImageCodecs::PlayWmfInto(const TSource& src, uint8_t* block) {
     TWmfApi wmf;
     if (wmf_api_create(&wmf.api, flags, &options) != wmf_E_None || !wmf.api) return;
     std::vector<unsigned char> bytes(src.data.begin(), src.data.end());
-    result->status = TWmfResult::BadHeader;
+    result->status = BadHeader;
     if (wmf_mem_open(wmf.api, bytes.data(), long(bytes.size())) != wmf_E_None) return;
     wmfD_Rect bounds;
-    result->status = TWmfResult::BadRecords;
+    result->status = BadRecords;
     if (wmf_scan(wmf.api, 0, &bounds) != wmf_E_None) return;
     // The player works in points. A placeable metafile's frame is its header's box; other metafiles have
     // none, and what their records draw stands for it.
@@ -61,15 +54,15 @@ void ImageCodecs::PlayWmfInto(const TSource& src, uint8_t* block) {
         bounds.BR.y = std::max(placeable.Top, placeable.Bottom) * toPoints;
     }
     unsigned int naturalW = 0, naturalH = 0;
-    result->status = TWmfResult::NoSize;
+    result->status = NoSize;
     if (wmf_display_size(wmf.api, &naturalW, &naturalH, 96, 96) != wmf_E_None) return;
     result->width = int32_t(std::min<unsigned>(naturalW, INT32_MAX));
     result->height = int32_t(std::min<unsigned>(naturalH, INT32_MAX));
     if (naturalW == 0 || naturalH == 0 || qint64(naturalW) * naturalH > TImageIO::MaxPixels) {
-        result->status = TWmfResult::TooLarge;
+        result->status = TooLarge;
         return;
     }
-    result->status = TWmfResult::Drawn;
+    result->status = Drawn;
     if (src.headerOnly) return;
     const QSize size = ScaledDecodeSize(int(naturalW), int(naturalH), src.box, src.bound);
     wmf_gd_t* device = WMF_GD_GetData(wmf.api);
@@ -77,12 +70,12 @@ void ImageCodecs::PlayWmfInto(const TSource& src, uint8_t* block) {
     device->bbox = bounds;
     device->width = unsigned(size.width());
     device->height = unsigned(size.height());
-    result->status = TWmfResult::BadRecords;
+    result->status = BadRecords;
     if (wmf_play(wmf.api, 0, &bounds) != wmf_E_None || !device->gd_image) return;
     const int* pixels = wmf_gd_image_pixels(device->gd_image);
     if (!pixels) return;
     // The device's pixels carry a 7-bit transparency (0 opaque, 127 clear): laid over white.
-    auto* outPixels = reinterpret_cast<uint32_t*>(block + kPixelsAt);
+    auto* outPixels = reinterpret_cast<uint32_t*>(block + IsolatedPixelsAt);
     for (size_t i = 0; i < size_t(size.width()) * size_t(size.height()); ++i) {
         const uint32_t v = uint32_t(pixels[i]);
         const uint32_t clear = std::min<uint32_t>((v >> 24) & 0x7f, 127) * 255 / 127;
@@ -95,7 +88,7 @@ void ImageCodecs::PlayWmfInto(const TSource& src, uint8_t* block) {
     }
     result->outWidth = size.width();
     result->outHeight = size.height();
-    result->status = TWmfResult::Drawn;
+    result->status = Drawn;
 }
 
 bool ImageCodecs::LoadWmf(const TSource& src, TIEBitmap& out) {
@@ -106,36 +99,27 @@ bool ImageCodecs::LoadWmf(const TSource& src, TIEBitmap& out) {
     if (src.data.size() < 18) return damaged(QStringLiteral("the header is missing"));
     // libwmf is known to read damaged records out of bounds, and its raster device keeps process-wide font
     // caches: each metafile plays in the helper program.
-    TWmfResult result{};
+    TIsolatedResult result{};
     QImage picture;
     QString why;
-    const bool finished = RunIsolated(
-        TIsolatedDecoder::Wmf, src, kPixelsAt + size_t(TImageIO::MaxPixels) * 4,
-        [&](const uint8_t* block) {
-            std::memcpy(&result, block, sizeof(result));
-            if (result.status != TWmfResult::Drawn || src.headerOnly) return;
-            picture = QImage(result.outWidth, result.outHeight, QImage::Format_RGB32);
-            for (int y = 0; y < picture.height(); ++y)
-                std::memcpy(picture.scanLine(y), block + kPixelsAt + size_t(y) * size_t(picture.width()) * 4,
-                            size_t(picture.width()) * 4);
-        },
-        why);
-    if (!finished) return damaged(why);
+    if (!RunIsolated(TIsolatedDecoder::Wmf, src, result, picture, why)) return damaged(why);
     src.params.OriginalWidth = result.width;
     src.params.OriginalHeight = result.height;
     switch (result.status) {
-    case TWmfResult::Drawn:
+    case Drawn:
         break;
-    case TWmfResult::NoPlayer:
+    case NoPlayer:
         return damaged(QStringLiteral("the metafile player cannot be started"));
-    case TWmfResult::BadHeader:
+    case BadHeader:
         return damaged(QStringLiteral("the header is damaged"));
-    case TWmfResult::BadRecords:
+    case BadRecords:
         return damaged(QStringLiteral("the records are damaged"));
-    case TWmfResult::NoSize:
+    case NoSize:
         return damaged(QStringLiteral("the picture has no size"));
-    case TWmfResult::TooLarge:
+    case TooLarge:
         return CheckSize(src, result.width, result.height);
+    default:
+        return damaged(QStringLiteral("the decoder gave no answer"));
     }
     if (src.headerOnly) return true;
     if (picture.isNull()) {

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
-#include <functional>
 #include <vector>
 
 namespace ImageCodecs {
@@ -37,6 +36,14 @@ inline void SetError(QString* error, const QString& text) {
 // Windows ANSI code page the files of this kind were mostly written with.
 QString DecodeText(const QByteArray& bytes);
 
+// Little-endian numbers in file data.
+inline uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+inline uint32_t Le32(const uint8_t* p) {
+    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
+}
+
 // Orientation tag (1..8) of the first directory of an Exif TIFF block; 1 when absent or malformed.
 int OrientationFromTiff(const uint8_t* tiff, size_t size);
 
@@ -52,10 +59,20 @@ QSize NeededSize(int w, int h, QSize box, TDecodeBound bound);
 // the running program: a fresh process that gets the file and the request, and leaves its result in a zeroed
 // memory block of the given size shared with this process.
 enum class TIsolatedDecoder : int { Jxr = 1, Wmf = 2 };
-// True when the helper ended normally; the caller reads the block in done, before it is unmapped. False
-// (why says so) when the helper crashed, was stopped after a time limit, or could not be started.
-bool RunIsolated(TIsolatedDecoder decoder, const TSource& src, size_t bytes,
-                 const std::function<void(const uint8_t* block)>& done, QString& why);
+// What a decoder leaves at the start of the block; its pixels (0xAARRGGBB, outWidth per row) follow at
+// IsolatedPixelsAt.
+struct TIsolatedResult {
+    int32_t status;        // 0: decoded; else the decoder's own reason
+    int32_t width, height; // as stored
+    int32_t outWidth, outHeight;
+    int32_t alpha;
+};
+constexpr size_t IsolatedPixelsAt = 64;
+// True when the helper ended normally: result is its report and, when it decoded pixels, picture holds
+// them. False (why says so) when the helper crashed, was stopped after a time limit, or could not be
+// started.
+bool RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result, QImage& picture,
+                 QString& why);
 // The helper's side: the decoders write their result into the block.
 void DecodeJxrInto(const TSource& src, uint8_t* block);
 void PlayWmfInto(const TSource& src, uint8_t* block);

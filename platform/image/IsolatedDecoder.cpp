@@ -51,8 +51,9 @@ bool MemoryFile(TFd& out, const char* name, size_t size, const QByteArray* data)
 
 } // namespace
 
-bool ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, size_t bytes,
-                              const std::function<void(const uint8_t*)>& done, QString& why) {
+bool ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result,
+                              QImage& picture, QString& why) {
+    const size_t bytes = IsolatedPixelsAt + size_t(TImageIO::MaxPixels) * 4;
     TFd file, block;
     // Pages of the block are taken only as the helper writes them: a block sized for the largest picture
     // costs nothing until it is used.
@@ -96,7 +97,15 @@ bool ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, size
         why = QStringLiteral("no memory for the decoder");
         return false;
     }
-    done(static_cast<const uint8_t*>(shared));
+    const auto* report = static_cast<const uint8_t*>(shared);
+    std::memcpy(&result, report, sizeof(result));
+    const qint64 w = result.outWidth, h = result.outHeight;
+    if (result.status == 0 && w > 0 && h > 0 && w * h <= TImageIO::MaxPixels) {
+        picture = QImage(int(w), int(h), result.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            std::memcpy(picture.scanLine(y), report + IsolatedPixelsAt + size_t(y) * size_t(w) * 4,
+                        size_t(w) * 4);
+    }
     munmap(shared, bytes);
     return true;
 }

@@ -49,18 +49,11 @@ void ExpectCorners(const TIEBitmap& b, std::initializer_list<QRgb> expected) {
     }
 }
 
-class CodecHeifTest : public ::testing::Test {
+class CodecHeifTest : public TPictureFileTest {
 protected:
     void SetUp() override {
         if (FormatWriters::Heic(Quadrants(16, 16)).isEmpty()) GTEST_SKIP() << "libheif has no HEVC encoder";
     }
-    QString Write(const QString& name, const QByteArray& data) {
-        const QString path = fDir.path() + "/" + name;
-        EXPECT_TRUE(WriteAll(path, data));
-        return path;
-    }
-    QTemporaryDir fDir;
-    TImageIO fIO;
 };
 
 TEST_F(CodecHeifTest, Still_SizeAndColours) {

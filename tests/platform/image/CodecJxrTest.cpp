@@ -12,11 +12,7 @@ using namespace ImageTest;
 
 namespace {
 
-class CodecJxrTest : public ::testing::Test {
-protected:
-    QTemporaryDir fDir;
-    TImageIO fIO;
-};
+using CodecJxrTest = TPictureFileTest;
 
 TEST_F(CodecJxrTest, Lossless_ExactColours) {
     const QString path = fDir.path() + "/c.jxr";

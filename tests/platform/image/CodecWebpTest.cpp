@@ -12,16 +12,7 @@ using namespace ImageTest;
 
 namespace {
 
-class CodecWebpTest : public ::testing::Test {
-protected:
-    QString Write(const QString& name, const QByteArray& data) {
-        const QString path = fDir.path() + "/" + name;
-        EXPECT_TRUE(WriteAll(path, data));
-        return path;
-    }
-    QTemporaryDir fDir;
-    TImageIO fIO;
-};
+using CodecWebpTest = TPictureFileTest;
 
 TEST_F(CodecWebpTest, Still_LosslessExactLossyClose) {
     const TIEBitmap source = CoordBitmap(21, 13);

@@ -5,6 +5,7 @@
 #include "FormatWriters.h"
 #include "JxrWriter.h"
 #include "TestGif.h"
+#include "platform/image/ImageCodecs.h"
 #include "platform/image/ImageTestUtil.h"
 
 #include <QFileInfo>
@@ -585,6 +586,47 @@ TEST_F(ImageFormatsTest, NewFormats_CutFilesSayWhy) {
         EXPECT_TRUE(error.contains("damaged or incomplete"))
             << sample.toStdString() << ": " << error.toStdString();
         EXPECT_TRUE(b.IsEmpty());
+    }
+}
+
+// Reading only the header gives the stored size without decoding a pixel.
+TEST_F(ImageFormatsTest, NewFormats_HeaderOnlyReadsGiveTheSizeAndNoPixels) {
+    for (const QString& sample : WriteNewFormatSamples()) {
+        SCOPED_TRACE(sample.toStdString());
+        TIEBitmap whole;
+        ASSERT_TRUE(fIO.LoadFromFile(sample, whole, nullptr));
+        const QByteArray data = ReadAll(sample);
+        TIOParams params;
+        QString error;
+        ImageCodecs::TSource src{sample, data, QSize(), TDecodeBound::EachSide, params, &error};
+        src.headerOnly = true;
+        TIEBitmap out;
+        bool ok = false;
+        switch (TImageIO::FileTypeFromContent(data.left(64))) {
+        case ioWEBP:
+            ok = ImageCodecs::LoadWebp(src, &out, nullptr, nullptr);
+            break;
+        case ioHEIF:
+            ok = ImageCodecs::LoadHeif(src, out);
+            break;
+        case ioJXR:
+            ok = ImageCodecs::LoadJxr(src, out);
+            break;
+        case ioDDS:
+            ok = ImageCodecs::LoadDds(src, out);
+            break;
+        case ioWMF:
+            ok = ImageCodecs::LoadWmf(src, out);
+            break;
+        case ioEMF:
+            ok = ImageCodecs::LoadEmf(src, out);
+            break;
+        default:
+            FAIL() << "not recognised";
+        }
+        EXPECT_TRUE(ok) << error.toStdString();
+        EXPECT_TRUE(out.IsEmpty());
+        EXPECT_EQ(QSize(params.OriginalWidth, params.OriginalHeight), QSize(whole.Width(), whole.Height()));
     }
 }
 
