@@ -123,14 +123,25 @@ struct TChannel {
     uint32_t max;
     explicit TChannel(uint32_t m) : mask(m), shift(m ? std::countr_zero(m) : 0), max(m ? m >> shift : 1) {}
     uint32_t operator()(uint32_t v) const {
-        return uint32_t((uint64_t((v & mask) >> shift) * 255u + max / 2) / max);
+        const uint32_t c = (v & mask) >> shift;
+        return max == 255 ? c : uint32_t((uint64_t(c) * 255u + max / 2) / max);
     }
 };
 
 void DecodeMasks(const uint8_t* data, const TDdsFormat& f, QImage& image) {
-    const TChannel r(f.r), g(f.g), b(f.b), a(f.a);
     const int bytes = f.bits / 8;
     const size_t pitch = size_t(image.width()) * size_t(bytes);
+    // The common layout is the picture's own: rows are copied, opaque ones get their alpha set.
+    if (f.bits == 32 && f.r == 0xff0000 && f.g == 0xff00 && f.b == 0xff && (f.a == 0 || f.a == 0xff000000u)) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+            std::memcpy(row, data + size_t(y) * pitch, pitch);
+            if (!f.a)
+                for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
+        }
+        return;
+    }
+    const TChannel r(f.r), g(f.g), b(f.b), a(f.a);
     for (int y = 0; y < image.height(); ++y) {
         const uint8_t* p = data + size_t(y) * pitch;
         auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
@@ -250,7 +261,8 @@ bool ImageCodecs::LoadDds(const TSource& src, TIEBitmap& out) {
                                 : uint64_t((w + 3) / 4) * ((h + 3) / 4) * (f.kind == TDdsKind::Bc1 ? 8 : 16);
     if (f.dataStart + needed > size) return damaged(QStringLiteral("the pixel data ends too early"));
     if (src.headerOnly) return true;
-    QImage image(int(w), int(h), QImage::Format_ARGB32);
+    const bool opaqueMasks = f.kind == TDdsKind::Masks && f.a == 0;
+    QImage image(int(w), int(h), opaqueMasks ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (image.isNull()) {
         SetError(src.error, NoMemoryText(src.path, w, h));
         return false;
@@ -262,7 +274,12 @@ bool ImageCodecs::LoadDds(const TSource& src, TIEBitmap& out) {
     } else {
         translucent = DecodeBlocks(d + f.dataStart, f.kind, image);
     }
-    if (f.premultiplied) image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    out.Image() = image.convertToFormat(translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (f.premultiplied) {
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        image = image.convertToFormat(translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    } else if (!translucent) {
+        image.reinterpretAsFormat(QImage::Format_RGB32); // every alpha is 255 already
+    }
+    out.Image() = std::move(image);
     return true;
 }
