@@ -783,7 +783,7 @@ bool TEmfPlayer::Play(uint32_t type, TRecord& r) {
         return true;
     }
     case EMR_CREATEDIBPATTERNBRUSHPT: {
-        // A pattern brush is drawn as the average of nothing known: a mid grey keeps shapes visible.
+        // The pattern's bitmap is not drawn: a mid grey keeps the shapes it fills visible.
         const uint32_t index = r.U32(8);
         if (r.Ok() && index < fObjects.size()) fObjects[index] = QBrush(QColor(128, 128, 128));
         return r.Ok();

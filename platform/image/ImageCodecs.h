@@ -57,7 +57,7 @@ QSize NeededSize(int w, int h, QSize box, TDecodeBound bound);
 
 // Decoders of libraries that may crash on damaged data run in the helper program "quorvane-decode" beside
 // the running program: a fresh process that gets the file and the request, and leaves its result in a zeroed
-// memory block of the given size shared with this process.
+// memory block shared with this process.
 enum class TIsolatedDecoder : int { Jxr = 1, Wmf = 2 };
 // What a decoder leaves at the start of the block; its pixels (0xAARRGGBB, outWidth per row) follow at
 // IsolatedPixelsAt.

@@ -81,7 +81,7 @@ public:
 
     // Every frame of an animated GIF or WebP as it is shown in turn (each composed onto the picture's full
     // area), with the time each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as
-    // browsers show it. When the file is cut off after some complete frames, those frames are returned.
+    // browsers show it. When a GIF is cut off after some complete frames, those frames are returned.
     bool LoadAnimationFrames(const QString& path, std::vector<TIEBitmap>& frames, std::vector<int>& delaysMs,
                              QString* error);
     // True for the formats LoadAnimationFrames plays.
