@@ -215,7 +215,10 @@ bool MakeRecord(const QString& path, TIEBitmap& bitmap, TRecord& record, QString
     }
     const TIOFileType sourceType = io.Params.FileType;
     // Formats this system cannot write are kept losslessly as PNG; the record still names the source type.
-    const TIOFileType encodedType = TImageIO::CanEncode(sourceType) ? sourceType : ioPNG;
+    // HEIF photos, lossy already, are kept as JPEG (PNG would be many times their size).
+    const TIOFileType encodedType = TImageIO::CanEncode(sourceType)              ? sourceType
+                                    : sourceType == ioHEIF && !bitmap.HasAlpha() ? ioJPEG
+                                                                                 : ioPNG;
     QByteArray encoded;
     if (!TImageIO::EncodeToMemory(bitmap, encodedType, encoded, &why)) {
         error = QStringLiteral("Cannot store \"%1\": %2").arg(path, why);

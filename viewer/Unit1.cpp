@@ -828,7 +828,8 @@ void TFormMain::ShowSlide() {
             ImageView1->IEBitmap() = fUnrotated;
         }
         // 9.
-        AnimatedGifSlide = ext == QLatin1String(".gif") && fLoadedParams.GIF_ImageCount >= 2;
+        const bool animationFile = ext == QLatin1String(".gif") || ext == QLatin1String(".webp");
+        AnimatedGifSlide = animationFile && fLoadedParams.GIF_ImageCount >= 2;
         VideoSlide = isVideo;
         // 10.
         if (FirstDisplay) ImageView1->Update();
@@ -873,7 +874,7 @@ void TFormMain::ShowSlide() {
             ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
         // Without a transition no end event comes: videos and animations start here, once this display has
         // finished (so the show state set below does not undo the animation's timing).
-        if (!runs && (isVideo || ext == QLatin1String(".gif"))) {
+        if (!runs && (isVideo || animationFile)) {
             const int index = CurrentSlideIndex;
             QMetaObject::invokeMethod(
                 this,

@@ -13,6 +13,9 @@
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/image/FormatWriters.h"
+#include "platform/image/ImageTestUtil.h"
+#include "platform/image/JxrWriter.h"
 #include "platform/media/MediaFiles.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
@@ -441,6 +444,57 @@ TEST_F(MainWindowTest, AnimatedPictureRunsOnePassOfItsFrames) {
     EXPECT_FALSE(VideoSlide);
     // The show waits for one pass of the animation: three frames of 100 ms.
     EXPECT_EQ(fMain->Timer1->interval(), 300);
+}
+
+// A folder holding one picture of every format read through a library or our own player: each slide shows
+// its picture, and the animated WebP runs one pass of its frames like a GIF.
+TEST_F(MainWindowTest, FolderOfEveryOtherPictureFormat_EverySlideShown) {
+    using namespace FormatWriters;
+    const QRgb red = 0xffc83214u, blue = 0xff1e8cdcu;
+    QImage picture(64, 48, QImage::Format_RGB32), second(64, 48, QImage::Format_RGB32);
+    picture.fill(red);
+    second.fill(blue);
+    const QByteArray heic = Heic(picture);
+    if (heic.isEmpty()) GTEST_SKIP() << "libheif has no HEVC encoder";
+    QTemporaryDir folder;
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        ASSERT_TRUE(WriteAll(folder.path() + "/" + name, bytes));
+    };
+    put("a.webp", WebpAnimation({picture, second}, {150, 250}));
+    // The HEIF family: stills under every extension the masks name (sequences have their own tests).
+    for (const char* ext : {"heic", "heif", "heics", "heifs", "avcs"}) put(QString("b.") + ext, heic);
+    for (const char* ext : {"wdp", "jxr", "hdp"}) ASSERT_TRUE(WriteJxr(folder.path() + "/c." + ext, picture));
+    QByteArray dds = DdsHeader(64, 48, 0x40, nullptr, 32, 0xff0000, 0xff00, 0xff);
+    for (int i = 0; i < 64 * 48; ++i) Put32(dds, red & 0xffffff);
+    put("d.dds", dds);
+    const uint32_t colour = ColorRef(red);
+    put("e.emf", Emf(64, 48,
+                     EmfRecord(39, EmfParams({1, 0, colour, 0})) + EmfRecord(37, EmfParams({1})) +
+                         EmfRecord(37, EmfParams({0x80000008})) + EmfRecord(43, EmfParams({0, 0, 64, 48}))));
+    put("f.wmf", Wmf(64, 48,
+                     WmfRecord(0x02FC, {0, int(colour & 0xffff), int(colour >> 16), 0}) +
+                         WmfRecord(0x012D, {0}) + WmfRecord(0x02FA, {5, 0, 0, 0, 0}) +
+                         WmfRecord(0x012D, {1}) + WmfRecord(0x041B, {720, 960, 0, 0}),
+                     2));
+    StoreOption("Enable Transition", "0");
+    Start({folder.path()});
+    ASSERT_EQ(SlideList.size(), 12);
+    for (int i = 0; i < SlideList.size(); ++i) {
+        ASSERT_EQ(CurrentSlideIndex, i);
+        SCOPED_TRACE(CurrentSlidePath.toStdString());
+        const TIEBitmap& shown = fMain->ImageView1->IEBitmap();
+        ASSERT_EQ(QSize(shown.Width(), shown.Height()), QSize(64, 48));
+        EXPECT_LE(ImageTest::ColourDistance(shown.Pixel(32, 24), red), 12);
+        EXPECT_FALSE(fMain->windowTitle().contains("NOT FOUND"));
+        EXPECT_EQ(AnimatedGifSlide, i == 0);
+        if (i == 0) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(fMain->DShow->GraphCreated()) << fMain->DShow->LastError().toStdString();
+        }
+        fMain->ButtonRightClick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
 }
 } // namespace
 

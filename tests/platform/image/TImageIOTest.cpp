@@ -281,7 +281,7 @@ TEST_F(TImageIOTest, IsKnownReadFormat_ByLowerCasedExtension) {
     };
     const TCase cases[] = {{"a.jpg", true},  {"b.JPEG", true}, {"c.Jpe", true},     {"d.png", true},
                            {"e.avi", false}, {"f.mp4", false}, {"g.mkv", false},    {"h", false},
-                           {"i.wmf", false}, {"j.emf", false}, {"dir.png/k", false}};
+                           {"i.WMF", true},  {"j.emf", true},  {"dir.png/k", false}};
     for (const TCase& c : cases) EXPECT_EQ(TImageIO::IsKnownReadFormat(c.path), c.known) << c.path;
 }
 
