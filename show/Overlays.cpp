@@ -13,6 +13,7 @@
 #include "platform/core/FontStyles.h"
 #include "platform/core/Numeric.h"
 #include "platform/image/TImageCaptions.h"
+#include "platform/skins/TSkinData.h"
 #include "show/SettingsStore.h"
 
 QString ReadIptcCaption(const QString& path, const TIOParams& params) {
@@ -47,6 +48,8 @@ void StyleCaptionBar(QLabel* label, QWidget* bar, const TSettings& settings) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ColorToQColor(settings.CaptionColor));
     label->setPalette(palette);
+    // The caption's own colour is a setting of its own: applying a skin must not paint over it.
+    label->setProperty("tag", TSkinData::DisableTag);
     label->setFixedHeight(settings.CaptionFontSize * 2 + 8);
     bar->setFixedHeight(settings.CaptionFontSize * 2 + 10);
 }

@@ -71,6 +71,8 @@ float ViewAspectRatio = 1.0f;
 namespace {
 const QString kStopText = QStringLiteral("Stop");
 const QString kStartText = QStringLiteral("Start");
+// How long the status bar tells of a slide that was passed over.
+constexpr int kSlideMessageMs = 15000;
 
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
@@ -376,14 +378,19 @@ void TFormMain::StartFromCommandLine() {
         Timer1->stop();
         ClearSlideList();
         OpenedPath = fArgs.first();
-        if (IsListFile(OpenedPath)) {
+        const bool listFile = IsListFile(OpenedPath);
+        if (listFile) {
             TListFileContent content;
-            if (!ReadListFileOrReport(OpenedPath, content)) return;
+            if (!ReadListFileOrReport(OpenedPath, content)) {
+                EndEmptyUnattendedShow();
+                return;
+            }
             // Sound files keep their letter case: a lower-cased path does not exist on Linux. One that cannot
             // be opened is reported and left out; the slides still open.
             for (const QString& sound : content.sounds) FormSound->AddSoundLine(sound);
             for (const QString& line : content.slides)
                 if (TImageIO::IsKnownReadFormat(ListLineField(line, 0))) SlideList << line;
+            DropListOfMissingFiles();
             if (SlideList.isEmpty()) {
                 CurrentSlideIndex = -1;
             } else {
@@ -404,8 +411,12 @@ void TFormMain::StartFromCommandLine() {
         }
         if (!SlideList.isEmpty()) EnableNavigation();
         // Only the "/title=" switch standing first hides the path, not a path that happens to contain it.
-        if (fArgs.first().toLower().startsWith(QLatin1String("/title="))) OpenedPath.clear();
+        const bool titleFirst = fArgs.first().toLower().startsWith(QLatin1String("/title="));
+        if (titleFirst) OpenedPath.clear();
         SetCaption(OpenedPath);
+        // A switch standing first is not a path the user asked to open.
+        if (SlideList.isEmpty() && !IsSwitchArgument(fArgs.first()))
+            ReportNothingToShow(fArgs.first(), listFile);
         if (Settings.FolderMonitor)
             WatchFolder(OpenedPath);
         else if (!FolderMonitor1->directories().isEmpty())
@@ -456,6 +467,39 @@ void TFormMain::StartFromCommandLine() {
     raise();
     activateWindow();
     ImageView1->setFocus();
+    if (SlideList.isEmpty()) EndEmptyUnattendedShow();
+}
+
+void TFormMain::EndEmptyUnattendedShow() {
+    // A show started to run and end by itself ("/start /exit") with nothing to show ends at once.
+    if (ExitAtEndSwitch && Settings.Timed)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormMain::ReportInCaption(const QString& caption, const QString& status, int statusTimeoutMs) {
+    // Said in the caption and the status bar, never in a box: an unattended show must not stop on a message.
+    SetWindowCaption(caption);
+    PromptBar1->showMessage(status, statusTimeoutMs);
+}
+
+void TFormMain::DropListOfMissingFiles() {
+    // A list none of whose files is there has nothing to show; one missing file among others is told when
+    // its turn comes.
+    for (const QString& line : SlideList)
+        if (QFileInfo::exists(ListLineField(line, 0))) return;
+    SlideList.clear();
+}
+
+void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
+    QString text;
+    if (!QFileInfo::exists(path))
+        text = QStringLiteral("The file or folder does not exist:");
+    else if (listFile)
+        text = QStringLiteral("The list file holds no picture that can be shown:");
+    else
+        text = QStringLiteral("The folder holds no pictures:");
+    text = LangChanger1.TranslateMessage(text) + QLatin1Char(' ') + path;
+    ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, text), text);
 }
 
 void TFormMain::WatchFolder(const QString& path) {
@@ -515,6 +559,7 @@ void TFormMain::ButtonOpenClick() {
     const bool wasEnabled = Timer1->isActive();
     Timer1->stop();
     CurrentRotation.clear();
+    ImageView1->AbortTransition();
     QString chosen;
     bool ok;
     if (OpenFolderDialogHook) {
@@ -529,13 +574,16 @@ void TFormMain::ButtonOpenClick() {
     }
     ClearSlideList();
     CurrentTrack = -1;
+    PromptBar1->clearMessage();
     if (!chosen.isEmpty()) OpenedPath = chosen;
     Settings.LastFolder = OpenedPath;
-    if (IsListFile(OpenedPath)) {
+    const bool listFile = IsListFile(OpenedPath);
+    if (listFile) {
         TListFileContent content;
         if (!ReadListFileOrReport(OpenedPath, content)) return;
         for (const QString& line : content.slides)
             if (IsShowableFile(ListLineField(line, 0))) SlideList << line;
+        DropListOfMissingFiles();
         FirstSlideRule();
     } else {
         if (Settings.FolderMonitor) {
@@ -553,6 +601,7 @@ void TFormMain::ButtonOpenClick() {
     }
     if (!SlideList.isEmpty()) EnableNavigation();
     if (!Settings.ImagesPerSlide) SetCaption(OpenedPath);
+    if (SlideList.isEmpty()) ReportNothingToShow(OpenedPath, listFile);
 }
 
 void TFormMain::StopShowAtEnd() {
@@ -619,6 +668,8 @@ void TFormMain::UpdateShowState() {
             Timer1->stop();
         }
     }
+    // The play list starts with the first show state after it was reset, and a one-track list replays here.
+    if (FormSound) FormSound->UpdateShowStateMusic();
 }
 
 void TFormMain::Timer1Timer() {
@@ -817,8 +868,10 @@ void TFormMain::ShowSlide() {
                 fLoadedIOParams = {};
             } else if (!LoadSlidePicture(CurrentSlidePath, &error)) {
                 // A damaged picture is passed over like a busy one; the caption says what happened.
-                SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath +
-                                 QStringLiteral(" is NOT FOUND"));
+                const QString text = QStringLiteral(" File ") + CurrentSlidePath + QLatin1Char(' ') +
+                                     LangChanger1.TranslateMessage(QStringLiteral("cannot be read")) +
+                                     QStringLiteral(": ") + error;
+                ReportInCaption(text, text.trimmed(), kSlideMessageMs);
                 VideoSlide = AnimatedGifSlide = false;
                 PassOverBusySlide();
                 return;
@@ -1382,9 +1435,12 @@ bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& cont
         content = ReadListFile(path);
         return true;
     } catch (const EQuorvaneError& e) {
-        // The list stays empty and nothing else changes.
+        // The list stays empty and nothing else changes. A running show is not held up by a box.
         CurrentSlideIndex = -1;
-        TApplication::ShowException(e.Message());
+        if (Settings.Timed)
+            ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, e.Message()), e.Message());
+        else
+            TApplication::ShowException(e.Message());
         return false;
     }
 }

@@ -189,6 +189,12 @@ protected:
 
 private:
     void SetCaption(const QString& path);
+    void ReportInCaption(const QString& caption, const QString& status, int statusTimeoutMs = 0);
+    // Why an open found nothing to show: the path is missing, the folder holds no pictures, or the list file
+    // names none that can be shown.
+    void ReportNothingToShow(const QString& path, bool listFile);
+    void EndEmptyUnattendedShow();
+    void DropListOfMissingFiles();
     void SetWindowCaption(const QString& text);
     void StopShowAtEnd();
     void ClearSlideList();

@@ -1,13 +1,16 @@
 // The main window driven as a user would: start-up on a folder, navigation, the timer, the end of a show
 // with "/exit", list files, and the settings saved at close.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "TestFiles.h"
 #include "platform/core/Application.h"
@@ -156,15 +159,12 @@ TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
     EXPECT_TRUE(fMessages[0].contains("missing.qvrz"));
 }
 
-TEST_F(MainWindowTest, MissingFolderGivesEmptyCaptionAndTitleSwitch) {
+TEST_F(MainWindowTest, TitleSwitchStandingFirstOpensNothingAndSaysNothing) {
     Start({"/title=My Show", fDir.path()});
     // Only the first argument is opened; the title switch standing first hides the path.
     EXPECT_EQ(CurrentSlideIndex, -1);
     EXPECT_EQ(fMain->windowTitle(), "my show [0/0] ");
-    fMain.reset();
-    Start({fDir.path() + "/nothing-here"});
-    EXPECT_EQ(CurrentSlideIndex, -1);
-    EXPECT_EQ(fMain->windowTitle(), "Quorvane " + VersionString + " [0/0] " + fDir.path() + "/nothing-here");
+    EXPECT_TRUE(fMain->PromptBar1->currentMessage().isEmpty());
 }
 
 TEST_F(MainWindowTest, RotateCommandStoresCodeAndTurnsShownPicture) {
@@ -476,5 +476,215 @@ TEST_F(MainWindowTest, GermanLanguageFileTranslatesTheWindowAndItsMessages) {
     EXPECT_EQ(fMain->PromptPanel1->text(), "Mit der rechten Maustaste den Vollbildmodus verlassen");
     fMain.reset();
     QFile::remove(beside);
+}
+} // namespace
+
+namespace {
+// What the user is told when an open finds nothing to show or a slide cannot be decoded: the caption and the
+// status bar say so, never a box.
+TEST_F(MainWindowTest, OpenProblemsAreToldInTheCaptionAndStatusBar) {
+    const QString empty = fDir.path() + "/empty";
+    QDir().mkpath(empty);
+    const QString listFile = fDir.path() + "/nothing.txt";
+    ASSERT_TRUE(WriteAll(listFile, "notes.pdf\r\n\"" + (fDir.path() + "/gone.png").toUtf8() + "\"\r\n"));
+    const QString damagedFolder = fDir.path() + "/damaged";
+    QDir().mkpath(damagedFolder);
+    ASSERT_TRUE(WriteAll(damagedFolder + "/bad.jpg", QByteArray("\xFF\xD8\xFF\xE0 not really a picture")));
+    const QString dotted = fDir.path() + "/shots.png"; // a folder whose name looks like a picture's
+    QDir().mkpath(dotted);
+    QFile::copy(fDir.path() + "/img1.png", dotted + "/a.png");
+    QFile::copy(fDir.path() + "/img2.png", dotted + "/b.png");
+    struct Case {
+        QString path;
+        QString told; // in the caption and the status bar; empty: nothing to tell
+        int slides;
+    };
+    const Case cases[] = {
+        {fDir.path() + "/no-such-folder", "does not exist: " + fDir.path() + "/no-such-folder", 0},
+        {empty, "The folder holds no pictures: " + empty, 0},
+        {listFile, "The list file holds no picture that can be shown: " + listFile, 0},
+        {damagedFolder, damagedFolder + "/bad.jpg cannot be read: The picture file", 1},
+        {dotted, "", 2},
+    };
+    for (const Case& c : cases) {
+        Start({c.path});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SlideList.size(), c.slides) << c.path.toStdString();
+        const QString caption = fMain->windowTitle();
+        const QString status = fMain->PromptBar1->currentMessage();
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(status.isEmpty()) << status.toStdString();
+        } else {
+            EXPECT_TRUE(caption.contains(c.told)) << caption.toStdString();
+            EXPECT_TRUE(status.contains(c.told)) << status.toStdString();
+            EXPECT_FALSE(caption.contains("NOT FOUND"));
+        }
+        EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join('\n').toStdString();
+        fMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, UnattendedShowWithNothingToShowEndsAtOnce) {
+    const QString empty = fDir.path() + "/empty";
+    QDir().mkpath(empty);
+    Start({empty, "/start", "/exit"});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fMain->isVisible());
+    EXPECT_TRUE(fMessages.isEmpty());
+
+    // The program itself ends with status 0, well before any show delay.
+    const QString program = QCoreApplication::applicationDirPath() + "/quorvane";
+    if (!QFile::exists(program)) GTEST_SKIP() << "the program is not built beside the tests";
+    QProcess run;
+    run.start(program, {empty, "/start", "/exit"});
+    ASSERT_TRUE(run.waitForFinished(20000)) << "still running";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+}
+} // namespace
+
+namespace {
+// The background music: the sound list plays in order while the show runs, and wraps.
+class ShowMusicTest : public MainWindowTest {
+protected:
+    void WriteTracks(int ms) {
+        TPcmBuffer pcm;
+        pcm.samples.assign(size_t(pcm.sampleRate) * size_t(ms) / 1000, 0);
+        for (size_t i = 0; i < pcm.samples.size(); ++i) pcm.samples[i] = int16_t((i * 37) % 2000);
+        fTracks = {fDir.path() + "/one.wav", fDir.path() + "/two.wav"};
+        for (const QString& t : fTracks) ASSERT_TRUE(WriteWavFile(t, pcm));
+    }
+    // A list file whose sounds, read last to first, make the play list one, two.
+    QString ShowFile() {
+        const QString list = fDir.path() + "/show.txt";
+        EXPECT_TRUE(WriteAll(list, QString("%1/img1.png\r\n%1/img2.png\r\n%2\r\n%3\r\n")
+                                       .arg(fDir.path(), fTracks[1], fTracks[0])
+                                       .toUtf8()));
+        return list;
+    }
+    TMediaPlayer* Player() const { return FormSound->MediaPlayer1; }
+    // Waits until track index plays, then sees its position move on.
+    void ExpectPlaying(int index) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return CurrentTrack == index && Player()->Mode() == mpPlaying; }, 5000));
+        EXPECT_EQ(Player()->FileName(), fTracks[index]);
+        const int at = Player()->Position();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Position() > at; }, 2000));
+    }
+    QStringList fTracks;
+};
+
+TEST_F(ShowMusicTest, PlaysTheListInOrderAndWraps) {
+    WriteTracks(600);
+    StoreOption("Sound Enable", "1");
+    Start({ShowFile(), "/start"});
+    ExpectPlaying(0);
+    ExpectPlaying(1);
+    ExpectPlaying(0); // the list starts again
+    // Closing the window stops the music.
+    fMain->close();
+    EXPECT_NE(Player()->Mode(), mpPlaying);
+}
+
+TEST_F(ShowMusicTest, SynchronisedShowEndsWithItsMusicAndOneTrackReplaysAtTheNextSlide) {
+    WriteTracks(500);
+    StoreOption("Sound Enable", "1");
+    StoreOption("Sound Synhro Mode", "1");
+    Start({ShowFile(), "/start"});
+    // Two slides share the second of music; the show does not repeat in this mode.
+    EXPECT_EQ(fMain->Timer1->interval(), 500);
+    ExpectPlaying(0);
+    ExpectPlaying(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Settings.Timed && Player()->Mode() != mpPlaying; }, 5000));
+    QTest::qWait(400);
+    EXPECT_NE(Player()->Mode(), mpPlaying); // played once, not again
+    fMain.reset();
+
+    // One track: when it has ended, the next slide plays it again.
+    Settings.SoundSynhroMode = 0;
+    StoreOption("Sound Synhro Mode", "0");
+    const QString list = fDir.path() + "/single.txt";
+    ASSERT_TRUE(WriteAll(
+        list, QString("%1/img1.png\r\n%1/img2.png\r\n%2\r\n").arg(fDir.path(), fTracks[0]).toUtf8()));
+    Start({list});
+    ExpectPlaying(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Mode() == mpStopped; }, 5000));
+    fMain->ButtonRightClick();
+    ExpectPlaying(0);
+}
+} // namespace
+
+namespace {
+TEST_F(MainWindowTest, CaptionColourHoldsThroughSkinChanges) {
+    StoreOption("Show Caption", "1");
+    TIniFile ini(Paths::SettingsFile());
+    ini.WriteString("Options", "Caption Color", "255"); // red, stored as 0x00BBGGRR
+    ini.WriteString("Options", "UseSkin", "1");
+    ini.WriteString("Options", "SkinIndex", "5"); // a dark skin with light text
+    ini.UpdateFile();
+    Start({fDir.path()});
+    auto redText = [this] {
+        const QImage shot = fMain->LabelCaption->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+        return red;
+    };
+    EXPECT_EQ(fMain->LabelCaption->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_GT(redText(), 0);
+    fMain->SkinData1.LoadFromStore(7);
+    fMain->SkinData1SkinChanged();
+    EXPECT_EQ(fMain->LabelCaption->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_GT(redText(), 0);
+    Settings.UseBackground = true;
+    fMain->SkinData1SkinChanged();
+    EXPECT_EQ(fMain->LabelCaption->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, OpenStopsARunningTransitionFirst) {
+    Start({fDir.path()});
+    fMain->ButtonRightClick();
+    ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
+    bool runningAtDialog = true;
+    fMain->OpenFolderDialogHook = [&](QString&) {
+        runningAtDialog = fMain->ImageView1->TransitionRunning();
+        return false;
+    };
+    fMain->ButtonOpenClick();
+    EXPECT_FALSE(runningAtDialog);
+}
+} // namespace
+
+namespace {
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreToldInTheUsersLanguage) {
+    // A language file of our own: UTF-16 with its byte-order mark, one message translated.
+    const QString name = "QvTestSaveError.lng";
+    const QString beside = Paths::ProgramFolder() + name;
+    const QString text = "[Messages]\r\nError saving INI data=Einstellungen nicht gespeichert\r\n";
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(WriteAll(beside, bytes));
+    StoreOption("Language", name);
+    StoreOption("Info Ini Error", "1");
+    QStringList told;
+    auto oldHook = SettingsMessageHook;
+    SettingsMessageHook = [&](const QString& m) { told << m; };
+    Start({fDir.path()});
+    // A full disk, simulated by a file-size limit: the settings file cannot be completed at close.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    fMain->close();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    SettingsMessageHook = oldHook;
+    QFile::remove(beside);
+    EXPECT_EQ(told, QStringList({"Einstellungen nicht gespeichert"}));
 }
 } // namespace
