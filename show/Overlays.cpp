@@ -358,16 +358,16 @@ bool DrawImageWatermark(TImageVect& vect, const TSettings& s) {
 }
 
 void DrawTextOverlay(TIEBitmap& picture, const QString& path, const TIOParams& params,
-                     const TSettings& settings) {
+                     const TSettings& settings, QSize units) {
     if (picture.IsEmpty()) return;
-    TBitmapSurface surface(picture);
+    TBitmapSurface surface(picture, units);
     TImageVect vect(surface);
-    DrawTextOverlay(vect, TOverlayPicture{path, params, picture.Width(), picture.Height(), 0}, settings);
+    DrawTextOverlay(vect, TOverlayPicture{path, params, surface.Width(), surface.Height(), 0}, settings);
 }
 
-void DrawImageWatermark(TIEBitmap& picture, const TSettings& settings) {
+void DrawImageWatermark(TIEBitmap& picture, const TSettings& settings, QSize units) {
     if (picture.IsEmpty()) return;
-    TBitmapSurface surface(picture);
+    TBitmapSurface surface(picture, units);
     TImageVect vect(surface);
     DrawImageWatermark(vect, settings);
 }

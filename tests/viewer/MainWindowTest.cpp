@@ -16,6 +16,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/image/TImageIO.h"
 #include "platform/media/MediaFiles.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
@@ -686,5 +687,146 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreToldInTheUsersLanguage) {
     SettingsMessageHook = oldHook;
     QFile::remove(beside);
     EXPECT_EQ(told, QStringList({"Einstellungen nicht gespeichert"}));
+}
+} // namespace
+
+namespace {
+// Large photos: decoded only as large as the view needs, at true size when the user zooms to 100 %.
+class LargePhotoTest : public MainWindowTest {
+protected:
+    // A 2400 x 1600 JPEG of fine noise: any scaling shows, and each place looks different.
+    QString WriteNoisePhoto(const QString& name) {
+        TIEBitmap b(2400, 1600);
+        uint32_t seed = 12345;
+        for (int y = 0; y < b.Height(); ++y) {
+            uint32_t* row = b.ScanLine(y);
+            for (int x = 0; x < b.Width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = 0xFF000000u | (seed >> 8);
+            }
+        }
+        const QString path = fDir.path() + "/" + name;
+        TImageIO io;
+        EXPECT_TRUE(io.SaveToFile(path, b, nullptr, 95));
+        TImageIO reader;
+        EXPECT_TRUE(reader.LoadFromFile(path, fTruePixels, nullptr));
+        return path;
+    }
+    // True when the view shows the picture's own pixels 1:1 in a block around its middle.
+    bool ShowsTruePixels() {
+        TImageView* view = fMain->ImageView1;
+        TIEBitmap shot;
+        view->PaintTo(shot, view->size());
+        const QRect at = view->PictureRect();
+        if (at.size() != QSize(fTruePixels.Width(), fTruePixels.Height())) return false;
+        for (int y = view->height() / 2 - 20; y < view->height() / 2 + 20; ++y)
+            for (int x = view->width() / 2 - 20; x < view->width() / 2 + 20; ++x)
+                if ((shot.Pixel(x, y) & 0xFFFFFF) != (fTruePixels.Pixel(x - at.x(), y - at.y()) & 0xFFFFFF))
+                    return false;
+        return true;
+    }
+    TIEBitmap fTruePixels;
+};
+
+TEST_F(LargePhotoTest, ZoomOneToOneShowsTruePixelsThatTheHandAndTheArrowsMove) {
+    const QString photo = WriteNoisePhoto("photo.jpg");
+    Start({photo});
+    ASSERT_EQ(CurrentSlidePath, photo);
+    TImageView* view = fMain->ImageView1;
+    // Fitted into the view, the photo was decoded at a reduced size.
+    EXPECT_LT(view->SourceScale(), 0.75);
+    EXPECT_LT(view->IEBitmap().Width(), 2400);
+
+    fMain->Zoom1001Click();
+    EXPECT_DOUBLE_EQ(view->Zoom(), 100.0);
+    EXPECT_DOUBLE_EQ(view->SourceScale(), 1.0);
+    EXPECT_TRUE(ShowsTruePixels());
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor); // the hand from above 100 %
+
+    // The hand moves the picture by as much as it moved.
+    const QRect before = view->PictureRect();
+    const QPoint from(view->width() / 2, view->height() / 2);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(-150, -90));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(-150, -90));
+    EXPECT_EQ(view->PictureRect(), before.translated(-150, -90));
+    EXPECT_TRUE(ShowsTruePixels());
+
+    // The arrows move it while it can move that way, and step through the slides once it is fitted again.
+    fMain->TimerKeyTimer();
+    QTest::keyClick(fMain.get(), Qt::Key_Right);
+    EXPECT_EQ(view->PictureRect().x(), before.x() - 150 - view->width() / 10);
+    EXPECT_EQ(CurrentSlidePath, photo);
+    fMain->ZoomIn1Click();
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
+    fMain->FitImage1Click();
+    fMain->TimerKeyTimer();
+    QTest::keyClick(fMain.get(), Qt::Key_Right);
+    EXPECT_NE(CurrentSlidePath, photo);
+}
+
+TEST_F(LargePhotoTest, MotionReusesTheSlidesOneReducedDecode) {
+    const QString photo = WriteNoisePhoto("img1b.jpg"); // after img1.png
+    StoreOption("ZoomMode", "1");
+    StoreOption("ZoomIn", "1");
+    StoreOption("ZoomOut", "0");
+    StoreOption("ShowDelay", "3000");
+    StoreOption("Duration", "300");
+    Start({fDir.path()});
+    fMain->ButtonRightClick();
+    ASSERT_EQ(CurrentSlidePath, photo);
+    TImageView* view = fMain->ImageView1;
+    const double scale = view->SourceScale();
+    EXPECT_LT(scale, 1.0);
+    // The file changes under the show: a second decode for the motion would show the change.
+    TIEBitmap grey(2400, 1600);
+    grey.Fill(QColor(128, 128, 128));
+    ASSERT_TRUE(TImageIO().SaveToFile(photo, grey, nullptr, 95));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->TransitionRunning() && view->Transition()->Transition() == iettPanZoom; }, 5000));
+    EXPECT_DOUBLE_EQ(view->SourceScale(), scale);
+    int greyPixels = 0;
+    for (int x = 0; x < 200; ++x) greyPixels += (view->IEBitmap().Pixel(x * 3, 300) & 0xFFFFFF) == 0x808080;
+    EXPECT_LT(greyPixels, 20);
+}
+
+TEST_F(LargePhotoTest, OverlayKeepsItsSizeInTheOriginalsPixels) {
+    const QString photo = WriteNoisePhoto("photo.jpg");
+    TIniFile ini(Paths::SettingsFile());
+    ini.WriteString("Watermark", "Enable", "1");
+    ini.WriteString("Text", "txt_str", "WWWW");
+    ini.WriteString("Text", "txt_dynfont", "0");
+    ini.WriteString("Text", "txt_fsize", "60");
+    ini.WriteString("Text", "txt_background", "1");
+    ini.WriteString("Text", "txt_bgcolor", "0");
+    ini.UpdateFile();
+    // The height of the black text box at the top left corner.
+    auto boxHeight = [this] {
+        const TIEBitmap& b = fMain->ImageView1->IEBitmap();
+        int h = 0;
+        while (h < b.Height() && (b.Pixel(2, h) & 0xFFFFFF) == 0) ++h;
+        return h;
+    };
+    Start({photo});
+    const double scale = fMain->ImageView1->SourceScale();
+    ASSERT_LT(scale, 1.0);
+    const int reduced = boxHeight();
+    fMain->Zoom1001Click();
+    const int full = boxHeight();
+    EXPECT_GT(full, 60);
+    EXPECT_NEAR(reduced, full * scale, 2.0);
+}
+
+TEST_F(MainWindowTest, ZoomFilterSettingDrivesTheView) {
+    const struct {
+        const char* stored;
+        TResampleFilter shown;
+    } cases[] = {{"0", rfNone}, {"9", rfFastLinear}, {"5", rfLanczos3}, {"4", rfLanczos3}};
+    for (const auto& c : cases) {
+        StoreOption("ZoomFilter", c.stored);
+        Start({fDir.path()});
+        EXPECT_EQ(fMain->ImageView1->ZoomFilter(), c.shown) << c.stored;
+        fMain.reset();
+    }
 }
 } // namespace
