@@ -8,10 +8,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
@@ -674,16 +673,12 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreToldInTheUsersLanguage) {
     auto oldHook = SettingsMessageHook;
     SettingsMessageHook = [&](const QString& m) { told << m; };
     Start({fDir.path()});
-    // A full disk, simulated by a file-size limit: the settings file cannot be completed at close.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = limit;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    fMain->close();
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        // A full disk: the settings file cannot be completed at close.
+        TFileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        fMain->close();
+    }
     SettingsMessageHook = oldHook;
     QFile::remove(beside);
     EXPECT_EQ(told, QStringList({"Einstellungen nicht gespeichert"}));
