@@ -365,7 +365,7 @@ TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
     EXPECT_TRUE(VideoSlide);
     fMain->Timer1Timer(); // the show's ticks pass while the video plays
     EXPECT_EQ(CurrentSlideIndex, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!VideoSlide, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !VideoSlide; }, 20000));
     EXPECT_TRUE(fMain->Timer1->isActive()); // the show goes on after the end
     fMain->Timer1Timer();
     EXPECT_EQ(CurrentSlideIndex, 2);
@@ -388,7 +388,7 @@ TEST_F(MainWindowTest, PanoramaGlidesFromOneEndToTheOther) {
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     ASSERT_NE(fMain->ImageView1->Transition(), nullptr);
     EXPECT_EQ(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
-    QTRY_VERIFY_WITH_TIMEOUT(!fMain->ImageView1->TransitionRunning(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 5000));
     // The motion ends on the right end of the picture.
     EXPECT_EQ(fMain->ImageView1->VisibleRect().right(), 1199);
 }
@@ -408,10 +408,13 @@ TEST_F(MainWindowTest, ZoomSlideStartsFromTheCentreAndZoomsOut) {
     fMain->ButtonRightClick();
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     EXPECT_NE(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
-    QTRY_VERIFY_WITH_TIMEOUT(fMain->ImageView1->TransitionRunning() &&
-                                 fMain->ImageView1->Transition()->Transition() == iettPanZoom,
-                             5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!fMain->ImageView1->TransitionRunning(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return fMain->ImageView1->TransitionRunning() &&
+                   fMain->ImageView1->Transition()->Transition() == iettPanZoom;
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 5000));
     // The whole picture (img2 is 50 x 30), fitted to the view's shape.
     const QRect end = fMain->ImageView1->VisibleRect();
     EXPECT_TRUE(QRect(0, 0, 50, 30).contains(end));
