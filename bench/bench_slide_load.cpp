@@ -198,6 +198,8 @@ private:
 };
 
 void Register() {
+    // The photos are made before any timing starts: writing them must not disturb the first figures.
+    for (const TPhoto& photo : kPhotos) PhotoFile(photo);
     for (const QSize view : kViews)
         for (const TPhoto& photo : kPhotos) {
             const std::string name = photo.Name() + "/" + ViewName(view);
