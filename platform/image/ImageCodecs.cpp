@@ -55,8 +55,15 @@ QSize ImageCodecs::NeededSize(int w, int h, QSize box, TDecodeBound bound) {
         return QSize(box.width() > 0 ? std::min(w, box.width()) : 1,
                      box.height() > 0 ? std::min(h, box.height()) : 1);
     double scale = 1.0;
-    if (box.width() > 0) scale = std::min(scale, double(box.width()) / w);
-    if (box.height() > 0) scale = std::min(scale, double(box.height()) / h);
+    if (bound == TDecodeBound::FitInside) {
+        if (box.width() > 0) scale = std::min(scale, double(box.width()) / w);
+        if (box.height() > 0) scale = std::min(scale, double(box.height()) / h);
+    } else {
+        double cover = 0.0;
+        if (box.width() > 0) cover = std::max(cover, double(box.width()) / w);
+        if (box.height() > 0) cover = std::max(cover, double(box.height()) / h);
+        if (cover > 0.0) scale = std::min(scale, cover);
+    }
     return QSize(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))));
 }
 

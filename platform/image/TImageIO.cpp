@@ -211,6 +211,12 @@ void TImageIO::ApplyOrientation(TIEBitmap& bitmap, int orientation) {
     }
 }
 
+QSize TImageIO::NeededSize(QSize picture, QSize maxSize, TDecodeBound bound) {
+    if (picture.isEmpty()) return {};
+    if (maxSize.width() <= 0 && maxSize.height() <= 0) return picture;
+    return ImageCodecs::NeededSize(picture.width(), picture.height(), maxSize, bound);
+}
+
 bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize,
                             TDecodeBound bound) {
     Params = TIOParams();

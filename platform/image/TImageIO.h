@@ -34,7 +34,8 @@ enum TIOFileType {
 // How LoadFromFile's maxSize bounds a reduced decoding.
 enum class TDecodeBound : uint8_t {
     EachSide, // each side stays at least that side of maxSize (or the whole side when the picture is smaller)
-    FitInside // the picture stays at least as large as it is when fitted into maxSize with proportions kept
+    FitInside, // the picture stays at least as large as it is when fitted into maxSize with proportions kept
+    Cover      // the picture stays at least as large as it is when it covers maxSize with proportions kept
 };
 
 // What the last load learned about the file besides its pixels.
@@ -73,6 +74,10 @@ public:
     // (0, height). On failure out is left empty and error (when given) says why.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
                       TDecodeBound bound = TDecodeBound::EachSide);
+
+    // The smallest size a reduced decoding of a picture of the given size may have under maxSize and bound
+    // (the picture's own size at most).
+    static QSize NeededSize(QSize picture, QSize maxSize, TDecodeBound bound);
 
     // The same from a file's bytes already in memory; name (may be empty) gives messages and the format of
     // files without a signature.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -624,4 +625,41 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_FromRowsAndSoundListToPackage) {
     const TLayout l = CheckComplete(1);
     EXPECT_TRUE(l.entries[0].endsWith(QStringLiteral("-m90-12-2500")));
     EXPECT_TRUE(l.Has(QStringLiteral("MUSIC")));
+}
+
+TEST_F(PackageWriterTest, ProjectManagerCommand_OutputFolderThatCannotBeOpenedIsReported) {
+    // A desktop without a program for folders: xdg-open ends with its "no tool" code.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath(QStringLiteral("xdg-open"));
+    ASSERT_TRUE(WriteAll(fake, "#!/bin/sh\nexit 3\n"));
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    QStringList errors;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString&, const QString&) {
+        return QMessageBox::Yes;
+    };
+    TApplication::SetExceptionSink([&](const QString& m) { errors << m; });
+    RegisterMakeExeCommand(templatePath);
+    {
+        TFormProjectNew form;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            d.FileName = target;
+            return true;
+        };
+        TProjectRow row;
+        row.Path = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+        row.Transition = QStringLiteral("1");
+        row.Interval = QStringLiteral("2");
+        form.SetRows({row});
+        form.BtnMakeExeClick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
+    }
+    qputenv("PATH", oldPath);
+    ProjectMessageHook = nullptr;
+    TApplication::SetExceptionSink(nullptr);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("The folder cannot be opened: ") + dir.path()))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("exit code 3")));
 }
