@@ -1,5 +1,6 @@
 // The package writer: the byte layout of written packages (from a tiny fake template and tiny pictures, read
 // back by the player's reader), the refusals before writing, abort, orientation, and the part file.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "TestFiles.h"
+#include "TestGif.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -580,4 +582,57 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_FromRowsAndSoundListToPackage) {
     const TLayout l = CheckComplete(1);
     EXPECT_TRUE(l.entries[0].endsWith(QStringLiteral("-m90-12-2500")));
     EXPECT_TRUE(l.Has(QStringLiteral("MUSIC")));
+}
+
+// The stored pictures are pinned byte for byte: the writer may change how it works, not what it writes.
+TEST_F(PackageWriterTest, StoredPicturesKeepTheirBytes) {
+    Settings.AdjustOrientation = true;
+    TIEBitmap grain(96, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            grain.SetPixel(x, y, 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFF) << 16 |
+                                     uint32_t((x * y) & 0xFF) << 8 | uint32_t((x ^ y) * 5 & 0xFF));
+    auto encode = [&](TIOFileType type) {
+        QByteArray out;
+        EXPECT_TRUE(TImageIO::EncodeToMemory(grain, type, out, nullptr));
+        return out;
+    };
+    QByteArray turned = encode(ioJPEG);
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\0\0"
+                    "II*\0\x08\0\0\0"
+                    "\x01\0"
+                    "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0"
+                    "\0\0\0\0",
+                    36);
+    turned.insert(2, exif);
+    QByteArray gif;
+    GifFileType* writer = OpenGifWriter(gif);
+    const GifPixelType pixels[12] = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
+    PutGifFrame(writer, {DISPOSAL_UNSPECIFIED, false, 10, NO_TRANSPARENT_COLOR}, 0, 0, 4, 3, pixels);
+    int gifError = 0;
+    EGifCloseFile(writer, &gifError);
+    struct TCase {
+        const char* name;
+        QByteArray bytes;
+        const char* sha256;
+    };
+    const TCase cases[] = {
+        {"plain.jpg", encode(ioJPEG), "0ee4820aa9e381c688c5cb8e6da9f37ec81a1671d1bc7d57094f957e712dc6fe"},
+        {"turned.jpg", turned, "8af0b2dba247e633b2e50a4ddfed030025685f3bdd4acc054ab90edfdfd84816"},
+        {"p.png", encode(ioPNG), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
+        {"g.gif", gif, "c5d2cd5c7c54deef6b4f2ade7b01c9a9fc8f172407bcb02e75f18627ec18bd89"},
+    };
+    std::vector<TPackageRow> rows;
+    for (const TCase& c : cases) rows.push_back({Put(QLatin1String(c.name), c.bytes), {}, {}, 0});
+    ASSERT_TRUE(WriteSlidePackage(Job(rows)).Ok);
+    const TLayout l = CheckComplete(int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        TImageEntry e;
+        ASSERT_TRUE(ParseImageEntry(l.entries[int(i)], e));
+        const QByteArray stream = l.bytes.mid(e.ImageOffset, e.ParamsOffset - e.ImageOffset);
+        EXPECT_EQ(QCryptographicHash::hash(stream, QCryptographicHash::Sha256).toHex().toStdString(),
+                  cases[i].sha256)
+            << cases[i].name;
+    }
 }
