@@ -283,7 +283,8 @@ void ReadKey(const TIniFile& store, const KeyDef& def) {
     }
 }
 
-void WriteKey(TIniFile& store, const KeyDef& def) {
+// False when the store refused the value (a text with a line break, which would forge other keys).
+bool WriteKey(TIniFile& store, const KeyDef& def) {
     const QString section = QString::fromLatin1(def.section), key = QString::fromLatin1(def.key);
     switch (def.kind) {
     case Kind::Bool:
@@ -291,27 +292,26 @@ void WriteKey(TIniFile& store, const KeyDef& def) {
             store.WriteBool(section, key, TimedAtClose);
         else
             store.WriteBool(section, key, Settings.*std::get<bool TSettings::*>(def.field));
-        break;
+        return true;
     case Kind::Int:
     case Kind::Colour:
         store.WriteInteger(section, key, Settings.*std::get<int TSettings::*>(def.field));
-        break;
+        return true;
     case Kind::Float:
         store.WriteFloat(section, key, double(Settings.*std::get<float TSettings::*>(def.field)));
-        break;
+        return true;
     case Kind::Text:
-        store.WriteString(section, key, Settings.*std::get<QString TSettings::*>(def.field));
-        break;
+        return store.WriteString(section, key, Settings.*std::get<QString TSettings::*>(def.field));
     case Kind::Style: {
         QString& text = Settings.*std::get<QString TSettings::*>(def.field);
         text = StyleToString(Settings.*def.styleSet);
-        store.WriteString(section, key, text);
-        break;
+        return store.WriteString(section, key, text);
     }
     case Kind::Filter:
         store.WriteInteger(section, key, int(int8_t(Settings.*std::get<uint8_t TSettings::*>(def.field))));
-        break;
+        return true;
     }
+    return true;
 }
 
 const KeyDef* FindKey(const char* section, const char* key) {
@@ -320,19 +320,29 @@ const KeyDef* FindKey(const char* section, const char* key) {
     return nullptr;
 }
 
-void WriteAllKeys(TIniFile& store) {
+// Writes every key; the names of the keys whose values the store refused go to refused. The others are
+// written all the same, so one unstorable text (a file name with a line break) loses no other setting.
+void WriteAllKeys(TIniFile& store, QStringList& refused) {
     for (const WriteRun& run : kWriteRuns) {
         const KeyDef* def = FindKey(run.section, run.first);
         const KeyDef* last = FindKey(run.section, run.last);
-        for (; def && last && def <= last; ++def) WriteKey(store, *def);
+        for (; def && last && def <= last; ++def)
+            if (!WriteKey(store, *def)) refused << QString::fromLatin1(def->key);
     }
 }
 
-bool WriteSettingsReporting(TIniFile& store, QString* error) {
+// Errors go to error; refused values keep their earlier stored value and are reported as a failure of the
+// save, and refusedOnly tells the caller that the file itself was written.
+bool WriteSettingsReporting(TIniFile& store, QString* error, bool* refusedOnly = nullptr) {
     try {
-        WriteAllKeys(store);
+        QStringList refused;
+        WriteAllKeys(store, refused);
         if (!store.FileName().isEmpty()) store.UpdateFile();
-        return true;
+        if (refused.isEmpty()) return true;
+        if (error)
+            *error = QStringLiteral("These settings hold a line break and were not saved: %1.")
+                         .arg(refused.join(QStringLiteral(", ")));
+        if (refusedOnly) *refusedOnly = true;
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const EQuorvaneError*>(&e);
         if (error) *error = own ? own->Message() : QString::fromLocal8Bit(e.what());
@@ -385,7 +395,9 @@ bool SaveSettingsToIni(QString* error) {
     }
     try {
         TIniFile store(SettingsIniPath());
-        return WriteSettingsReporting(store, error);
+        // A text that could not be stored keeps its earlier value; the package is still complete.
+        bool refusedOnly = false;
+        return WriteSettingsReporting(store, error, &refusedOnly) || refusedOnly;
     } catch (const EQuorvaneError& e) {
         if (error) *error = e.Message();
         return false;

@@ -2,10 +2,10 @@
 // chunked copies, and the checked reader.
 #include "show/SlidePackage.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 
+#include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 #include "show/SettingsStore.h"
 
@@ -376,12 +376,7 @@ bool TSlidePackageReader::ExtractIni(const QString& folder, QString* error) {
         SetError(error, QStringLiteral("The settings of the slide show cannot be read."));
         return false;
     }
-    QSaveFile file(folder + QStringLiteral("/quorvane.ini"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        SetError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(file.fileName(), file.errorString()));
-        return false;
-    }
-    return true;
+    return SafeReplaceFile(folder + QStringLiteral("/quorvane.ini"), bytes, error);
 }
 
 QStringList TSlidePackageReader::MusicList() const {
@@ -431,13 +426,12 @@ bool TSlidePackageReader::ExtractTrack(const TTrack& track, const QString& folde
         SetError(error, QStringLiteral("The music track lies outside the slide show."));
         return false;
     }
-    QSaveFile file(folder + QStringLiteral("/quorvane") + track.Ext);
-    if (!file.open(QIODevice::WriteOnly) || !CopyChunks(fFile, file, length, error) || !file.commit()) {
-        if (error && error->isEmpty()) *error = file.errorString();
-        file.cancelWriting();
+    const QString path = folder + QStringLiteral("/quorvane") + track.Ext;
+    TSafeReplace file(path);
+    if (!file.Open(error) || !file.CopyFrom(fFile.handle(), track.Offset, length, error) ||
+        !file.Commit(error))
         return false;
-    }
-    if (outPath) *outPath = file.fileName();
+    if (outPath) *outPath = path;
     return true;
 }
 

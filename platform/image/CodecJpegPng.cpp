@@ -96,7 +96,10 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     }
     s.cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&s.cinfo);
-    s.image = QImage(int(s.cinfo.output_width), int(s.cinfo.output_height), QImage::Format_RGB32);
+    const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
+    // A picture of the same size is decoded into the memory of the last one.
+    if (s.image.size() != size || s.image.format() != QImage::Format_RGB32 || !s.image.isDetached())
+        s.image = QImage(size, QImage::Format_RGB32);
     if (s.image.isNull()) {
         s.noMemory = true;
         jpeg_destroy_decompress(&s.cinfo);
@@ -136,6 +139,8 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
 
 bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TJpegDecode>();
+    state->image = std::move(out.Image());
+    out.Clear();
     if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params)) {
         if (state->tooLarge)
             SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));

@@ -63,7 +63,9 @@ public:
     // reduced size (JPEG, JPEG 2000) does so, never below what bound asks; a side of maxSize that is 0 or
     // less sets no bound, and maxSize applies to the upright picture. The caller scales the rest: a picture
     // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
-    // (0, height). On failure out is left empty and error (when given) says why.
+    // (0, height). A JPEG is decoded into out's pixel memory when out already holds a picture of the same
+    // size (a run of photos allocates nothing new). On failure out is left empty and error (when given) says
+    // why.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
                       TDecodeBound bound = TDecodeBound::EachSide);
 
@@ -82,8 +84,8 @@ public:
     static int ReadExifOrientation(const QString& path);
     static int ReadExifOrientation(const QByteArray& jpegData);
 
-    // Saves as JPEG (.jpg, .jpeg, .jpe) or PNG (.png) by the extension, through a temporary file renamed over
-    // the target, so a failed save leaves any earlier file as it was.
+    // Saves as JPEG (.jpg, .jpeg, .jpe) or PNG (.png) by the extension, through SafeReplaceFile, so a failed
+    // save leaves any earlier file as it was.
     bool SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality = 90);
 
     // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM or

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ protected:
             }
         }
         EXPECT_EQ(expectedStart, l.indexOffset);
-        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+        EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(' ').toStdString();
 
         TSlidePackageReader reader;
         EXPECT_EQ(reader.Open(target), TSlidePackageReader::TState::Package) << reader.Error().toStdString();
@@ -176,6 +177,15 @@ protected:
         slide.Read =
             reader.ReadSlide(index, slide.Encoded, slide.Type, slide.Params, slide.HasParams, nullptr);
         return slide;
+    }
+
+    // What a writer left of its own temporary files beside the target.
+    QStringList TemporaryFiles() const {
+        QStringList left;
+        static const QRegularExpression temporary(QStringLiteral("^\\.show\\.exe\\.[A-Za-z0-9]{6}$"));
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (temporary.match(name).hasMatch()) left << name;
+        return left;
     }
 
     QTemporaryDir dir;
@@ -416,7 +426,7 @@ TEST_F(PackageWriterTest, RefusedTargets_NothingWritten) {
         EXPECT_FALSE(r.Ok) << c.name;
         EXPECT_FALSE(r.Error.isEmpty()) << c.name;
         EXPECT_EQ(ReadAll(c.target), before) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(c.target + QStringLiteral(".part"))) << c.name;
+        EXPECT_TRUE(TemporaryFiles().isEmpty()) << c.name;
     }
 }
 
@@ -432,7 +442,7 @@ TEST_F(PackageWriterTest, PackageThatWouldReachTwoGigabytes_RefusedBeforeWriting
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("2 GB")));
     EXPECT_EQ(ReadAll(target), QByteArray("earlier file"));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
 }
 
 TEST_F(PackageWriterTest, DamagedPicture_ErrorShownPartRemovedTargetKept) {
@@ -443,7 +453,7 @@ TEST_F(PackageWriterTest, DamagedPicture_ErrorShownPartRemovedTargetKept) {
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("bad.jpg"))) << r.Error.toStdString();
     EXPECT_EQ(ReadAll(target), QByteArray("earlier file"));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
 }
 
 TEST_F(PackageWriterTest, CopyKeepsTheExecuteBit) {
@@ -584,14 +594,34 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_FromRowsAndSoundListToPackage) {
     EXPECT_TRUE(l.Has(QStringLiteral("MUSIC")));
 }
 
+TEST_F(PackageWriterTest, PlantedPartLinkIsNeverFollowed) {
+    const QString victim = Put(QStringLiteral("victim.txt"), "keep me");
+    ASSERT_TRUE(QFile::link(victim, target + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(QStringLiteral(".show.exe.part"))));
+    const QString good = Put(QStringLiteral("good.jpg"), Encoded(ioJPEG));
+    const QString bad = Put(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    // A failing job removes only what it made itself.
+    EXPECT_FALSE(WriteSlidePackage(Job({{good, {}, {}, 0}, {bad, {}, {}, 0}})).Ok);
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+
+    ASSERT_TRUE(WriteSlidePackage(Job({{good, {}, {}, 0}})).Ok);
+    CheckComplete(1);
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral(".part")).isSymLink());
+}
+
 // The stored pictures are pinned byte for byte: the writer may change how it works, not what it writes.
 TEST_F(PackageWriterTest, StoredPicturesKeepTheirBytes) {
     Settings.AdjustOrientation = true;
     TIEBitmap grain(96, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x)
-            grain.SetPixel(x, y, 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFF) << 16 |
-                                     uint32_t((x * y) & 0xFF) << 8 | uint32_t((x ^ y) * 5 & 0xFF));
+            grain.SetPixel(x, y,
+                           0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFF) << 16 |
+                               uint32_t((x * y) & 0xFF) << 8 | uint32_t((x ^ y) * 5 & 0xFF));
     auto encode = [&](TIOFileType type) {
         QByteArray out;
         EXPECT_TRUE(TImageIO::EncodeToMemory(grain, type, out, nullptr));
@@ -622,6 +652,10 @@ TEST_F(PackageWriterTest, StoredPicturesKeepTheirBytes) {
         {"turned.jpg", turned, "8af0b2dba247e633b2e50a4ddfed030025685f3bdd4acc054ab90edfdfd84816"},
         {"p.png", encode(ioPNG), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
         {"g.gif", gif, "c5d2cd5c7c54deef6b4f2ade7b01c9a9fc8f172407bcb02e75f18627ec18bd89"},
+        // Formats whose own writer does not compress are stored as PNG, TIFF with LZW.
+        {"b.bmp", encode(ioBMP), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
+        {"p.ppm", encode(ioPXM), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
+        {"t.tif", encode(ioTIFF), "7b44d3ba09eedbaa4cbb8a1a7d633650409eded8397c40232dbe36ec6ef52b81"},
     };
     std::vector<TPackageRow> rows;
     for (const TCase& c : cases) rows.push_back({Put(QLatin1String(c.name), c.bytes), {}, {}, 0});
