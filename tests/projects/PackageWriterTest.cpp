@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "DecodeBombs.h"
 #include "TestFiles.h"
 #include "TestGif.h"
 #include "platform/core/Application.h"
@@ -611,6 +612,20 @@ TEST_F(PackageWriterTest, PlantedPartLinkIsNeverFollowed) {
     CheckComplete(1);
     EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
     EXPECT_TRUE(QFileInfo(target + QStringLiteral(".part")).isSymLink());
+}
+
+TEST_F(PackageWriterTest, RunLengthBmpIsStoredCompressed) {
+    const QByteArray runs = DecodeBombs::RleBmp(2000, 2000);
+    ASSERT_LT(runs.size(), 64 * 1024);
+    ASSERT_TRUE(WriteSlidePackage(Job({{Put(QStringLiteral("runs.bmp"), runs), {}, {}, 0}})).Ok);
+    const TLayout l = CheckComplete(1);
+    TImageEntry e;
+    ASSERT_TRUE(ParseImageEntry(l.entries[0], e));
+    EXPECT_EQ(l.bytes.mid(e.ImageOffset, 4), QByteArray("PNG "));
+    EXPECT_LT(e.ParamsOffset - e.ImageOffset, 256 * 1024) << "not 16 MB of raw pixels";
+    const TStoredSlide slide = ReadBack(0);
+    ASSERT_TRUE(slide.HasParams);
+    EXPECT_EQ(slide.Params.FileType, ioBMP);
 }
 
 // The stored pictures are pinned byte for byte: the writer may change how it works, not what it writes.
