@@ -207,8 +207,12 @@ void SaveSettings();
 bool SaveSettingsToIni(QString* error = nullptr);
 QString SettingsIniPath();
 
-// Reads all keys from the store into Settings and SwitchedOffList, with the read rules applied.
+// Reads all keys from the store into Settings and SwitchedOffList, with the read rules applied, then clamps
+// them (ClampSettings).
 void ReadSettings(TIniFile& store);
+// Holds every number that sizes, places or times something to a range the programs can show without
+// overflowing: a settings file is outside data, and the player's package settings come from anyone.
+void ClampSettings();
 // Writes the stored keys to the store and, when the store is bound to a file, saves the file. Returns false
 // on failure or a refused value (after the message described at SaveSettings).
 bool WriteSettings(TIniFile& store);
