@@ -24,6 +24,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 #include "platform/image/TImageIO.h"
@@ -535,7 +536,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         if (ui.ShowInformation)
             ui.ShowInformation(caption, text);
         else
-            QMessageBox::information(ui.Parent, caption, text);
+            ShowMessageBox(ui.Parent, QMessageBox::Information, caption, text);
     };
     if (rows.empty()) {
         information(TranslateMessage(QStringLiteral("Information")),
@@ -575,7 +576,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         if (ui.ShowError)
             ui.ShowError(result.Error);
         else
-            QMessageBox::critical(ui.Parent, QApplication::applicationName(), result.Error);
+            ShowMessageBox(ui.Parent, QMessageBox::Critical, QApplication::applicationName(), result.Error);
         return;
     }
 
@@ -588,10 +589,9 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
     }
     const QString caption = TranslateMessage(QStringLiteral("Process is completed."));
     const QString question = TranslateMessage(QStringLiteral("Would you like to open Output folder?"));
-    const bool yes = ui.AskYesNo
-                         ? ui.AskYesNo(caption, question)
-                         : QMessageBox::question(ui.Parent, caption, question,
-                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const bool yes = ui.AskYesNo ? ui.AskYesNo(caption, question)
+                                 : ShowMessageBox(ui.Parent, QMessageBox::Question, caption, question,
+                                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
     const QString folder = QFileInfo(target).absolutePath();
     if (ui.OpenFolder)

@@ -20,6 +20,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
@@ -183,8 +184,9 @@ QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind 
                                            const QString& text) {
     if (ProjectMessageHook) return ProjectMessageHook(kind, caption, text);
     if (kind == TProjectMessageKind::Question)
-        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No);
-    return QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+        return ShowMessageBox(parent, QMessageBox::Question, caption, text,
+                              QMessageBox::Yes | QMessageBox::No);
+    return ShowMessageBox(parent, QMessageBox::Information, caption, text);
 }
 
 void ShowEmptyProjectMessage(QWidget* parent) {
@@ -408,7 +410,7 @@ void TFormProjectNew::HideEditors() {
 }
 
 void TFormProjectNew::SetStatusText(const QString& text) {
-    StatusPanel0->setText(text);
+    SetPlainText(StatusPanel0, text);
 }
 
 QString TFormProjectNew::StatusText() const {

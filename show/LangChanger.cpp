@@ -30,6 +30,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/core/TextCodec.h"
 
 namespace {
@@ -366,7 +367,7 @@ void SetText(QObject* object, const QString& name, const QString& value) {
         if (name == kCaption) {
             if (auto* menu = qobject_cast<QMenu*>(widget)) return menu->setTitle(value);
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->setText(value);
-            if (auto* label = qobject_cast<QLabel*>(widget)) return label->setText(value);
+            if (auto* label = qobject_cast<QLabel*>(widget)) return SetPlainText(label, value);
             if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->setTitle(value);
             const TPageSlot page = PageOf(widget);
             if (page.tabs) return page.tabs->setTabText(page.index, value);

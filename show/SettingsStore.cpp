@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 
 TSettings Settings;
 QStringList SwitchedOffList;
@@ -22,9 +23,8 @@ QString MyDocumentsDir;
 
 std::function<void(const QString&)> SettingsMessageHook = [](const QString& message) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), message, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::NoIcon, QApplication::applicationName(),
+                   message);
 };
 
 namespace {
