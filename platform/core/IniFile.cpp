@@ -78,6 +78,14 @@ QString TIniFile::ToText() const {
     return lines.join(u'\n') + u'\n';
 }
 
+QByteArray TIniFile::ToBytes() const {
+    if (fEncoding != TIniEncoding::Utf16LE) return ToText().toUtf8();
+    QString text = ToText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return encoder(text);
+}
+
 TIniFile::Section* TIniFile::FindSection(const QString& name) {
     for (Section& s : fSections)
         if (SameName(s.name, name)) return &s;
@@ -262,15 +270,8 @@ void TIniFile::UpdateFile() {
         merged.fSections = fSections;
     }
 
-    QByteArray bytes;
-    if (fEncoding == TIniEncoding::Utf16LE) {
-        QString text = merged.ToText();
-        text.replace(u'\n', QStringLiteral("\r\n"));
-        QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-        bytes = encoder(text);
-    } else {
-        bytes = merged.ToText().toUtf8();
-    }
+    merged.fEncoding = fEncoding;
+    const QByteArray bytes = merged.ToBytes();
 
     const QString folder = QFileInfo(fFileName).absolutePath();
     if (!QDir().mkpath(folder))

@@ -25,6 +25,8 @@ public:
     // Parses text (BOM honoured, else UTF-8 when valid, else Windows-1252) into this store.
     void LoadFromText(const QString& text);
     QString ToText() const; // lines joined with "\n", one trailing "\n"
+    // The file's bytes in the encoding set: what UpdateFile writes.
+    QByteArray ToBytes() const;
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
