@@ -371,28 +371,39 @@ void ReadSettings(TIniFile& store) {
 
 void ClampSettings() {
     constexpr int kFarOff = 100000; // pixels: far beyond any screen or picture, far from overflowing
-    Settings.ShowDelay = std::clamp(Settings.ShowDelay, 100, 24 * 3600 * 1000);
-    Settings.Duration = std::clamp(Settings.Duration, 0, 60 * 1000);
-    Settings.Effect = std::clamp(Settings.Effect, 0, 250);
-    Settings.SkinIndex = std::clamp(Settings.SkinIndex, 0, 8);
-    Settings.ZoomVal = std::clamp(Settings.ZoomVal, 0, 100);
-    Settings.CaptionFontSize = std::clamp(Settings.CaptionFontSize, 1, 200);
-    Settings.txt_fsize = std::clamp(Settings.txt_fsize, 1, 500);
-    Settings.WatermarkFontSize = std::clamp(Settings.WatermarkFontSize, 1, 500);
-    Settings.txt_transp = std::clamp(Settings.txt_transp, 0, 255);
-    Settings.wmi_t = std::clamp(Settings.wmi_t, 0, 255);
-    Settings.wmi_s = std::clamp(Settings.wmi_s, 0, 1000);
-    Settings.ThumbWidth = std::clamp(Settings.ThumbWidth, 1, 100);
-    Settings.ThumbHeight = std::clamp(Settings.ThumbHeight, 1, 100);
-    Settings.SoundSynhroMode = std::clamp(Settings.SoundSynhroMode, 0, 1);
-    for (int* offset : {&Settings.txt_x, &Settings.txt_y, &Settings.wmi_x, &Settings.wmi_y,
-                        &Settings.WindowLeft, &Settings.WindowTop, &Settings.PosLeft})
-        *offset = std::clamp(*offset, -kFarOff, kFarOff);
-    Settings.WindowWidth = std::clamp(Settings.WindowWidth, 0, kFarOff);
-    Settings.WindowHeight = std::clamp(Settings.WindowHeight, 0, kFarOff);
-    Settings.ResX = std::clamp(Settings.ResX, 16, 16384);
-    Settings.ResY = std::clamp(Settings.ResY, 16, 16384);
-    Settings.FrameRate = std::clamp(Settings.FrameRate, 1, 240);
+    struct TRange {
+        int TSettings::*field;
+        int low, high;
+    };
+    static constexpr TRange kRanges[] = {
+        {&TSettings::ShowDelay, 100, 24 * 3600 * 1000},
+        {&TSettings::Duration, 0, 60 * 1000},
+        {&TSettings::Effect, 0, 250},
+        {&TSettings::SkinIndex, 0, 8},
+        {&TSettings::ZoomVal, 0, 100},
+        {&TSettings::CaptionFontSize, 1, 200},
+        {&TSettings::txt_fsize, 1, 500},
+        {&TSettings::WatermarkFontSize, 1, 500},
+        {&TSettings::txt_transp, 0, 255},
+        {&TSettings::wmi_t, 0, 255},
+        {&TSettings::wmi_s, 0, 1000},
+        {&TSettings::ThumbWidth, 1, 100},
+        {&TSettings::ThumbHeight, 1, 100},
+        {&TSettings::SoundSynhroMode, 0, 1},
+        {&TSettings::txt_x, -kFarOff, kFarOff},
+        {&TSettings::txt_y, -kFarOff, kFarOff},
+        {&TSettings::wmi_x, -kFarOff, kFarOff},
+        {&TSettings::wmi_y, -kFarOff, kFarOff},
+        {&TSettings::WindowLeft, -kFarOff, kFarOff},
+        {&TSettings::WindowTop, -kFarOff, kFarOff},
+        {&TSettings::PosLeft, -kFarOff, kFarOff},
+        {&TSettings::WindowWidth, 0, kFarOff},
+        {&TSettings::WindowHeight, 0, kFarOff},
+        {&TSettings::ResX, 16, 16384},
+        {&TSettings::ResY, 16, 16384},
+        {&TSettings::FrameRate, 1, 240},
+    };
+    for (const TRange& r : kRanges) Settings.*r.field = std::clamp(Settings.*r.field, r.low, r.high);
 }
 
 bool WriteSettings(TIniFile& store) {
