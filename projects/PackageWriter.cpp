@@ -341,8 +341,16 @@ private:
             }
             TRecord record;
             const QString& path = fRows[j].Path;
-            if (IsStoredSlide(path))
-                MakeRecord(path, fAdjustOrientation, fTiffWritable, fWantPreview, buffers, record);
+            // An exception must not leave this thread: the writer reports it for this row.
+            try {
+                if (IsStoredSlide(path))
+                    MakeRecord(path, fAdjustOrientation, fTiffWritable, fWantPreview, buffers, record);
+            } catch (const std::exception& e) {
+                record = TRecord();
+                record.Error =
+                    QStringLiteral("Cannot store \"%1\": %2").arg(path, QString::fromLocal8Bit(e.what()));
+                buffers = TWorkerBuffers();
+            }
             {
                 std::lock_guard<std::mutex> lock(fMutex);
                 fSlots[j] = std::move(record);
