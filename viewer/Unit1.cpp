@@ -310,8 +310,11 @@ void TFormMain::FormShow() {
     // 1. Placement.
     if (Settings.WindowWidth != 0 && Settings.WindowHeight != 0) {
         int state = Settings.WindowState == 1 ? 0 : Settings.WindowState;
-        const QRect bounds(Settings.WindowLeft, Settings.WindowTop, Settings.WindowWidth,
-                           Settings.WindowHeight);
+        // A stored size larger than the screens (a damaged or foreign settings file) is cut to them.
+        QSize size(Settings.WindowWidth, Settings.WindowHeight);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->virtualGeometry().size());
+        const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
         if (state != 0) {
             setGeometry(bounds);
             if (state == 2) setWindowState(Qt::WindowMaximized);
