@@ -98,8 +98,10 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     jpeg_start_decompress(&s.cinfo);
     const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
     // A picture of the same size is decoded into the memory of the last one.
-    if (s.image.size() != size || s.image.format() != QImage::Format_RGB32 || !s.image.isDetached())
+    if (s.image.size() != size || s.image.format() != QImage::Format_RGB32 || !s.image.isDetached()) {
+        s.image = QImage(); // the old picture goes before the new one is made
         s.image = QImage(size, QImage::Format_RGB32);
+    }
     if (s.image.isNull()) {
         s.noMemory = true;
         jpeg_destroy_decompress(&s.cinfo);
