@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <gif_lib.h>
 
+#include "platform/image/TImageIO.h"
+
 namespace DecodeBombs {
 
 inline void PutLe16(QByteArray& out, int v) {
@@ -89,6 +91,20 @@ inline QByteArray RleBmp(int w, int h) {
     PutLe32(out, 0);
     out.append("\x80\x40\x20\0\0\0\0\0", 8);
     return out + runs;
+}
+
+// A JPEG of 16 x 16 pixels whose frame header claims w x h: libjpeg would fill the rest with grey.
+inline QByteArray Jpeg(int w, int h) {
+    TIEBitmap small(16, 16);
+    small.Fill(QColor(32, 64, 128));
+    QByteArray out;
+    TImageIO::EncodeToMemory(small, ioJPEG, out, nullptr);
+    const qsizetype sof = out.indexOf("\xFF\xC0");
+    out[sof + 5] = char(h >> 8);
+    out[sof + 6] = char(h & 0xFF);
+    out[sof + 7] = char(w >> 8);
+    out[sof + 8] = char(w & 0xFF);
+    return out;
 }
 
 } // namespace DecodeBombs

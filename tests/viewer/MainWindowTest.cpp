@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, DropAppendsFolderFilesAndSurvivesALinkLoop) {
     QFile::link(other.path(), other.path() + "/sub/back");
     fMain->ButtonRightClick();
     fMain->JvDropTarget1DragDrop({other.path()});
-    EXPECT_EQ(SlideList.size(), 4);
+    EXPECT_EQ(SlideList.size(), 5);
     EXPECT_EQ(SlideList.last(), other.path() + "/sub/x.png");
     EXPECT_EQ(CurrentSlideIndex, 0);
 }
@@ -578,6 +578,7 @@ TEST_F(MainWindowTest, DecodeBombsInAFolderArePassedOverCheaply) {
     ASSERT_TRUE(WriteAll(folder.path() + "/a-screen.gif", DecodeBombs::GifScreen()));
     ASSERT_TRUE(WriteAll(folder.path() + "/b-16000.gif", DecodeBombs::GifFrame(16000, 16000, 16000, 16000)));
     ASSERT_TRUE(WriteAll(folder.path() + "/c-16000.bmp", DecodeBombs::RleBmp(16000, 16000)));
+    ASSERT_TRUE(WriteAll(folder.path() + "/c-16000.jpg", DecodeBombs::Jpeg(16000, 16000)));
     QImage picture(30, 20, QImage::Format_RGB32);
     picture.fill(QColor(200, 60, 90));
     ASSERT_TRUE(picture.save(folder.path() + "/d-real.png"));
@@ -594,6 +595,6 @@ TEST_F(MainWindowTest, DecodeBombsInAFolderArePassedOverCheaply) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT((after.ru_maxrss - before.ru_maxrss) / 1024, 300);
-    EXPECT_EQ(SlideList.size(), 4);
+    EXPECT_EQ(SlideList.size(), 5);
 }
 } // namespace

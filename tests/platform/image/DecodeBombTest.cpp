@@ -36,6 +36,7 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
         {"gif-16000.gif", DecodeBombs::GifFrame(16000, 16000, 16000, 16000)},
         {"gif-frame-on-small-screen.gif", DecodeBombs::GifFrame(10, 10, 16000, 16000)},
         {"rle-16000.bmp", DecodeBombs::RleBmp(16000, 16000)},
+        {"jpeg-16000.jpg", DecodeBombs::Jpeg(16000, 16000)},
     };
     for (const TCase& c : cases) {
         ResetPeak();
