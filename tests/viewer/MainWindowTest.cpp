@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, DropAppendsFolderFilesAndSurvivesALinkLoop) {
     QFile::link(other.path(), other.path() + "/sub/back");
     fMain->ButtonRightClick();
     fMain->JvDropTarget1DragDrop({other.path()});
-    EXPECT_EQ(SlideList.size(), 5);
+    EXPECT_EQ(SlideList.size(), 4);
     EXPECT_EQ(SlideList.last(), other.path() + "/sub/x.png");
     EXPECT_EQ(CurrentSlideIndex, 0);
 }
