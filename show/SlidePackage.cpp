@@ -1,5 +1,5 @@
 // The slide package codec: marker and tail, stream header, parameter record, index and music-list texts,
-// chunked copies, and the checked reader.
+// and the checked reader.
 #include "show/SlidePackage.h"
 
 #include <QtEndian>
@@ -16,7 +16,6 @@ namespace {
 const char kParamsMagic[4] = {'Q', 'V', 'P', 'B'};
 // Magic, version and the length of what follows.
 constexpr int kParamsHeadSize = 10;
-constexpr qint64 kChunk = qint64(4) << 20;
 
 struct TTypeCode {
     TIOFileType type;
@@ -249,23 +248,6 @@ QStringList DecodeLines(const QByteArray& bytes) {
     return TextCodec::SplitLines(TextCodec::Decode(bytes));
 }
 
-bool CopyChunks(QIODevice& from, QIODevice& to, qint64 length, QString* error) {
-    QByteArray buffer(int(std::min(length, kChunk)), Qt::Uninitialized);
-    while (length > 0) {
-        const qint64 want = std::min<qint64>(length, buffer.size());
-        const qint64 got = from.read(buffer.data(), want);
-        if (got != want) {
-            SetError(error, QStringLiteral("The file ended before all its data could be read."));
-            return false;
-        }
-        if (to.write(buffer.constData(), got) != got) {
-            SetError(error, to.errorString());
-            return false;
-        }
-        length -= got;
-    }
-    return true;
-}
 
 // ---- Reader ----
 
