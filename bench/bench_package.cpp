@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 #include "BenchStats.h"
@@ -33,7 +34,17 @@ QTemporaryDir& Folder() {
     return dir;
 }
 
-std::vector<double> gOurs, gPeer, gSoundMbPerSecond;
+std::vector<double> gOurs, gPeer, gOursCpu, gPeerCpu, gSoundMbPerSecond;
+
+// Processor seconds used so far by this process (all its threads) or by its ended children. On a busy
+// machine these compare the work itself: wall time also counts how the scheduler shares the cores between
+// the writer's threads and the peer's processes.
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 double gPeakGrowthMb = 0;
 
 QString Template() {
@@ -111,10 +122,12 @@ void BM_PackageOf20CameraPhotos(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
         const TPackageResult result = WriteSlidePackage(job);
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!result.Ok) state.SkipWithError(result.Error.toUtf8().constData());
         gOurs.push_back(seconds / kPhotos);
+        gOursCpu.push_back((CpuSeconds(RUSAGE_SELF) - cpuBefore) / kPhotos);
         state.SetIterationTime(seconds);
     }
     QFile::remove(job.TargetPath);
@@ -137,6 +150,7 @@ void BM_DjpegCjpegSameFiles(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
         int next = 0;
         std::vector<std::unique_ptr<QProcess>> running;
         while (next < photos.size() || !running.empty()) {
@@ -157,6 +171,7 @@ void BM_DjpegCjpegSameFiles(benchmark::State& state) {
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
         gPeer.push_back(seconds / kPhotos);
+        gPeerCpu.push_back((CpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / kPhotos);
         state.SetIterationTime(seconds);
     }
 }
@@ -250,6 +265,12 @@ int main(int argc, char** argv) {
             "%d at a time: %.3f p95, %.3f max; ratio at p95 %.2f (goal at most 1.3)\n",
             BenchStats::P95(gOurs), BenchStats::Max(gOurs), QThread::idealThreadCount(),
             BenchStats::P95(gPeer), BenchStats::Max(gPeer), BenchStats::P95(gOurs) / BenchStats::P95(gPeer));
+    if (!gOursCpu.empty() && !gPeerCpu.empty())
+        std::printf("processor time per slide: package writer %.3f s p95, %.3f max; djpeg | cjpeg %.3f p95, "
+                    "%.3f max; "
+                    "ratio at p95 %.2f\n",
+                    BenchStats::P95(gOursCpu), BenchStats::Max(gOursCpu), BenchStats::P95(gPeerCpu),
+                    BenchStats::Max(gPeerCpu), BenchStats::P95(gOursCpu) / BenchStats::P95(gPeerCpu));
     if (!gSoundMbPerSecond.empty())
         std::printf(
             "sound copy: %.0f MB/s at the p95 time, %.0f MB/s at the fastest (goal at least 500); peak "
