@@ -155,9 +155,11 @@ template <typename Read> QString WithFileBytes(const QString& path, Read read) {
     return read(file.readAll());
 }
 
-enum class TCaptionKind { None, Iptc, Tiff, Tga, Gif, Pnm };
+} // namespace
 
-TCaptionKind KindOf(const QString& path) {
+using TImageCaptions::TCaptionKind;
+
+TCaptionKind TImageCaptions::CaptionKindOf(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     static const struct {
         const char* ext;
@@ -174,7 +176,23 @@ TCaptionKind KindOf(const QString& path) {
     return TCaptionKind::None;
 }
 
-} // namespace
+TIOFileType TImageCaptions::CaptionFileType(TCaptionKind kind) {
+    switch (kind) {
+    case TCaptionKind::Iptc:
+        return ioJPEG;
+    case TCaptionKind::Tiff:
+        return ioTIFF;
+    case TCaptionKind::Tga:
+        return ioTGA;
+    case TCaptionKind::Gif:
+        return ioGIF;
+    case TCaptionKind::Pnm:
+        return ioPXM;
+    case TCaptionKind::None:
+        break;
+    }
+    return ioUnknown;
+}
 
 QString TImageCaptions::IptcCaptionFromJpeg(const QByteArray& jpeg) {
     static const char kPhotoshop[] = "Photoshop 3.0";
@@ -308,7 +326,7 @@ QString TImageCaptions::ReadXPTitle(const QString& path) {
 }
 
 QString TImageCaptions::ReadFileCaption(const QString& path) {
-    switch (KindOf(path)) {
+    switch (CaptionKindOf(path)) {
     case TCaptionKind::Iptc:
         return ReadIptcCaption(path);
     case TCaptionKind::Tiff:
@@ -326,7 +344,7 @@ QString TImageCaptions::ReadFileCaption(const QString& path) {
 }
 
 QString TImageCaptions::CaptionFromParams(const QString& path, const TIOParams& params) {
-    switch (KindOf(path)) {
+    switch (CaptionKindOf(path)) {
     case TCaptionKind::Iptc:
         return ReadIptcCaption(path);
     case TCaptionKind::Tiff:

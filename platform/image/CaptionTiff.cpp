@@ -1,0 +1,245 @@
+// The TIFF description, set by libtiff in the new copy of the file: only the first page's directory is
+// written again, so every page, strip, depth and compression stays as stored. Works on open descriptors with
+// positioned reads and writes, and compares pictures strip by strip, so a file far larger than memory costs
+// only a few buffers.
+#include "platform/image/CaptionWriters.h"
+
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace {
+
+bool Refuse(QString* why, const QString& text) {
+    if (why) *why = text;
+    return false;
+}
+
+// libtiff's view of an open descriptor; the descriptor stays ours.
+struct TFdFile {
+    int fd;
+    toff_t pos = 0;
+    QString firstError;
+};
+
+tmsize_t FdRead(thandle_t h, void* buf, tmsize_t size) {
+    auto* f = static_cast<TFdFile*>(h);
+    tmsize_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(f->fd, static_cast<char*>(buf) + done, size_t(size - done), off_t(f->pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+        f->pos += toff_t(n);
+    }
+    return done;
+}
+
+tmsize_t FdWrite(thandle_t h, void* buf, tmsize_t size) {
+    auto* f = static_cast<TFdFile*>(h);
+    tmsize_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(f->fd, static_cast<char*>(buf) + done, size_t(size - done), off_t(f->pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (f->firstError.isEmpty())
+                f->firstError = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            return -1;
+        }
+        done += n;
+        f->pos += toff_t(n);
+    }
+    return done;
+}
+
+toff_t FdSize(thandle_t h) {
+    struct stat st {};
+    return ::fstat(static_cast<TFdFile*>(h)->fd, &st) == 0 ? toff_t(st.st_size) : 0;
+}
+
+toff_t FdSeek(thandle_t h, toff_t offset, int whence) {
+    auto* f = static_cast<TFdFile*>(h);
+    if (whence == SEEK_CUR)
+        f->pos += offset;
+    else if (whence == SEEK_END)
+        f->pos = FdSize(h) + offset;
+    else
+        f->pos = offset;
+    return f->pos;
+}
+
+int FdClose(thandle_t) {
+    return 0;
+}
+
+int FdMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void FdUnmap(thandle_t, void*, toff_t) {}
+
+int TiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+    auto* f = static_cast<TFdFile*>(user);
+    if (f->firstError.isEmpty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        f->firstError = QString::fromLocal8Bit(text);
+        if (module && *module) f->firstError = QString::fromLocal8Bit(module) + ": " + f->firstError;
+    }
+    return 1;
+}
+
+int TiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct TTiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct TOptionsFree {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+using TTiffHandle = std::unique_ptr<TIFF, TTiffCloser>;
+
+TTiffHandle OpenTiff(TFdFile& file, const char* mode) {
+    std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffError, &file);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarning, &file);
+    return TTiffHandle(TIFFClientOpenExt("picture", mode, &file, FdRead, FdWrite, FdSeek, FdClose, FdSize,
+                                         FdMap, FdUnmap, options.get()));
+}
+
+QString Reason(const TFdFile& file, const QString& fallback) {
+    return file.firstError.isEmpty() ? fallback : file.firstError;
+}
+
+// Pages beyond this many are not what a picture file holds; libtiff itself stops at loops.
+constexpr size_t kMaxPages = 65536;
+
+// Compares length bytes of two files from their offsets, a buffer at a time.
+bool SameBytes(int fdA, uint64_t a, int fdB, uint64_t b, uint64_t length, std::vector<char>& bufA,
+               std::vector<char>& bufB) {
+    auto readFully = [](int fd, char* out, size_t n, uint64_t at) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd, out + done, n - done, off_t(at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += size_t(got);
+        }
+        return true;
+    };
+    while (length > 0) {
+        const size_t n = size_t(std::min<uint64_t>(length, bufA.size()));
+        if (!readFully(fdA, bufA.data(), n, a) || !readFully(fdB, bufB.data(), n, b)) return false;
+        if (std::memcmp(bufA.data(), bufB.data(), n) != 0) return false;
+        a += n;
+        b += n;
+        length -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TImageCaptions::ReadTiffPages(int fd, TTiffPages& pages, QString* why) {
+    pages = TTiffPages();
+    TFdFile file{fd, 0, {}};
+    const uint64_t fileSize = FdSize(&file);
+    TTiffHandle tif = OpenTiff(file, "r");
+    if (!tif) return Refuse(why, Reason(file, QStringLiteral("it is not a readable TIFF file")));
+    char* description = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, &description) && description)
+        pages.description = QByteArray(description);
+    do {
+        if (pages.pages.size() >= kMaxPages) return Refuse(why, QStringLiteral("it holds too many pages"));
+        TTiffPages::TPage page;
+        uint32_t w = 0, h = 0, tileW = 0, tileH = 0, rowsPerStrip = 0;
+        uint16_t spp = 1, bps = 1, compression = 1, photometric = 0, planar = 1;
+        TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+        const bool tiled = TIFFIsTiled(tif.get());
+        if (tiled) {
+            TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tileW);
+            TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileH);
+        } else {
+            TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        }
+        page.shape = {w, h, spp, bps, compression, photometric, planar, tiled, tileW, tileH, rowsPerStrip};
+        const uint32_t count = tiled ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
+        page.ranges.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            int err = 0;
+            const uint64_t offset = TIFFGetStrileOffsetWithErr(tif.get(), i, &err);
+            const uint64_t length = err ? 0 : TIFFGetStrileByteCountWithErr(tif.get(), i, &err);
+            if (err) return Refuse(why, Reason(file, QStringLiteral("a page's data table is damaged")));
+            if (offset > fileSize || length > fileSize - offset)
+                return Refuse(
+                    why,
+                    QStringLiteral("page %1 points past the end of the file").arg(pages.pages.size() + 1));
+            page.ranges.push_back({offset, length});
+        }
+        pages.pages.push_back(std::move(page));
+    } while (TIFFReadDirectory(tif.get()));
+    if (!file.firstError.isEmpty()) return Refuse(why, file.firstError);
+    return true;
+}
+
+bool TImageCaptions::SetTiffDescription(int fd, const QByteArray& text, QString* why) {
+    TFdFile file{fd, 0, {}};
+    TTiffHandle tif = OpenTiff(file, "r+");
+    if (!tif) return Refuse(why, Reason(file, QStringLiteral("it is not a readable TIFF file")));
+    const bool set = text.isEmpty() ? TIFFUnsetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION)
+                                    : TIFFSetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, text.constData());
+    if (!set) return Refuse(why, Reason(file, QStringLiteral("the description cannot be set")));
+    // The directory goes to the end of the file and the link to it is updated; the pixels stay where
+    // they are.
+    if (!TIFFRewriteDirectory(tif.get()))
+        return Refuse(why, Reason(file, QStringLiteral("the directory cannot be written")));
+    tif.reset();
+    if (!file.firstError.isEmpty()) return Refuse(why, file.firstError);
+    return true;
+}
+
+bool TImageCaptions::SameTiffPicture(int beforeFd, const TTiffPages& before, int afterFd, QString* why) {
+    TTiffPages after;
+    if (!ReadTiffPages(afterFd, after, why)) return false;
+    if (after.pages.size() != before.pages.size())
+        return Refuse(why, QStringLiteral("the number of pages changed"));
+    std::vector<char> bufA(size_t(1) << 20), bufB(size_t(1) << 20);
+    for (size_t p = 0; p < before.pages.size(); ++p) {
+        const auto& a = before.pages[p];
+        const auto& b = after.pages[p];
+        if (a.shape != b.shape || a.ranges.size() != b.ranges.size())
+            return Refuse(why, QStringLiteral("page %1 changed").arg(p + 1));
+        // Neighbouring strips are compared as one run.
+        for (size_t i = 0; i < a.ranges.size();) {
+            uint64_t length = a.ranges[i].length;
+            if (length != b.ranges[i].length)
+                return Refuse(why, QStringLiteral("page %1 changed").arg(p + 1));
+            size_t j = i + 1;
+            while (j < a.ranges.size() && a.ranges[j].length == b.ranges[j].length &&
+                   a.ranges[j].offset == a.ranges[i].offset + length &&
+                   b.ranges[j].offset == b.ranges[i].offset + length) {
+                length += a.ranges[j].length;
+                ++j;
+            }
+            if (!SameBytes(beforeFd, a.ranges[i].offset, afterFd, b.ranges[i].offset, length, bufA, bufB))
+                return Refuse(why, QStringLiteral("the pixels of page %1 changed").arg(p + 1));
+            i = j;
+        }
+    }
+    return true;
+}
