@@ -1,7 +1,6 @@
 // The TIFF description, set by libtiff in the new copy of the file: only the first page's directory is
 // written again, so every page, strip, depth and compression stays as stored. Works on open descriptors with
-// positioned reads and writes, and compares pictures strip by strip, so a file far larger than memory costs
-// only a few buffers.
+// positioned reads and writes and never holds pixels, so a file far larger than memory costs a few tables.
 #include "platform/image/CaptionWriters.h"
 
 #include <QString>
@@ -27,6 +26,7 @@ struct TFdFile {
     int fd;
     toff_t pos = 0;
     QString firstError;
+    std::vector<TImageCaptions::TTiffPages::TRange>* written = nullptr;
 };
 
 tmsize_t FdRead(thandle_t h, void* buf, tmsize_t size) {
@@ -53,6 +53,7 @@ tmsize_t FdWrite(thandle_t h, void* buf, tmsize_t size) {
                 f->firstError = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
             return -1;
         }
+        if (f->written) f->written->push_back({uint64_t(f->pos), uint64_t(n)});
         done += n;
         f->pos += toff_t(n);
     }
@@ -123,35 +124,11 @@ QString Reason(const TFdFile& file, const QString& fallback) {
 // Pages beyond this many are not what a picture file holds; libtiff itself stops at loops.
 constexpr size_t kMaxPages = 65536;
 
-// Compares length bytes of two files from their offsets, a buffer at a time.
-bool SameBytes(int fdA, uint64_t a, int fdB, uint64_t b, uint64_t length, std::vector<char>& bufA,
-               std::vector<char>& bufB) {
-    auto readFully = [](int fd, char* out, size_t n, uint64_t at) {
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd, out + done, n - done, off_t(at + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += size_t(got);
-        }
-        return true;
-    };
-    while (length > 0) {
-        const size_t n = size_t(std::min<uint64_t>(length, bufA.size()));
-        if (!readFully(fdA, bufA.data(), n, a) || !readFully(fdB, bufB.data(), n, b)) return false;
-        if (std::memcmp(bufA.data(), bufB.data(), n) != 0) return false;
-        a += n;
-        b += n;
-        length -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool TImageCaptions::ReadTiffPages(int fd, TTiffPages& pages, QString* why) {
     pages = TTiffPages();
-    TFdFile file{fd, 0, {}};
+    TFdFile file{fd, 0, {}, nullptr};
     const uint64_t fileSize = FdSize(&file);
     TTiffHandle tif = OpenTiff(file, "r");
     if (!tif) return Refuse(why, Reason(file, QStringLiteral("it is not a readable TIFF file")));
@@ -197,8 +174,9 @@ bool TImageCaptions::ReadTiffPages(int fd, TTiffPages& pages, QString* why) {
     return true;
 }
 
-bool TImageCaptions::SetTiffDescription(int fd, const QByteArray& text, QString* why) {
-    TFdFile file{fd, 0, {}};
+bool TImageCaptions::SetTiffDescription(int fd, const QByteArray& text,
+                                        std::vector<TTiffPages::TRange>& written, QString* why) {
+    TFdFile file{fd, 0, {}, &written};
     TTiffHandle tif = OpenTiff(file, "r+");
     if (!tif) return Refuse(why, Reason(file, QStringLiteral("it is not a readable TIFF file")));
     const bool set = text.isEmpty() ? TIFFUnsetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION)
@@ -213,33 +191,35 @@ bool TImageCaptions::SetTiffDescription(int fd, const QByteArray& text, QString*
     return true;
 }
 
-bool TImageCaptions::SameTiffPicture(int beforeFd, const TTiffPages& before, int afterFd, QString* why) {
+bool TImageCaptions::SameTiffPicture(const TTiffPages& before, int afterFd,
+                                     const std::vector<TTiffPages::TRange>& written, QString* why) {
     TTiffPages after;
     if (!ReadTiffPages(afterFd, after, why)) return false;
     if (after.pages.size() != before.pages.size())
         return Refuse(why, QStringLiteral("the number of pages changed"));
-    std::vector<char> bufA(size_t(1) << 20), bufB(size_t(1) << 20);
+    std::vector<TTiffPages::TRange> data;
     for (size_t p = 0; p < before.pages.size(); ++p) {
         const auto& a = before.pages[p];
         const auto& b = after.pages[p];
-        if (a.shape != b.shape || a.ranges.size() != b.ranges.size())
+        auto sameRange = [](const TTiffPages::TRange& x, const TTiffPages::TRange& y) {
+            return x.offset == y.offset && x.length == y.length;
+        };
+        if (a.shape != b.shape ||
+            !std::equal(a.ranges.begin(), a.ranges.end(), b.ranges.begin(), b.ranges.end(), sameRange))
             return Refuse(why, QStringLiteral("page %1 changed").arg(p + 1));
-        // Neighbouring strips are compared as one run.
-        for (size_t i = 0; i < a.ranges.size();) {
-            uint64_t length = a.ranges[i].length;
-            if (length != b.ranges[i].length)
-                return Refuse(why, QStringLiteral("page %1 changed").arg(p + 1));
-            size_t j = i + 1;
-            while (j < a.ranges.size() && a.ranges[j].length == b.ranges[j].length &&
-                   a.ranges[j].offset == a.ranges[i].offset + length &&
-                   b.ranges[j].offset == b.ranges[i].offset + length) {
-                length += a.ranges[j].length;
-                ++j;
-            }
-            if (!SameBytes(beforeFd, a.ranges[i].offset, afterFd, b.ranges[i].offset, length, bufA, bufB))
-                return Refuse(why, QStringLiteral("the pixels of page %1 changed").arg(p + 1));
-            i = j;
-        }
+        data.insert(data.end(), a.ranges.begin(), a.ranges.end());
+    }
+    // The new file is a copy of the old one changed only where libtiff wrote: the pixels are unchanged when
+    // every strip and tile is where it was and no write touched one.
+    std::sort(data.begin(), data.end(), [](const auto& x, const auto& y) { return x.offset < y.offset; });
+    for (const TTiffPages::TRange& w : written) {
+        auto next = std::upper_bound(data.begin(), data.end(), w.offset,
+                                     [](uint64_t at, const TTiffPages::TRange& r) { return at < r.offset; });
+        const bool hitsNext = next != data.end() && next->offset < w.offset + w.length;
+        const bool hitsPrevious =
+            next != data.begin() && std::prev(next)->offset + std::prev(next)->length > w.offset;
+        if (w.length > 0 && (hitsNext || hitsPrevious))
+            return Refuse(why, QStringLiteral("the pixel data was written over"));
     }
     return true;
 }

@@ -308,6 +308,21 @@ bool ReadWhole(int fd, qint64 size, QByteArray& out) {
     return true;
 }
 
+// True when the open file holds exactly data, read back a buffer at a time.
+bool HoldsExactly(int fd, const QByteArray& data) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size != data.size()) return false;
+    std::vector<char> buffer(size_t(1) << 20);
+    for (qint64 at = 0; at < data.size();) {
+        const ssize_t n = ::pread(
+            fd, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), data.size() - at)), off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || std::memcmp(buffer.data(), data.constData() + at, size_t(n)) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
 const char* FormatName(TCaptionKind kind) {
     switch (kind) {
     case TCaptionKind::Iptc:
@@ -360,7 +375,9 @@ bool WriteTiff(const QString& path, int source, qint64 size, const QByteArray& t
     if (pages.description == text) return true;
     TSafeReplace out(path);
     if (!out.Open(error) || !out.CopyFrom(source, 0, size, error)) return false;
-    if (!SetTiffDescription(out.Handle(), text, &why) || !SameTiffPicture(source, pages, out.Handle(), &why))
+    std::vector<TTiffPages::TRange> written;
+    if (!SetTiffDescription(out.Handle(), text, written, &why) ||
+        !SameTiffPicture(pages, out.Handle(), written, &why))
         return Refuse(error, CannotSave(path, why));
     // The description is read back the way the caption bar reads it, from the directory only.
     struct stat st {};
@@ -572,13 +589,12 @@ bool TImageCaptions::WriteFileCaption(const QString& path, const QString& text, 
     }
     if (!ok) return Refuse(error, ImageCodecs::DamagedText(path, why));
     if (after == before) return true;
+    if (!ReadsBack(kind, after, value, &why) || !same(before, after, &why))
+        return Refuse(error, CannotSave(path, why));
     TSafeReplace out(path);
     if (!out.Open(error) || !out.Write(after, error)) return false;
-    // Checked as it lies on disk, before it takes the old file's place.
-    QByteArray written;
-    if (!ReadWhole(out.Handle(), out.Size(), written))
-        return Refuse(error, CannotSave(path, SystemReason(EIO)));
-    if (!ReadsBack(kind, written, value, &why) || !same(before, written, &why))
-        return Refuse(error, CannotSave(path, why));
+    // What lies on disk is what was checked, before it takes the old file's place.
+    if (!HoldsExactly(out.Handle(), after))
+        return Refuse(error, CannotSave(path, QStringLiteral("the new file did not read back as written")));
     return out.Commit(error);
 }

@@ -52,10 +52,13 @@ struct TTiffPages {
 // Reads the pages of the TIFF file open on fd (never changed).
 bool ReadTiffPages(int fd, TTiffPages& pages, QString* why);
 // Sets or, for an empty text, removes the image description of the first page of the TIFF file open for
-// reading and writing on fd; only that page's directory is written anew (at the end of the file).
-bool SetTiffDescription(int fd, const QByteArray& text, QString* why);
-// True when the TIFF file on afterFd has before's pages, each with the same shape and the same bytes in its
-// strips or tiles (read from beforeFd).
-bool SameTiffPicture(int beforeFd, const TTiffPages& before, int afterFd, QString* why);
+// reading and writing on fd; only that page's directory is written anew (at the end of the file). Every
+// range written is added to written.
+bool SetTiffDescription(int fd, const QByteArray& text, std::vector<TTiffPages::TRange>& written,
+                        QString* why);
+// True when the TIFF file on afterFd, a copy of before's file changed only at the written ranges, has
+// before's pages, each with the same shape and its strips or tiles at the same places, none written over.
+bool SameTiffPicture(const TTiffPages& before, int afterFd, const std::vector<TTiffPages::TRange>& written,
+                     QString* why);
 
 } // namespace TImageCaptions

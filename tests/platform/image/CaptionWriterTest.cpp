@@ -300,6 +300,23 @@ TEST_F(CaptionWriterTest, Tiff_PagesDepthCompressionAndPixelsStay) {
     EXPECT_EQ(ReadTiff(path).strips, before.strips);
 }
 
+// The TIFF check trusts the copy only where nothing was written: a write over a strip is caught.
+TEST_F(CaptionWriterTest, Tiff_WriteOverAStripIsCaught) {
+    const QString path = Tiff("check.tif", {.pages = 2, .description = {}});
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    TImageCaptions::TTiffPages pages;
+    QString why;
+    ASSERT_TRUE(TImageCaptions::ReadTiffPages(fd, pages, &why)) << why.toStdString();
+    ASSERT_EQ(pages.pages.size(), 2u);
+    const auto strip = pages.pages[1].ranges[1];
+    const uint64_t end = uint64_t(QFileInfo(path).size());
+    EXPECT_TRUE(TImageCaptions::SameTiffPicture(pages, fd, {{0, 8}, {end, 300}}, &why)) << why.toStdString();
+    EXPECT_FALSE(
+        TImageCaptions::SameTiffPicture(pages, fd, {{end, 300}, {strip.offset + strip.length - 1, 2}}, &why));
+    EXPECT_FALSE(TImageCaptions::SameTiffPicture(pages, fd, {{strip.offset - 2, 3}}, &why));
+    ::close(fd);
+}
+
 TEST_F(CaptionWriterTest, Gif_FramesAndDelaysStay_Gif87aBecomes89a) {
     QByteArray gif;
     GifFileType* writer = OpenGifWriter(gif);
