@@ -24,9 +24,12 @@
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
+#include "platform/image/TImageCaptions.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
+#include "projects/UnitAbout.h"
+#include "projects/UnitDescription.h"
 #include "projects/UnitProject1.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
@@ -147,7 +150,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a : {ui->ButtonOptions, ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
+    for (QAction* a : {ui->ButtonOptions, ui->ButtonBrowse}) a->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -157,6 +160,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ui->ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
     connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
+    connect(ui->ButtonDescription, &QAction::triggered, this, [this] { ButtonDescriptionClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
     connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
@@ -224,12 +228,12 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     helpMenu->addActions({ui->Content1, ui->TBStart, ui->About1});
     ui->ButtonHelp->setMenu(helpMenu);
     ui->ButtonHelp->setEnabled(true);
-    ui->About1->setEnabled(false);
     for (QAction* a : {ui->TBItemHowToMake, ui->TBItemMakeVideo, ui->TBItem2, ui->TBEmailus, ui->TBWebpage})
         a->setVisible(false);
     connect(ui->ButtonHelp, &QAction::triggered, this, [this] { Content1Click(); });
     connect(ui->Content1, &QAction::triggered, this, [this] { Content1Click(); });
     connect(ui->TBStart, &QAction::triggered, this, [this] { TBStartClick(); });
+    connect(ui->About1, &QAction::triggered, this, [this] { About1Click(); });
     setAcceptDrops(true);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
 
@@ -1517,9 +1521,25 @@ void TFormMain::ApplyBackground() {
     if (Settings.UseSkin) SkinData1.Apply(this);
 }
 
+namespace {
+// Saves the texts of a form made for the purpose and freed at once; its form pointer holds again what it
+// held before.
+template <typename TForm>
+bool SaveFormTemplate(TLangChanger& translator, QWidget* owner, TForm*& pointer, QString* error) {
+    TForm* const before = pointer;
+    bool saved = false;
+    {
+        TForm form(owner);
+        saved = translator.SaveProperties(&form, skStringProperties, error);
+    }
+    pointer = before;
+    return saved;
+}
+} // namespace
+
 void TFormMain::ButtonGetLanguageClick() {
-    // The forms of the program that exist for the whole run are saved as they stand; the template goes to
-    // the user's data folder.
+    // The forms of the program that exist for the whole run are saved as they stand, the others are made
+    // for the purpose and freed at once; the template goes to the user's data folder.
     QString error;
     for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
                           static_cast<QWidget*>(FormTransitionList)}) {
@@ -1528,6 +1548,36 @@ void TFormMain::ButtonGetLanguageClick() {
             return;
         }
     }
+    if (!SaveFormTemplate(LangChanger1, this, FormAbout, &error) ||
+        !SaveFormTemplate(LangChanger1, this, FormDescription, &error))
+        TApplication::ShowException(error);
+}
+
+void TFormMain::ButtonDescriptionClick() {
+    // The slide timer runs on afterwards only when it ran before: a stopped show stays where it is.
+    const bool timerWasActive = Timer1->isActive();
+    Timer1->stop();
+    if (CurrentSlidePath.isEmpty())
+        ShowDescriptionManager(this, Settings.LastFolder);
+    else
+        ShowDescriptionManager(this, QFileInfo(CurrentSlidePath).absolutePath(),
+                               OpenedPath.isEmpty() ? QString() : QFileInfo(CurrentSlidePath).fileName());
+    if (timerWasActive) Timer1->start();
+}
+
+void TFormMain::DescriptionSaved(const QString& path) {
+    if (CurrentSlidePath.isEmpty() ||
+        QFileInfo(path).canonicalFilePath() != QFileInfo(CurrentSlidePath).canonicalFilePath())
+        return;
+    // The loader's description is the one the caption bar shows for every format but JPEG, which is read
+    // from the file each time.
+    if (TImageCaptions::CaptionKindOf(CurrentSlidePath) != TImageCaptions::TCaptionKind::Iptc)
+        fLoadedIOParams.ImageDescription = TImageCaptions::ReadFileCaption(CurrentSlidePath);
+    SetCaptionText(LabelCaption, CurrentSlidePath, fLoadedIOParams, Settings);
+}
+
+void TFormMain::About1Click() {
+    ShowAboutBox(this);
 }
 
 void TFormMain::ClearSlideList() {

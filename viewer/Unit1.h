@@ -118,6 +118,10 @@ public:
     void ButtonOpenClick();
     void ButtonSoundClick();
     void ButtonManagerClick();
+    void ButtonDescriptionClick();
+    // After the description manager saved a file: the caption bar follows when it is the slide shown.
+    void DescriptionSaved(const QString& path);
+    void About1Click();
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
