@@ -43,9 +43,10 @@ std::function<void(int frames)> VideoFrameHook;
 
 namespace {
 
-// Frames waiting between the worker and the encoder: enough to ride over a slide being decoded, few enough
-// that memory stays flat (one frame in the encoder's format each).
-constexpr size_t kQueueDepth = 8;
+// Frames waiting between the worker and the encoder: enough for the worker to render most of a transition
+// while the encoder writes a held slide, few enough that memory stays flat (one frame in the encoder's
+// format each).
+constexpr size_t kQueueDepth = 16;
 // Slides decoded ahead of the one being rendered.
 constexpr int kSlidesAhead = 2;
 // What is kept of the ffmpeg runs' output.
@@ -104,104 +105,16 @@ struct TPrepared {
     bool Ok = false;
 };
 
-// Renders the frames of the whole video in order into the queue, on its own thread.
-class TFrameProducer {
-public:
-    TFrameProducer(const TVideoJob& job, const TVideoSchedule& schedule,
-                   std::unique_ptr<TAviFrameConverter> converter, TFrameQueue& queue)
-        : fJob(job), fSchedule(schedule), fConverter(std::move(converter)), fQueue(queue) {}
-
-    void Run() {
-        try {
-            Produce();
-        } catch (const std::exception& e) {
-            fQueue.Push({nullptr, 0, -1, false, QString::fromUtf8(e.what())});
-        }
-    }
-    QStringList Unreadable() const { return fUnreadable; }
-
-private:
-    std::future<TPrepared> Prepare(int j) const {
-        const TVideoSlide slide = fJob.Slides[size_t(j)];
-        const int resX = fJob.ResX, resY = fJob.ResY;
-        const bool adjust = fJob.AdjustOrientation;
-        return std::async(std::launch::async, [slide, resX, resY, adjust] {
-            TPrepared prepared;
-            prepared.Ok = PrepareVideoFrame(slide.Path, slide.ImageIndex, resX, resY, adjust, prepared.Frame);
-            return prepared;
-        });
-    }
-
-    bool Emit(const TIEBitmap& picture, int64_t repeat) {
-        if (repeat <= 0) return true;
-        std::shared_ptr<const TAviFrame> frame = fConverter->Convert(picture);
-        if (!frame) throw std::runtime_error("Out of memory while converting a frame.");
-        return fQueue.Push({std::move(frame), repeat, -1, false, QString()});
-    }
-
-    void Produce() {
-        const int n = int(fJob.Slides.size());
-        const float d = TransitionSeconds(fJob.DurationMs);
-        std::deque<std::future<TPrepared>> ahead;
-        int launched = 0;
-        auto launchUpTo = [&](int last) {
-            while (launched <= last && launched < n) ahead.push_back(Prepare(launched++));
-        };
-        auto next = [&]() {
-            TPrepared prepared = ahead.front().get();
-            ahead.pop_front();
-            return prepared;
-        };
-        TImageProcTransitions processor;
-        launchUpTo(kSlidesAhead);
-        TPrepared current = next();
-        for (int j = 0; j < n; ++j) {
-            if (!current.Ok && !fUnreadable.contains(fJob.Slides[size_t(j)].Path))
-                fUnreadable << fJob.Slides[size_t(j)].Path;
-            if (!Emit(current.Frame, fSchedule.Hold[size_t(j)])) return;
-
-            TPrepared following;
-            if (j + 1 < n) {
-                launchUpTo(j + 1 + kSlidesAhead);
-                following = next();
-            } else {
-                following.Frame.Allocate(fJob.ResX, fJob.ResY);
-                following.Frame.Fill(Qt::black);
-                following.Ok = true;
-            }
-            if (fJob.EnableTransition) {
-                TTransitionProgress progress(fJob.FrameRate, d);
-                int percent = 0;
-                if (progress.Next(percent)) {
-                    // The processor scales its pictures in place: it gets shares of its own.
-                    TIEBitmap start = current.Frame, end = following.Frame;
-                    const int effect = j < int(fJob.Effects.size()) ? fJob.Effects[size_t(j)] : 1;
-                    processor.PrepareTransitionBitmaps(start, &end, TIETransitionType(effect), fJob.ResX,
-                                                       fJob.ResY, QColor(), rfFastLinear);
-                    TIEBitmap frame;
-                    do {
-                        if (fQueue.Stopped()) return;
-                        processor.CreateTransitionBitmap(float(percent), frame);
-                        if (!Emit(frame, 1)) return;
-                    } while (progress.Next(percent));
-                }
-            } else {
-                // A cut: the next slide (the last one stays) shows for the transition's time.
-                const TIEBitmap& shown = j + 1 < n ? following.Frame : current.Frame;
-                if (!Emit(shown, fSchedule.TransitionFrames)) return;
-            }
-            if (!fQueue.Push({nullptr, 0, j, false, QString()})) return;
-            current = std::move(following);
-        }
-        fQueue.Push({nullptr, 0, -1, true, QString()});
-    }
-
-    const TVideoJob& fJob;
-    const TVideoSchedule& fSchedule;
-    std::unique_ptr<TAviFrameConverter> fConverter;
-    TFrameQueue& fQueue;
-    QStringList fUnreadable;
-};
+std::future<TPrepared> PrepareAsync(const TVideoJob& job, int j) {
+    const TVideoSlide slide = job.Slides[size_t(j)];
+    const int resX = job.ResX, resY = job.ResY;
+    const bool adjust = job.AdjustOrientation;
+    return std::async(std::launch::async, [slide, resX, resY, adjust] {
+        TPrepared prepared;
+        prepared.Ok = PrepareVideoFrame(slide.Path, slide.ImageIndex, resX, resY, adjust, prepared.Frame);
+        return prepared;
+    });
+}
 
 // The program's private temporary folder (set at start; made here when a caller runs without the main
 // window).
@@ -344,6 +257,75 @@ bool PrepareVideoFrame(const QString& path, int imageIndex, int resX, int resY, 
     return true;
 }
 
+QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converter,
+                              const TVideoFrameSink& sink) {
+    QStringList unreadable;
+    const int n = int(job.Slides.size());
+    std::vector<double> seconds;
+    for (const TVideoSlide& slide : job.Slides) seconds.push_back(slide.Seconds);
+    const TVideoSchedule schedule =
+        MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition);
+    const float d = TransitionSeconds(job.DurationMs);
+    auto send = [&](const TIEBitmap& picture, int64_t repeat) {
+        if (repeat <= 0) return true;
+        std::shared_ptr<const TAviFrame> frame = converter.Convert(picture);
+        if (!frame) throw std::runtime_error("Out of memory while converting a frame.");
+        return sink(std::move(frame), repeat, -1);
+    };
+
+    std::deque<std::future<TPrepared>> ahead;
+    int launched = 0;
+    auto launchUpTo = [&](int last) {
+        while (launched <= last && launched < n) ahead.push_back(PrepareAsync(job, launched++));
+    };
+    auto next = [&] {
+        TPrepared prepared = ahead.front().get();
+        ahead.pop_front();
+        return prepared;
+    };
+    TImageProcTransitions processor;
+    launchUpTo(kSlidesAhead);
+    TPrepared current = n > 0 ? next() : TPrepared();
+    for (int j = 0; j < n; ++j) {
+        const QString& path = job.Slides[size_t(j)].Path;
+        if (!current.Ok && !unreadable.contains(path)) unreadable << path;
+        if (!send(current.Frame, schedule.Hold[size_t(j)])) return unreadable;
+
+        TPrepared following;
+        if (j + 1 < n) {
+            launchUpTo(j + 1 + kSlidesAhead);
+            following = next();
+        } else {
+            following.Frame.Allocate(job.ResX, job.ResY);
+            following.Frame.Fill(Qt::black);
+            following.Ok = true;
+        }
+        if (job.EnableTransition) {
+            TTransitionProgress progress(job.FrameRate, d);
+            int percent = 0;
+            if (progress.Next(percent)) {
+                // The processor scales its pictures in place: it gets shares of its own.
+                TIEBitmap start = current.Frame, end = following.Frame;
+                const int effect = j < int(job.Effects.size()) ? job.Effects[size_t(j)] : 1;
+                processor.PrepareTransitionBitmaps(start, &end, TIETransitionType(effect), job.ResX, job.ResY,
+                                                   QColor(), rfFastLinear);
+                TIEBitmap frame;
+                do {
+                    processor.CreateTransitionBitmap(float(percent), frame);
+                    if (!send(frame, 1)) return unreadable;
+                } while (progress.Next(percent));
+            }
+        } else {
+            // A cut: the next slide (the last one stays) shows for the transition's time.
+            const TIEBitmap& shown = j + 1 < n ? following.Frame : current.Frame;
+            if (!send(shown, schedule.TransitionFrames)) return unreadable;
+        }
+        if (!sink(nullptr, 0, j)) return unreadable;
+        current = std::move(following);
+    }
+    return unreadable;
+}
+
 QString SoundNotAddedText() {
     return QStringLiteral("The sound could not be added; the video was saved without sound.");
 }
@@ -382,15 +364,26 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
 
     std::vector<double> seconds;
     for (const TVideoSlide& slide : job.Slides) seconds.push_back(slide.Seconds);
-    const TVideoSchedule schedule =
-        MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition);
-    result.VideoLengthMs = schedule.VideoLengthMs;
+    result.VideoLengthMs =
+        MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition).VideoLengthMs;
     const int n = int(job.Slides.size());
 
     TFrameQueue queue;
-    TFrameProducer producer(job, schedule, writer.MakeConverter(), queue);
+    std::unique_ptr<TAviFrameConverter> converter = writer.MakeConverter();
+    QStringList unreadable;
     std::thread worker;
-    if (n > 0) worker = std::thread([&producer] { producer.Run(); });
+    if (n > 0)
+        worker = std::thread([&] {
+            try {
+                unreadable =
+                    RenderVideoFrames(job, *converter, [&](auto frame, int64_t repeat, int slideDone) {
+                        return queue.Push({std::move(frame), repeat, slideDone, false, QString()});
+                    });
+                queue.Push({nullptr, 0, -1, true, QString()});
+            } catch (const std::exception& e) {
+                queue.Push({nullptr, 0, -1, false, QString::fromUtf8(e.what())});
+            }
+        });
     bool aborted = false;
     QString writeError;
     while (n > 0 && !aborted && writeError.isEmpty()) {
@@ -419,7 +412,7 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     }
     queue.Stop();
     if (worker.joinable()) worker.join();
-    result.Unreadable = producer.Unreadable();
+    result.Unreadable = unreadable;
     result.Frames = writer.FramesWritten();
 
     const bool closed = writer.Close();
@@ -434,7 +427,7 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     result.SoundAsked = !aborted && !job.Sound.isEmpty();
     if (result.SoundAsked) {
         QByteArray log;
-        result.SoundAdded = MuxSound(job, video, out, schedule.VideoLengthMs, poll, log);
+        result.SoundAdded = MuxSound(job, video, out, result.VideoLengthMs, poll, log);
         result.FfmpegOutput = QString::fromLocal8Bit(log);
     }
     if (result.SoundAdded) {

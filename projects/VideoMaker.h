@@ -6,11 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/image/TIEBitmap.h"
 
 class TFormProjectNew;
+class TAviFrame;
+class TAviFrameConverter;
 
 // One slide's frame: the picture loaded (JPEGs decoded reduced as far as the frame allows), turned by the
 // project's rotation (image index 1: a quarter turn clockwise, 2: half a turn, 3: counter-clockwise), scaled
@@ -61,6 +64,15 @@ struct TVideoResult {
     bool SoundAdded = false;
     QString FfmpegOutput; // the last 4 KB of what the ffmpeg runs printed
 };
+
+// The rendered frames in order, each converted once: a frame and how many times it is written, or, after a
+// slide's last frame, no frame and the slide's index. Returns false to stop the rendering.
+using TVideoFrameSink =
+    std::function<bool(std::shared_ptr<const TAviFrame> frame, int64_t repeat, int slideDone)>;
+// Renders every frame of the job (slides decoded ahead on threads of their own) into sink; returns the slides
+// that could not be read. Raises when a frame cannot be made.
+QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converter,
+                              const TVideoFrameSink& sink);
 
 // Renders the job into a fresh temporary AVI in the output's folder, then gives it the output's name:
 // directly, or through the two ffmpeg runs when a sound is given (cut, then mux); when the sound cannot be

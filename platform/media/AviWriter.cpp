@@ -2,7 +2,11 @@
 #include "platform/media/AviWriter.h"
 
 #include <QFile>
+#include <algorithm>
 #include <mutex>
+
+#include "platform/core/Cpu.h"
+#include "platform/core/Parallel.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -82,6 +86,86 @@ QByteArray FileUrl(const QString& path) {
     return QByteArrayLiteral("file:") + QFile::encodeName(path);
 }
 
+// BT.601 weights in 1/65536, for the full range of JPEG and for video range (16..235, 16..240).
+struct TYuvWeights {
+    int Yr, Yg, Yb, YOffset;
+    int Ur, Ug, Ub;
+    int Vr, Vg, Vb;
+};
+constexpr TYuvWeights kFullRange{19595, 38470, 7471, 0, -11059, -21709, 32768, 32768, -27439, -5329};
+constexpr TYuvWeights kVideoRange{16829, 33039, 6416, 16, -9714, -19070, 28784, 28784, -24103, -4681};
+
+// One row of luma. Plain loops the compiler vectorises (the file is built with a cost model that allows it).
+[[gnu::always_inline]] inline void LumaRow(const uint32_t* __restrict src, uint8_t* __restrict dst, int w,
+                                           const TYuvWeights k) {
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = src[x];
+        dst[x] = uint8_t(
+            ((k.Yr * int(p >> 16 & 0xFF) + k.Yg * int(p >> 8 & 0xFF) + k.Yb * int(p & 0xFF) + 32768) >> 16) +
+            k.YOffset);
+    }
+}
+
+// One row of each chroma plane from the mean of 2 x 2 blocks of the rows above and below (pairs = w / 2).
+[[gnu::always_inline]] inline void ChromaRow(const uint32_t* __restrict row0, const uint32_t* __restrict row1,
+                                             uint8_t* __restrict u, uint8_t* __restrict v, int pairs,
+                                             const TYuvWeights k) {
+    // Sums of four pixels: a quarter of them, offset so the shift never meets a negative number.
+    constexpr int kBias = (128 << 18) + (1 << 17);
+    for (int cx = 0; cx < pairs; ++cx) {
+        const uint32_t a = row0[2 * cx], b = row0[2 * cx + 1], c = row1[2 * cx], d = row1[2 * cx + 1];
+        const int r = int(a >> 16 & 0xFF) + int(b >> 16 & 0xFF) + int(c >> 16 & 0xFF) + int(d >> 16 & 0xFF);
+        const int g = int(a >> 8 & 0xFF) + int(b >> 8 & 0xFF) + int(c >> 8 & 0xFF) + int(d >> 8 & 0xFF);
+        const int bl = int(a & 0xFF) + int(b & 0xFF) + int(c & 0xFF) + int(d & 0xFF);
+        u[cx] = uint8_t((k.Ur * r + k.Ug * g + k.Ub * bl + kBias) >> 18);
+        v[cx] = uint8_t((k.Vr * r + k.Vg * g + k.Vb * bl + kBias) >> 18);
+    }
+}
+
+// Rows [y0, y1) of a 4:2:0 picture (y0 even): luma per pixel, chroma from the mean of each 2 x 2 block, the
+// last column or row repeated when the size is odd.
+[[gnu::always_inline]] inline void Yuv420Rows(const QImage& image, AVFrame* f, const TYuvWeights k, int y0,
+                                              int y1) {
+    const int w = image.width(), h = image.height();
+    for (int y = y0; y < y1; y += 2) {
+        const auto* row0 = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        const auto* row1 = reinterpret_cast<const uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
+        uint8_t* luma = f->data[0] + ptrdiff_t(y) * f->linesize[0];
+        uint8_t* u = f->data[1] + ptrdiff_t(y / 2) * f->linesize[1];
+        uint8_t* v = f->data[2] + ptrdiff_t(y / 2) * f->linesize[2];
+        LumaRow(row0, luma, w, k);
+        if (y + 1 < h) LumaRow(row1, luma + f->linesize[0], w, k);
+        ChromaRow(row0, row1, u, v, w / 2, k);
+        if (w % 2) {
+            const uint32_t edge[4] = {row0[w - 1], row0[w - 1], row1[w - 1], row1[w - 1]};
+            ChromaRow(edge, edge + 2, u + w / 2, v + w / 2, 1, k);
+        }
+    }
+}
+
+void Yuv420RowsPlain(const QImage& image, AVFrame* f, const TYuvWeights& k, int y0, int y1) {
+    Yuv420Rows(image, f, k, y0, y1);
+}
+
+#ifdef QV_HAVE_AVX2_PATH
+__attribute__((target("avx2"))) void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k,
+                                                    int y0, int y1) {
+    Yuv420Rows(image, f, k, y0, y1);
+}
+#endif
+
+// The common formats' conversion, in bands of rows on several cores: libswscale's general path takes several
+// times as long for it.
+void ConvertYuv420(const QImage& image, AVFrame* f, const TYuvWeights& k) {
+    auto rows = &Yuv420RowsPlain;
+#ifdef QV_HAVE_AVX2_PATH
+    if (HasAvx2()) rows = &Yuv420RowsAvx2;
+#endif
+    RunRowBands(
+        0, image.height(), qint64(image.width()) * image.height(),
+        [&](int y0, int y1) { rows(image, f, k, y0, y1); }, 2);
+}
+
 } // namespace
 
 std::vector<TVideoCodec> AvailableVideoCodecs() {
@@ -105,6 +189,7 @@ TAviFrame::~TAviFrame() {
 TAviFrameConverter::TAviFrameConverter(int width, int height, int pixelFormat)
     : fWidth(width), fHeight(height), fPixelFormat(pixelFormat) {
     const auto format = AVPixelFormat(pixelFormat);
+    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) return;
     fSws = sws_getContext(width, height, kPictureFormat, width, height, format, SWS_BILINEAR, nullptr,
                           nullptr, nullptr);
     if (!fSws) return;
@@ -120,7 +205,8 @@ TAviFrameConverter::~TAviFrameConverter() {
 }
 
 std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& picture) {
-    if (!fSws || picture.Width() != fWidth || picture.Height() != fHeight) return nullptr;
+    const bool yuv420 = fPixelFormat == AV_PIX_FMT_YUV420P || fPixelFormat == AV_PIX_FMT_YUVJ420P;
+    if ((!yuv420 && !fSws) || picture.Width() != fWidth || picture.Height() != fHeight) return nullptr;
     QImage converted;
     const QImage* image = &picture.Image();
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) {
@@ -134,6 +220,11 @@ std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& pi
     f->width = fWidth;
     f->height = fHeight;
     if (av_frame_get_buffer(f, 0) < 0) return nullptr;
+    if (yuv420) {
+        const TYuvWeights& k = fPixelFormat == AV_PIX_FMT_YUVJ420P ? kFullRange : kVideoRange;
+        ConvertYuv420(*image, f, k);
+        return frame;
+    }
     const uint8_t* src[1] = {image->constBits()};
     const int srcStride[1] = {int(image->bytesPerLine())};
     sws_scale(fSws, src, srcStride, 0, fHeight, f->data, f->linesize);
@@ -202,7 +293,8 @@ QString TAviWriter::Open(const QString& path, int width, int height, int rate, c
     fCodec->time_base = AVRational{1, rate};
     fCodec->framerate = AVRational{rate, 1};
     fCodec->sample_aspect_ratio = AVRational{1, 1};
-    fCodec->thread_count = 0; // one per core
+    // Every core: the frames are made beside the encoder's threads, which wait on each other often enough.
+    fCodec->thread_count = 0;
     fCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (row->StoreTag) {
         const QByteArray tag = fourcc.toLatin1();
