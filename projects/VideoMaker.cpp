@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +21,10 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/core/Paths.h"
@@ -105,16 +108,36 @@ struct TPrepared {
     bool Ok = false;
 };
 
-std::future<TPrepared> PrepareAsync(const TVideoJob& job, int j) {
-    const TVideoSlide slide = job.Slides[size_t(j)];
-    const int resX = job.ResX, resY = job.ResY;
-    const bool adjust = job.AdjustOrientation;
-    return std::async(std::launch::async, [slide, resX, resY, adjust] {
-        TPrepared prepared;
-        prepared.Ok = PrepareVideoFrame(slide.Path, slide.ImageIndex, resX, resY, adjust, prepared.Frame);
-        return prepared;
-    });
-}
+// Slides decoded on a few threads kept for the whole video: a thread per slide would leave an allocator arena
+// behind each, and memory would grow with the number of slides.
+class TSlidePreparer {
+public:
+    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(kSlidesAhead); }
+    ~TSlidePreparer() { fPool.waitForDone(); }
+
+    std::future<TPrepared> Prepare(int j) {
+        auto promise = std::make_shared<std::promise<TPrepared>>();
+        std::future<TPrepared> future = promise->get_future();
+        const TVideoSlide slide = fJob.Slides[size_t(j)];
+        const int resX = fJob.ResX, resY = fJob.ResY;
+        const bool adjust = fJob.AdjustOrientation;
+        fPool.start([promise, slide, resX, resY, adjust] {
+            try {
+                TPrepared prepared;
+                prepared.Ok =
+                    PrepareVideoFrame(slide.Path, slide.ImageIndex, resX, resY, adjust, prepared.Frame);
+                promise->set_value(std::move(prepared));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+        return future;
+    }
+
+private:
+    const TVideoJob& fJob;
+    QThreadPool fPool;
+};
 
 // The program's private temporary folder (set at start; made here when a caller runs without the main
 // window).
@@ -132,6 +155,16 @@ bool MoveOver(const QString& from, const QString& to, QString& error) {
     error = QStringLiteral("Cannot save \"%1\": %2.").arg(to, SystemError());
     QFile::remove(from);
     return false;
+}
+
+// The permissions a new file of the user gets (the temporary file was made readable by its owner only).
+void GiveUsualPermissions(const QString& path) {
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) mask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
 }
 
 void KeepTail(QByteArray& log, const QByteArray& more) {
@@ -273,10 +306,11 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
         return sink(std::move(frame), repeat, -1);
     };
 
+    TSlidePreparer preparer(job);
     std::deque<std::future<TPrepared>> ahead;
     int launched = 0;
     auto launchUpTo = [&](int last) {
-        while (launched <= last && launched < n) ahead.push_back(PrepareAsync(job, launched++));
+        while (launched <= last && launched < n) ahead.push_back(preparer.Prepare(launched++));
     };
     auto next = [&] {
         TPrepared prepared = ahead.front().get();
@@ -322,6 +356,10 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
         }
         if (!sink(nullptr, 0, j)) return unreadable;
         current = std::move(following);
+        // Every slide frees pictures of several megabytes on several threads; the allocator would keep them
+        // (as its own threshold for mapping large blocks rises) and the memory held would grow with the
+        // slides.
+        malloc_trim(0);
     }
     return unreadable;
 }
@@ -355,6 +393,7 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
         }
         video = temp.fileName();
     }
+    GiveUsualPermissions(video);
     TAviWriter writer;
     result.Error = writer.Open(video, job.ResX, job.ResY, job.FrameRate, job.FourCC);
     if (!result.Error.isEmpty()) {

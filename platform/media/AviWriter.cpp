@@ -47,6 +47,9 @@ const TCodecRow kCodecRows[] = {
     {"DIB ", "rawvideo", nullptr, AV_PIX_FMT_BGR24, TQuality::Default, false},
 };
 
+// Row alignment of converted frames, enough for any vector width the encoders use.
+constexpr int kFrameAlign = 64;
+
 // TIEBitmap's bytes B, G, R and one ignored.
 constexpr AVPixelFormat kPictureFormat = AV_PIX_FMT_BGR0;
 
@@ -189,6 +192,8 @@ TAviFrame::~TAviFrame() {
 TAviFrameConverter::TAviFrameConverter(int width, int height, int pixelFormat)
     : fWidth(width), fHeight(height), fPixelFormat(pixelFormat) {
     const auto format = AVPixelFormat(pixelFormat);
+    const int bytes = av_image_get_buffer_size(format, width, height, kFrameAlign);
+    if (bytes > 0) fPool = av_buffer_pool_init(size_t(bytes), nullptr);
     if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) return;
     fSws = sws_getContext(width, height, kPictureFormat, width, height, format, SWS_BILINEAR, nullptr,
                           nullptr, nullptr);
@@ -202,11 +207,14 @@ TAviFrameConverter::TAviFrameConverter(int width, int height, int pixelFormat)
 
 TAviFrameConverter::~TAviFrameConverter() {
     sws_freeContext(fSws);
+    // The pool goes when the last of its frames is released.
+    av_buffer_pool_uninit(&fPool);
 }
 
 std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& picture) {
     const bool yuv420 = fPixelFormat == AV_PIX_FMT_YUV420P || fPixelFormat == AV_PIX_FMT_YUVJ420P;
-    if ((!yuv420 && !fSws) || picture.Width() != fWidth || picture.Height() != fHeight) return nullptr;
+    if ((!yuv420 && !fSws) || !fPool || picture.Width() != fWidth || picture.Height() != fHeight)
+        return nullptr;
     QImage converted;
     const QImage* image = &picture.Image();
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) {
@@ -219,7 +227,10 @@ std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& pi
     f->format = fPixelFormat;
     f->width = fWidth;
     f->height = fHeight;
-    if (av_frame_get_buffer(f, 0) < 0) return nullptr;
+    f->buf[0] = av_buffer_pool_get(fPool);
+    if (!f->buf[0] || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AVPixelFormat(fPixelFormat),
+                                           fWidth, fHeight, kFrameAlign) < 0)
+        return nullptr;
     if (yuv420) {
         const TYuvWeights& k = fPixelFormat == AV_PIX_FMT_YUVJ420P ? kFullRange : kVideoRange;
         ConvertYuv420(*image, f, k);

@@ -14,6 +14,7 @@ struct AVStream;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
+struct AVBufferPool;
 
 // One compressor the writer offers: the FourCC stored in the file and in the setting "AVICodec", and the
 // text the user chooses it by.
@@ -53,6 +54,8 @@ public:
 private:
     int fWidth, fHeight, fPixelFormat;
     SwsContext* fSws = nullptr;
+    // Frames come and go by the hundred; their memory is reused rather than allocated afresh each time.
+    AVBufferPool* fPool = nullptr;
 };
 
 class TAviWriter {

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "TestFiles.h"
 #include "VideoTestSupport.h"
@@ -256,6 +257,11 @@ TEST_F(VideoMakerTest, ThreePicturesBecomeTheirFramesEndingInBlack) {
     EXPECT_EQ(fForm->ProgressBar1->value(), 0);
     EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
 
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(Out()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the video gets a new file's usual permissions";
     const TMediaFileInfo info = ProbeMediaFile(Out());
     EXPECT_EQ(info.VideoCodec, QStringLiteral("mjpeg"));
     EXPECT_FALSE(info.HasAudio);
