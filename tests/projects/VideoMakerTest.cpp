@@ -553,4 +553,41 @@ TEST_F(VideoMakerTest, RecommendationsLeadToTheHelpOnEncoders) {
     EXPECT_EQ(FormRecom, nullptr);
 }
 
+TEST_F(VideoMakerTest, HeldSlidesAndCutsAreConvertedOnce) {
+    TVideoJob job;
+    job.ResX = 64;
+    job.ResY = 36;
+    job.Effects = {1, 1};
+    const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
+    job.Slides = {{wide, 0, 3.0}, {wide, 0, 2.2}};
+    TAviFrameConverter converter(64, 36, AV_PIX_FMT_YUV420P);
+    for (bool transitions : {true, false}) {
+        SCOPED_TRACE(transitions);
+        job.EnableTransition = transitions;
+        QStringList calls; // "repeat" per converted frame, "|slide" after each slide
+        RenderVideoFrames(job, converter,
+                          [&](std::shared_ptr<const TAviFrame> frame, int64_t repeat, int done) {
+                              calls << (frame ? QString::number(repeat) : u'|' + QString::number(done));
+                              return true;
+                          });
+        const QString between =
+            transitions ? QStringList(25, QStringLiteral("1")).join(u' ') : QStringLiteral("25");
+        EXPECT_EQ(calls.join(u' '), QStringLiteral("50 %1 |0 31 %1 |1").arg(between));
+    }
+}
+
+TEST_F(VideoMakerTest, RealFfmpegMuxesAWav) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "no ffmpeg program";
+    SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0}}, QStringLiteral("2.5"));
+    ASSERT_TRUE(fSound.AddSoundLine(Wav(QStringLiteral("song.wav"), 2)));
+    MakeVideoThroughDialog();
+    EXPECT_EQ(fMessages, QStringList{kCompleted});
+    const TMediaFileInfo info = ProbeMediaFile(Out(), true);
+    EXPECT_TRUE(info.HasVideo);
+    EXPECT_TRUE(info.HasAudio);
+    EXPECT_EQ(info.VideoFrames, 63);
+    EXPECT_NEAR(info.DurationMs, 2520, 100);
+}
+
 #include "VideoMakerTest.moc"
