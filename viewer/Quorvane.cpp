@@ -8,6 +8,7 @@
 #include "platform/core/SingleInstance.h"
 #include "platform/media/TVideoSlide.h"
 #include "projects/PackageWriter.h"
+#include "projects/UnitWebGallery.h"
 #include "projects/VideoMaker.h"
 #include "show/SettingsStore.h"
 #include "show/SlideShow.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     };
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     RegisterMakeExeCommand();
+    RegisterWebGalleryCommand();
     RegisterMakeVideoCommand();
     {
         TFormMain main(args);
