@@ -1,5 +1,6 @@
 // Writing an executable slide show: seconds per slide for 50 twelve-megapixel JPEGs against decoding and
 // re-encoding the same JPEG with libjpeg-turbo alone, and the copy speed and peak memory for a 200 MB sound.
+#include "BenchMemory.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
@@ -53,19 +54,6 @@ QString Picture(int i) {
     }
     TImageIO().SaveToFile(path, b, nullptr, 90);
     return path;
-}
-
-long PeakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-void ResetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 void Prepare() {

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/media/AviWriter.h"
@@ -88,19 +89,6 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long PeakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-void ResetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 double RenderOnce(const TVideoJob& job, benchmark::State& state) {

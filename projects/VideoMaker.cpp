@@ -139,6 +139,19 @@ private:
     QThreadPool fPool;
 };
 
+// While a video renders, blocks of 2 MB and more are mapped from the system and returned to it when freed.
+// Every slide allocates and frees pictures of several megabytes on several threads; with the allocator's own
+// rule (its mapping threshold rises to the largest block freed) they stay in its arenas, fragmented, and the
+// memory held grows with the number of slides. Afterwards the threshold goes to the ceiling the allocator's
+// own rule reaches, so the live transitions, which allocate large blocks per frame, keep reusing them.
+class TLargeBlocksMapped {
+public:
+    TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 2 << 20); }
+    ~TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 32 << 20); }
+    TLargeBlocksMapped(const TLargeBlocksMapped&) = delete;
+    TLargeBlocksMapped& operator=(const TLargeBlocksMapped&) = delete;
+};
+
 // The program's private temporary folder (set at start; made here when a caller runs without the main
 // window).
 QString TemporaryFolder() {
@@ -356,10 +369,6 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
         }
         if (!sink(nullptr, 0, j)) return unreadable;
         current = std::move(following);
-        // Every slide frees pictures of several megabytes on several threads; the allocator would keep them
-        // (as its own threshold for mapping large blocks rises) and the memory held would grow with the
-        // slides.
-        malloc_trim(0);
     }
     return unreadable;
 }
@@ -376,6 +385,7 @@ QString FindFfmpegProgram() {
 }
 
 TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
+    const TLargeBlocksMapped largeBlocksMapped;
     TVideoResult result;
     const QString out = QFileInfo(job.OutputPath).absoluteFilePath();
     const QString folder = QFileInfo(out).absolutePath();
