@@ -29,7 +29,6 @@
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 #include "platform/image/TImageIO.h"
-#include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
 #include "projects/ProjectFile.h"
 #include "projects/UnitProject1.h"
@@ -419,23 +418,6 @@ TPackageResult Failed(const QString& error) {
     TPackageResult result;
     result.Error = error;
     return result;
-}
-
-// Plays on while the command goes on to its question; the player goes with its owner or at its end.
-void PlayCompletionSound(QWidget* owner, const QString& path) {
-    if (!owner) return;
-    auto* player = new TMediaPlayer(owner);
-    player->hide();
-    player->SetFileName(path);
-    player->SetNotify(true);
-    QObject::connect(player, &TMediaPlayer::OnNotify, player, &QObject::deleteLater);
-    try {
-        player->Open();
-        player->Play();
-    } catch (const EQuorvaneError&) {
-        // A sound that cannot be played is no reason to hold up the command.
-        player->deleteLater();
-    }
 }
 
 } // namespace

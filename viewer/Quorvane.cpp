@@ -10,6 +10,7 @@
 #include "platform/media/TVideoSlide.h"
 #include "projects/PackageWriter.h"
 #include "projects/UnitWebGallery.h"
+#include "projects/VideoMaker.h"
 #include "show/SettingsStore.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     RegisterMakeExeCommand();
     RegisterWebGalleryCommand();
+    RegisterMakeVideoCommand();
     {
         TFormMain main(args);
         TFormSound sound(&main);
