@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,48 @@ bool DirectType(int t) {
 
 } // namespace
 
+struct TShotMemory::TBlock {
+    std::unique_ptr<uint32_t[]> Pixels;
+    size_t Capacity = 0;
+    // Pictures laid over the block that are still alive somewhere.
+    std::atomic<int> Users{0};
+};
+
+namespace {
+
+// Runs when the last copy of a picture laid over a block goes (on whichever thread lets it go).
+void ReleaseShot(void* info) {
+    auto* block = static_cast<std::shared_ptr<TShotMemory::TBlock>*>(info);
+    --(*block)->Users;
+    delete block;
+}
+
+} // namespace
+
+void TShotMemory::Lay(TIEBitmap& bitmap, int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // Let go of the picture laid last; unless it is held elsewhere, that frees the block for this one.
+    bitmap.Clear();
+    const size_t need = size_t(width) * size_t(height);
+    if (need == 0) {
+        bitmap.Allocate(width, height);
+        return;
+    }
+    if (!fBlock || fBlock->Capacity < need || fBlock->Users.load() > 0) {
+        fBlock = std::make_shared<TBlock>();
+        fBlock->Pixels.reset(new uint32_t[need]);
+        fBlock->Capacity = need;
+    }
+    ++fBlock->Users;
+    bitmap.Assign(QImage(reinterpret_cast<uchar*>(fBlock->Pixels.get()), width, height, qsizetype(width) * 4,
+                         QImage::Format_RGB32, ReleaseShot, new std::shared_ptr<TBlock>(fBlock)));
+}
+
+size_t TShotMemory::Capacity() const {
+    return fBlock ? fBlock->Capacity : 0;
+}
+
 TIETransitionEffects::TIETransitionEffects(TTransitionOwner* owner)
     : fOwner(owner), fTickSource(SystemTickCount), fRandom(FreshSeed()) {
     fSourceImage.Allocate(1, 1);
@@ -68,9 +111,9 @@ void TIETransitionEffects::SetSizes(int width, int height) {
         return;
     fWidth = width;
     fHeight = height;
-    fCurrentView.Allocate(width, height);
-    fSourceImage.Allocate(width, height);
-    fTargetImage.Allocate(width, height);
+    fViewStore.Lay(fCurrentView, width, height);
+    fSourceStore.Lay(fSourceImage, width, height);
+    fTargetStore.Lay(fTargetImage, width, height);
     fMinLeft = 0;
     fMaxRight = 0;
 }
@@ -124,6 +167,8 @@ void TIETransitionEffects::Stop() {
     if (!fRunning) return;
     fTimer.stop();
     fRunning = false;
+    // The bitmaps measure 1 x 1 again, so a run without a fresh snapshot does not start; the memory they
+    // used stays in the stores for the next run.
     fCurrentView.Allocate(1, 1);
     fSourceImage.Allocate(1, 1);
     fTargetImage.Allocate(1, 1);

@@ -23,6 +23,25 @@
 
 struct TQuadShade;
 
+// Pixel memory the engine keeps from run to run: a working bitmap of any size up to what it holds is laid
+// over it without a fresh allocation, so a run at a large size does not map and fault in tens of megabytes
+// each time it starts. A bitmap laid over it that someone else still holds keeps that memory; the next one
+// then gets memory of its own rather than drawing over a picture in use.
+class TShotMemory {
+public:
+    TShotMemory() = default;
+    TShotMemory(const TShotMemory&) = delete;
+    TShotMemory& operator=(const TShotMemory&) = delete;
+    // Makes bitmap a width x height picture (contents undefined) over this memory.
+    void Lay(TIEBitmap& bitmap, int width, int height);
+    // The pixels this memory holds now (0 before the first picture).
+    size_t Capacity() const;
+    struct TBlock;
+
+private:
+    std::shared_ptr<TBlock> fBlock;
+};
+
 // What a live run needs of the view that owns the engine.
 class TTransitionOwner {
 public:
@@ -91,6 +110,10 @@ public:
     bool FirstStep() const { return fFirstStep; }
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
+    // The pixels of memory the engine keeps for its three bitmaps between runs.
+    size_t RetainedPixels() const {
+        return fSourceStore.Capacity() + fTargetStore.Capacity() + fViewStore.Capacity();
+    }
 
     // The clock and the generator are the engine's own; tests replace the clock and seed the generator.
     void SetTickSource(TTickSource source);
@@ -360,9 +383,11 @@ public:
 
 private:
     TIETransitionParams fParams;
+    // Outside a run the three bitmaps measure 1 x 1; their memory stays in the stores for the next run.
     TIEBitmap fSourceImage;
     TIEBitmap fTargetImage;
     TIEBitmap fCurrentView;
+    TShotMemory fSourceStore, fTargetStore, fViewStore;
     TIEBitmap fFullImage;
     std::vector<uint32_t*> fSourceImageLines, fTargetImageLines, fCurrentViewLines;
     int fWidth = 0, fHeight = 0;
