@@ -156,7 +156,6 @@ void TIETransitionEffects::Run(bool updateOnStop) {
     fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
     fOwner->TransitionLockPaint();
     BuildRowTables();
-    PrepareCubeVeils();
     fStartTick = fTickSource();
     fTimer.start();
 }
@@ -264,7 +263,6 @@ void TIETransitionEffects::PrepareBitmap(const TIEBitmap& originalBitmap, const 
     }
     fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
     BuildRowTables();
-    PrepareCubeVeils();
 }
 
 void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& destBitmap) {
@@ -302,6 +300,7 @@ void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
     if (Prepared()) {
         const int drawn = fParams.PlayerVariants ? PlayerDrawnEffect(t) : t;
         const int step = fParams.PlayerVariants ? PlayerStep(t, fStep) : fStep;
+        fDrawStep = step;
         const TTransitionDispatch& entry = IETransitionDispatch[drawn];
         if (DirectType(drawn)) {
             DispatchRoutine(entry, step);
@@ -595,6 +594,71 @@ void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int
     }
 }
 
+TIETransitionEffects::TCoverWindow
+TIETransitionEffects::CoverWindow(const std::function<TRegion(int step)>& targetRegion, bool estimate,
+                                  bool monotone) {
+    const TCoverWindowKey key{int(fTransition),
+                              fParams.AlternativeStyle,
+                              fWidth,
+                              fHeight,
+                              int(fParams.TransitionShape),
+                              fParams.WordTransWord + QLatin1Char('\n') + fParams.WordTransFontName +
+                                  QLatin1Char('\n') + QString::number(fParams.WordTransFontStyle.bits) +
+                                  QLatin1Char('\n') + QString::number(fParams.WordTransQuality)};
+    if (key == fCoverWindowKey) return fCoverWindow;
+    // An estimate lays the effect out at about 320 pixels on the longer side, the engine's size standing
+    // in for the real one meanwhile.
+    struct TSizeScope {
+        int &Width, &Height, SavedWidth, SavedHeight;
+        ~TSizeScope() { Width = SavedWidth, Height = SavedHeight; }
+    } scope{fWidth, fHeight, fWidth, fHeight};
+    constexpr int kEstimateSide = 320;
+    const int longer = std::max(fWidth, fHeight);
+    if (estimate && longer > kEstimateSide) {
+        fWidth = std::max(1, int(std::lround(double(fWidth) * kEstimateSide / longer)));
+        fHeight = std::max(1, int(std::lround(double(fHeight) * kEstimateSide / longer)));
+    }
+    const TRegion picture = TRegion::FromRect(0, 0, fWidth, fHeight);
+    const long long whole = (long long)fWidth * fHeight;
+    const auto covered = [&](int step) { return targetRegion(step).Intersected(picture).Area(); };
+    TCoverWindow window;
+    // The target shows more of itself as the step grows: the last step showing none of it and the first
+    // showing all of it are found by halving.
+    if (covered(0) == 0) {
+        int lo = 0, hi = 1024; // covered(lo) == 0; hi: beyond the answer
+        if (covered(hi) == 0) {
+            window.From = 0;
+        } else {
+            while (hi - lo > 1) {
+                const int mid = (lo + hi) / 2;
+                (covered(mid) == 0 ? lo : hi) = mid;
+            }
+            window.From = lo;
+        }
+    }
+    if (covered(1024) == whole) {
+        int lo = window.From, hi = 1024; // covered(hi) == whole
+        if (!monotone) {
+            // The first of every sixteenth step that covers, then halving within the sixteen before it.
+            constexpr int kStride = 16;
+            for (int st = (lo / kStride + 1) * kStride; st < hi; st += kStride)
+                if (covered(st) == whole) {
+                    hi = st;
+                    lo = std::max(lo, st - kStride);
+                    break;
+                }
+        }
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (covered(mid) == whole ? hi : lo) = mid;
+        }
+        window.To = hi;
+    }
+    fCoverWindowKey = key;
+    fCoverWindow = window;
+    return window;
+}
+
 void TIETransitionEffects::CalcVars(int step, int& stepWidth, int& stepHeight, int& w, int& h) const {
     w = fWidth;
     h = fHeight;
@@ -618,6 +682,9 @@ void TIETransitionEffects::CalcVarsEx(int step, int& stepWidth, int& stepHeight,
 }
 
 void TIETransitionEffects::DrawDividingLine(int x1, int y1, int x2, int y2) {
+    // Nothing is divided yet on the first frame, nor any more on the last: a line there would sit on the
+    // old or the new picture where the other has not come or is gone.
+    if (fDrawStep <= 0 || fDrawStep >= 1024) return;
     DrawLine(fCurrentView, x1, y1, x2, y2, fParams.WipeLineColor, fParams.WipeLineWidth);
 }
 
