@@ -308,10 +308,6 @@ void TIETransitionEffects::CenterZoom2(int step) {
 
 // Corner slides: the target slides in whole from a corner over the previous frame.
 void TIETransitionEffects::SlideEx(int step, int corner) {
-    if (fParams.AlternativeStyle)
-        DarkenRect(QRect(0, 0, fWidth, fHeight), step / 10, true);
-    else if (step == 0 || fFirstStep)
-        CopySourceToView();
     const int dx = ((1024 - step) * fWidth) >> 10;
     const int dy = (fHeight * (1024 - step)) >> 10;
     int ox = 0, oy = 0;
@@ -329,6 +325,10 @@ void TIETransitionEffects::SlideEx(int step, int corner) {
         ox = dx, oy = dy;
         break;
     }
+    if (fParams.AlternativeStyle)
+        DarkenSourceOutside({QRect(ox, oy, fWidth, fHeight)}, step / 10);
+    else if (step == 0 || fFirstStep)
+        CopySourceToView();
     BlockCopy(fCurrentView, ox, oy, fWidth, fHeight, fTargetImage, 0, 0);
 }
 

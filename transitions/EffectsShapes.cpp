@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "platform/gdi/IEShapeRegion.h"
 #include "transitions/TIETransitionEffects.h"
@@ -289,7 +290,7 @@ void TIETransitionEffects::RevealRegion(const TRegion& region, bool resetSource,
         CopyThroughRegion(fCurrentView, fTargetImage, region);
         return;
     }
-    // One pass: the target under the region, the source (darkened when asked) everywhere else.
+    // One pass, in bands of rows: the target under the region, the source (darkened when asked) elsewhere.
     auto rest = [&](int y, int x0, int x1) {
         if (darkenAmount >= 0)
             AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, darkenAmount & 0xFF,
@@ -298,19 +299,21 @@ void TIETransitionEffects::RevealRegion(const TRegion& region, bool resetSource,
             std::memcpy(fCurrentViewLines[size_t(y)] + x0, fSourceImageLines[size_t(y)] + x0,
                         size_t(x1 - x0) * 4);
     };
-    for (int y = 0; y < fHeight; ++y) {
-        uint32_t* out = fCurrentViewLines[size_t(y)];
-        const uint32_t* tgt = fTargetImageLines[size_t(y)];
-        int x = 0;
-        for (const TSpan* s = region.RowBegin(y); s != region.RowEnd(y); ++s) {
-            const int x0 = std::clamp(s->X0, 0, fWidth), x1 = std::clamp(s->X1, 0, fWidth);
-            if (x0 >= x1) continue;
-            if (x0 > x) rest(y, x, x0);
-            std::memcpy(out + x0, tgt + x0, size_t(x1 - x0) * 4);
-            x = x1;
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* out = fCurrentViewLines[size_t(y)];
+            const uint32_t* tgt = fTargetImageLines[size_t(y)];
+            int x = 0;
+            for (const TSpan* s = region.RowBegin(y); s != region.RowEnd(y); ++s) {
+                const int x0 = std::clamp(s->X0, 0, fWidth), x1 = std::clamp(s->X1, 0, fWidth);
+                if (x0 >= x1) continue;
+                if (x0 > x) rest(y, x, x0);
+                std::memcpy(out + x0, tgt + x0, size_t(x1 - x0) * 4);
+                x = x1;
+            }
+            if (x < fWidth) rest(y, x, fWidth);
         }
-        if (x < fWidth) rest(y, x, fWidth);
-    }
+    });
 }
 
 void TIETransitionEffects::MaskBegin() {

@@ -61,8 +61,12 @@ void TIETransitionEffects::RevealTarget(const std::optional<TRegion>& region) {
     BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, region);
 }
 
-void TIETransitionEffects::DarkenForAlternative(int amount) {
-    if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, fWidth, fHeight), amount, true);
+void TIETransitionEffects::RevealOverOld(const TRegion& region, int amount) {
+    // The second look lays the old picture darkened under the target in the same pass.
+    if (fParams.AlternativeStyle)
+        RevealRegion(region, true, amount);
+    else
+        RevealTarget(region);
 }
 
 // Zigzag wipes.
@@ -125,12 +129,11 @@ void TIETransitionEffects::ZigzagEx(int step, bool reverse, bool oneSide, bool v
     }
     const TRegion region = ZigzagPolygon(reverse ? 1024 - step : step, oneSide, vertical);
     if (!reverse) {
-        DarkenForAlternative(step / 10);
-        RevealTarget(region);
+        RevealOverOld(region, step / 10);
         return;
     }
-    CopyTargetToView();
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fSourceImage, region);
+    // The old picture shows through the band, the new one everywhere else: one pass over the view.
+    RevealRegion(TRegion::FromRect(0, 0, fWidth, fHeight).Subtracted(region), true);
 }
 
 TRegion TIETransitionEffects::CurvedRegion(int step, int kind) const {
@@ -171,8 +174,7 @@ void TIETransitionEffects::CurvedWipeEx(int step, int kind) {
     // The corner wipes' curve reaches the picture only after a fifth of the run and covers it before the
     // last seventh: the run is spread over the steps where it shows.
     step = StepInWindow(step, CoverWindow([&](int st) { return CurvedRegion(st, kind); }));
-    DarkenForAlternative(step / 10);
-    RevealTarget(CurvedRegion(step, kind));
+    RevealOverOld(CurvedRegion(step, kind), step / 10);
 }
 
 // Diagonal wipes and sweeps.
@@ -309,9 +311,9 @@ TPolygon TIETransitionEffects::TurningRectangle(int step) const {
 }
 
 void TIETransitionEffects::RotationalRectangleEx(int step, bool clockwise) {
-    DarkenForAlternative(step / 10);
-    RevealTarget(
-        Polygon(Turned(TurningRectangle(step), fWidth / 2, fHeight / 2, TurnAngle(step, clockwise))));
+    RevealOverOld(
+        Polygon(Turned(TurningRectangle(step), fWidth / 2, fHeight / 2, TurnAngle(step, clockwise))),
+        step / 10);
 }
 
 TRegion TIETransitionEffects::TurningStar(int step, bool clockwise) const {
@@ -337,8 +339,7 @@ void TIETransitionEffects::RotationalStarEx(int step, bool clockwise) {
 void TIETransitionEffects::SpirallingRectangleEx(int step, bool clockwise) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    DarkenForAlternative(step / 10);
-    RevealTarget(Polygon(Turned(TurningRectangle(step), sw, sh, TurnAngle(step, clockwise))));
+    RevealOverOld(Polygon(Turned(TurningRectangle(step), sw, sh, TurnAngle(step, clockwise))), step / 10);
 }
 
 void TIETransitionEffects::RotationalTriangularWipe(int step) {
@@ -371,8 +372,7 @@ void TIETransitionEffects::StarburstFromCenterEx(int step, bool clockwise) {
                         {c, QPointF(0, h), QPointF(sw, h)},
                         {c, QPointF(w, h), QPointF(w, h - sh)},
                         {c, QPointF(w, 0), QPointF(w - sw, 0)}});
-    DarkenForAlternative(step / 5);
-    RevealTarget(region);
+    RevealOverOld(region, step / 5);
 }
 
 void TIETransitionEffects::ArrowWipeEx(int step, int side) {
@@ -393,8 +393,7 @@ void TIETransitionEffects::ArrowWipeEx(int step, int side) {
         p = {QPointF(cx - sw, h), QPointF(cx, h - 2 * sh), QPointF(cx + sw, h)};
         break;
     }
-    DarkenForAlternative(step / 10);
-    RevealTarget(Polygon(p));
+    RevealOverOld(Polygon(p), step / 10);
 }
 
 TRegion TIETransitionEffects::BowTieRegion(int step, int kind) const {
@@ -411,8 +410,7 @@ void TIETransitionEffects::BowTieWipeEx(int step, int kind) {
     // The vertical bow tie's points reach twice as far and meet at three quarters of the run: the run is
     // spread over the steps where it changes the picture.
     step = StepInWindow(step, CoverWindow([&](int st) { return BowTieRegion(st, kind); }));
-    DarkenForAlternative(step / 10);
-    RevealTarget(BowTieRegion(step, kind));
+    RevealOverOld(BowTieRegion(step, kind), step / 10);
 }
 
 void TIETransitionEffects::DiagonalCrossToCenter(int step) {
@@ -425,8 +423,7 @@ void TIETransitionEffects::DiagonalCrossToCenter(int step) {
                                   {QPointF(w, cy - hsh), QPointF(w - hsw, cy), QPointF(w, cy + hsh)},
                                   {QPointF(cx - hsw, 0), QPointF(cx, hsh), QPointF(cx + hsw, 0)},
                                   {QPointF(cx - hsw, h), QPointF(cx, h - hsh), QPointF(cx + hsw, h)}});
-    DarkenForAlternative(step / 10);
-    RevealTarget(region);
+    RevealOverOld(region, step / 10);
 }
 
 void TIETransitionEffects::DiagonalCrossFromCenter(int step) {
@@ -437,8 +434,7 @@ void TIETransitionEffects::DiagonalCrossFromCenter(int step) {
                                      {QPointF(w, cy - e), QPointF(w - c, cy), QPointF(w, cy + e)},
                                      {QPointF(cx - c, 0), QPointF(cx, e), QPointF(cx + c, 0)},
                                      {QPointF(cx - c, h), QPointF(cx, h - e), QPointF(cx + c, h)}});
-    DarkenForAlternative(step / 10);
-    RevealTarget(TRegion::FromRect(0, 0, w, h).Xored(triangles));
+    RevealOverOld(TRegion::FromRect(0, 0, w, h).Xored(triangles), step / 10);
 }
 
 // Twists: whole pictures or grid cells copied into parallelograms.

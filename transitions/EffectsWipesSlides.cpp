@@ -108,17 +108,6 @@ void ShrinkCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, cons
     });
 }
 
-// The alternative look of the expansions and quarters: the view becomes the source darkened by amount, in one
-// pass, except where the target is about to cover it anyway.
-void DarkenedSourceOutside(TIEBitmap& view, const TIEBitmap& source, const std::vector<QRect>& covered,
-                           int amount) {
-    const TRegion rest =
-        TRegion::FromRect(0, 0, view.Width(), view.Height()).Subtracted(TRegion::FromRects(covered));
-    for (int y = rest.Top(); y < rest.Bottom(); ++y)
-        for (const TSpan* s = rest.RowBegin(y); s != rest.RowEnd(y); ++s)
-            AlphaBlendColor(view, QRect(s->X0, y, s->X1 - s->X0, 1), Qt::black, amount & 0xFF, &source);
-}
-
 } // namespace
 
 // Reveals in place.
@@ -202,7 +191,7 @@ void TIETransitionEffects::QuartersWipeInToCenter(int step) {
         QRect(0, 0, q.ReachLeft, q.ReachTop), QRect(w - q.ReachRight, 0, q.ReachRight, q.ReachTop),
         QRect(0, h - q.ReachBottom, q.ReachLeft, q.ReachBottom),
         QRect(w - q.ReachRight, h - q.ReachBottom, q.ReachRight, q.ReachBottom)};
-    if (fParams.AlternativeStyle) DarkenedSourceOutside(fCurrentView, fSourceImage, corners, step / 10);
+    if (fParams.AlternativeStyle) DarkenSourceOutside(corners, step / 10);
     for (const QRect& r : corners)
         BlockCopy(fCurrentView, r.left(), r.top(), r.width(), r.height(), fTargetImage, r.left(), r.top());
 }
@@ -239,7 +228,7 @@ void TIETransitionEffects::ExpandOutEx(int step, int kind) {
         dst = QRect(w - sw, h - sh, sw, sh);
         break;
     }
-    if (fParams.AlternativeStyle) DarkenedSourceOutside(fCurrentView, fSourceImage, {dst}, step / 10);
+    if (fParams.AlternativeStyle) DarkenSourceOutside({dst}, step / 10);
     ShrinkCopy(fCurrentView, dst, fTargetImage, QRect(0, 0, w, h));
 }
 
@@ -267,8 +256,7 @@ void TIETransitionEffects::QuartersExpandToCenter(int step) {
     const QRect tl(0, 0, q.ReachLeft, q.ReachTop), tr(w - q.ReachRight, 0, q.ReachRight, q.ReachTop),
         bl(0, h - q.ReachBottom, q.ReachLeft, q.ReachBottom),
         br(w - q.ReachRight, h - q.ReachBottom, q.ReachRight, q.ReachBottom);
-    if (fParams.AlternativeStyle)
-        DarkenedSourceOutside(fCurrentView, fSourceImage, {tl, tr, bl, br}, step / 10);
+    if (fParams.AlternativeStyle) DarkenSourceOutside({tl, tr, bl, br}, step / 10);
     ShrinkCopy(fCurrentView, tl, fTargetImage, QRect(0, 0, q.Left, q.Top));
     ShrinkCopy(fCurrentView, tr, fTargetImage, QRect(q.Left, 0, q.Right, q.Top));
     ShrinkCopy(fCurrentView, bl, fTargetImage, QRect(0, q.Top, q.Left, q.Bottom));
@@ -386,8 +374,7 @@ void TIETransitionEffects::QuartersSlideInToCenter(int step) {
     // from the bottom.
     const QRect tl(q.ReachLeft - q.Left, 0, q.Left, q.Top), tr(q.Left, q.ReachTop - q.Top, q.Right, q.Top),
         br(w - q.ReachRight, q.Top, q.Right, q.Bottom), bl(0, h - q.ReachBottom, q.Left, q.Bottom);
-    if (fParams.AlternativeStyle)
-        DarkenedSourceOutside(fCurrentView, fSourceImage, {tl, tr, br, bl}, step / 10);
+    if (fParams.AlternativeStyle) DarkenSourceOutside({tl, tr, br, bl}, step / 10);
     BlockCopy(fCurrentView, tl.left(), tl.top(), q.Left, q.Top, fTargetImage, 0, 0);
     BlockCopy(fCurrentView, tr.left(), tr.top(), q.Right, q.Top, fTargetImage, q.Left, 0);
     BlockCopy(fCurrentView, br.left(), br.top(), q.Right, q.Bottom, fTargetImage, q.Left, q.Top);

@@ -11,6 +11,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 
 namespace {
@@ -282,14 +283,20 @@ void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& des
     fFirstStep = false;
 }
 
+void TIETransitionEffects::CopyToView(const std::vector<uint32_t*>& from) {
+    RunRowBands(0, int(fCurrentViewLines.size()), qint64(fWidth) * int(fCurrentViewLines.size()),
+                [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y)
+                        std::memcpy(fCurrentViewLines[size_t(y)], from[size_t(y)], size_t(fWidth) * 4);
+                });
+}
+
 void TIETransitionEffects::CopySourceToView() {
-    for (int y = 0; y < int(fCurrentViewLines.size()); ++y)
-        std::memcpy(fCurrentViewLines[size_t(y)], fSourceImageLines[size_t(y)], size_t(fWidth) * 4);
+    CopyToView(fSourceImageLines);
 }
 
 void TIETransitionEffects::CopyTargetToView() {
-    for (int y = 0; y < int(fCurrentViewLines.size()); ++y)
-        std::memcpy(fCurrentViewLines[size_t(y)], fTargetImageLines[size_t(y)], size_t(fWidth) * 4);
+    CopyToView(fTargetImageLines);
 }
 
 void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
@@ -712,6 +719,17 @@ void TIETransitionEffects::BuildRandomOrder(int high) {
         while (fRandomOrder[size_t(r)] != -1);
         fRandomOrder[size_t(r)] = k;
     }
+}
+
+void TIETransitionEffects::DarkenSourceOutside(const std::vector<QRect>& covered, int amount) {
+    const TRegion rest = TRegion::FromRect(0, 0, fWidth, fHeight).Subtracted(TRegion::FromRects(covered));
+    RunRowBands(rest.Top(), rest.Bottom(), qint64(fWidth) * (rest.Bottom() - rest.Top()),
+                [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y)
+                        for (const TSpan* s = rest.RowBegin(y); s != rest.RowEnd(y); ++s)
+                            AlphaBlendColor(fCurrentView, QRect(s->X0, y, s->X1 - s->X0, 1), Qt::black,
+                                            amount & 0xFF, &fSourceImage);
+                });
 }
 
 void BlitThroughRegion(TIEBitmap& canvas, int width, int height, const TIEBitmap& bitmap,

@@ -158,6 +158,9 @@ public:
                     int& halfStepHeight, int& centerX, int& centerY) const;
     void DrawDividingLine(int x1, int y1, int x2, int y2);
     void DarkenRect(const QRect& rect, int amount, bool restoreSource);
+    // The second look of effects that cover part of the view: the view becomes the source darkened by
+    // amount, in one pass, except where covered says the target is about to lie anyway.
+    void DarkenSourceOutside(const std::vector<QRect>& covered, int amount);
     // Fills RandomOrder[0..high] with a random permutation of 0..high; raises when high >= 30.
     void BuildRandomOrder(int high);
     // The region of the word of the word effects, or of the one letter of it that the step selects, fitted
@@ -175,6 +178,8 @@ private:
     void BuildRowTables();
     void DispatchRoutine(const TTransitionDispatch& entry, int step);
     void DrawPlayerWipeEdge(int transition, int step);
+    // Whole rows of a picture onto the view, in bands of rows on several cores.
+    void CopyToView(const std::vector<uint32_t*>& from);
     void CopySourceToView();
     void CopyTargetToView();
     QRect CentredRect(int step) const;
@@ -362,7 +367,9 @@ public:
     std::vector<QPoint> RandomShapeCentres(int step, int pitch);
     // Sweeps, diagonals, zigzags, turning shapes, twists and Pacman: regions that move, turn or sweep.
     void RevealTarget(const std::optional<TRegion>& region);
-    void DarkenForAlternative(int amount);
+    // Shows the target through region over the old picture: as it stands, or in the second look as the
+    // source darkened by amount.
+    void RevealOverOld(const TRegion& region, int amount);
     void ZigzagLeftRightEx(int step, bool reverse, bool oneSide);
     void ZigzagUpDownEx(int step, bool reverse, bool oneSide);
     void ZigzagEx(int step, bool reverse, bool oneSide, bool vertical);
