@@ -267,8 +267,8 @@ void TIETransitionEffects::Center1(int step) {
 }
 
 // Copies the target onto the view everywhere except inside r, which the caller covers itself.
-static void CopyOutside(const std::vector<uint32_t*>& out, const std::vector<uint32_t*>& from, int w, int h,
-                        const QRect& rect) {
+static void CopyOutside(const std::vector<uint32_t*>& out, const std::vector<const uint32_t*>& from, int w,
+                        int h, const QRect& rect) {
     const QRect r = rect.intersected(QRect(0, 0, w, h));
     for (int y = 0; y < h; ++y) {
         if (r.isEmpty() || y < r.top() || y > r.bottom()) {

@@ -352,26 +352,29 @@ void TIETransitionEffects::MaskRevealAndClear(bool resetSource) {
     // A shape that lies wholly outside the picture still resets the view when asked to.
     if (fMaskTop >= fMaskBottom && !resetSource) return;
     const int y0 = resetSource ? 0 : fMaskTop, y1 = resetSource ? fHeight : fMaskBottom;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* out = fCurrentViewLines[size_t(y)];
-        const uint32_t* src = fSourceImageLines[size_t(y)];
-        const uint32_t* tgt = fTargetImageLines[size_t(y)];
-        uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
-        int& lo = fMaskMinX[size_t(y)];
-        int& hi = fMaskMaxX[size_t(y)];
-        int x = 0;
-        if (lo < hi) {
-            ForEachMarkedRun(m, lo, hi, [&](int a, int b) {
-                if (resetSource && a > x) std::memcpy(out + x, src + x, size_t(a - x) * 4);
-                std::memcpy(out + a, tgt + a, size_t(b - a) * 4);
-                x = b;
-            });
-            std::memset(m + lo, 0, size_t(hi - lo));
+    // Rows are independent (each has its own marks and extent), so they are drawn in bands.
+    RunRowBands(y0, y1, qint64(fWidth) * (y1 - y0), [&](int b0, int b1) {
+        for (int y = b0; y < b1; ++y) {
+            uint32_t* out = fCurrentViewLines[size_t(y)];
+            const uint32_t* src = fSourceImageLines[size_t(y)];
+            const uint32_t* tgt = fTargetImageLines[size_t(y)];
+            uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
+            int& lo = fMaskMinX[size_t(y)];
+            int& hi = fMaskMaxX[size_t(y)];
+            int x = 0;
+            if (lo < hi) {
+                ForEachMarkedRun(m, lo, hi, [&](int a, int b) {
+                    if (resetSource && a > x) std::memcpy(out + x, src + x, size_t(a - x) * 4);
+                    std::memcpy(out + a, tgt + a, size_t(b - a) * 4);
+                    x = b;
+                });
+                std::memset(m + lo, 0, size_t(hi - lo));
+            }
+            if (resetSource && x < fWidth) std::memcpy(out + x, src + x, size_t(fWidth - x) * 4);
+            lo = INT_MAX;
+            hi = INT_MIN;
         }
-        if (resetSource && x < fWidth) std::memcpy(out + x, src + x, size_t(fWidth - x) * 4);
-        lo = INT_MAX;
-        hi = INT_MIN;
-    }
+    });
     fMaskTop = fHeight;
     fMaskBottom = 0;
 }

@@ -135,8 +135,8 @@ void TIETransitionEffects::BuildRowTables() {
     fCurrentViewLines.resize(size_t(h));
     for (int y = 0; y < h; ++y) {
         fCurrentViewLines[size_t(y)] = fCurrentView.ScanLine(y);
-        fSourceImageLines[size_t(y)] = fSourceImage.ScanLine(y);
-        fTargetImageLines[size_t(y)] = fTargetImage.ScanLine(y);
+        fSourceImageLines[size_t(y)] = std::as_const(fSourceImage).ScanLine(y);
+        fTargetImageLines[size_t(y)] = std::as_const(fTargetImage).ScanLine(y);
     }
 }
 
@@ -283,7 +283,7 @@ void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& des
     fFirstStep = false;
 }
 
-void TIETransitionEffects::CopyToView(const std::vector<uint32_t*>& from) {
+void TIETransitionEffects::CopyToView(const std::vector<const uint32_t*>& from) {
     RunRowBands(0, int(fCurrentViewLines.size()), qint64(fWidth) * int(fCurrentViewLines.size()),
                 [&](int y0, int y1) {
                     for (int y = y0; y < y1; ++y)

@@ -179,7 +179,7 @@ private:
     void DispatchRoutine(const TTransitionDispatch& entry, int step);
     void DrawPlayerWipeEdge(int transition, int step);
     // Whole rows of a picture onto the view, in bands of rows on several cores.
-    void CopyToView(const std::vector<uint32_t*>& from);
+    void CopyToView(const std::vector<const uint32_t*>& from);
     void CopySourceToView();
     void CopyTargetToView();
     QRect CentredRect(int step) const;
@@ -444,7 +444,10 @@ private:
     TIEBitmap fCurrentView;
     TShotMemory fSourceStore, fTargetStore, fViewStore;
     TIEBitmap fFullImage;
-    std::vector<uint32_t*> fSourceImageLines, fTargetImageLines, fCurrentViewLines;
+    // The pictures are only read: their rows are taken without making their pixels the engine's own, so a
+    // snapshot may share the pixels of the picture it was taken from.
+    std::vector<const uint32_t*> fSourceImageLines, fTargetImageLines;
+    std::vector<uint32_t*> fCurrentViewLines;
     int fWidth = 0, fHeight = 0;
     bool fRunning = false;
     TTransitionOwner* fOwner = nullptr;

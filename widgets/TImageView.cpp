@@ -129,13 +129,15 @@ void TImageView::PaintContent(QPainter& p, QSize size) const {
 void TImageView::PaintTo(TIEBitmap& bitmap, QSize size) {
     bitmap.Allocate(size.width(), size.height());
     if (bitmap.IsEmpty()) return;
-    // A slide decoded for the screen fills the view at its own size: its pixels are copied as they are
-    // (in bands of rows on several cores), which is what painting it would give, at a fraction of the
-    // cost of painting a large transition snapshot.
+    // A slide decoded for the screen fills the view at its own size: painting it would give its pixels as
+    // they are, so the snapshot shares them (no copy until either side writes), or copies the part shown.
     const QRect shown = PictureRectFor(size), source = VisibleRect();
     if (shown == QRect(QPoint(0, 0), size) && source.size() == size &&
         fBitmap.Image().format() == QImage::Format_RGB32) {
-        BlockCopy(bitmap, 0, 0, size.width(), size.height(), fBitmap, source.x(), source.y());
+        if (source.topLeft() == QPoint(0, 0) && fBitmap.Image().size() == size)
+            bitmap.Assign(fBitmap);
+        else
+            BlockCopy(bitmap, 0, 0, size.width(), size.height(), fBitmap, source.x(), source.y());
         return;
     }
     QPainter p(&bitmap.Image());

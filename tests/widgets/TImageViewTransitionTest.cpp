@@ -183,23 +183,27 @@ TEST(TImageViewTransition, PanZoomFormsSetRectanglesSmoothingAndTheEndView) {
     EXPECT_EQ(rig.view.VisibleRect(), QRect(0, 0, 80, 60));
 }
 
-TEST(TImageViewTransition, NextRunsReuseTheEnginesMemory) {
-    // A slide show at one size: after the first run no transition maps fresh memory for its pictures, and
-    // what a caller can see of the engine between runs is its 1 x 1 shots.
+TEST(TImageViewTransition, NextRunsReuseTheEnginesMemoryAndShareTheSlides) {
+    // A slide show at one size: after the first run no transition maps fresh memory for its frames, a slide
+    // that fills the view is taken into the engine without a copy, and what a caller can see of the engine
+    // between runs is its 1 x 1 shots.
     ViewRig rig;
-    const uchar* pixels = nullptr;
+    const uchar* frames = nullptr;
     for (int run = 0; run < 3; ++run) {
         rig.Next(run % 2 ? 0xFF405060 : 0xFF605040);
         TIETransitionEffects& engine = *rig.view.Transition();
-        if (!pixels) pixels = engine.TargetShot().Image().constBits();
         rig.view.RunTransition(iettCrossDissolve, 100);
         ASSERT_TRUE(rig.view.GetTransitionRunning());
-        EXPECT_EQ(engine.TargetShot().Image().constBits(), pixels);
+        EXPECT_EQ(engine.TargetShot().Image().constBits(), rig.view.IEBitmap().Image().constBits());
         engine.TimerEvent();
+        if (!frames) frames = engine.CurrentView().Image().constBits();
+        EXPECT_EQ(engine.CurrentView().Image().constBits(), frames);
         rig.clock += 100;
         engine.TimerEvent();
         EXPECT_FALSE(rig.view.GetTransitionRunning());
         EXPECT_EQ(engine.SourceShot().Width(), 1);
         EXPECT_EQ(engine.RetainedPixels(), size_t(3 * 40 * 30));
+        // The slide shown is untouched by the run.
+        EXPECT_EQ(rig.view.IEBitmap().Pixel(3, 3), run % 2 ? 0xFF405060u : 0xFF605040u);
     }
 }
