@@ -293,8 +293,8 @@ void TIETransitionEffects::RevealRegion(const TRegion& region, bool resetSource,
     // One pass, in bands of rows: the target under the region, the source (darkened when asked) elsewhere.
     auto rest = [&](int y, int x0, int x1) {
         if (darkenAmount >= 0)
-            AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, darkenAmount & 0xFF,
-                            &fSourceImage);
+            DarkenRow(fCurrentViewLines[size_t(y)] + x0, fSourceImageLines[size_t(y)] + x0, x1 - x0,
+                      darkenAmount);
         else
             std::memcpy(fCurrentViewLines[size_t(y)] + x0, fSourceImageLines[size_t(y)] + x0,
                         size_t(x1 - x0) * 4);

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <random>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Parallel.h"
@@ -54,9 +58,9 @@ namespace {
 
 // Runs when the last copy of a picture laid over a block goes (on whichever thread lets it go).
 void ReleaseShot(void* info) {
-    auto* block = static_cast<std::shared_ptr<TShotMemory::TBlock>*>(info);
+    const std::unique_ptr<std::shared_ptr<TShotMemory::TBlock>> block(
+        static_cast<std::shared_ptr<TShotMemory::TBlock>*>(info));
     --(*block)->Users;
-    delete block;
 }
 
 } // namespace
@@ -73,12 +77,14 @@ void TShotMemory::Lay(TIEBitmap& bitmap, int width, int height) {
     }
     if (!fBlock || fBlock->Capacity < need || fBlock->Users.load() > 0) {
         fBlock = std::make_shared<TBlock>();
-        fBlock->Pixels.reset(new uint32_t[need]);
+        // Left unset: every picture laid over the block is drawn whole before it is shown.
+        fBlock->Pixels = std::make_unique_for_overwrite<uint32_t[]>(need);
         fBlock->Capacity = need;
     }
     ++fBlock->Users;
     bitmap.Assign(QImage(reinterpret_cast<uchar*>(fBlock->Pixels.get()), width, height, qsizetype(width) * 4,
-                         QImage::Format_RGB32, ReleaseShot, new std::shared_ptr<TBlock>(fBlock)));
+                         QImage::Format_RGB32, ReleaseShot,
+                         std::make_unique<std::shared_ptr<TBlock>>(fBlock).release()));
 }
 
 size_t TShotMemory::Capacity() const {
@@ -721,14 +727,45 @@ void TIETransitionEffects::BuildRandomOrder(int high) {
     }
 }
 
+void TIETransitionEffects::DarkenRow(uint32_t* out, const uint32_t* from, int count, int amount) {
+    // Black blended over the pixels with alpha amount: each channel c becomes round(c * (255 - a) / 255).
+    const uint32_t keep = 255u - uint32_t(amount & 0xFF);
+    const auto div255 = [](uint32_t v) {
+        v += 128;
+        return (v + (v >> 8)) >> 8;
+    };
+    int x = 0;
+#ifdef __SSE2__
+    // c * keep stays below 65536, so 16-bit lanes hold it.
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const __m128i factor = _mm_set1_epi16(int16_t(keep));
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    const auto scale = [&](__m128i v) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, factor), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i r =
+            _mm_packus_epi16(scale(_mm_unpacklo_epi8(v, zero)), scale(_mm_unpackhi_epi8(v, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(r, opaque));
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t p = from[x];
+        out[x] = 0xFF000000u | div255(((p >> 16) & 255) * keep) << 16 | div255(((p >> 8) & 255) * keep) << 8 |
+                 div255((p & 255) * keep);
+    }
+}
+
 void TIETransitionEffects::DarkenSourceOutside(const std::vector<QRect>& covered, int amount) {
     const TRegion rest = TRegion::FromRect(0, 0, fWidth, fHeight).Subtracted(TRegion::FromRects(covered));
     RunRowBands(rest.Top(), rest.Bottom(), qint64(fWidth) * (rest.Bottom() - rest.Top()),
                 [&](int y0, int y1) {
                     for (int y = y0; y < y1; ++y)
                         for (const TSpan* s = rest.RowBegin(y); s != rest.RowEnd(y); ++s)
-                            AlphaBlendColor(fCurrentView, QRect(s->X0, y, s->X1 - s->X0, 1), Qt::black,
-                                            amount & 0xFF, &fSourceImage);
+                            DarkenRow(fCurrentViewLines[size_t(y)] + s->X0,
+                                      fSourceImageLines[size_t(y)] + s->X0, s->X1 - s->X0, amount);
                 });
 }
 

@@ -161,6 +161,8 @@ public:
     // The second look of effects that cover part of the view: the view becomes the source darkened by
     // amount, in one pass, except where covered says the target is about to lie anyway.
     void DarkenSourceOutside(const std::vector<QRect>& covered, int amount);
+    // count pixels of from, darkened by amount as DarkenRect darkens them, into out.
+    static void DarkenRow(uint32_t* out, const uint32_t* from, int count, int amount);
     // Fills RandomOrder[0..high] with a random permutation of 0..high; raises when high >= 30.
     void BuildRandomOrder(int high);
     // The region of the word of the word effects, or of the one letter of it that the step selects, fitted
