@@ -327,25 +327,37 @@ void TIETransitionEffects::MaskBegin() {
     }
 }
 
-void TIETransitionEffects::MaskStamp(const TRegion& shape, int dx, int dy) {
-    if (shape.IsEmpty()) return;
-    const int y0 = std::max(shape.Top() + dy, 0), y1 = std::min(shape.Bottom() + dy, fHeight);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
-        int& lo = fMaskMinX[size_t(y)];
-        int& hi = fMaskMaxX[size_t(y)];
-        for (const TSpan* s = shape.RowBegin(y - dy); s != shape.RowEnd(y - dy); ++s) {
-            const int x0 = std::max(s->X0 + dx, 0), x1 = std::min(s->X1 + dx, fWidth);
-            if (x0 >= x1) continue;
-            MarkBytes(m + x0, x1 - x0);
-            lo = std::min(lo, x0);
-            hi = std::max(hi, x1);
-        }
-        if (lo < hi) {
-            fMaskTop = std::min(fMaskTop, y);
-            fMaskBottom = std::max(fMaskBottom, y + 1);
-        }
+void TIETransitionEffects::MaskStamp(const TRegion& shape, const std::vector<QPoint>& centres) {
+    if (shape.IsEmpty() || centres.empty()) return;
+    int top = fHeight, bottom = 0;
+    for (const QPoint& c : centres) {
+        top = std::min(top, shape.Top() + c.y());
+        bottom = std::max(bottom, shape.Bottom() + c.y());
     }
+    top = std::max(top, 0), bottom = std::min(bottom, fHeight);
+    if (top >= bottom) return;
+    // Many shapes over a large picture: the rows are split into bands, and each band marks the rows of
+    // every shape that fall in it (each row's marks and extent are its band's alone).
+    RunRowBands(top, bottom, qint64(fWidth) * (bottom - top), [&](int b0, int b1) {
+        for (const QPoint& c : centres) {
+            const int y0 = std::max(shape.Top() + c.y(), b0), y1 = std::min(shape.Bottom() + c.y(), b1);
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
+                int& lo = fMaskMinX[size_t(y)];
+                int& hi = fMaskMaxX[size_t(y)];
+                for (const TSpan* s = shape.RowBegin(y - c.y()); s != shape.RowEnd(y - c.y()); ++s) {
+                    const int x0 = std::max(s->X0 + c.x(), 0), x1 = std::min(s->X1 + c.x(), fWidth);
+                    if (x0 >= x1) continue;
+                    MarkBytes(m + x0, x1 - x0);
+                    lo = std::min(lo, x0);
+                    hi = std::max(hi, x1);
+                }
+            }
+        }
+    });
+    // Rows without marks keep an empty extent, so counting them in costs nothing.
+    fMaskTop = std::min(fMaskTop, top);
+    fMaskBottom = std::max(fMaskBottom, bottom);
 }
 
 void TIETransitionEffects::MaskRevealAndClear(bool resetSource) {
@@ -534,8 +546,10 @@ void TIETransitionEffects::ExpandShapeEx(int step, TIEShape shape, TIEShape altS
     const std::optional<TRegion> base = ExpandShapeBase(step, look, cell);
     if (!base || base->IsEmpty()) return;
     MaskBegin();
+    std::vector<QPoint> centres;
     for (int j = 0; 2 * j * cell < h; ++j)
-        for (int i = 0; 2 * i * cell < w; ++i) MaskStamp(*base, (2 * i + 1) * cell, (2 * j + 1) * cell);
+        for (int i = 0; 2 * i * cell < w; ++i) centres.emplace_back((2 * i + 1) * cell, (2 * j + 1) * cell);
+    MaskStamp(*base, centres);
     MaskRevealAndClear(look.Shape == ShapeWordLetter || look.Shape == iesDoubleHeart);
 }
 
@@ -611,8 +625,10 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
     // Growing shapes are all drawn again, each frame larger.
     const int from = grow > 0 ? 0 : drawn->Step;
     MaskBegin();
+    std::vector<QPoint> centres;
     for (const TRandomDraw& d : draws)
-        if (d.R < step && d.R >= from) MaskStamp(*base, d.X, d.Y);
+        if (d.R < step && d.R >= from) centres.emplace_back(d.X, d.Y);
+    MaskStamp(*base, centres);
     MaskRevealAndClear(reset);
     drawn->Step = std::max(drawn->Step, step);
     fEffectStateReady = true;
@@ -647,8 +663,10 @@ void TIETransitionEffects::ExpandingTriangles(int step) {
     MaskBegin();
     // A row of triangles centred above the picture fills the notches the first row's points leave along
     // the top edge; without it the picture is never covered there.
+    std::vector<QPoint> centres;
     for (int j = -1; 2 * j * ny < h + ny; ++j)
-        for (int i = 0; 2 * i * nx < w; ++i) MaskStamp(base, (2 * i + 1) * nx, (2 * j + 1) * ny);
+        for (int i = 0; 2 * i * nx < w; ++i) centres.emplace_back((2 * i + 1) * nx, (2 * j + 1) * ny);
+    MaskStamp(base, centres);
     MaskRevealAndClear(false);
 }
 
@@ -659,7 +677,9 @@ void TIETransitionEffects::ExpandingDiamonds(int step) {
     const TRegion base = Quad(-a, 0, 0, -a, a, 0, 0, a);
     if (base.IsEmpty()) return;
     MaskBegin();
+    std::vector<QPoint> centres;
     for (int j = 0; 2 * j * n < h; ++j)
-        for (int i = 0; 2 * i * n < w; ++i) MaskStamp(base, (2 * i + 1) * n, (2 * j + 1) * n);
+        for (int i = 0; 2 * i * n < w; ++i) centres.emplace_back((2 * i + 1) * n, (2 * j + 1) * n);
+    MaskStamp(base, centres);
     MaskRevealAndClear(false);
 }

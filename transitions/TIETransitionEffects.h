@@ -323,7 +323,8 @@ private:
     void RevealRegion(const TRegion& region, bool resetSource, int darkenAmount = -1);
     // The shape mask: the union of many copies of one shape, marked row by row, then revealed.
     void MaskBegin();
-    void MaskStamp(const TRegion& shape, int dx, int dy);
+    // Marks the shape moved to each of the centres.
+    void MaskStamp(const TRegion& shape, const std::vector<QPoint>& centres);
     void MaskRevealAndClear(bool resetSource);
 
     // Letter rasters of the word effects, built once per text, font, style and height.

@@ -258,13 +258,16 @@ TEST(BlendsWipes, FramesDrawnInBandsDoNotDependOnHowManyBandsDrawThem) {
     struct TBands {
         ~TBands() { SetParallelBands(0); }
     } restore;
-    const int effects[] = {1, 3, 25, 31, 45, 75, 155, 158, 201, 219, 220, 222, 6, 74, 243};
+    const int effects[] = {1, 3, 25, 31, 45, 75, 114, 155, 158, 201, 219, 220, 222, 6, 74, 242, 243};
     for (int t : effects)
         for (bool alt : {false, true}) {
             SCOPED_TRACE(std::to_string(t) + (alt ? " alt" : ""));
             Offline one(TIETransitionType(t), 701, 393, alt), three(TIETransitionType(t), 701, 393, alt);
-            one.engine.RandomGenerator().Seed(5);
-            three.engine.RandomGenerator().Seed(5);
+            // The same run seed for both: prepared again after seeding.
+            for (Offline* o : {&one, &three}) {
+                o->engine.RandomGenerator().Seed(5);
+                o->engine.PrepareBitmap(o->src, o->tgt);
+            }
             for (int step : {0, 150, 600, 1000}) {
                 SetParallelBands(1);
                 const QImage want = one.At(step).Image().copy();
