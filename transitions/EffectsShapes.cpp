@@ -360,7 +360,7 @@ void TIETransitionEffects::MaskStamp(const TRegion& shape, const std::vector<QPo
     fMaskBottom = std::max(fMaskBottom, bottom);
 }
 
-void TIETransitionEffects::MaskRevealAndClear(bool resetSource) {
+void TIETransitionEffects::MaskRevealAndClear(bool resetSource, uint8_t* revealed) {
     // A shape that lies wholly outside the picture still resets the view when asked to.
     if (fMaskTop >= fMaskBottom && !resetSource) return;
     const int y0 = resetSource ? 0 : fMaskTop, y1 = resetSource ? fHeight : fMaskBottom;
@@ -378,6 +378,8 @@ void TIETransitionEffects::MaskRevealAndClear(bool resetSource) {
                 ForEachMarkedRun(m, lo, hi, [&](int a, int b) {
                     if (resetSource && a > x) std::memcpy(out + x, src + x, size_t(a - x) * 4);
                     std::memcpy(out + a, tgt + a, size_t(b - a) * 4);
+                    if (revealed)
+                        std::memset(revealed + size_t(y) * size_t(fWidth) + size_t(a), 1, size_t(b - a));
                     x = b;
                 });
                 std::memset(m + lo, 0, size_t(hi - lo));
@@ -608,7 +610,7 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
           state.FontName == fParams.WordTransFontName && state.Style == fParams.WordTransFontStyle))
         state = {
             true, fRunSeed, fTransition, s, alt, word, fParams.WordTransFontName, fParams.WordTransFontStyle,
-            {},   0};
+            {},   0,        {},          {}};
     TRandomShapesDrawn* drawn = nullptr;
     for (TRandomShapesDrawn& d : state.Drawn)
         if (d.Step >= 0 && d.Angle == an && d.Letter == letter) drawn = &d;
@@ -622,14 +624,34 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
         state.Next = (state.Next + 1) % state.Drawn.size();
         *drawn = {0, an, letter};
     }
-    // Growing shapes are all drawn again, each frame larger.
+    const size_t pixels = size_t(w) * size_t(h);
+    if (reset || state.Revealed.size() != pixels) {
+        state.Revealed.assign(pixels, 0);
+        state.CellCovered.assign(draws.size(), 0);
+    }
+    // Growing shapes are all drawn again, each frame larger, but for cells whose square the run has already
+    // covered whole: nothing of them would change, and a dense grid has thousands of them.
     const int from = grow > 0 ? 0 : drawn->Step;
+    const auto covered = [&](size_t i) {
+        if (state.CellCovered[i]) return true;
+        const TRandomDraw& d = draws[i];
+        const int x0 = std::max(d.X - p, 0), x1 = std::min(d.X + p, w);
+        const int y0 = std::max(d.Y - p, 0), y1 = std::min(d.Y + p, h);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = state.Revealed.data() + size_t(y) * size_t(w);
+            if (std::find(row + x0, row + x1, 0) != row + x1) return false;
+        }
+        state.CellCovered[i] = 1;
+        return true;
+    };
     MaskBegin();
     std::vector<QPoint> centres;
-    for (const TRandomDraw& d : draws)
-        if (d.R < step && d.R >= from) centres.emplace_back(d.X, d.Y);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        const TRandomDraw& d = draws[i];
+        if (d.R < step && d.R >= from && !(grow > 0 && covered(i))) centres.emplace_back(d.X, d.Y);
+    }
     MaskStamp(*base, centres);
-    MaskRevealAndClear(reset);
+    MaskRevealAndClear(reset, state.Revealed.data());
     drawn->Step = std::max(drawn->Step, step);
     fEffectStateReady = true;
 }

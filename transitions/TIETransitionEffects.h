@@ -325,7 +325,8 @@ private:
     void MaskBegin();
     // Marks the shape moved to each of the centres.
     void MaskStamp(const TRegion& shape, const std::vector<QPoint>& centres);
-    void MaskRevealAndClear(bool resetSource);
+    // With revealed (one byte per pixel of the picture), the pixels revealed are marked there too.
+    void MaskRevealAndClear(bool resetSource, uint8_t* revealed = nullptr);
 
     // Letter rasters of the word effects, built once per text, font, style and height.
     struct TLetterRun {
@@ -362,6 +363,9 @@ private:
         TFontStyles Style;
         std::array<TRandomShapesDrawn, 2> Drawn;
         size_t Next = 0;
+        // What the run has revealed so far (one byte per pixel), and the cells whose square it covers
+        // whole: those need not grow at the end.
+        std::vector<uint8_t> Revealed, CellCovered;
     } fRandomShapes;
 
 public:
