@@ -532,15 +532,21 @@ void TIETransitionEffects::ExpandShapeEx(int step, TIEShape shape, TIEShape altS
                                   [&](int st) {
                                       const int cell = cellOf();
                                       const std::optional<TRegion> base = ExpandShapeBase(st, look, cell);
-                                      TRegion all;
-                                      if (!base) return all;
+                                      if (!base) return TRegion();
+                                      // United in pairs, so no union grows to the whole grid before
+                                      // the last few.
+                                      std::vector<TRegion> parts;
                                       for (int j = 0; 2 * j * cell < fHeight; ++j)
                                           for (int i = 0; 2 * i * cell < fWidth; ++i) {
-                                              TRegion one = *base;
-                                              one.Offset((2 * i + 1) * cell, (2 * j + 1) * cell);
-                                              all = all.United(one);
+                                              parts.push_back(*base);
+                                              parts.back().Offset((2 * i + 1) * cell, (2 * j + 1) * cell);
                                           }
-                                      return all;
+                                      for (size_t n = parts.size(); n > 1; n = (n + 1) / 2) {
+                                          for (size_t k = 0; k < n / 2; ++k)
+                                              parts[k] = parts[2 * k].United(parts[2 * k + 1]);
+                                          if (n % 2) parts[n / 2] = std::move(parts[n - 1]);
+                                      }
+                                      return parts.front();
                                   },
                                   true));
     const int w = fWidth, h = fHeight, cell = cellOf();

@@ -623,13 +623,15 @@ TIETransitionEffects::CoverWindow(const std::function<TRegion(int step)>& target
     // in for the real one meanwhile.
     struct TSizeScope {
         int &Width, &Height, SavedWidth, SavedHeight;
-        ~TSizeScope() { Width = SavedWidth, Height = SavedHeight; }
-    } scope{fWidth, fHeight, fWidth, fHeight};
+        bool& Estimating;
+        ~TSizeScope() { Width = SavedWidth, Height = SavedHeight, Estimating = false; }
+    } scope{fWidth, fHeight, fWidth, fHeight, fEstimating};
     constexpr int kEstimateSide = 320;
     const int longer = std::max(fWidth, fHeight);
     if (estimate && longer > kEstimateSide) {
         fWidth = std::max(1, int(std::lround(double(fWidth) * kEstimateSide / longer)));
         fHeight = std::max(1, int(std::lround(double(fHeight) * kEstimateSide / longer)));
+        fEstimating = true;
     }
     const TRegion picture = TRegion::FromRect(0, 0, fWidth, fHeight);
     const long long whole = (long long)fWidth * fHeight;
@@ -637,8 +639,9 @@ TIETransitionEffects::CoverWindow(const std::function<TRegion(int step)>& target
     TCoverWindow window;
     // The target shows more of itself as the step grows: the last step showing none of it and the first
     // showing all of it are found by halving.
-    if (covered(0) == 0) {
-        int lo = 0, hi = 1024; // covered(lo) == 0; hi: beyond the answer
+    // Most effects show something from the first step on; only those that start hidden need the search.
+    if (covered(0) == 0 && covered(1) == 0) {
+        int lo = 1, hi = 1024; // covered(lo) == 0; hi: beyond the answer
         if (covered(hi) == 0) {
             window.From = 0;
         } else {

@@ -487,6 +487,9 @@ private:
     };
     TCoverWindowKey fCoverWindowKey;
     TCoverWindow fCoverWindow;
+    // While a window is estimated at a small size: letters are then drawn from the raster the full size
+    // uses, instead of a new small one for every size tried.
+    bool fEstimating = false;
 
     // Per-engine effect state, clock and generator.
     bool fEffectStateReady = false;
