@@ -116,6 +116,8 @@ public:
     // Slide list and show control.
     void ButtonOpenClick();
     void ButtonSoundClick();
+    void ButtonOptionsClick();
+    void Goto1Click();
     void ButtonManagerClick();
     void ButtonRightClick();
     void ButtonLeftClick();
@@ -158,6 +160,9 @@ public:
     void FormClose();
     void SkinData1SkinChanged();
     void ApplyBackground();
+    // The skin's or the background's look for the tool bar, the caption bar and the view, without touching
+    // the picture shown.
+    void ApplySkinAndBackground();
     void ButtonGetLanguageClick();
     void NextImageClick();
     void PreviousImageClick();
@@ -174,9 +179,6 @@ public:
     std::function<bool(const QString& text)> QuestionHook;
     QMenu* PopupMenu2;
 
-    // Replaces the folder chooser of the Open command (tests); returns false on Cancel.
-    std::function<bool(QString& path)> OpenFolderDialogHook;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -189,6 +191,9 @@ protected:
 
 private:
     void SetCaption(const QString& path);
+    // The window's bounds and state from the settings, and back.
+    void ApplyWindowPlacement();
+    void StoreWindowPlacement();
     void SetWindowCaption(const QString& text);
     void StopShowAtEnd();
     void ClearSlideList();
@@ -206,7 +211,6 @@ private:
     // busy is passed over once, not forever.
     void PassOverBusySlide();
     bool Ask(const QString& text);
-    void OpenHelp(const QString& page);
     void ApplyRotation(const QString& code);
     void SetStartLook(bool running);
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,12 +13,14 @@
 #include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/ModalDialog.h"
 #include "platform/core/Paths.h"
 #include "platform/media/MediaFiles.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "viewer/Unit1.h"
+#include "viewer/UnitBrowseFolder.h"
 
 namespace {
 class MainWindowTest : public ::testing::Test {
@@ -32,6 +35,7 @@ protected:
         TApplication::SetExceptionSink([this](const QString& m) { fMessages << m; });
     }
     void TearDown() override {
+        SetModalDialogHook(nullptr);
         fMain.reset();
         fSound.reset();
         fTransitions.reset();
@@ -188,10 +192,10 @@ namespace {
 TEST_F(MainWindowTest, OpenCommandListsTheChosenFolder) {
     Start({});
     EXPECT_EQ(CurrentSlideIndex, -1);
-    fMain->OpenFolderDialogHook = [this](QString& path) {
-        path = fDir.path();
+    SetModalDialogHook([this](QDialog& dialog) {
+        static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->setText(fDir.path());
         return true;
-    };
+    });
     fMain->ButtonOpenClick();
     ASSERT_EQ(SlideList.size(), 3);
     EXPECT_EQ(CurrentSlideIndex, 0);
@@ -200,7 +204,7 @@ TEST_F(MainWindowTest, OpenCommandListsTheChosenFolder) {
     EXPECT_EQ(fMain->windowTitle(), "Quorvane " + VersionString + " [1/3] " + fDir.path());
 
     // Cancel changes nothing.
-    fMain->OpenFolderDialogHook = [](QString&) { return false; };
+    SetModalDialogHook([](QDialog&) { return false; });
     fMain->ButtonOpenClick();
     EXPECT_EQ(SlideList.size(), 3);
 }
