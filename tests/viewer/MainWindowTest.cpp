@@ -16,54 +16,18 @@
 #include "platform/core/ModalDialog.h"
 #include "platform/core/Paths.h"
 #include "platform/media/MediaFiles.h"
+#include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/MainWindowFixture.h"
 #include "viewer/Unit1.h"
 #include "viewer/UnitBrowseFolder.h"
+#include "viewer/UnitOptions.h"
 
 namespace {
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QFile::remove(Paths::SettingsFile());
-        for (int i = 0; i < 3; ++i) {
-            QImage img(40 + i * 10, 30, QImage::Format_RGB32);
-            img.fill(QColor(10 + 60 * i, 200 - 50 * i, 90));
-            ASSERT_TRUE(img.save(fDir.path() + QString("/img%1.png").arg(i + 1)));
-        }
-        TApplication::SetExceptionSink([this](const QString& m) { fMessages << m; });
-    }
-    void TearDown() override {
-        SetModalDialogHook(nullptr);
-        fMain.reset();
-        fSound.reset();
-        fTransitions.reset();
-        TApplication::SetExceptionSink(nullptr);
-    }
-    void Start(const QStringList& args) {
-        fMain = std::make_unique<TFormMain>(args);
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
-        // The deferred start runs from the event loop once the window is shown.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    void StoreOption(const QString& key, const QString& value) {
-        TIniFile ini(Paths::SettingsFile());
-        ini.WriteString("Options", key, value);
-        ini.UpdateFile();
-    }
-
-    QTemporaryDir fDir;
-    QStringList fMessages;
-    std::unique_ptr<TFormMain> fMain;
-    std::unique_ptr<TFormSound> fSound;
-    std::unique_ptr<TFormTransitionList> fTransitions;
-};
+class MainWindowTest : public MainWindowFixture {};
 
 TEST_F(MainWindowTest, StartsOnFolderAndSteps) {
     Start({fDir.path()});
@@ -349,6 +313,17 @@ TEST_F(MainWindowTest, GetLanguageWritesTheTemplateToTheDataFolder) {
         QString::fromUtf16(reinterpret_cast<const char16_t*>(native.readAll().constData() + 2));
     EXPECT_TRUE(text.contains("Open")) << text.left(200).toStdString();
     EXPECT_TRUE(text.contains("Stop/Resume slide show"));
+    // Every form of the program, each made for the template and freed again.
+    for (const char* form :
+         {"FormTransitionList.", "FormOptions.", "FormBrowseFolder.", "FormProjectNew.", "FormWebGallery.",
+          "FormWatermark.", "FormMultipleImages.", "FormText.", "FormMonitoring.", "FormGotoPage."})
+        EXPECT_TRUE(text.contains(form)) << form;
+    EXPECT_TRUE(text.indexOf("FormOptions.") < text.indexOf("FormBrowseFolder."));
+    EXPECT_EQ(FormOptions, nullptr);
+    EXPECT_EQ(FormProjectNew, nullptr);
+    EXPECT_EQ(FormWebGallery, nullptr);
+    EXPECT_EQ(FormTransitionList, fTransitions.get());
+    EXPECT_TRUE(fMessages.isEmpty());
 }
 } // namespace
 
