@@ -67,6 +67,7 @@ TFormTransitionList::TFormTransitionList(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(2000);
     ImageView1->SetFitMode(true, true);
+    ImageView1->SetBackground(palette().color(QPalette::Window));
     connect(Timer1, &QTimer::timeout, this, &TFormTransitionList::PicShow2Complete);
     connect(TransList, &QListWidget::itemClicked, this, &TFormTransitionList::TransListClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormTransitionList::BitBtn1Click);

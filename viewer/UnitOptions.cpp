@@ -173,8 +173,10 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     // The maker's language-file page is not ours to offer; the description manager comes later.
     Label6->hide();
     BitBtnDescriptionManager->setEnabled(false);
-    ImageView1->SetFitMode(true, true);
-    ImageView2->SetFitMode(true, true);
+    for (TImageView* view : {ImageView1, ImageView2}) {
+        view->SetFitMode(true, true);
+        view->SetBackground(palette().color(QPalette::Window));
+    }
 
     // Controls that write their setting at once answer the user only (clicks, typing, the picture chooser).
     connect(CheckTrans, &QCheckBox::clicked, this, &TFormOptions::CheckTransClick);
