@@ -2,7 +2,7 @@
 // translated by the language setting, then shown modally.
 #pragma once
 
-#include "platform/core/ModalDialog.h"
+#include "widgets/WindowModes.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 

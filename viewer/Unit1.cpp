@@ -40,12 +40,14 @@
 #include "viewer/Dialogs.h"
 #include "viewer/HelpPages.h"
 #include "viewer/UnitBrowseFolder.h"
+#include "viewer/UnitFullScr.h"
 #include "viewer/UnitGotoPage.h"
 #include "viewer/UnitMonitoring.h"
 #include "viewer/UnitMultipleImages.h"
 #include "viewer/UnitOptions.h"
 #include "viewer/UnitText.h"
 #include "viewer/UnitWatermark.h"
+#include "viewer/UnitZoomLevel.h"
 #include "widgets/WindowModes.h"
 #include <QPixmap>
 
@@ -1473,6 +1475,7 @@ void TFormMain::ButtonGetLanguageClick() {
         saved = saved && (!form || LangChanger1.SaveProperties(form, skStringProperties, &error));
     saved = saved && SaveTemplateOf(LangChanger1, FormOptions, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormBrowseFolder, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
     if (saved) {
         // The gallery dialog belongs to a project manager, made for it alone.
@@ -1487,6 +1490,7 @@ void TFormMain::ButtonGetLanguageClick() {
     saved = saved && SaveTemplateOf(LangChanger1, FormText, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormMonitoring, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormGotoPage, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormFullScr, &error, static_cast<QWidget*>(this));
     if (!saved) TApplication::ShowException(error);
 }
 

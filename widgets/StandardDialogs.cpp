@@ -8,7 +8,7 @@
 #include <QFrame>
 
 #include "platform/core/Colors.h"
-#include "platform/core/ModalDialog.h"
+#include "widgets/WindowModes.h"
 
 const char* const PictureFileFilter =
     "Pictures (*.jpg *.jpeg *.jpe *.png *.tif *.tiff *.gif *.bmp *.pcx *.tga *.ppm *.pgm *.pbm *.jp2 *.j2k);;"

@@ -12,6 +12,9 @@ class QWidget;
 void ShowFullScreenOnItsScreen(QWidget* window);
 
 // Runs a modal dialog and returns its result (a message box's button, or Accepted / Rejected). While a hook
-// is set, the hook receives the dialog, fully built and not shown, and its answer stands for the user's.
+// is set (tests), no event loop runs: the dialog is shown, so its show handlers have run, then handed to the
+// hook, which may edit its controls and answers for the user. Accepted clicks the dialog's default button
+// (its OK handler runs as for a user) or accepts it when it has none; any other answer closes the dialog
+// with that result. A dialog the hook closed itself keeps its own result.
 int ExecModal(QDialog& dialog);
 void SetModalDialogHook(std::function<int(QDialog& dialog)> hook);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-#include "platform/core/ModalDialog.h"
+#include "widgets/WindowModes.h"
 #include "platform/core/Numeric.h"
 #include "show/SettingsStore.h"
 #include "show/UnitTransitionList.h"

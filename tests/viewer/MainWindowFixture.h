@@ -11,7 +11,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/ModalDialog.h"
+#include "widgets/WindowModes.h"
 #include "platform/core/Paths.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"

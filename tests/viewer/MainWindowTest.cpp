@@ -13,7 +13,6 @@
 #include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
-#include "platform/core/ModalDialog.h"
 #include "platform/core/Paths.h"
 #include "platform/media/MediaFiles.h"
 #include "projects/UnitProject1.h"
@@ -25,6 +24,7 @@
 #include "viewer/Unit1.h"
 #include "viewer/UnitBrowseFolder.h"
 #include "viewer/UnitOptions.h"
+#include "widgets/WindowModes.h"
 
 namespace {
 class MainWindowTest : public MainWindowFixture {};

@@ -61,8 +61,10 @@ class OptionsDialogTest : public MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        // A second language beside the program; "Open" becomes "Offen" in it.
-        fLanguage = Paths::ProgramFolder() + "Testing.lng";
+        // A second language beside the program, named for this process (tests run side by side); "Open"
+        // becomes "Offen" in it.
+        fLanguageName = QString("Testing%1.lng").arg(QCoreApplication::applicationPid());
+        fLanguage = Paths::ProgramFolder() + fLanguageName;
         QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
         ASSERT_TRUE(WriteAll(fLanguage, encoder(QStringLiteral("[LngCaptions]\r\nOpen=Offen\r\n"))));
     }
@@ -91,11 +93,12 @@ protected:
         ExecModal(options);
     }
 
+    QString fLanguageName;
     QString fLanguage;
 };
 
 // A value other than the default for every setting the dialog shows.
-void NonDefaultSettings(TSettings& s) {
+void NonDefaultSettings(TSettings& s, const QString& language) {
     s.Forward = false;
     s.Revers = true;
     s.Random = false;
@@ -122,7 +125,7 @@ void NonDefaultSettings(TSettings& s) {
     s.BackgroundImageMode = 2;
     s.BackgroundColorFull = clBtnFace; // a system colour stays one
     s.backcolor_auto = false;
-    s.Language = "Testing.lng";
+    s.Language = language;
     s.ShowThePromptBar = false;
     s.SmallButtons = true;
     s.OneCopy = true;
@@ -148,7 +151,7 @@ void NonDefaultSettings(TSettings& s) {
 
 TEST_F(OptionsDialogTest, EveryControlShowsItsSettingAndOkStoresItBack) {
     Start({fDir.path()});
-    NonDefaultSettings(Settings);
+    NonDefaultSettings(Settings, fLanguageName);
     const QMap<QString, QString> before = StoredKeys();
     struct Shown {
         const char* control;
@@ -181,7 +184,7 @@ TEST_F(OptionsDialogTest, EveryControlShowsItsSettingAndOkStoresItBack) {
         {"RadioGroupMode", [](TFormOptions& o) { return o.RadioGroupMode.ItemIndex() == 2; }},
         {"chkbxAuto",
          [](TFormOptions& o) { return !o.chkbxAuto->isChecked() && !o.PanelColor3->isHidden(); }},
-        {"BoxLang", [](TFormOptions& o) { return o.BoxLang->currentText() == "Testing.lng"; }},
+        {"BoxLang", [this](TFormOptions& o) { return o.BoxLang->currentText() == fLanguageName; }},
         {"Label6", [](TFormOptions& o) { return o.Label6->isHidden(); }},
         {"CheckBoxPrompt", [](TFormOptions& o) { return !o.CheckBoxPrompt->isChecked(); }},
         {"CheckBoxSmallBut", [](TFormOptions& o) { return o.CheckBoxSmallBut->isChecked(); }},
@@ -315,8 +318,9 @@ TEST_F(OptionsDialogTest, EachEditedControlIsStored) {
          [&](const TSettings& s) {
              return !s.backcolor_auto && s.BackgroundColorFull == QColorToColor(picked);
          }},
-        {"BoxLang", [](TFormOptions& o) { o.BoxLang->setCurrentIndex(o.BoxLang->findText("Testing.lng")); },
-         [](const TSettings& s) { return s.Language == "Testing.lng"; }},
+        {"BoxLang",
+         [this](TFormOptions& o) { o.BoxLang->setCurrentIndex(o.BoxLang->findText(fLanguageName)); },
+         [this](const TSettings& s) { return s.Language == fLanguageName; }},
         {"CheckBoxPrompt", [](TFormOptions& o) { o.CheckBoxPrompt->click(); },
          [](const TSettings& s) { return !s.ShowThePromptBar; }},
         {"CheckBoxSmallBut", [](TFormOptions& o) { o.CheckBoxSmallBut->click(); },
@@ -388,7 +392,7 @@ TEST_F(OptionsDialogTest, CancelKeepsOnlyWhatTheControlsWroteAtOnce) {
     fMain->ButtonStartClick();
     ASSERT_TRUE(fMain->ShowRunning());
     Settings.OneCopy = true;
-    Settings.Language = "Testing.lng";
+    Settings.Language = fLanguageName;
     CurrentTrack = 2;
     const QString song = fDir.path() + "/song.wav";
     const QMap<QString, QString> before = StoredKeys();

@@ -11,8 +11,10 @@
 #include "show/SettingsStore.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitBrowseFolder.h"
+#include "viewer/UnitFullScr.h"
 #include "viewer/UnitGotoPage.h"
 #include "viewer/UnitMonitoring.h"
+#include "viewer/UnitZoomLevel.h"
 
 namespace {
 class SmallDialogsTest : public MainWindowFixture {
@@ -175,5 +177,54 @@ TEST_F(SmallDialogsTest, GotoListsTheSlidesAndShowsTheChosenOne) {
     SetModalDialogHook([&](QDialog&) { return shown = true; });
     fMain->Goto1Click();
     EXPECT_FALSE(shown);
+}
+TEST_F(SmallDialogsTest, ZoomLevelTakesOnlyAWholeNumberFrom1To10000) {
+    struct Case {
+        const char* text;
+        std::optional<int> zoom;
+    };
+    const Case cases[] = {{"150", 150},          {" 25 ", 25},         {"10000", 10000},
+                          {"abc", std::nullopt}, {"0", std::nullopt},  {"10001", std::nullopt},
+                          {"1e3", std::nullopt}, {"-5", std::nullopt}, {"", std::nullopt}};
+    TLangChanger translator;
+    for (const Case& c : cases) {
+        QString shown;
+        SetModalDialogHook([&](QDialog& dialog) {
+            auto& form = dynamic_cast<TZoomLevel&>(dialog);
+            shown = form.ZoomBox1->currentText();
+            form.ZoomBox1->setCurrentText(QString::fromLatin1(c.text));
+            return QDialog::Accepted;
+        });
+        EXPECT_EQ(AskZoomLevel(nullptr, translator, 87.9), c.zoom) << c.text;
+        EXPECT_EQ(shown, "87"); // the current zoom, truncated
+    }
+    SetModalDialogHook([](QDialog&) { return QDialog::Rejected; });
+    EXPECT_EQ(AskZoomLevel(nullptr, translator, 100.0), std::nullopt);
+}
+
+TEST_F(SmallDialogsTest, FullScreenPreviewZoomsBySquareRootsOfTwo) {
+    TIEBitmap picture(64, 48);
+    picture.Fill(QColor(20, 120, 220));
+    double twice = 0.0, original = 0.0;
+    bool maximised = false;
+    SetModalDialogHook([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFormFullScr&>(dialog);
+        maximised = form.windowState() & Qt::WindowMaximized;
+        form.RxSpeedButton3->click();
+        form.RxSpeedButton1->click();
+        form.RxSpeedButton1->click();
+        twice = form.ImageView1->Zoom();
+        form.RxSpeedButton2->click();
+        form.RxSpeedButton3->click();
+        original = form.ImageView1->Zoom();
+        EXPECT_EQ(form.RxSpeedButton1->toolTip(), "Zoom In");
+        EXPECT_EQ(form.ImageView1->IEBitmap().Width(), 64);
+        return QDialog::Accepted;
+    });
+    ShowFullScreenPreview(nullptr, TLangChanger(), picture);
+    EXPECT_TRUE(maximised);
+    EXPECT_NEAR(twice, 200.0, 1e-9);
+    EXPECT_EQ(original, 100.0);
+    EXPECT_EQ(FormFullScr, nullptr);
 }
 } // namespace
