@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QFrame>
@@ -26,6 +27,7 @@
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 #include "transitions/TIETransitionEffects.h"
+#include "viewer/HelpPages.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitOptions.h"
 #include "widgets/StandardDialogs.h"
@@ -518,6 +520,34 @@ TEST_F(OptionsDialogTest, BackgroundAppliesWithSkinOnOrOffAndThePictureStays) {
         EXPECT_EQ(fMain->ImageView1->BackgroundStyle(), TImageView::iebsGradient) << skin;
         EXPECT_FALSE(fMain->ImageView1->IEBitmap().IsEmpty()) << skin;
     }
+}
+
+TEST_F(OptionsDialogTest, HelpOpensTheDialogsPagesThroughTheHelpOpener) {
+    Start({fDir.path()});
+    // The pages are looked for beside the program; they are made once there when the build has none.
+    QDir().mkpath(HelpFolder());
+    for (const char* page : {"options_dialog_box.htm", "transitionlist.htm"}) {
+        if (!QFile::exists(HelpFolder() + page)) {
+            ASSERT_TRUE(WriteAll(HelpFolder() + page, "<html></html>"));
+        }
+    }
+    QStringList opened;
+    SetHelpBrowser([&](const QUrl& url) {
+        opened << url.fileName();
+        return true;
+    });
+    RunOptions(
+        [](TFormOptions& o) {
+            o.BtnHelp->click();
+            o.TransButton->click();
+            return false;
+        },
+        [](QDialog& dialog) {
+            if (&dialog == FormTransitionList) FormTransitionList->BtnHelp->click();
+            return false;
+        });
+    SetHelpBrowser(nullptr);
+    EXPECT_EQ(opened, QStringList({"options_dialog_box.htm", "transitionlist.htm"}));
 }
 
 TEST(OptionsLanguages, EnglishFirstThenTheOthersSorted) {
