@@ -218,6 +218,8 @@ TEST_F(SmallDialogsTest, FullScreenPreviewZoomsBySquareRootsOfTwo) {
         form.RxSpeedButton3->click();
         original = form.ImageView1->Zoom();
         EXPECT_EQ(form.RxSpeedButton1->toolTip(), "Zoom In");
+        EXPECT_TRUE(form.ImageView1->WheelZoom());
+        EXPECT_TRUE(form.ImageView1->DragScroll());
         EXPECT_EQ(form.ImageView1->IEBitmap().Width(), 64);
         return QDialog::Accepted;
     });
