@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "platform/core/Colors.h"
+#include "platform/core/PlainText.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormText.h"
@@ -113,7 +114,7 @@ bool TFormText::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormText::SetFontLabels(const QString& name, int size, QColor color, const QFont& style) {
-    LabelFontName->setText(name);
+    SetPlainText(LabelFontName, name);
     LabelFontSize->setText(QString::asprintf("%i", size));
     for (QLabel* label : {LabelFontName, LabelFontSize}) {
         QFont f = label->font();
