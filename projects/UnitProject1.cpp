@@ -26,12 +26,12 @@
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
-#include "projects/TransitionNames.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/SlideLine.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
 #include "ui_TFormProjectNew.h"
 #include "viewer/Unit1.h"
 
@@ -458,10 +458,7 @@ void TFormProjectNew::FormActivate() {
 
 void TFormProjectNew::FillTransComboBox() {
     TransComboBox->clear();
-    QStringList items{QStringLiteral("0 - ") + Tr(QStringLiteral("RANDOM"))};
-    for (int n : OfferedTransitions(SwitchedOffList, TransitionCount))
-        items << QString::number(n) + QStringLiteral(" - ") + TransitionDisplayName(n);
-    TransComboBox->addItems(items);
+    TransComboBox->addItems(EffectListItems(SwitchedOffList, Tr(QStringLiteral("RANDOM"))));
 }
 
 void TFormProjectNew::FormShow() {

@@ -28,6 +28,7 @@
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
@@ -37,6 +38,17 @@
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "ui_TFormMain.h"
+#include "viewer/Dialogs.h"
+#include "viewer/HelpPages.h"
+#include "viewer/UnitBrowseFolder.h"
+#include "viewer/UnitFullScr.h"
+#include "viewer/UnitGotoPage.h"
+#include "viewer/UnitMonitoring.h"
+#include "viewer/UnitMultipleImages.h"
+#include "viewer/UnitOptions.h"
+#include "viewer/UnitText.h"
+#include "viewer/UnitWatermark.h"
+#include "viewer/UnitZoomLevel.h"
 #include "widgets/WindowModes.h"
 #include <QPixmap>
 
@@ -147,7 +159,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a : {ui->ButtonOptions, ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
+    for (QAction* a : {ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -156,6 +168,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ButtonOpen, &QAction::triggered, this, [this] { ButtonOpenClick(); });
     connect(ui->ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
+    connect(ui->ButtonOptions, &QAction::triggered, this, [this] { ButtonOptionsClick(); });
     connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
@@ -193,7 +206,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     PopupMenu2->addActions({ui->ZoomIn1, ui->ZoomOut1, ui->Zoom1001, ui->FitImage1});
     PopupMenu2->addSeparator();
     PopupMenu2->addAction(ui->Exit1);
-    ui->Goto1->setEnabled(false);
+    connect(ui->Goto1, &QAction::triggered, this, [this] { Goto1Click(); });
     ImageView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ImageView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!FullScreenActive) PopupMenu2->popup(ImageView1->mapToGlobal(at));
@@ -319,21 +332,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
     // 1. Placement.
-    if (Settings.WindowWidth != 0 && Settings.WindowHeight != 0) {
-        int state = Settings.WindowState == 1 ? 0 : Settings.WindowState;
-        // A stored size larger than the screens (a damaged or foreign settings file) is cut to them.
-        QSize size(Settings.WindowWidth, Settings.WindowHeight);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->virtualGeometry().size());
-        const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
-        if (state != 0) {
-            setGeometry(bounds);
-            if (state == 2) setWindowState(Qt::WindowMaximized);
-        } else {
-            setWindowState(Qt::WindowNoState);
-            setGeometry(bounds);
-        }
-    }
+    ApplyWindowPlacement();
     // 2.
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && x() > screen->virtualGeometry().width())
         Resetposition1Click();
@@ -376,6 +375,33 @@ void TFormMain::FormShow() {
     raise();
     activateWindow();
     QMetaObject::invokeMethod(this, &TFormMain::StartFromCommandLine, Qt::QueuedConnection);
+}
+
+void TFormMain::ApplyWindowPlacement() {
+    if (Settings.WindowWidth == 0 || Settings.WindowHeight == 0) return;
+    // A minimised start counts as normal.
+    const int state = Settings.WindowState == 1 ? 0 : Settings.WindowState;
+    // A stored size larger than the screens (a damaged or foreign settings file) is cut to them.
+    QSize size(Settings.WindowWidth, Settings.WindowHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->virtualGeometry().size());
+    const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
+    if (state != 0) {
+        setGeometry(bounds);
+        if (state == 2) setWindowState(Qt::WindowMaximized);
+    } else {
+        setWindowState(Qt::WindowNoState);
+        setGeometry(bounds);
+    }
+}
+
+void TFormMain::StoreWindowPlacement() {
+    const QRect g = FullScreenActive && SavedBounds.isValid() ? SavedBounds : geometry();
+    Settings.WindowLeft = g.left();
+    Settings.WindowTop = g.top();
+    Settings.WindowWidth = g.width();
+    Settings.WindowHeight = g.height();
+    Settings.WindowState = isMaximized() ? 2 : 0;
 }
 
 void TFormMain::Resetposition1Click() {
@@ -573,22 +599,24 @@ void TFormMain::ButtonOpenClick() {
     Timer1->stop();
     CurrentRotation.clear();
     ImageView1->AbortTransition();
-    QString chosen;
-    bool ok;
-    if (OpenFolderDialogHook) {
-        ok = OpenFolderDialogHook(chosen);
-    } else {
-        chosen = QFileDialog::getExistingDirectory(this, ButtonOpen->text(), Settings.LastFolder);
-        ok = !chosen.isEmpty();
-    }
-    if (!ok) {
+    TFormBrowseFolder dialog(this);
+    const int result = ShowModalForm(dialog, FormBrowseFolder, [](TFormBrowseFolder& form) {
+        QString filter = form.FilterComboBox1->Filter();
+        for (const QString& name :
+             {QStringLiteral("All graphics"), QStringLiteral("TIFF Bitmap"), QStringLiteral("JPEG Bitmap")})
+            filter.replace(name, TranslateMessage(name), Qt::CaseInsensitive);
+        form.FilterComboBox1->SetFilter(filter);
+    });
+    if (result != QDialog::Accepted) {
         if (wasEnabled) Timer1->start();
         return;
     }
+    const QString chosen = dialog.JvDirectoryEdit1->text();
     ClearSlideList();
     CurrentTrack = -1;
     PromptBar1->clearMessage();
     if (!chosen.isEmpty()) OpenedPath = chosen;
+    Settings.file_mask = dialog.FilterComboBox1->Mask();
     Settings.LastFolder = OpenedPath;
     const bool listFile = IsListFile(OpenedPath);
     if (listFile) {
@@ -742,6 +770,76 @@ void TFormMain::ButtonSoundClick() {
     CurrentTrack = -1;
     FormSound->MediaPlayer1->SetNotify(true);
     Timer1->start();
+}
+
+void TFormMain::ButtonOptionsClick() {
+    // 1. No slide change and no play list under the dialog.
+    Timer1->stop();
+    MusicPlaying = false;
+    if (FormSound) FormSound->MediaPlayer1->SetNotify(false);
+    StopMusic();
+    // 2.
+    StoreWindowPlacement();
+    // 3. What follows runs after OK and after Cancel alike: some controls have written their settings at
+    // once.
+    {
+        TFormOptions dialog(this);
+        ShowModalForm(dialog, FormOptions);
+    }
+    // 4.
+    ApplyWindowPlacement();
+    // 5. The next start's single-instance test reads this before the rest of the settings.
+    QString error;
+    if (!WriteOneCopy(Settings.OneCopy, &error))
+        TApplication::ShowException(
+            LangChanger1.TranslateMessage(QStringLiteral("An error occurred saving the registry keys (2)")));
+    // 6. Pictures are loaded with the orientation setting of the moment; nothing is held here.
+    // 7.
+    if (!Settings.Enlarge && ImageView1->Zoom() > 100.0) ImageView1->SetZoom(100.0);
+    if (!Settings.Reduce && ImageView1->Zoom() < 100.0) ImageView1->SetZoom(100.0);
+    // 8.
+    TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
+    TBToolWindow1->setVisible(Settings.ShowCaption);
+    PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
+    // 9. The skin and the background follow, whether the skin is on or off; the slide on screen stays.
+    SkinData1.LoadFromStore(Settings.SkinIndex);
+    SkinData1.SetActive(Settings.UseSkin);
+    ApplySkinAndBackground();
+    // 10. A music-synchronised show does not go on by itself after the dialog.
+    if (Settings.SoundSynhroMode != 0) {
+        if (ShowRunning()) {
+            SetStartLook(false);
+            Settings.Timed = false;
+        }
+    } else {
+        UpdateShowState();
+    }
+    // 11.
+    MusicPlaying = true;
+    CurrentTrack = -1;
+    if (FormSound) FormSound->MediaPlayer1->SetNotify(true);
+    // 12.
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(this);
+}
+
+void TFormMain::Goto1Click() {
+    if (SlideList.isEmpty()) return;
+    // No slide change while the dialog is open; Cancel gives the timer its state back.
+    const bool wasEnabled = Timer1->isActive();
+    Timer1->stop();
+    TFormGotoPage dialog(this);
+    const int count = int(SlideList.size());
+    const int result = ShowModalForm(dialog, FormGotoPage, [this, count](TFormGotoPage& form) {
+        form.Fill(count, CurrentSlideIndex, LangChanger1.TranslateMessage(QStringLiteral("of")));
+    });
+    const int chosen = dialog.ChosenIndex();
+    if (result == QDialog::Accepted && chosen >= 0 && chosen < SlideList.size()) {
+        CurrentSlideIndex = chosen;
+        ShowSlide();
+    } else if (wasEnabled) {
+        Timer1->start();
+    }
 }
 
 void TFormMain::StartFromList() {
@@ -1347,12 +1445,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 void TFormMain::FormClose() {
     if (fClosed) return;
     fClosed = true;
-    const QRect g = FullScreenActive && SavedBounds.isValid() ? SavedBounds : geometry();
-    Settings.WindowLeft = g.left();
-    Settings.WindowTop = g.top();
-    Settings.WindowWidth = g.width();
-    Settings.WindowHeight = g.height();
-    Settings.WindowState = isMaximized() ? 2 : 0;
+    StoreWindowPlacement();
     StopVideo(false);
     SetStartLook(false);
     TimedAtClose = Settings.Timed;
@@ -1366,7 +1459,7 @@ void TFormMain::FormClose() {
         Settings.ToolbarPos = 0;
     else if (toolBarArea(TBToolbar1) == Qt::LeftToolBarArea)
         Settings.ToolbarPos = 2;
-    Settings.PosLeft = g.left();
+    Settings.PosLeft = Settings.WindowLeft;
     if (!fSettingsLoadFailed) SaveSettings();
 }
 
@@ -1387,17 +1480,11 @@ void TFormMain::HidetheStatusBar1Click() {
     PromptBar1->hide();
 }
 
-void TFormMain::OpenHelp(const QString& page) {
-    // A missing help page is not an error the user needs to hear about.
-    const QString path = Paths::ProgramFolder() + QStringLiteral("help/") + page;
-    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 void TFormMain::Content1Click() {
-    OpenHelp(QStringLiteral("index.htm"));
+    OpenHelpTopic(HelpContentsTopic);
 }
 void TFormMain::TBStartClick() {
-    OpenHelp(QStringLiteral("quick_start.htm"));
+    OpenHelpTopic(QStringLiteral("quick_start.htm"));
 }
 
 bool TFormMain::Ask(const QString& text) {
@@ -1464,6 +1551,10 @@ void TFormMain::JvDropTarget1DragDrop(const QStringList& paths) {
 
 void TFormMain::SkinData1SkinChanged() {
     ImageView1->Blank();
+    ApplySkinAndBackground();
+}
+
+void TFormMain::ApplySkinAndBackground() {
     if (Settings.UseBackground) {
         ApplyBackground();
         return;
@@ -1517,17 +1608,49 @@ void TFormMain::ApplyBackground() {
     if (Settings.UseSkin) SkinData1.Apply(this);
 }
 
-void TFormMain::ButtonGetLanguageClick() {
-    // The forms of the program that exist for the whole run are saved as they stand; the template goes to
-    // the user's data folder.
-    QString error;
-    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
-                          static_cast<QWidget*>(FormTransitionList)}) {
-        if (form && !LangChanger1.SaveProperties(form, skStringProperties, &error)) {
-            TApplication::ShowException(error);
-            return;
-        }
+namespace {
+// Creates a form only to save its texts into the language template, then frees it; the form's pointer holds
+// again what it held before.
+template <class TForm, class... Owner>
+bool SaveTemplateOf(TLangChanger& translator, TForm*& pointer, QString* error, Owner*... owner) {
+    TForm* const before = pointer;
+    bool saved;
+    {
+        TForm form(owner...);
+        saved = translator.SaveProperties(&form, skStringProperties, error);
     }
+    pointer = before;
+    return saved;
+}
+} // namespace
+
+void TFormMain::ButtonGetLanguageClick() {
+    // The forms that live for the whole run are saved as they stand, then every other form of the program in
+    // the order translators know; the template goes to the user's data folder.
+    QString error;
+    bool saved = true;
+    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
+                          static_cast<QWidget*>(FormTransitionList)})
+        saved = saved && (!form || LangChanger1.SaveProperties(form, skStringProperties, &error));
+    saved = saved && SaveTemplateOf(LangChanger1, FormOptions, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormBrowseFolder, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
+    if (saved) {
+        // The gallery dialog belongs to a project manager, made for it alone.
+        TFormProjectNew* const before = FormProjectNew;
+        TFormProjectNew owner(this);
+        saved = SaveTemplateOf(LangChanger1, FormWebGallery, &error, &owner);
+        FormProjectNew = before;
+    }
+    saved = saved && SaveTemplateOf(LangChanger1, FormWatermark, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormMultipleImages, &error, static_cast<QWidget*>(this));
+    // Forms translators need as well, after the known ones.
+    saved = saved && SaveTemplateOf(LangChanger1, FormText, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormMonitoring, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormGotoPage, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormFullScr, &error, static_cast<QWidget*>(this));
+    if (!saved) TApplication::ShowException(error);
 }
 
 void TFormMain::ClearSlideList() {

@@ -117,6 +117,8 @@ public:
     // Slide list and show control.
     void ButtonOpenClick();
     void ButtonSoundClick();
+    void ButtonOptionsClick();
+    void Goto1Click();
     void ButtonManagerClick();
     void ButtonRightClick();
     void ButtonLeftClick();
@@ -159,6 +161,9 @@ public:
     void FormClose();
     void SkinData1SkinChanged();
     void ApplyBackground();
+    // The skin's or the background's look for the tool bar, the caption bar and the view, without touching
+    // the picture shown.
+    void ApplySkinAndBackground();
     void ButtonGetLanguageClick();
     void NextImageClick();
     void PreviousImageClick();
@@ -175,9 +180,6 @@ public:
     std::function<bool(const QString& text)> QuestionHook;
     QMenu* PopupMenu2;
 
-    // Replaces the folder chooser of the Open command (tests); returns false on Cancel.
-    std::function<bool(QString& path)> OpenFolderDialogHook;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -190,6 +192,9 @@ protected:
 
 private:
     void SetCaption(const QString& path);
+    // The window's bounds and state from the settings, and back.
+    void ApplyWindowPlacement();
+    void StoreWindowPlacement();
     void ReportInCaption(const QString& caption, const QString& status, int statusTimeoutMs = 0);
     // Why an open found nothing to show: the path is missing, the folder holds no pictures, or the list file
     // names none that can be shown.
@@ -221,7 +226,6 @@ private:
     // busy is passed over once, not forever.
     void PassOverBusySlide();
     bool Ask(const QString& text);
-    void OpenHelp(const QString& page);
     static void ApplyRotation(TIEBitmap& bitmap, const QString& code);
     void SetStartLook(bool running);
 

@@ -250,6 +250,17 @@ void TImageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TImageView::wheelEvent(QWheelEvent* event) {
+    // Alt may turn the wheel's turn into a sideways one; either way it is the wheel that turned.
+    const int turn = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (fWheelZoom && turn != 0) {
+        if (event->modifiers() & Qt::AltModifier) {
+            if (CanScroll(Qt::Vertical)) ScrollBy(0, -turn * std::max(1, height() / 8) / 120);
+        } else {
+            SetZoom(Zoom() * (turn > 0 ? 1.4142135623730951 : 0.7071067811865476));
+        }
+        event->accept();
+        return;
+    }
     const bool horz = CanScroll(Qt::Horizontal), vert = CanScroll(Qt::Vertical);
     if (!fWheelScroll || (!horz && !vert)) {
         event->ignore();

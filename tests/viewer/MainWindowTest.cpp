@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,52 +24,19 @@
 #include "platform/image/JxrWriter.h"
 #include "platform/image/TImageIO.h"
 #include "platform/media/MediaFiles.h"
+#include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/MainWindowFixture.h"
 #include "viewer/Unit1.h"
+#include "viewer/UnitBrowseFolder.h"
+#include "viewer/UnitOptions.h"
+#include "widgets/WindowModes.h"
 
 namespace {
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QFile::remove(Paths::SettingsFile());
-        for (int i = 0; i < 3; ++i) {
-            QImage img(40 + i * 10, 30, QImage::Format_RGB32);
-            img.fill(QColor(10 + 60 * i, 200 - 50 * i, 90));
-            ASSERT_TRUE(img.save(fDir.path() + QString("/img%1.png").arg(i + 1)));
-        }
-        TApplication::SetExceptionSink([this](const QString& m) { fMessages << m; });
-    }
-    void TearDown() override {
-        fMain.reset();
-        fSound.reset();
-        fTransitions.reset();
-        TApplication::SetExceptionSink(nullptr);
-    }
-    void Start(const QStringList& args) {
-        fMain = std::make_unique<TFormMain>(args);
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
-        // The deferred start runs from the event loop once the window is shown.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    void StoreOption(const QString& key, const QString& value) {
-        TIniFile ini(Paths::SettingsFile());
-        ini.WriteString("Options", key, value);
-        ini.UpdateFile();
-    }
-
-    QTemporaryDir fDir;
-    QStringList fMessages;
-    std::unique_ptr<TFormMain> fMain;
-    std::unique_ptr<TFormSound> fSound;
-    std::unique_ptr<TFormTransitionList> fTransitions;
-};
+class MainWindowTest : public MainWindowFixture {};
 
 TEST_F(MainWindowTest, StartsOnFolderAndSteps) {
     Start({fDir.path()});
@@ -194,10 +162,10 @@ namespace {
 TEST_F(MainWindowTest, OpenCommandListsTheChosenFolder) {
     Start({});
     EXPECT_EQ(CurrentSlideIndex, -1);
-    fMain->OpenFolderDialogHook = [this](QString& path) {
-        path = fDir.path();
+    SetModalDialogHook([this](QDialog& dialog) {
+        static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->setText(fDir.path());
         return true;
-    };
+    });
     fMain->ButtonOpenClick();
     ASSERT_EQ(SlideList.size(), 3);
     EXPECT_EQ(CurrentSlideIndex, 0);
@@ -206,7 +174,7 @@ TEST_F(MainWindowTest, OpenCommandListsTheChosenFolder) {
     EXPECT_EQ(fMain->windowTitle(), "Quorvane " + VersionString + " [1/3] " + fDir.path());
 
     // Cancel changes nothing.
-    fMain->OpenFolderDialogHook = [](QString&) { return false; };
+    SetModalDialogHook([](QDialog&) { return false; });
     fMain->ButtonOpenClick();
     EXPECT_EQ(SlideList.size(), 3);
 }
@@ -351,6 +319,17 @@ TEST_F(MainWindowTest, GetLanguageWritesTheTemplateToTheDataFolder) {
         QString::fromUtf16(reinterpret_cast<const char16_t*>(native.readAll().constData() + 2));
     EXPECT_TRUE(text.contains("Open")) << text.left(200).toStdString();
     EXPECT_TRUE(text.contains("Stop/Resume slide show"));
+    // Every form of the program, each made for the template and freed again.
+    for (const char* form :
+         {"FormTransitionList.", "FormOptions.", "FormBrowseFolder.", "FormProjectNew.", "FormWebGallery.",
+          "FormWatermark.", "FormMultipleImages.", "FormText.", "FormMonitoring.", "FormGotoPage."})
+        EXPECT_TRUE(text.contains(form)) << form;
+    EXPECT_TRUE(text.indexOf("FormOptions.") < text.indexOf("FormBrowseFolder."));
+    EXPECT_EQ(FormOptions, nullptr);
+    EXPECT_EQ(FormProjectNew, nullptr);
+    EXPECT_EQ(FormWebGallery, nullptr);
+    EXPECT_EQ(FormTransitionList, fTransitions.get());
+    EXPECT_TRUE(fMessages.isEmpty());
 }
 } // namespace
 
@@ -709,10 +688,10 @@ TEST_F(MainWindowTest, OpenStopsARunningTransitionFirst) {
     fMain->ButtonRightClick();
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     bool runningAtDialog = true;
-    fMain->OpenFolderDialogHook = [&](QString&) {
+    SetModalDialogHook([&](QDialog&) {
         runningAtDialog = fMain->ImageView1->TransitionRunning();
-        return false;
-    };
+        return QDialog::Rejected;
+    });
     fMain->ButtonOpenClick();
     EXPECT_FALSE(runningAtDialog);
 }
