@@ -183,8 +183,13 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     PopupMenu2->addAction(ui->Exit1);
     ui->Goto1->setEnabled(false);
     ImageView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // One right-click does one thing: in full screen it leaves full screen (the status bar says so),
+    // otherwise it opens the menu.
     connect(ImageView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (!FullScreenActive) PopupMenu2->popup(ImageView1->mapToGlobal(at));
+        if (FullScreenActive)
+            FullNormalScreenClick();
+        else
+            PopupMenu2->popup(ImageView1->mapToGlobal(at));
     });
     connect(ui->FullNormalScreen, &QAction::triggered, this, [this] { FullNormalScreenClick(); });
     connect(ui->NextImage, &QAction::triggered, this, [this] { NextImageClick(); });
@@ -329,8 +334,9 @@ void TFormMain::FormShow() {
     FullScreenSwitch = switches.fullScreen;
     ResumeSwitch = switches.resume;
     if (switches.titleSet) ApplicationTitle = switches.title;
-    // 4.
-    if (FullScreenSwitch) setWindowFlag(Qt::FramelessWindowHint, true);
+    // 4. Full screen has no border of its own (a window manager drops the frame of a full-screen window,
+    // and without one there is none); the switch takes effect at the deferred start. Changing the frame of
+    // a shown window would hide and map it again behind the window manager's back.
     // 5. Language.
     LangChanger1.SetLanguage(Settings.Language);
     LangChanger1.TranslateForm(this);
@@ -433,9 +439,9 @@ void TFormMain::StartFromCommandLine() {
     }
     // 3. Full screen from the switch.
     if (FullScreenSwitch && !FullScreenStarted) {
-        SavedBounds = geometry();
         TBToolbar1->hide();
-        ShowFullScreenOnItsScreen(this);
+        fNormalPlacement = EnterWindowFullScreen(this);
+        SavedBounds = fNormalPlacement.Bounds;
         ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
                                       ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
                                       : ColorToQColor(Settings.BackgroundColorFull));
@@ -1100,10 +1106,9 @@ void TFormMain::TimerKeyTimer() {
 }
 
 void TFormMain::EnterFullScreen() {
-    SavedBounds = geometry();
     TBToolbar1->hide();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    ShowFullScreenOnItsScreen(this);
+    fNormalPlacement = EnterWindowFullScreen(this);
+    SavedBounds = fNormalPlacement.Bounds;
     ImageView1->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     TimerHideCursor->start();
@@ -1126,15 +1131,14 @@ void TFormMain::FullNormalScreenClick() {
         ButtonFullscrClick();
         return;
     }
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    showNormal();
     TBToolbar1->show();
     SkinData1SkinChanged();
     ImageView1->unsetCursor();
     fCursorHidden = false;
     TimerHideCursor->stop();
     FullScreenActive = false;
-    if (SavedBounds.isValid()) setGeometry(SavedBounds);
+    // Back to the state the window manager had given the window: maximised, or normal at its bounds.
+    LeaveWindowFullScreen(this, {SavedBounds, fNormalPlacement.Maximized});
     ShowSlide();
     if (Settings.Timed != ShowRunning()) ButtonStartClick();
 }
@@ -1157,10 +1161,6 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
             TimerHideCursor->start();
         }
         fLastMouseX = x;
-    } else if (watched == ImageView1 && event->type() == QEvent::MouseButtonPress &&
-               static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && FullScreenActive) {
-        FullNormalScreenClick();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1193,7 +1193,7 @@ void TFormMain::FormClose() {
     Settings.WindowTop = g.top();
     Settings.WindowWidth = g.width();
     Settings.WindowHeight = g.height();
-    Settings.WindowState = isMaximized() ? 2 : 0;
+    Settings.WindowState = (FullScreenActive ? fNormalPlacement.Maximized : isMaximized()) ? 2 : 0;
     StopVideo(false);
     SetStartLook(false);
     TimedAtClose = Settings.Timed;

@@ -1,8 +1,26 @@
-// Window modes the platform's window manager would otherwise look after.
+// Full screen for both programs' windows, with and without a window manager.
 #pragma once
+
+#include <QRect>
+#include <Qt>
 
 class QWidget;
 
-// Full screen on the window's screen; without a window manager nothing resizes a full-screen window, so the
-// window is also given its screen's geometry.
-void ShowFullScreenOnItsScreen(QWidget* window);
+// What full screen replaced: the window's bounds and whether the window manager had it maximised.
+struct TWindowPlacement {
+    QRect Bounds;
+    bool Maximized = false;
+};
+
+// Enters full screen on the window's screen and returns what it replaced. Under a window manager the manager
+// removes the frame and sizes the window; without one nothing would, so the window is given its screen's
+// geometry itself.
+TWindowPlacement EnterWindowFullScreen(QWidget* window);
+
+// Leaves full screen for the placement it replaced: maximised again when the window manager had it so,
+// otherwise normal at its bounds (kept as they are when none were remembered).
+void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved);
+
+// True when something other than the program sizes a full-screen window: a window manager on X11 that
+// supports full-screen windows, or any other platform (Wayland, offscreen).
+bool WindowManagerSizesFullScreen();

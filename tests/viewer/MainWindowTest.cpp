@@ -268,6 +268,47 @@ TEST_F(MainWindowTest, FullScreenInAndOutRestoresBounds) {
     EXPECT_EQ(fMain->geometry(), before);
 }
 
+TEST_F(MainWindowTest, RightClickInFullScreenOnlyLeavesIt) {
+    Start({fDir.path()});
+    fMain->setGeometry(40, 50, 700, 500);
+    const QRect before = fMain->geometry();
+    // Right clicks reach the window as the platform delivers them, with the context-menu request they bring.
+    auto rightClick = [this] {
+        QTest::mouseClick(fMain->windowHandle(), Qt::RightButton, {},
+                          fMain->ImageView1->mapTo(fMain.get(), fMain->ImageView1->rect().center()));
+        QCoreApplication::processEvents();
+    };
+    fMain->ButtonFullscrClick();
+    ASSERT_TRUE(fMain->isFullScreen());
+    rightClick();
+    EXPECT_FALSE(FullScreenActive);
+    EXPECT_FALSE(fMain->isFullScreen());
+    EXPECT_FALSE(fMain->PopupMenu2->isVisible());
+    EXPECT_EQ(fMain->geometry(), before);
+    // In the normal window the same click opens the menu, where the pointer is.
+    rightClick();
+    EXPECT_TRUE(fMain->PopupMenu2->isVisible());
+    EXPECT_EQ(fMain->PopupMenu2->pos(), fMain->ImageView1->mapToGlobal(fMain->ImageView1->rect().center()));
+    fMain->PopupMenu2->close();
+    EXPECT_FALSE(FullScreenActive);
+}
+
+TEST_F(MainWindowTest, LeavingFullScreenRestoresAMaximisedWindow) {
+    Start({fDir.path()});
+    fMain->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fMain->isMaximized());
+    fMain->ButtonFullscrClick();
+    EXPECT_TRUE(fMain->isFullScreen());
+    fMain->FullNormalScreenClick();
+    EXPECT_TRUE(fMain->isMaximized());
+    EXPECT_FALSE(fMain->isFullScreen());
+    // Closed in full screen, the window is saved as it was before: maximised.
+    fMain->ButtonFullscrClick();
+    fMain->close();
+    EXPECT_EQ(Settings.WindowState, 2);
+}
+
 TEST_F(MainWindowTest, DeleteAsksAndKeepsTheLineWhenRemovalFails) {
     Start({fDir.path()});
     QString asked;
