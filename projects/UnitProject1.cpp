@@ -2,7 +2,6 @@
 #include "projects/UnitProject1.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -30,6 +29,7 @@
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
 #include "ui_TFormProjectNew.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 
 TFormProjectNew* FormProjectNew = nullptr;
@@ -917,9 +917,7 @@ void TFormProjectNew::BitBtnSoundClick() {
 }
 
 void TFormProjectNew::BtnHelpClick() {
-    // The help pages beside the program, when they are installed.
-    const QString page = Paths::ProgramFolder() + QStringLiteral("help/projectmanagerdialogbox.htm");
-    if (QFileInfo(page).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    OpenHelpTopic(QStringLiteral("projectmanagerdialogbox.htm"));
 }
 
 void TFormProjectNew::UpdateOutputButtons() {

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -36,8 +35,10 @@
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "ui_TFormMain.h"
-#include "widgets/WindowModes.h"
-#include <QPixmap>
+#include "viewer/HelpPages.h"
+#include "viewer/UnitMultipleImages.h"
+#include "viewer/UnitText.h"
+#include "viewer/UnitWatermark.h"
 
 TFormMain* FormMain = nullptr;
 QString VersionString;
@@ -1228,17 +1229,11 @@ void TFormMain::HidetheStatusBar1Click() {
     PromptBar1->hide();
 }
 
-void TFormMain::OpenHelp(const QString& page) {
-    // A missing help page is not an error the user needs to hear about.
-    const QString path = Paths::ProgramFolder() + QStringLiteral("help/") + page;
-    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 void TFormMain::Content1Click() {
-    OpenHelp(QStringLiteral("index.htm"));
+    OpenHelpTopic(HelpContentsTopic);
 }
 void TFormMain::TBStartClick() {
-    OpenHelp(QStringLiteral("quick_start.htm"));
+    OpenHelpTopic(QStringLiteral("quick_start.htm"));
 }
 
 bool TFormMain::Ask(const QString& text) {

@@ -207,7 +207,6 @@ private:
     // busy is passed over once, not forever.
     void PassOverBusySlide();
     bool Ask(const QString& text);
-    void OpenHelp(const QString& page);
     void ApplyRotation(const QString& code);
     void SetStartLook(bool running);
 

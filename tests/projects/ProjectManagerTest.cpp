@@ -14,10 +14,12 @@
 #include "platform/core/Application.h"
 #include "platform/core/Paths.h"
 #include "projects/LongJob.h"
+#include "projects/PackageWriter.h"
 #include "projects/UnitProject1.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
@@ -317,6 +319,20 @@ TEST_F(ProjectManagerTest, UpDown_EdgeRulesThroughTheDialog) {
     form.BitBtnSortingClick();
     EXPECT_EQ(paths(), "abc");
     EXPECT_EQ(form.Row(1), (TProjectRow{1, "/b.jpg", "2", "2"}));
+}
+
+TEST_F(ProjectManagerTest, HelpButtonAndKeyOpenTheProjectManagerPage) {
+    TFormProjectNew& form = Form();
+    QStringList opened;
+    SetHelpBrowser([&opened](const QUrl& page) {
+        opened << page.toLocalFile();
+        return true;
+    });
+    QTest::mouseClick(form.BtnHelp, Qt::LeftButton);
+    QTest::keyClick(&form, Qt::Key_H);
+    SetHelpBrowser(nullptr);
+    const QString page = HelpFolder() + "projectmanagerdialogbox.htm";
+    EXPECT_EQ(opened, QStringList({page, page}));
 }
 
 TEST_F(ProjectManagerTest, Info_SizesAndMissingFilesCountZero) {

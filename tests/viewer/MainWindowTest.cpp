@@ -1,5 +1,6 @@
 // The main window driven as a user would: start-up on a folder, navigation, the timer, the end of a show
 // with "/exit", list files, and the settings saved at close.
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 
 namespace {
@@ -307,6 +309,21 @@ TEST_F(MainWindowTest, LeavingFullScreenRestoresAMaximisedWindow) {
     fMain->ButtonFullscrClick();
     fMain->close();
     EXPECT_EQ(Settings.WindowState, 2);
+}
+
+TEST_F(MainWindowTest, HelpCommandsOpenTheirPages) {
+    Start({});
+    QStringList opened;
+    SetHelpBrowser([&opened](const QUrl& page) {
+        opened << page.toLocalFile();
+        return true;
+    });
+    for (const char* command : {"Content1", "TBStart", "ButtonHelp"})
+        fMain->findChild<QAction*>(QLatin1String(command))->trigger();
+    QTest::keyClick(fMain.get(), Qt::Key_F1);
+    SetHelpBrowser(nullptr);
+    const QString contents = HelpFolder() + "index.htm";
+    EXPECT_EQ(opened, QStringList({contents, HelpFolder() + "quick_start.htm", contents, contents}));
 }
 
 TEST_F(MainWindowTest, DeleteAsksAndKeepsTheLineWhenRemovalFails) {
