@@ -22,6 +22,7 @@
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
+#include "projects/PackageWriter.h"
 #include "projects/TransitionNames.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
@@ -880,7 +881,8 @@ void TFormProjectNew::BtnInfoClick() {
     for (int i = 0; i < RowCount(); ++i) images += FileSizeOrZero(Row(i).Path);
     qint64 music = 0;
     for (const QString& sound : SoundListPaths()) music += FileSizeOrZero(sound);
-    const qint64 project = images + music + FileSizeOrZero(Paths::ProgramPath());
+    // A package is the player template with the slides and the music appended.
+    const qint64 project = images + music + FileSizeOrZero(PlayerTemplatePath());
     const QString sep = QStringLiteral("\n\r");
     const QString text = Tr(QStringLiteral("Files")) + QStringLiteral(": ") + QString::number(RowCount()) +
                          sep + Tr(QStringLiteral("Image files size")) + QStringLiteral(": ") +

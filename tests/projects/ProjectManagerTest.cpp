@@ -344,9 +344,13 @@ TEST_F(ProjectManagerTest, Info_SizesAndMissingFilesCountZero) {
     form.SetRows({TFormProjectNew::NewRow(Path("a.jpg")), TFormProjectNew::NewRow(Path("b.jpg")),
                   TFormProjectNew::NewRow(Path("gone.jpg"))});
     FormSound->ListView1->addItem(Path("s.wav"));
+    // The project's size counts the player template that a package starts with, not the main program.
+    const QString templatePath = PlayerTemplatePath();
+    Touch(templatePath, 2048);
     form.BtnInfoClick();
+    QFile::remove(templatePath);
     ASSERT_EQ(fMessages.size(), 1);
-    const QString program = SizeText(1536 + 1024 + QFileInfo(Paths::ProgramPath()).size());
+    const QString program = SizeText(1536 + 1024 + 2048);
     EXPECT_EQ(fMessages[0],
               "Project Manager|Files: 3\n\rImage files size: 1.50 KB\n\rMusic files size: 1024 byte"
               "\n\rProject size: " +
