@@ -1353,17 +1353,35 @@ void TFormMain::ApplyBackground() {
     if (Settings.UseSkin) SkinData1.Apply(this);
 }
 
-void TFormMain::ButtonGetLanguageClick() {
-    // The forms of the program that exist for the whole run are saved as they stand; the template goes to
-    // the user's data folder.
-    QString error;
-    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
-                          static_cast<QWidget*>(FormTransitionList)}) {
-        if (form && !LangChanger1.SaveProperties(form, skStringProperties, &error)) {
-            TApplication::ShowException(error);
-            return;
-        }
+namespace {
+// Writes the texts of a form made only for this: the program-wide pointer that its constructor sets is put
+// back afterwards, so it never points at the freed form and still holds a form that was open before.
+template <class TForm>
+bool SaveTemporaryForm(TLangChanger& langChanger, TForm*& pointer, QWidget* owner, QString* error) {
+    TForm* const before = pointer;
+    bool saved = false;
+    {
+        TForm form(owner);
+        saved = langChanger.SaveProperties(&form, skStringProperties, error);
     }
+    pointer = before;
+    return saved;
+}
+} // namespace
+
+void TFormMain::ButtonGetLanguageClick() {
+    // The forms that live for the whole run are saved as they stand, every other form of the program is
+    // made for the purpose and freed again; the template goes to the user's data folder.
+    QString error;
+    bool saved = true;
+    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
+                          static_cast<QWidget*>(FormTransitionList)})
+        if (saved && form) saved = LangChanger1.SaveProperties(form, skStringProperties, &error);
+    if (saved) saved = SaveTemporaryForm(LangChanger1, FormProjectNew, this, &error);
+    if (saved) saved = SaveTemporaryForm(LangChanger1, FormWatermark, this, &error);
+    if (saved) saved = SaveTemporaryForm(LangChanger1, FormText, this, &error);
+    if (saved) saved = SaveTemporaryForm(LangChanger1, FormMultipleImages, this, &error);
+    if (!saved) TApplication::ShowException(error);
 }
 
 void TFormMain::ClearSlideList() {

@@ -15,11 +15,16 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/media/MediaFiles.h"
+#include "projects/UnitProject1.h"
+#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
+#include "viewer/UnitMultipleImages.h"
+#include "viewer/UnitText.h"
+#include "viewer/UnitWatermark.h"
 
 namespace {
 class MainWindowTest : public ::testing::Test {
@@ -394,15 +399,37 @@ TEST_F(MainWindowTest, BackgroundColoursGradientAndSkin) {
     EXPECT_TRUE(fMain->ImageView1->IEBitmap().IsEmpty()); // the view is emptied until the next slide
 }
 
-TEST_F(MainWindowTest, GetLanguageWritesTheTemplateToTheDataFolder) {
+TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     Start({});
+    QFile::remove(NativeLngPath());
+    // A form that is open keeps its pointer; the ones made for the template leave none behind.
+    TFormProjectNew open;
+    ASSERT_EQ(FormProjectNew, &open);
     fMain->ButtonGetLanguageClick();
-    QFile native(Paths::DataFolder() + "Native.lng");
-    ASSERT_TRUE(native.open(QIODevice::ReadOnly));
-    const QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(native.readAll().constData() + 2));
-    EXPECT_TRUE(text.contains("Open")) << text.left(200).toStdString();
-    EXPECT_TRUE(text.contains("Stop/Resume slide show"));
+    EXPECT_EQ(FormProjectNew, &open);
+    EXPECT_EQ(FormWatermark, nullptr);
+    EXPECT_EQ(FormText, nullptr);
+    EXPECT_EQ(FormMultipleImages, nullptr);
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join('\n').toStdString();
+
+    ASSERT_EQ(NativeLngPath(), Paths::DataFolder() + "Native.lng");
+    ASSERT_TRUE(ReadAll(NativeLngPath()).startsWith("\xFF\xFE")); // UTF-16LE with its byte-order mark
+    const TIniFile native(NativeLngPath());
+    const QStringList keys = native.Keys("Translations");
+    for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormProjectNew", "FormWatermark",
+                             "FormText", "FormMultipleImages"})
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                                [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
+            << form << " is missing";
+    EXPECT_EQ(native.ReadString("Translations", "FormProjectNew.BtnMakeExe.Caption", ""),
+              "Make EXE, SCR ...");
+    EXPECT_EQ(native.ReadString("Translations", "FormMain.PromptPanel0.Caption", "").left(22),
+              "Stop/Resume slide show");
+    // Texts only: the forms' sizes and positions are not the translator's.
+    for (const QString& key : keys)
+        EXPECT_FALSE(key.endsWith(".Left") || key.endsWith(".Width") || key.endsWith(".Top") ||
+                     key.endsWith(".Height"))
+            << key.toStdString();
 }
 } // namespace
 
