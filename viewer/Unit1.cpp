@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
@@ -73,6 +74,29 @@ namespace {
 const QString kStopText = QStringLiteral("Stop");
 const QString kStartText = QStringLiteral("Start");
 
+// A tool-bar icon drawn at both tool-bar sizes: a theme that has an icon only in a smaller size would leave
+// it smaller than its neighbours.
+QIcon ToolBarIcon(const QStyle* style, QStyle::StandardPixmap which) {
+    const QIcon source = style->standardIcon(which);
+    QIcon icon;
+    for (const int side : {24, 32}) {
+        QPixmap pixmap = source.pixmap(QSize(side, side));
+        if (pixmap.isNull()) continue;
+        if (pixmap.size() != QSize(side, side)) {
+            // Centred on a square of the full size, enlarged when the theme had it only smaller.
+            if (pixmap.width() < side && pixmap.height() < side)
+                pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QPixmap square(side, side);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.drawPixmap((side - pixmap.width()) / 2, (side - pixmap.height()) / 2, pixmap);
+            pixmap = square;
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -129,20 +153,20 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(DShow, &TIEDirectShow::Event, this, [this](int) { ImageView1DShowEvent(); });
 
     QStyle* st = style();
-    ButtonOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    ui->ButtonSound->setIcon(st->standardIcon(QStyle::SP_MediaVolume));
-    ui->ButtonOptions->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    ui->ButtonManager->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    ui->ButtonBrowse->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    ui->ButtonDescription->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
-    ButtonLeft->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    ButtonRight->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-    Rotate90ccw->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
-    Rotate180->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
-    Rotate90cw->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
-    ButtonFullscr->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
-    ui->ButtonHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
-    ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    ButtonOpen->setIcon(ToolBarIcon(st, QStyle::SP_DialogOpenButton));
+    ui->ButtonSound->setIcon(ToolBarIcon(st, QStyle::SP_MediaVolume));
+    ui->ButtonOptions->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogDetailedView));
+    ui->ButtonManager->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogListView));
+    ui->ButtonBrowse->setIcon(ToolBarIcon(st, QStyle::SP_DirOpenIcon));
+    ui->ButtonDescription->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogInfoView));
+    ButtonLeft->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipBackward));
+    ButtonRight->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipForward));
+    Rotate90ccw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowBack));
+    Rotate180->setIcon(ToolBarIcon(st, QStyle::SP_BrowserReload));
+    Rotate90cw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowForward));
+    ButtonFullscr->setIcon(ToolBarIcon(st, QStyle::SP_TitleBarMaxButton));
+    ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
+    ButtonExit->setIcon(ToolBarIcon(st, QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
     for (QAction* a : {ui->ButtonOptions, ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
@@ -296,7 +320,7 @@ void TFormMain::SetCaption(const QString& path) {
 void TFormMain::SetStartLook(bool running) {
     ButtonStart->setText(LangChanger1.TranslateMessage(running ? kStopText : kStartText));
     fStartImageIndex = running ? 9 : 10;
-    ButtonStart->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    ButtonStart->setIcon(ToolBarIcon(style(), running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
 }
 
 bool TFormMain::ShowRunning() const {
