@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 #include "ProgramRun.h"
 
@@ -106,6 +107,29 @@ public:
                      number("Height"));
     }
 
+    QRect Screen() const { return QRect(0, 0, ScreenWidth, ScreenHeight); }
+
+    // Waits until the process shows exactly one window and that window covers the whole screen; the window,
+    // or an empty text after the time-out, with what was seen last in *seen.
+    QString WaitForFullScreenWindow(qint64 pid, QString* seen) const {
+        QString window;
+        QRect last;
+        const bool full = WaitUntil([&] {
+            const QStringList windows = VisibleWindows(pid);
+            if (windows.size() != 1) return false;
+            window = windows.first();
+            last = Geometry(window);
+            return last == Screen();
+        });
+        *seen = QStringLiteral("window %1 at %2,%3 size %4x%5")
+                    .arg(window)
+                    .arg(last.x())
+                    .arg(last.y())
+                    .arg(last.width())
+                    .arg(last.height());
+        return full ? window : QString();
+    }
+
     // The window's state as the window manager keeps it ("_NET_WM_STATE_FULLSCREEN", ...).
     QString WindowManagerState(const QString& window) const {
         return Tool("xprop", {"-id", window, "_NET_WM_STATE"});
@@ -121,3 +145,8 @@ private:
     std::unique_ptr<QProcess> fWindowManager;
     QString fDisplay;
 };
+
+// Names the cases of a test run with (true) and without (false) a window manager.
+template <class TParamInfo> std::string WindowManagerCaseName(const TParamInfo& info) {
+    return info.param ? "Openbox" : "NoWindowManager";
+}

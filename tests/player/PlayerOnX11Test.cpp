@@ -39,21 +39,15 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
     ASSERT_TRUE(player.waitForStarted(10000));
     const auto stop = KillAtScopeEnd(player);
 
-    const QRect screen(0, 0, TXServer::ScreenWidth, TXServer::ScreenHeight);
-    QString window;
-    ASSERT_TRUE(WaitUntil([&] {
-        const QStringList windows = x.VisibleWindows(player.processId());
-        if (windows.size() != 1) return false;
-        window = windows.first();
-        return x.Geometry(window) == screen;
-    })) << "not full screen: "
-        << x.Geometry(window).width() << "x" << x.Geometry(window).height();
+    QString seen;
+    const QString window = x.WaitForFullScreenWindow(player.processId(), &seen);
+    ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString();
     if (windowManager) {
         EXPECT_TRUE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
     }
     // It stays so once the show runs.
     QThread::msleep(500);
-    EXPECT_EQ(x.Geometry(window), screen);
+    EXPECT_EQ(x.Geometry(window), x.Screen());
 
     x.Tool("xdotool", {"mousemove", "640", "400", "key", "Escape"});
     ASSERT_TRUE(player.waitForFinished(10000));
@@ -62,8 +56,6 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, PlayerOnX11, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Openbox") : std::string("NoWindowManager");
-                         });
+                         WindowManagerCaseName<::testing::TestParamInfo<bool>>);
 
 } // namespace

@@ -26,7 +26,7 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     TXServer x;
     QString error;
     ASSERT_TRUE(x.Start(windowManager, &error)) << error.toStdString();
-    const QRect screen(0, 0, TXServer::ScreenWidth, TXServer::ScreenHeight);
+    const QRect screen = x.Screen();
 
     TProgramHome home;
     const QString pictures = home.Path(QStringLiteral("pictures"));
@@ -45,14 +45,9 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     const auto stop = KillAtScopeEnd(program);
 
     // Full screen from the start: the whole screen, and under openbox in the manager's full-screen state.
-    QString window;
-    ASSERT_TRUE(WaitUntil([&] {
-        const QStringList windows = x.VisibleWindows(pid);
-        if (windows.size() != 1) return false;
-        window = windows.first();
-        return x.Geometry(window) == screen;
-    })) << "not full screen: "
-        << x.Geometry(window).width() << "x" << x.Geometry(window).height();
+    QString seen;
+    const QString window = x.WaitForFullScreenWindow(pid, &seen);
+    ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString();
     if (windowManager) {
         EXPECT_TRUE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
     }
@@ -94,8 +89,6 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, MainWindowOnX11, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Openbox") : std::string("NoWindowManager");
-                         });
+                         WindowManagerCaseName<::testing::TestParamInfo<bool>>);
 
 } // namespace
