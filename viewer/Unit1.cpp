@@ -27,6 +27,7 @@
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
@@ -1535,8 +1536,8 @@ void TFormMain::ApplyBackground() {
 namespace {
 // Writes the texts of a form made only for this: the program-wide pointer that its constructor sets is put
 // back afterwards, so it never points at the freed form and still holds a form that was open before.
-template <class TForm>
-bool SaveTemporaryForm(TLangChanger& langChanger, TForm*& pointer, QWidget* owner, QString* error) {
+template <class TForm, class TOwner>
+bool SaveTemporaryForm(TLangChanger& langChanger, TForm*& pointer, TOwner* owner, QString* error) {
     TForm* const before = pointer;
     bool saved = false;
     {
@@ -1556,7 +1557,16 @@ void TFormMain::ButtonGetLanguageClick() {
     for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
                           static_cast<QWidget*>(FormTransitionList)})
         if (saved && form) saved = LangChanger1.SaveProperties(form, skStringProperties, &error);
-    if (saved) saved = SaveTemporaryForm(LangChanger1, FormProjectNew, this, &error);
+    if (saved) {
+        // The web gallery dialog belongs to a project manager, as when the project manager opens it.
+        TFormProjectNew* const openProjectManager = FormProjectNew;
+        {
+            TFormProjectNew projectManager(this);
+            saved = LangChanger1.SaveProperties(&projectManager, skStringProperties, &error);
+            if (saved) saved = SaveTemporaryForm(LangChanger1, FormWebGallery, &projectManager, &error);
+        }
+        FormProjectNew = openProjectManager;
+    }
     if (saved) saved = SaveTemporaryForm(LangChanger1, FormWatermark, this, &error);
     if (saved) saved = SaveTemporaryForm(LangChanger1, FormText, this, &error);
     if (saved) saved = SaveTemporaryForm(LangChanger1, FormMultipleImages, this, &error);

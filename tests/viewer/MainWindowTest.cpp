@@ -22,6 +22,7 @@
 #include "platform/image/TImageIO.h"
 #include "platform/media/MediaFiles.h"
 #include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
@@ -410,6 +411,7 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     ASSERT_EQ(FormProjectNew, &open);
     fMain->ButtonGetLanguageClick();
     EXPECT_EQ(FormProjectNew, &open);
+    EXPECT_EQ(FormWebGallery, nullptr);
     EXPECT_EQ(FormWatermark, nullptr);
     EXPECT_EQ(FormText, nullptr);
     EXPECT_EQ(FormMultipleImages, nullptr);
@@ -419,8 +421,8 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     ASSERT_TRUE(ReadAll(NativeLngPath()).startsWith("\xFF\xFE")); // UTF-16LE with its byte-order mark
     const TIniFile native(NativeLngPath());
     const QStringList keys = native.Keys("Translations");
-    for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormProjectNew", "FormWatermark",
-                             "FormText", "FormMultipleImages"})
+    for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormProjectNew",
+                             "FormWebGallery", "FormWatermark", "FormText", "FormMultipleImages"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                                 [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
             << form << " is missing";
