@@ -93,6 +93,7 @@ TEST(PackageEndToEnd, PackageOfThreePhotosCarriesLittleBesideThem) {
     // Every package starts with a copy of the template: shipped stripped, it adds about a megabyte, not the
     // tens of megabytes of its debug information (which stays beside it).
     ASSERT_TRUE(QFileInfo(RealTemplate()).isFile());
+    EXPECT_FALSE(ReadAll(RealTemplate()).contains(".debug_info")) << "the template carries debug information";
     EXPECT_TRUE(QFileInfo(RealTemplate() + QStringLiteral(".debug")).isFile());
     QTemporaryDir dir;
     if (TempDir.isEmpty()) TempDir = Paths::TempDir();
@@ -120,5 +121,10 @@ TEST(PackageEndToEnd, PackageOfThreePhotosCarriesLittleBesideThem) {
     const TPackageResult result = WriteSlidePackage(job);
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
     const qint64 package = QFileInfo(job.TargetPath).size();
+#ifndef __SANITIZE_ADDRESS__
+    // Sanitizer builds instrument the template's code several times over; the figure is a shipped build's.
     EXPECT_LT(package - photos, 4 * 1024 * 1024) << "package " << package << " bytes, photos " << photos;
+#else
+    EXPECT_LT(package - photos - QFileInfo(RealTemplate()).size(), 1024 * 1024);
+#endif
 }
