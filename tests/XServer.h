@@ -107,6 +107,17 @@ public:
                      number("Height"));
     }
 
+    // The window with the frame the window manager drew around it (its title bar, borders).
+    QRect FrameGeometry(const QString& window) const {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                .match(Tool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
+        const QRect client = Geometry(window);
+        if (!m.hasMatch()) return client;
+        return client.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
+                               m.captured(4).toInt());
+    }
+
     QRect Screen() const { return QRect(0, 0, ScreenWidth, ScreenHeight); }
 
     // Waits until the process shows exactly one window and that window covers the whole screen; the window,

@@ -138,14 +138,13 @@ TWindowPlacement EnterWindowFullScreen(QWidget* window) {
 void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved) {
     CancelFullScreenOnExpose(window);
     if (WindowManagerSizesFullScreen()) {
-        // The manager restores a maximised window itself; a normal one goes back to its bounds once the
-        // manager has taken it out of full screen.
-        if (saved.Maximized) {
+        // The manager puts the window back where it had it before full screen. Bounds of our own would be
+        // wrong for a window made full screen before the manager had placed it (the "/fullscr" start): its
+        // frame would end up off the screen.
+        if (saved.Maximized)
             window->showMaximized();
-            return;
-        }
-        window->showNormal();
-        if (saved.Bounds.isValid()) window->setGeometry(saved.Bounds);
+        else
+            window->showNormal();
         return;
     }
     // Nothing else sizes the window: its bounds first, then the state, which a resize would clear.

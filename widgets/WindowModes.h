@@ -17,8 +17,9 @@ struct TWindowPlacement {
 // geometry itself.
 TWindowPlacement EnterWindowFullScreen(QWidget* window);
 
-// Leaves full screen for the placement it replaced: maximised again when the window manager had it so,
-// otherwise normal at its bounds (kept as they are when none were remembered).
+// Leaves full screen for the placement it replaced, maximised again when it was so: a window manager puts
+// the window back where it had it; without one the window gets its bounds back (kept as they are when none
+// were remembered).
 void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved);
 
 // True when something other than the program sizes a full-screen window: a window manager on X11 that

@@ -60,6 +60,9 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     EXPECT_FALSE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
     const QRect normal = x.Geometry(window);
     EXPECT_LT(normal.height(), screen.height());
+    // Title bar and borders included, the window is on the screen, where the user can take hold of it.
+    EXPECT_TRUE(screen.contains(x.FrameGeometry(window)))
+        << "frame at " << x.FrameGeometry(window).x() << "," << x.FrameGeometry(window).y();
 
     // In the normal window a right click opens the menu, where the pointer is.
     const QPoint at = normal.center();
