@@ -1,9 +1,11 @@
 // A private X server for the tests that need real windows and, on request, a real window manager: Xvfb on a
-// display number of its own, openbox on it, and the X tools (xdotool, xprop, xwininfo) that drive and read
-// the windows of a program started on it. scripts/setup.sh installs all of them; a missing one is an error.
+// display number of its own, openbox on it, and the X tools (xdotool, xprop, xwininfo, ImageMagick's import)
+// that drive and read the windows of a program started on it. scripts/setup.sh installs all of them; a
+// missing one is an error.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -33,7 +35,7 @@ public:
 
     // Starts the server, and openbox on it when withWindowManager; false with the reason otherwise.
     bool Start(bool withWindowManager, QString* error) {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"})
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 return Fail(error,
                             QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(tool));
@@ -116,6 +118,19 @@ public:
         if (!m.hasMatch()) return client;
         return client.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
                                m.captured(4).toInt());
+    }
+
+    // What the window shows, as a picture (empty when it cannot be taken).
+    QImage Picture(const QString& window) const {
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")});
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished();
+            return QImage();
+        }
+        return QImage::fromData(p.readAllStandardOutput(), "PNG");
     }
 
     QRect Screen() const { return QRect(0, 0, ScreenWidth, ScreenHeight); }

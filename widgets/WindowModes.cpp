@@ -3,12 +3,14 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -83,35 +85,42 @@ void RequestX11FullScreen(xcb_window_t window) {
     xcb_flush(c);
 }
 
-// A window made full screen right after it was shown is not the manager's yet: the state goes on the
-// window as a property, which the manager may already have read, and the manager then reports the window
-// back as normal. Once the window is on screen the manager is asked again; leaving full screen before that
-// cancels the request.
-class TFullScreenOnExpose : public QObject {
+// Runs an action once, at the next event of one type on a watched object that is ready for it, then goes.
+// It lives as the window's child, so it goes with the window; a filter that is deleted drops out of the
+// watched object's filters by itself.
+class TOnNextEvent : public QObject {
 public:
-    // Lives as the widget's child and filters its native window; a filter that is deleted drops out of the
-    // window's filters by itself.
-    explicit TFullScreenOnExpose(QWidget* widget) : QObject(widget), fWidget(widget) {
-        widget->windowHandle()->installEventFilter(this);
+    enum TPurpose { RequestFullScreen, RepaintAfterResize };
+
+    TOnNextEvent(QWidget* window, TPurpose purpose, QObject* watched, QEvent::Type type,
+                 std::function<bool(QObject*)> ready, std::function<void()> action)
+        : QObject(window), fPurpose(purpose), fType(type), fReady(std::move(ready)),
+          fAction(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+
+    // Drops what a window still waits for, of one purpose.
+    static void Cancel(QWidget* window, TPurpose purpose) {
+        for (QObject* child : window->children())
+            if (auto* pending = dynamic_cast<TOnNextEvent*>(child); pending && pending->fPurpose == purpose)
+                delete pending;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            RequestX11FullScreen(xcb_window_t(fWidget->winId()));
+        if (event->type() == fType && fReady(watched)) {
+            fAction();
             deleteLater();
         }
         return false;
     }
 
 private:
-    QWidget* fWidget;
+    TPurpose fPurpose;
+    QEvent::Type fType;
+    std::function<bool(QObject*)> fReady;
+    std::function<void()> fAction;
 };
-
-void CancelFullScreenOnExpose(QWidget* window) {
-    for (QObject* child : window->children())
-        if (auto* pending = dynamic_cast<TFullScreenOnExpose*>(child)) delete pending;
-}
 } // namespace
 
 bool WindowManagerSizesFullScreen() {
@@ -128,15 +137,22 @@ TWindowPlacement EnterWindowFullScreen(QWidget* window) {
     if (!WindowManagerSizesFullScreen())
         if (QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
     window->showFullScreen();
-    CancelFullScreenOnExpose(window);
+    TOnNextEvent::Cancel(window, TOnNextEvent::RepaintAfterResize);
+    TOnNextEvent::Cancel(window, TOnNextEvent::RequestFullScreen);
+    // A window made full screen right after it was shown is not the manager's yet: the state goes on the
+    // window as a property, which the manager may already have read, and the manager then reports the
+    // window back as normal. Once the window is on screen the manager is asked again.
     if (QGuiApplication::platformName() == QLatin1String("xcb") && window->windowHandle() &&
         !window->windowHandle()->isExposed() && WindowManagerSizesFullScreen())
-        new TFullScreenOnExpose(window);
+        new TOnNextEvent(
+            window, TOnNextEvent::RequestFullScreen, window->windowHandle(), QEvent::Expose,
+            [](QObject* handle) { return static_cast<QWindow*>(handle)->isExposed(); },
+            [window] { RequestX11FullScreen(xcb_window_t(window->winId())); });
     return saved;
 }
 
 void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved) {
-    CancelFullScreenOnExpose(window);
+    TOnNextEvent::Cancel(window, TOnNextEvent::RequestFullScreen);
     if (WindowManagerSizesFullScreen()) {
         // The manager puts the window back where it had it before full screen. Bounds of our own would be
         // wrong for a window made full screen before the manager had placed it (the "/fullscr" start): its
@@ -145,6 +161,12 @@ void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved) {
             window->showMaximized();
         else
             window->showNormal();
+        // When the manager shrinks the window, Qt moves the widgets at the bottom (the status bar) by
+        // copying pixels from below the new size, which are gone: the whole window is drawn again.
+        TOnNextEvent::Cancel(window, TOnNextEvent::RepaintAfterResize);
+        new TOnNextEvent(
+            window, TOnNextEvent::RepaintAfterResize, window, QEvent::Resize, [](QObject*) { return true; },
+            [window] { QTimer::singleShot(0, window, [window] { window->update(); }); });
         return;
     }
     // Nothing else sizes the window: its bounds first, then the state, which a resize would clear.

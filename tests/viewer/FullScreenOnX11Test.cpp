@@ -60,6 +60,19 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     EXPECT_FALSE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
     const QRect normal = x.Geometry(window);
     EXPECT_LT(normal.height(), screen.height());
+    // The whole window is drawn again at its new size: the status bar at its foot, light grey when drawn,
+    // is not left black.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QImage picture = x.Picture(window);
+            if (picture.height() < 10) return false;
+            int light = 0;
+            for (int px = 0; px < picture.width(); ++px)
+                if (qGray(picture.pixel(px, picture.height() - 8)) > 100) ++light;
+            return light > picture.width() / 2;
+        },
+        5000))
+        << "the foot of the window stays undrawn";
     // Title bar and borders included, the window is on the screen, where the user can take hold of it.
     EXPECT_TRUE(screen.contains(x.FrameGeometry(window)))
         << "frame at " << x.FrameGeometry(window).x() << "," << x.FrameGeometry(window).y();
