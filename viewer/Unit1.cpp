@@ -1317,7 +1317,8 @@ void TFormMain::FullNormalScreenClick() {
     fCursorHidden = false;
     TimerHideCursor->stop();
     FullScreenActive = false;
-    // Back to the state the window manager had given the window: maximised, or normal at its bounds.
+    // Back to the state the window had before: maximised, or normal where the window manager had it (at
+    // its saved bounds where no manager runs).
     LeaveWindowFullScreen(this, {SavedBounds, fNormalPlacement.Maximized});
     ShowSlide();
     if (Settings.Timed != ShowRunning()) ButtonStartClick();
