@@ -1,5 +1,5 @@
-// The program's help: HTML pages in the "help" folder beside the program, one per help topic, opened in the
-// user's browser. Every Help command of the main program's windows goes through here.
+// The program's help: short HTML pages in the "help" folder beside the program, one per help topic, opened
+// in the user's browser. Every Help command of the main program's windows goes through here.
 #pragma once
 
 #include <QString>

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -12,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
@@ -87,6 +87,29 @@ const QString kStartText = QStringLiteral("Start");
 // How long the status bar tells of a slide that was passed over.
 constexpr int kSlideMessageMs = 15000;
 
+// A tool-bar icon drawn at both tool-bar sizes: a theme that has an icon only in a smaller size would leave
+// it smaller than its neighbours.
+QIcon ToolBarIcon(const QStyle* style, QStyle::StandardPixmap which) {
+    const QIcon source = style->standardIcon(which);
+    QIcon icon;
+    for (const int side : {24, 32}) {
+        QPixmap pixmap = source.pixmap(QSize(side, side));
+        if (pixmap.isNull()) continue;
+        if (pixmap.size() != QSize(side, side)) {
+            // Centred on a square of the full size, enlarged when the theme had it only smaller.
+            if (pixmap.width() < side && pixmap.height() < side)
+                pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QPixmap square(side, side);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.drawPixmap((side - pixmap.width()) / 2, (side - pixmap.height()) / 2, pixmap);
+            pixmap = square;
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -143,20 +166,20 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(DShow, &TIEDirectShow::Event, this, [this](int) { ImageView1DShowEvent(); });
 
     QStyle* st = style();
-    ButtonOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    ui->ButtonSound->setIcon(st->standardIcon(QStyle::SP_MediaVolume));
-    ui->ButtonOptions->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    ui->ButtonManager->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    ui->ButtonBrowse->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    ui->ButtonDescription->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
-    ButtonLeft->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    ButtonRight->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-    Rotate90ccw->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
-    Rotate180->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
-    Rotate90cw->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
-    ButtonFullscr->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
-    ui->ButtonHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
-    ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    ButtonOpen->setIcon(ToolBarIcon(st, QStyle::SP_DialogOpenButton));
+    ui->ButtonSound->setIcon(ToolBarIcon(st, QStyle::SP_MediaVolume));
+    ui->ButtonOptions->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogDetailedView));
+    ui->ButtonManager->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogListView));
+    ui->ButtonBrowse->setIcon(ToolBarIcon(st, QStyle::SP_DirOpenIcon));
+    ui->ButtonDescription->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogInfoView));
+    ButtonLeft->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipBackward));
+    ButtonRight->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipForward));
+    Rotate90ccw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowBack));
+    Rotate180->setIcon(ToolBarIcon(st, QStyle::SP_BrowserReload));
+    Rotate90cw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowForward));
+    ButtonFullscr->setIcon(ToolBarIcon(st, QStyle::SP_TitleBarMaxButton));
+    ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
+    ButtonExit->setIcon(ToolBarIcon(st, QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
     for (QAction* a : {ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
@@ -208,8 +231,13 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     PopupMenu2->addAction(ui->Exit1);
     connect(ui->Goto1, &QAction::triggered, this, [this] { Goto1Click(); });
     ImageView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // One right-click does one thing: in full screen it leaves full screen (the status bar says so),
+    // otherwise it opens the menu.
     connect(ImageView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (!FullScreenActive) PopupMenu2->popup(ImageView1->mapToGlobal(at));
+        if (FullScreenActive)
+            FullNormalScreenClick();
+        else
+            PopupMenu2->popup(ImageView1->mapToGlobal(at));
     });
     connect(ui->FullNormalScreen, &QAction::triggered, this, [this] { FullNormalScreenClick(); });
     connect(ui->NextImage, &QAction::triggered, this, [this] { NextImageClick(); });
@@ -315,7 +343,7 @@ void TFormMain::SetCaption(const QString& path) {
 void TFormMain::SetStartLook(bool running) {
     ButtonStart->setText(LangChanger1.TranslateMessage(running ? kStopText : kStartText));
     fStartImageIndex = running ? 9 : 10;
-    ButtonStart->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    ButtonStart->setIcon(ToolBarIcon(style(), running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
 }
 
 bool TFormMain::ShowRunning() const {
@@ -343,8 +371,9 @@ void TFormMain::FormShow() {
     FullScreenSwitch = switches.fullScreen;
     ResumeSwitch = switches.resume;
     if (switches.titleSet) ApplicationTitle = switches.title;
-    // 4.
-    if (FullScreenSwitch) setWindowFlag(Qt::FramelessWindowHint, true);
+    // 4. Full screen has no border of its own (a window manager drops the frame of a full-screen window,
+    // and without one there is none); the switch takes effect at the deferred start. Changing the frame of
+    // a shown window would hide and map it again behind the window manager's back.
     // 5. Language.
     LangChanger1.SetLanguage(Settings.Language);
     LangChanger1.TranslateForm(this);
@@ -401,7 +430,7 @@ void TFormMain::StoreWindowPlacement() {
     Settings.WindowTop = g.top();
     Settings.WindowWidth = g.width();
     Settings.WindowHeight = g.height();
-    Settings.WindowState = isMaximized() ? 2 : 0;
+    Settings.WindowState = (FullScreenActive ? fNormalPlacement.Maximized : isMaximized()) ? 2 : 0;
 }
 
 void TFormMain::Resetposition1Click() {
@@ -483,9 +512,9 @@ void TFormMain::StartFromCommandLine() {
     }
     // 3. Full screen from the switch.
     if (FullScreenSwitch && !FullScreenStarted) {
-        SavedBounds = geometry();
         TBToolbar1->hide();
-        ShowFullScreenOnItsScreen(this);
+        fNormalPlacement = EnterWindowFullScreen(this);
+        SavedBounds = fNormalPlacement.Bounds;
         ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
                                       ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
                                       : ColorToQColor(Settings.BackgroundColorFull));
@@ -1356,10 +1385,9 @@ void TFormMain::TimerKeyTimer() {
 }
 
 void TFormMain::EnterFullScreen() {
-    SavedBounds = geometry();
     TBToolbar1->hide();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    ShowFullScreenOnItsScreen(this);
+    fNormalPlacement = EnterWindowFullScreen(this);
+    SavedBounds = fNormalPlacement.Bounds;
     ImageView1->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     TimerHideCursor->start();
@@ -1382,15 +1410,15 @@ void TFormMain::FullNormalScreenClick() {
         ButtonFullscrClick();
         return;
     }
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    showNormal();
     TBToolbar1->show();
     SkinData1SkinChanged();
     ImageView1->unsetCursor();
     fCursorHidden = false;
     TimerHideCursor->stop();
     FullScreenActive = false;
-    if (SavedBounds.isValid()) setGeometry(SavedBounds);
+    // Back to the state the window had before: maximised, or normal where the window manager had it (at
+    // its saved bounds where no manager runs).
+    LeaveWindowFullScreen(this, {SavedBounds, fNormalPlacement.Maximized});
     ShowSlide();
     if (Settings.Timed != ShowRunning()) ButtonStartClick();
 }
@@ -1414,10 +1442,6 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
             TimerHideCursor->start();
         }
         fLastMouseX = x;
-    } else if (watched == ImageView1 && event->type() == QEvent::MouseButtonPress &&
-               static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && FullScreenActive) {
-        FullNormalScreenClick();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

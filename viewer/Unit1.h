@@ -22,6 +22,7 @@
 #include "show/SlideShow.h"
 #include "transitions/TransitionCatalogue.h"
 #include "widgets/TImageView.h"
+#include "widgets/WindowModes.h"
 
 namespace Ui {
 class TFormMain;
@@ -240,6 +241,8 @@ private:
     int fStartImageIndex = 10;
     int fLastMouseX = -1;
     bool fCursorHidden = false;
+    // What full screen replaced, beside SavedBounds: whether the window manager had the window maximised.
+    TWindowPlacement fNormalPlacement;
     int fScreenSaverMoves = 0;
     int fBusyPassOvers = 0;
     bool fPanMotionStarted = false;
