@@ -2,6 +2,7 @@
 // scenes with film grain) against "djpeg | cjpeg -quality 90" of the same files, run as many at a time as the
 // writer uses threads (goal: at most 1.3 times the peer), and the copy speed and peak memory for a 200 MB
 // sound (goal: at least 500 MB/s).
+#include "BenchMemory.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
@@ -93,19 +94,6 @@ const QStringList& Photos() {
     for (int i = 0; i < kPhotos; ++i) makers.emplace_back([i] { MakePhoto(i, paths[i]); });
     for (std::thread& t : makers) t.join();
     return paths;
-}
-
-long PeakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-void ResetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 void Prepare() {

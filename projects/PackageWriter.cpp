@@ -29,7 +29,6 @@
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 #include "platform/image/TImageIO.h"
-#include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
 #include "projects/ProjectFile.h"
 #include "projects/UnitProject1.h"
@@ -213,8 +212,8 @@ struct TRecord {
 
 // The form a picture is stored in: its own where that writer compresses, else PNG, which keeps it losslessly;
 // the record still names the source type. Uncompressed forms (BMP, PPM, icons) would make a small run-length
-// or packed source a record of its full pixel size. HEIF photos, lossy already, are kept as JPEG (PNG would be
-// many times their size).
+// or packed source a record of its full pixel size. HEIF photos, lossy already, are kept as JPEG (PNG would
+// be many times their size).
 TIOFileType StoredType(TIOFileType source, bool tiffWritable, bool hasAlpha) {
     switch (source) {
     case ioJPEG:
@@ -419,23 +418,6 @@ TPackageResult Failed(const QString& error) {
     TPackageResult result;
     result.Error = error;
     return result;
-}
-
-// Plays on while the command goes on to its question; the player goes with its owner or at its end.
-void PlayCompletionSound(QWidget* owner, const QString& path) {
-    if (!owner) return;
-    auto* player = new TMediaPlayer(owner);
-    player->hide();
-    player->SetFileName(path);
-    player->SetNotify(true);
-    QObject::connect(player, &TMediaPlayer::OnNotify, player, &QObject::deleteLater);
-    try {
-        player->Open();
-        player->Play();
-    } catch (const EQuorvaneError&) {
-        // A sound that cannot be played is no reason to hold up the command.
-        player->deleteLater();
-    }
 }
 
 } // namespace

@@ -11,9 +11,8 @@
 #include <QUrlQuery>
 
 #include "platform/core/PlainText.h"
-#include "show/LangChanger.h"
-#include "show/SettingsStore.h"
 #include "ui_TFormAbout.h"
+#include "viewer/Dialogs.h"
 #include "viewer/Unit1.h"
 
 TFormAbout* FormAbout = nullptr;
@@ -152,8 +151,5 @@ void TFormAbout::Label9Click() {
 
 void ShowAboutBox(QWidget* owner) {
     TFormAbout box(owner);
-    TLangChanger* translator = LangChangerForMessages();
-    translator->SetLanguage(Settings.Language);
-    translator->TranslateForm(&box);
-    box.exec();
+    ShowModalForm(box, FormAbout);
 }

@@ -2,22 +2,20 @@
 #include "projects/UnitDescription.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QUrl>
 #include <cmath>
 #include <unistd.h>
 
-#include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "platform/image/TImageCaptions.h"
 #include "projects/FilePanel.h"
-#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 #include "ui_TFormDescription.h"
+#include "viewer/Dialogs.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 #include "widgets/TImageView.h"
 
@@ -69,6 +67,7 @@ TFormDescription::TFormDescription(QWidget* owner)
     ImageView1->SetBackground(palette().color(QPalette::Button));
     ImageView1->SetFitMode(true, false);
     ImageView1->SetDragScroll(true);
+    ImageView1->SetWheelZoom(true);
     ImageView1->installEventFilter(this);
     FileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     FileListBox1->setDragEnabled(false);
@@ -185,9 +184,7 @@ void TFormDescription::BitBtn1Click() {
 }
 
 void TFormDescription::BtnHelpClick() {
-    // The help pages beside the program, when they are installed.
-    const QString page = Paths::ProgramFolder() + QStringLiteral("help/DescriptionManagerdialogbox.htm");
-    if (QFileInfo(page).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    OpenHelpTopic(QStringLiteral("DescriptionManagerdialogbox.htm"));
 }
 
 void TFormDescription::ZoomIn() {
@@ -247,15 +244,13 @@ bool TFormDescription::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowDescriptionManager(QWidget* owner, const QString& folder, const QString& fileName) {
     TFormDescription form(owner);
-    TLangChanger* translator = LangChangerForMessages();
-    translator->SetLanguage(Settings.Language);
-    translator->TranslateForm(&form);
-    QString start = folder;
-    if (start.isEmpty() || !QFileInfo(start).isDir()) start = Settings.LastFolder;
-    if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
-    form.ShowFolder(start, fileName);
-    form.OnSaved = [](const QString& path) {
-        if (FormMain) FormMain->DescriptionSaved(path);
-    };
-    form.exec();
+    ShowModalForm(form, FormDescription, [&](TFormDescription& f) {
+        QString start = folder;
+        if (start.isEmpty() || !QFileInfo(start).isDir()) start = Settings.LastFolder;
+        if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
+        f.ShowFolder(start, fileName);
+        f.OnSaved = [](const QString& path) {
+            if (FormMain) FormMain->DescriptionSaved(path);
+        };
+    });
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/GdiDraw.h"
 #include "transitions/EffectsPanZoom.h"
 #include "transitions/TImageProcTransitions.h"
 
@@ -249,6 +250,17 @@ void TImageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TImageView::wheelEvent(QWheelEvent* event) {
+    // Alt may turn the wheel's turn into a sideways one; either way it is the wheel that turned.
+    const int turn = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (fWheelZoom && turn != 0) {
+        if (event->modifiers() & Qt::AltModifier) {
+            if (CanScroll(Qt::Vertical)) ScrollBy(0, -turn * std::max(1, height() / 8) / 120);
+        } else {
+            SetZoom(Zoom() * (turn > 0 ? 1.4142135623730951 : 0.7071067811865476));
+        }
+        event->accept();
+        return;
+    }
     const bool horz = CanScroll(Qt::Horizontal), vert = CanScroll(Qt::Vertical);
     if (!fWheelScroll || (!horz && !vert)) {
         event->ignore();
@@ -335,6 +347,18 @@ void TImageView::DrawPicture(QPainter& p, QSize size) const {
 void TImageView::PaintTo(TIEBitmap& bitmap, QSize size) {
     bitmap.Allocate(size.width(), size.height());
     if (bitmap.IsEmpty()) return;
+    // A slide decoded for the screen fills the view at its own size: painting it would give its pixels as
+    // they are, so the snapshot shares them (no copy until either side writes), or copies the part shown.
+    const TPlacement pl = PlacementFor(size);
+    const QRect source = pl.source;
+    if (pl.target == QRect(QPoint(0, 0), size) && source.size() == size &&
+        fBitmap.Image().format() == QImage::Format_RGB32) {
+        if (source.topLeft() == QPoint(0, 0) && fBitmap.Image().size() == size)
+            bitmap.Assign(fBitmap);
+        else
+            BlockCopy(bitmap, 0, 0, size.width(), size.height(), fBitmap, source.x(), source.y());
+        return;
+    }
     QPainter p(&bitmap.Image());
     PaintContent(p, size);
 }

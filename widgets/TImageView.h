@@ -77,6 +77,9 @@ public:
     bool DragScroll() const { return fDragScroll; }
     void SetWheelScroll(bool on) { fWheelScroll = on; }
     bool WheelScroll() const { return fWheelScroll; }
+    // The wheel zooms instead, by the square root of two a notch (up: in); with Alt it scrolls up and down.
+    void SetWheelZoom(bool on) { fWheelZoom = on; }
+    bool WheelZoom() const { return fWheelZoom; }
 
     // Background styles: a solid colour, a vertical gradient to a second colour, or a wallpaper picture.
     enum TBackgroundStyle { iebsSolid, iebsGradient, iebsWallpaper };
@@ -184,6 +187,7 @@ private:
     bool fSettingBars = false;
     bool fDragScroll = false;
     bool fWheelScroll = false;
+    bool fWheelZoom = false;
     bool fDragging = false;
     QPoint fDragFrom;
     QCursor fCursorBeforeDrag;

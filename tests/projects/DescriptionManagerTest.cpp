@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,8 +29,11 @@
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/MainWindowFixture.h"
 #include "viewer/Unit1.h"
+#include "viewer/UnitOptions.h"
 #include "widgets/TImageView.h"
+#include "widgets/WindowModes.h"
 
 using namespace CaptionFixture;
 
@@ -180,51 +182,36 @@ TEST_F(DescriptionManagerTest, Preview_ClicksZoomAndAFolderOpensWithOneClick) {
 }
 
 // The main window's command, from the slide on screen to its caption bar.
-class DescriptionCommandTest : public DescriptionManagerTest {
+class DescriptionCommandTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        DescriptionManagerTest::SetUp();
-        QFile::remove(Paths::SettingsFile());
-        TIniFile ini(Paths::SettingsFile());
-        ini.WriteString("Options", "Show Caption", "1");
-        ini.WriteString("Options", "Caption Selection", "1");
-        ini.WriteString("Options", "Enable Transition", "0");
-        ini.UpdateFile();
+        MainWindowFixture::SetUp();
+        for (int i = 1; i <= 3; ++i) QFile::remove(fDir.filePath(QString("img%1.png").arg(i)));
+        StoreOption("Show Caption", "1");
+        StoreOption("Caption Selection", "1");
+        StoreOption("Enable Transition", "0");
     }
-    void Start(const QStringList& args) {
-        fMain = std::make_unique<TFormMain>(args);
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+    QString Write(const QString& name, const QByteArray& data) {
+        const QString path = fDir.filePath(name);
+        EXPECT_TRUE(WriteAll(path, data));
+        return path;
     }
-    void TearDown() override {
-        fMain.reset();
-        FormSound = nullptr;
-        FormTransitionList = nullptr;
-        fSound.reset();
-        fTransitions.reset();
-        DescriptionManagerTest::TearDown();
-    }
-    // Runs the command; inside, the dialog as it opened is looked at and used.
+    // Runs the command; inside sees the dialog as it opened and uses it, then OK closes it.
     void RunCommand(const std::function<void(TFormDescription&)>& inside) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            ASSERT_NE(FormDescription, nullptr);
-            inside(*FormDescription);
-            ran = true;
-            FormDescription->BitBtn1->click();
+        int seen = 0;
+        SetModalDialogHook([&](QDialog& dialog) {
+            auto* form = dynamic_cast<TFormDescription*>(&dialog);
+            EXPECT_NE(form, nullptr);
+            EXPECT_EQ(FormDescription, form);
+            if (form) inside(*form);
+            ++seen;
+            return QDialog::Accepted;
         });
         fMain->ButtonDescriptionClick();
-        EXPECT_TRUE(ran);
+        SetModalDialogHook(nullptr);
+        EXPECT_EQ(seen, 1);
         EXPECT_EQ(FormDescription, nullptr);
     }
-    std::unique_ptr<TFormMain> fMain;
-    std::unique_ptr<TFormSound> fSound;
-    std::unique_ptr<TFormTransitionList> fTransitions;
 };
 
 TEST_F(DescriptionCommandTest, OpensOnTheSlideAndTheCaptionBarFollows) {
@@ -290,12 +277,36 @@ TEST_F(DescriptionCommandTest, WithoutASlide_OpensTheLastFolder) {
     });
 }
 
+TEST_F(DescriptionCommandTest, OptionsDialogOpensItOnTheLastFolder) {
+    const QString last = fDir.filePath("last");
+    QDir().mkpath(last);
+    Start({});
+    Settings.LastFolder = last;
+    QStringList seen;
+    SetModalDialogHook([&](QDialog& dialog) {
+        if (auto* options = dynamic_cast<TFormOptions*>(&dialog)) {
+            EXPECT_TRUE(options->BitBtnDescriptionManager->isEnabled());
+            options->BitBtnDescriptionManager->click();
+            seen << "options";
+            return QDialog::Rejected;
+        }
+        if (auto* form = dynamic_cast<TFormDescription*>(&dialog)) {
+            EXPECT_EQ(form->DirectoryListBox1->Directory(), last + "/");
+            seen << "description";
+        }
+        return QDialog::Rejected;
+    });
+    fMain->ButtonOptionsClick();
+    SetModalDialogHook(nullptr);
+    EXPECT_EQ(seen, QStringList({"description", "options"}));
+}
+
 TEST_F(DescriptionCommandTest, LanguageTemplateHoldsTheAboutBoxAndTheDescriptionManager) {
     Start({});
     FormAbout = nullptr;
     FormDescription = nullptr;
     fMain->ButtonGetLanguageClick();
-    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join("\n").toStdString();
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
     EXPECT_EQ(FormAbout, nullptr);
     EXPECT_EQ(FormDescription, nullptr);
     QFile native(NativeLngPath());
@@ -316,9 +327,11 @@ TEST_F(DescriptionCommandTest, AboutShowsVersionYearAndPinnedLinks) {
     MakerSupportAddress = "support@example.com";
     QList<QUrl> opened;
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ASSERT_NE(FormAbout, nullptr);
-        TFormAbout& box = *FormAbout;
+    SetModalDialogHook([&](QDialog& dialog) {
+        auto* about = dynamic_cast<TFormAbout*>(&dialog);
+        EXPECT_EQ(about, FormAbout);
+        if (!about) return QDialog::Rejected;
+        TFormAbout& box = *about;
         EXPECT_EQ(box.Label4->text(), VersionString);
         EXPECT_FALSE(VersionString.isEmpty());
         EXPECT_TRUE(box.Label5->text().endsWith(QString::number(QDate::currentDate().year())));
@@ -328,7 +341,7 @@ TEST_F(DescriptionCommandTest, AboutShowsVersionYearAndPinnedLinks) {
         QTest::mouseClick(box.Label7, Qt::LeftButton);
         QTest::mouseClick(box.Label9, Qt::LeftButton);
         ran = true;
-        box.BitBtnOk->click();
+        return QDialog::Accepted;
     });
     fMain->About1Click();
     MakerHomePage = home;
