@@ -36,7 +36,7 @@ QPixmap ProductPicture(QSize size) {
                                  {QColor(255, 230, 150), QColor(40, 150, 120)}};
     for (int i = 0; i < 3; ++i) {
         p.save();
-        p.translate(size.width() * (0.18 + 0.14 * i), size.height() * 0.52);
+        p.translate(size.width() * (0.16 + 0.12 * i), size.height() * 0.52);
         p.rotate(-12 + 12 * i);
         const QRectF frame(-photo.width() / 2, -photo.height() / 2, photo.width(), photo.height());
         p.setPen(Qt::NoPen);
@@ -62,11 +62,11 @@ QPixmap ProductPicture(QSize size) {
         p.restore();
     }
     QFont font = p.font();
-    font.setPixelSize(size.height() / 4);
+    font.setPixelSize(size.height() / 5);
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(255, 255, 255, 235));
-    p.drawText(QRectF(size.width() * 0.55, 0, size.width() * 0.43, size.height()), Qt::AlignCenter,
+    p.drawText(QRectF(size.width() * 0.6, 0, size.width() * 0.38, size.height()), Qt::AlignCenter,
                QStringLiteral("Quorvane"));
     return picture;
 }
