@@ -2,6 +2,7 @@
 // (uncompressed, 144 MB), each beside the plain copy of the same file through the safe-replace function that
 // every write uses (goal: at most 1.5 times the copy), and the peak memory the TIFF adds (goal: at most 32
 // MB).
+#include "BenchMemory.h"
 #include "TestTiff.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/image/TImageCaptions.h"
@@ -30,19 +31,6 @@ QTemporaryDir& Folder() {
 
 std::map<QString, std::vector<double>> gTimes;
 double gTiffPeakGrowthMb = 0;
-
-long PeakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-void ResetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 // A camera-sized photo: soft shapes with grain, which is what makes camera JPEGs large.
 QString Jpeg() {

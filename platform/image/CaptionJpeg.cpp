@@ -2,6 +2,7 @@
 // codec on a copy of the segments, never by decoding the picture.
 #include "platform/image/CaptionWriters.h"
 #include "platform/image/Exiv2Headers.h"
+#include "platform/image/ImageCodecs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,15 +12,10 @@
 
 namespace {
 
-const uint8_t* Bytes(const QByteArray& a) {
-    return reinterpret_cast<const uint8_t*>(a.constData());
-}
-unsigned Be16(const uint8_t* p) {
-    return unsigned(p[0]) << 8 | p[1];
-}
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(Be16(p)) << 16 | Be16(p + 2);
-}
+using ImageCodecs::Be16;
+using ImageCodecs::Be32;
+using ImageCodecs::Bytes;
+
 QByteArray Be16Bytes(unsigned v) {
     const char b[2] = {char(v >> 8), char(v & 0xFF)};
     return QByteArray(b, 2);

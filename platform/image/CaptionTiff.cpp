@@ -2,6 +2,7 @@
 // written again, so every page, strip, depth and compression stays as stored. Works on open descriptors with
 // positioned reads and writes and never holds pixels, so a file far larger than memory costs a few tables.
 #include "platform/image/CaptionWriters.h"
+#include "platform/image/TiffClient.h"
 
 #include <QString>
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 namespace {
@@ -86,35 +86,9 @@ int FdMap(thandle_t, void**, toff_t*) {
 
 void FdUnmap(thandle_t, void*, toff_t) {}
 
-int TiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    auto* f = static_cast<TFdFile*>(user);
-    if (f->firstError.isEmpty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, fmt, ap);
-        f->firstError = QString::fromLocal8Bit(text);
-        if (module && *module) f->firstError = QString::fromLocal8Bit(module) + ": " + f->firstError;
-    }
-    return 1;
-}
-
-int TiffWarning(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;
-}
-
-struct TTiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-struct TOptionsFree {
-    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
-};
-using TTiffHandle = std::unique_ptr<TIFF, TTiffCloser>;
-
 TTiffHandle OpenTiff(TFdFile& file, const char* mode) {
-    std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffError, &file);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarning, &file);
-    return TTiffHandle(TIFFClientOpenExt("picture", mode, &file, FdRead, FdWrite, FdSeek, FdClose, FdSize,
-                                         FdMap, FdUnmap, options.get()));
+    return OpenTiffClient(mode, &file, {FdRead, FdWrite, FdSeek, FdClose, FdSize, FdMap, FdUnmap},
+                          &file.firstError);
 }
 
 QString Reason(const TFdFile& file, const QString& fallback) {

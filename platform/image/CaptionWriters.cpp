@@ -21,9 +21,7 @@ using TImageCaptions::TCaptionKind;
 
 namespace {
 
-const uint8_t* Bytes(const QByteArray& a) {
-    return reinterpret_cast<const uint8_t*>(a.constData());
-}
+using ImageCodecs::Bytes;
 
 bool Refuse(QString* why, const QString& text) {
     if (why) *why = text;

@@ -12,16 +12,9 @@
 
 namespace {
 
-const uint8_t* Bytes(const QByteArray& a) {
-    return reinterpret_cast<const uint8_t*>(a.constData());
-}
-
-unsigned Be16(const uint8_t* p) {
-    return unsigned(p[0]) << 8 | p[1];
-}
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(Be16(p)) << 16 | Be16(p + 2);
-}
+using ImageCodecs::Be16;
+using ImageCodecs::Be32;
+using ImageCodecs::Bytes;
 
 // Calls visit(marker, segment) for each marker segment of a JPEG before its image data; visit returns false
 // to stop.
