@@ -59,13 +59,13 @@ QString Tiff() {
     static QString path;
     if (!path.isEmpty()) return path;
     path = Folder().filePath(QStringLiteral("pages.tif"));
-    TTestTiff spec;
-    spec.pages = 4;
-    spec.width = 4000;
-    spec.height = 3000;
-    spec.rowsPerStrip = 16;
-    spec.description = "First description";
-    WriteTestTiff(path, spec);
+    TTestTiff want;
+    want.pages = 4;
+    want.width = 4000;
+    want.height = 3000;
+    want.rowsPerStrip = 16;
+    want.description = "First description";
+    WriteTestTiff(path, want);
     return path;
 }
 

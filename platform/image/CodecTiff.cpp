@@ -3,8 +3,6 @@
 #include "platform/image/ImageCodecs.h"
 
 #include <QByteArray>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
