@@ -397,7 +397,7 @@ QStringList TSlidePackageReader::MusicList() const {
     return DecodeLines(bytes);
 }
 
-std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks() const {
+std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks(QStringList* passedOver) const {
     std::vector<TTrack> tracks;
     const QStringList lines = MusicList();
     if (lines.isEmpty()) return tracks;
@@ -415,7 +415,10 @@ std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks() const {
     for (size_t i = 0; i < offsets.size(); ++i) {
         const qint64 start = offsets[i];
         const qint64 end = i + 1 < offsets.size() ? offsets[i + 1] : music;
-        if (start < 0 || end <= start || end > music || !IsValidTrackExtension(exts[i])) continue;
+        if (start < 0 || end <= start || end > music || !IsValidTrackExtension(exts[i])) {
+            if (passedOver) passedOver->append(lines[qsizetype(i)]);
+            continue;
+        }
         tracks.push_back({start, end, exts[i]});
     }
     return tracks;
@@ -428,12 +431,16 @@ bool TSlidePackageReader::ExtractTrack(const TTrack& track, const QString& folde
         return false;
     }
     const qint64 length = track.End - track.Offset;
+    const qint64 position = fFile.pos();
     if (track.Offset < 0 || length <= 0 || track.End > fIni || !fFile.seek(track.Offset)) {
         SetError(error, QStringLiteral("The music track lies outside the slide show."));
         return false;
     }
     QSaveFile file(folder + QStringLiteral("/quorvane") + track.Ext);
-    if (!file.open(QIODevice::WriteOnly) || !CopyChunks(fFile, file, length, error) || !file.commit()) {
+    const bool written =
+        file.open(QIODevice::WriteOnly) && CopyChunks(fFile, file, length, error) && file.commit();
+    fFile.seek(position);
+    if (!written) {
         if (error && error->isEmpty()) *error = file.errorString();
         file.cancelWriting();
         return false;
