@@ -39,7 +39,7 @@ constexpr TKeyName kMainOnlyKeys[] = {
 
 // Values from a package come from a file anyone can make: each is held to what the player can show.
 void ClampPackageValues() {
-    Settings.ShowDelay = std::clamp(Settings.ShowDelay, 100, 24 * 3600 * 1000);
+    Settings.ShowDelay = std::clamp(Settings.ShowDelay, MinShowDelay, MaxShowDelay);
     Settings.Duration = std::clamp(Settings.Duration, 0, 60 * 1000);
     Settings.Effect = std::clamp(Settings.Effect, 0, 250);
     Settings.SkinIndex = std::clamp(Settings.SkinIndex, 0, 8);

@@ -9,6 +9,10 @@ class TIniFile;
 // On when the player found a package at the end of its own file; set before any settings are read.
 extern bool PackageMode;
 
+// The slide delay the player runs with: the slide timer's floor, and a day at most.
+constexpr int MinShowDelay = 100;
+constexpr int MaxShowDelay = 24 * 3600 * 1000;
+
 // Reads the player's keys from the store into Settings and SwitchedOffList: the main program's reader with
 // the player's defaults, its zoom filter kept as stored, and in package mode "Repeat" and "Timed" as stored
 // and every value clamped to a range the player can show.

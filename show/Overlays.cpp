@@ -202,14 +202,14 @@ QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& 
 
 // ---- drawing ----
 
-namespace {
-
 QStringList SplitOverlayLines(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(breaks);
     if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast(); // a final break adds no line
     return lines;
 }
+
+namespace {
 
 // The overlay block inside the area (left, top, right, bottom) for the picture's orientation and data. Every
 // template property the objects use is set here, so nothing carries over from an earlier drawing.

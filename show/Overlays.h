@@ -85,6 +85,9 @@ QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& 
 
 // ---- drawing ----
 
+// The lines of an expanded overlay text; a break at the very end adds no line.
+QStringList SplitOverlayLines(const QString& text);
+
 // The text overlay over the whole picture of the surface.
 void DrawTextOverlay(TImageVect& vect, const TOverlayPicture& picture, const TSettings& settings);
 // The text overlay inside the rectangle left, top, right, bottom of a composed slide, for the cell's own
