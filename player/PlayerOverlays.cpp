@@ -24,11 +24,9 @@ TOverlayGeometry PlayerOverlayGeometry(const std::vector<QSize>& lineExtents, co
     const int stack = tallest * int(lineExtents.size());
     const int w = across ? stack : length;
     const int h = across ? length : stack;
-    const int col = layout.Position % 3, row = layout.Position / 3;
-    int x = col == 0 ? left : col == 1 ? (left + right) / 2 - w / 2 : right - w;
-    int y = row == 0 ? top : row == 1 ? (top + bottom) / 2 - h / 2 : bottom - h;
-    x += layout.X;
-    y += layout.Y;
+    const QPoint at = BlockPosition(layout.Position, w, h, left, top, right, bottom);
+    int x = at.x() + layout.X;
+    int y = at.y() + layout.Y;
 
     TOverlayGeometry g;
     g.Block = QRect(x, y, w, h);
