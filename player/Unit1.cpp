@@ -988,26 +988,25 @@ void TFormMain::StartStopSlideShowClick() {
     UpdateShowState();
 }
 
-void TFormMain::RotateTo(const QString& code) {
-    // A package slide is read again with its own rotation, so this only shows it again, without a
-    // transition.
-    CurrentRotation = code;
+void TFormMain::ShowSlideAgain() {
+    // A package slide is always read again with its own rotation: the rotate commands only show it again,
+    // without a transition.
     fKeepLoadedImage = true;
     ShowSlide();
     fKeepLoadedImage = false;
 }
 
 void TFormMain::Rotate0Click() {
-    RotateTo(QString());
+    ShowSlideAgain();
 }
 void TFormMain::Rotate90ccwClick() {
-    RotateTo(QStringLiteral("p90"));
+    ShowSlideAgain();
 }
 void TFormMain::Rotate180Click() {
-    RotateTo(QStringLiteral("p180"));
+    ShowSlideAgain();
 }
 void TFormMain::Rotate90cwClick() {
-    RotateTo(QStringLiteral("m90"));
+    ShowSlideAgain();
 }
 
 void TFormMain::ZoomChange() {

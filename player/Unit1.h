@@ -199,7 +199,7 @@ private:
     void RestoreNormalWindow(bool showCursor);
     void SetBorderStyle(TBorderStyle style);
     void SetStartLook(bool running);
-    void RotateTo(const QString& code);
+    void ShowSlideAgain();
     // True when a key may be taken now; the guard then holds for the next 100 ms.
     bool KeyGuardOpen();
     int RandomEffect();
