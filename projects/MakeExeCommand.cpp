@@ -1,16 +1,17 @@
 // The project manager's "Make EXE, SCR" command around the package writer: the save dialog, the job held
 // still while it writes (Esc stops it), the completion sound and the closing question.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
+#include <QPointer>
 #include <optional>
 
 #include "platform/core/Application.h"
+#include "platform/core/DesktopOpen.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
 #include "projects/PackageWriter.h"
@@ -47,7 +48,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         if (ui.ShowInformation)
             ui.ShowInformation(caption, text);
         else
-            QMessageBox::information(ui.Parent, caption, text);
+            ShowMessageBox(ui.Parent, QMessageBox::Information, caption, text);
     };
     if (rows.empty()) {
         information(TranslateMessage(QStringLiteral("Information")),
@@ -87,7 +88,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         if (ui.ShowError)
             ui.ShowError(result.Error);
         else
-            QMessageBox::critical(ui.Parent, QApplication::applicationName(), result.Error);
+            ShowMessageBox(ui.Parent, QMessageBox::Critical, QApplication::applicationName(), result.Error);
         return;
     }
 
@@ -100,16 +101,25 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
     }
     const QString caption = TranslateMessage(QStringLiteral("Process is completed."));
     const QString question = TranslateMessage(QStringLiteral("Would you like to open Output folder?"));
-    const bool yes = ui.AskYesNo
-                         ? ui.AskYesNo(caption, question)
-                         : QMessageBox::question(ui.Parent, caption, question,
-                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const bool yes = ui.AskYesNo ? ui.AskYesNo(caption, question)
+                                 : ShowMessageBox(ui.Parent, QMessageBox::Question, caption, question,
+                                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
     const QString folder = QFileInfo(target).absolutePath();
-    if (ui.OpenFolder)
+    if (ui.OpenFolder) {
         ui.OpenFolder(folder);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        return;
+    }
+    auto showError = ui.ShowError;
+    QPointer<QWidget> parent = ui.Parent;
+    OpenWithDesktop(folder, [showError, parent, folder](const QString& reason) {
+        const QString text = TranslateMessage(QStringLiteral("The folder cannot be opened:")) +
+                             QLatin1Char(' ') + folder + QStringLiteral("\n") + reason;
+        if (showError)
+            showError(text);
+        else
+            QMessageBox::warning(parent, QApplication::applicationName(), text);
+    });
 }
 
 void RegisterMakeExeCommand(const QString& templatePath) {

@@ -47,8 +47,14 @@ struct TJpegDecode {
     QImage image;
     std::vector<uint8_t> row;
     bool tooLarge = false;
+    bool implausible = false;
     bool noMemory = false;
 };
+
+// A Huffman-coded JPEG spends at least a bit on every 8 x 8 block of every scan that codes its colours; 4096
+// pixels a byte leaves room even for arithmetic coding of a smooth picture. libjpeg fills what a short file
+// lacks with grey and allocates the whole picture (a progressive one twice) first.
+constexpr qint64 kJpegPixelsPerByte = 4096;
 
 constexpr J_COLOR_SPACE kJpegBgra =
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -74,8 +80,14 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     jpeg_read_header(&s.cinfo, TRUE);
     params.OriginalWidth = int(s.cinfo.image_width);
     params.OriginalHeight = int(s.cinfo.image_height);
-    if (qint64(s.cinfo.image_width) * s.cinfo.image_height > TImageIO::MaxPixels) {
+    const qint64 pixels = qint64(s.cinfo.image_width) * s.cinfo.image_height;
+    if (pixels > TImageIO::MaxPixels) {
         s.tooLarge = true;
+        jpeg_destroy_decompress(&s.cinfo);
+        return false;
+    }
+    if (pixels > kAlwaysPlausiblePixels && pixels / kJpegPixelsPerByte > data.size()) {
+        s.implausible = true;
         jpeg_destroy_decompress(&s.cinfo);
         return false;
     }
@@ -85,18 +97,27 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     s.cinfo.scale_denom = 1;
     if (box.width() > 0 || box.height() > 0) {
         const QSize need = NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box, bound);
-        for (unsigned d : {8u, 4u, 2u}) {
+        // The smallest of libjpeg-turbo's eighths that still gives the needed size: the inverse DCT then
+        // makes the reduced picture directly, and fewer pixels are converted and stored. Seven eighths is
+        // passed over: its inverse DCT has no vector form and costs more than the whole picture.
+        for (unsigned m : {1u, 2u, 3u, 4u, 5u, 6u}) {
             // libjpeg rounds the reduced size up.
-            if ((s.cinfo.image_width + d - 1) / d >= unsigned(need.width()) &&
-                (s.cinfo.image_height + d - 1) / d >= unsigned(need.height())) {
-                s.cinfo.scale_denom = d;
+            if ((s.cinfo.image_width * m + 7) / 8 >= unsigned(need.width()) &&
+                (s.cinfo.image_height * m + 7) / 8 >= unsigned(need.height())) {
+                s.cinfo.scale_num = m;
+                s.cinfo.scale_denom = 8;
                 break;
             }
         }
     }
     s.cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&s.cinfo);
-    s.image = QImage(int(s.cinfo.output_width), int(s.cinfo.output_height), QImage::Format_RGB32);
+    const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
+    // A picture of the same size is decoded into the memory of the last one.
+    if (s.image.size() != size || s.image.format() != QImage::Format_RGB32 || !s.image.isDetached()) {
+        s.image = QImage(); // the old picture goes before the new one is made
+        s.image = QImage(size, QImage::Format_RGB32);
+    }
     if (s.image.isNull()) {
         s.noMemory = true;
         jpeg_destroy_decompress(&s.cinfo);
@@ -136,9 +157,14 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
 
 bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TJpegDecode>();
+    state->image = std::move(out.Image());
+    out.Clear();
     if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params)) {
         if (state->tooLarge)
             SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));
+        else if (state->implausible)
+            CheckPlausibleSize(src, src.params.OriginalWidth, src.params.OriginalHeight, src.data.size(),
+                               kJpegPixelsPerByte);
         else if (state->noMemory)
             SetError(src.error,
                      NoMemoryText(src.path, state->cinfo.output_width, state->cinfo.output_height));

@@ -34,7 +34,8 @@ enum TIOFileType {
 // How LoadFromFile's maxSize bounds a reduced decoding.
 enum class TDecodeBound : uint8_t {
     EachSide, // each side stays at least that side of maxSize (or the whole side when the picture is smaller)
-    FitInside // the picture stays at least as large as it is when fitted into maxSize with proportions kept
+    FitInside, // the picture stays at least as large as it is when fitted into maxSize with proportions kept
+    Cover      // the picture stays at least as large as it is when it covers maxSize with proportions kept
 };
 
 // What the last load learned about the file besides its pixels.
@@ -70,9 +71,15 @@ public:
     // below what bound asks, and metafiles are drawn at that size on white; a side of maxSize that is 0 or
     // less sets no bound, and maxSize applies to the upright picture. The caller scales the rest: a picture
     // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
-    // (0, height). On failure out is left empty and error (when given) says why.
+    // (0, height). A JPEG is decoded into out's pixel memory when out already holds a picture of the same
+    // size (a run of photos allocates nothing new). On failure out is left empty and error (when given) says
+    // why.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
                       TDecodeBound bound = TDecodeBound::EachSide);
+
+    // The smallest size a reduced decoding of a picture of the given size may have under maxSize and bound
+    // (the picture's own size at most).
+    static QSize NeededSize(QSize picture, QSize maxSize, TDecodeBound bound);
 
     // The same from a file's bytes already in memory; name (may be empty) gives messages and the format of
     // files without a signature.
@@ -91,9 +98,9 @@ public:
     static int ReadExifOrientation(const QString& path);
     static int ReadExifOrientation(const QByteArray& jpegData);
 
-    // Saves in the format the extension names (every type EncodeToMemory writes), through a temporary file
-    // renamed over the target, so a failed save leaves any earlier file as it was. Nothing written carries an
-    // EXIF orientation, so the picture is upright as saved.
+    // Saves in the format the extension names (every type EncodeToMemory writes) through SafeReplaceFile, so
+    // a failed save leaves any earlier file as it was. Nothing written carries an EXIF orientation, so the
+    // picture is upright as saved.
     bool SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality = 90);
 
     // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM,

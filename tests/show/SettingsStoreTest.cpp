@@ -7,10 +7,9 @@
 #include <QPalette>
 #include <QTemporaryDir>
 #include <climits>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
@@ -65,13 +64,42 @@ TEST_F(SettingsStoreTest, Read_DurationBelow100IsTimes100) {
     struct Case {
         const char* stored;
         int expected;
-    } cases[] = {{"5", 500}, {"99", 9900}, {"100", 100}, {"0", 0}, {"-3", -300}, {"-2147483648", INT_MIN}};
+    } cases[] = {{"5", 500}, {"99", 9900},       {"100", 100},    {"0", 0},
+                 {"-3", 0},  {"-2147483648", 0}, {"70000", 60000}};
     for (const Case& c : cases) {
         ReadOptions(QStringLiteral("Duration=") + c.stored);
         EXPECT_EQ(Settings.Duration, c.expected) << c.stored;
     }
     ReadOptions("");
     EXPECT_EQ(Settings.Duration, 1000);
+}
+
+// Settings files are outside data: numbers that size, place or time something are held to what can be shown.
+TEST_F(SettingsStoreTest, Read_NumbersAtTheIntegerLimitsAreClamped) {
+    struct Case {
+        const char* section;
+        const char* key;
+        int TSettings::*field;
+        int low, high;
+    } cases[] = {
+        {"Options", "ShowDelay", &TSettings::ShowDelay, 100, 86400000},
+        {"Options", "Caption Font size", &TSettings::CaptionFontSize, 1, 200},
+        {"Options", "ThumbWidth", &TSettings::ThumbWidth, 1, 100},
+        {"Options", "WindowWidth", &TSettings::WindowWidth, 0, 100000},
+        {"Options", "WindowLeft", &TSettings::WindowLeft, -100000, 100000},
+        {"Text", "txt_x", &TSettings::txt_x, -100000, 100000},
+        {"Text", "txt_fsize", &TSettings::txt_fsize, 1, 500},
+        {"Watermark", "wmi_y", &TSettings::wmi_y, -100000, 100000},
+        {"Watermark", "Font size", &TSettings::WatermarkFontSize, 1, 500},
+    };
+    for (const Case& c : cases) {
+        for (const char* extreme : {"2147483647", "-2147483648"}) {
+            TIniFile store;
+            store.WriteString(c.section, c.key, extreme);
+            ReadSettings(store);
+            EXPECT_EQ(Settings.*c.field, extreme[0] == '-' ? c.low : c.high) << c.key << " = " << extreme;
+        }
+    }
 }
 
 TEST_F(SettingsStoreTest, Read_ZoomFilterKeepsLowByteAndReplaces4With5) {
@@ -254,26 +282,22 @@ TEST_F(SettingsStoreTest, Save_FailedWriteShowsMessageOnceAndKeepsOldStore) {
     WriteBytes(Paths::SettingsFile(), old);
     LoadSettings();
     ASSERT_TRUE(Settings.InfoIniError);
-    // A full disk, simulated by a file-size limit (which binds root too): the new file cannot be completed.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = limit;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_NO_THROW(SaveSettings());
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    // A full disk: the new file cannot be completed.
+    {
+        TFileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        EXPECT_NO_THROW(SaveSettings());
+    }
     EXPECT_EQ(fMessages, QStringList({"Error saving INI data"}));
     EXPECT_EQ(ReadAll(Paths::SettingsFile()), old) << "nothing half-written";
 
     fMessages.clear();
     Settings.InfoIniError = false;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    EXPECT_NO_THROW(SaveSettings());
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        TFileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        EXPECT_NO_THROW(SaveSettings());
+    }
     EXPECT_TRUE(fMessages.isEmpty()) << "silent while Info Ini Error is off";
     EXPECT_EQ(ReadAll(Paths::SettingsFile()), old);
 }

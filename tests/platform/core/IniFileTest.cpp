@@ -6,11 +6,10 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Errors.h"
 
@@ -238,21 +237,17 @@ TEST(IniFile, UpdateFile_FailedWriteThrowsAndKeepsOldFile) {
     TIniFile ini(path);
     ini.WriteString("Options", "Long", QString(4096, u'x'));
     // A file-size limit makes the write fail even for root, half-way through the new content.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        ini.UpdateFile();
-    } catch (const EIniError& e) {
-        threw = true;
-        EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+    {
+        TFileSizeLimit full(64);
+        ASSERT_TRUE(full.Set());
+        try {
+            ini.UpdateFile();
+        } catch (const EIniError& e) {
+            threw = true;
+            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(threw);
     EXPECT_EQ(ReadBytes(path).size(), 19);
     EXPECT_EQ(ReadBytes(path), QByteArray("[Options]\nRepeat=1\n"));
@@ -267,4 +262,38 @@ TEST(IniFile, UpdateFile_FolderCannotBeMadeThrows) {
     EXPECT_THROW(ini.UpdateFile(), EIniError);
     TIniFile unnamed;
     EXPECT_THROW(unnamed.UpdateFile(), EIniError);
+}
+
+TEST(IniFile, WritesThatWouldForgeOtherEntriesAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quorvane.ini");
+    ASSERT_TRUE(WriteAll(path, "[Options]\nAutoFolder=/photos/a.jpg\n"));
+    TIniFile ini(path);
+    struct TCase {
+        QString section, key, value;
+    };
+    const TCase refused[] = {
+        {"Options", "AutoFolder", "/photos/zz\n[Watermark]\nEnable=1\n.jpg"},
+        {"Options", "AutoFolder", "cr\ronly"},
+        {"Options", "AutoFolder", QString("nul") + QChar(0) + "inside"},
+        {"Options\n[Watermark", "Enable", "1"},
+        {"Options]x", "AutoFolder", "v"},
+        {"Options", "Enable=1\nx", "v"},
+        {"Options", "a=b", "v"},
+        {"Options", "[Watermark]", "v"},
+        {"Options", ";comment", "v"},
+        {"Options", " padded", "v"},
+        {"Options", "", "v"},
+    };
+    for (const TCase& c : refused) {
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.key.toStdString();
+        EXPECT_EQ(ini.ReadString("Options", "AutoFolder", ""), "/photos/a.jpg");
+    }
+    EXPECT_TRUE(ini.WriteString("Options", "LastFolder", "/a b/ [x] = ;y"));
+    ini.UpdateFile();
+    const TIniFile back(path);
+    EXPECT_EQ(back.Sections(), QStringList{"Options"});
+    EXPECT_EQ(back.Keys("Options"), (QStringList{"AutoFolder", "LastFolder"}));
+    EXPECT_EQ(back.ReadString("Options", "AutoFolder", ""), "/photos/a.jpg");
+    EXPECT_EQ(back.ReadString("Options", "LastFolder", ""), "/a b/ [x] = ;y");
 }

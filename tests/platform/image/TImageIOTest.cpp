@@ -242,7 +242,7 @@ TEST_F(TImageIOTest, Exif_AbsentOrMalformedMeansOrientation1) {
     EXPECT_EQ(TImageIO::ReadExifOrientation(QByteArray("\xFF\xD8\xFF\xE1\x00", 5)), 1);
 }
 
-TEST_F(TImageIOTest, Jpeg_ReducedDecodeKeepsEachSideAtLeastTheBox) {
+TEST_F(TImageIOTest, Jpeg_ReducedDecodeIsTheSmallestEighthThatKeepsTheBound) {
     const QString path = SaveHalves("r.jpg", 400, 300);
     struct TCase {
         QSize box;
@@ -252,13 +252,14 @@ TEST_F(TImageIOTest, Jpeg_ReducedDecodeKeepsEachSideAtLeastTheBox) {
     const TCase cases[] = {
         // Fitted into 50 x 1000 the picture is 50 x 38: an eighth, rounded up, is enough.
         {QSize(50, 1000), QSize(50, 38), TDecodeBound::FitInside},
-        {QSize(120, 90), QSize(200, 150), TDecodeBound::FitInside},
-        {QSize(100, 75), QSize(100, 75)},   // a quarter fits exactly
-        {QSize(120, 90), QSize(200, 150)},  // a quarter would be too small
-        {QSize(50, 38), QSize(50, 38)},     // an eighth, rounded up
-        {QSize(100, 20), QSize(100, 75)},   // the longer need decides
-        {QSize(50, 1000), QSize(400, 300)}, // taller than the picture: no reduction
-        {QSize(0, 140), QSize(200, 150)},   // only the height bounds
+        {QSize(120, 90), QSize(150, 113), TDecodeBound::FitInside}, // three eighths
+        {QSize(100, 100), QSize(150, 113), TDecodeBound::Cover},    // covering needs 134 x 100
+        {QSize(100, 75), QSize(100, 75)},                           // a quarter fits exactly
+        {QSize(120, 90), QSize(150, 113)},                          // a quarter would be too small
+        {QSize(50, 38), QSize(50, 38)},                             // an eighth, rounded up
+        {QSize(100, 20), QSize(100, 75)},                           // the longer need decides
+        {QSize(50, 1000), QSize(400, 300)},                         // taller than the picture: no reduction
+        {QSize(0, 140), QSize(200, 150)},                           // only the height bounds
         {QSize(1920, 1080), QSize(400, 300)},
         {QSize(), QSize(400, 300)},
     };
