@@ -99,7 +99,8 @@ bool AllZero(const uint8_t* p, qsizetype n) {
 }
 
 // Every resource block, each with a known signature, lying inside the data; only zero padding may follow.
-bool ParseResources(const QByteArray& res, std::vector<TResource>& out, QString* why) {
+// used gets the size the blocks take without that padding.
+bool ParseResources(const QByteArray& res, std::vector<TResource>& out, qsizetype& used, QString* why) {
     const uint8_t* d = Bytes(res);
     const qsizetype size = res.size();
     const QString corrupt = QStringLiteral("its Photoshop resource block is corrupt");
@@ -123,8 +124,17 @@ bool ParseResources(const QByteArray& res, std::vector<TResource>& out, QString*
         out.push_back({Be16(d + pos + 4), res.mid(pos, p - 4 - pos), res.mid(p, length)});
         // Data of odd length is padded; a missing pad byte at the very end is accepted.
         pos = std::min(size, p + length + (length % 2));
+        used = pos;
     }
     return true;
+}
+
+// The resources other than the IPTC block, as they are stored.
+std::vector<std::pair<QByteArray, QByteArray>> OtherResources(const std::vector<TResource>& blocks) {
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    for (const TResource& r : blocks)
+        if (r.id != 0x0404) out.emplace_back(r.head, r.data);
+    return out;
 }
 
 struct TDataset {
@@ -174,7 +184,10 @@ struct TMetadata {
 
 bool ParseMetadata(const QByteArray& jpeg, const TJpegLayout& layout, TMetadata& m, QString* why) {
     m.resources = JoinedResources(jpeg, layout);
-    if (!ParseResources(m.resources, m.blocks, why)) return false;
+    qsizetype used = 0;
+    if (!ParseResources(m.resources, m.blocks, used, why)) return false;
+    // Padding after the last block is not passed on: exiv2 gives up on the whole block when it meets it.
+    m.resources.truncate(used);
     const auto iptcBlocks =
         std::count_if(m.blocks.begin(), m.blocks.end(), [](const TResource& r) { return r.id == 0x0404; });
     if (iptcBlocks > 1) return Refuse(why, QStringLiteral("it holds more than one IPTC block"));
@@ -232,6 +245,11 @@ bool NewResources(const TMetadata& m, const QByteArray& text, QByteArray& out, Q
         const auto buffer = Exiv2::Photoshop::setIptcIrb(
             reinterpret_cast<const Exiv2::byte*>(m.resources.constData()), long(m.resources.size()), iptc);
         out = QByteArray(reinterpret_cast<const char*>(buffer.pData_), qsizetype(buffer.size_));
+        // Whatever exiv2 could not carry over is refused here rather than lost.
+        std::vector<TResource> blocks;
+        qsizetype used = 0;
+        if (!ParseResources(out, blocks, used, why) || OtherResources(blocks) != OtherResources(m.blocks))
+            return Refuse(why, QStringLiteral("its Photoshop resources cannot be written again unchanged"));
         return true;
     } catch (const Exiv2::AnyError& e) {
         return Refuse(
@@ -323,13 +341,8 @@ bool TImageCaptions::SameJpegPicture(const QByteArray& before, const QByteArray&
         return out;
     };
     if (others(before, a) != others(after, b)) return Refuse(why, QStringLiteral("a metadata block changed"));
-    auto resources = [](const TMetadata& m) {
-        std::vector<std::pair<QByteArray, QByteArray>> out;
-        for (const TResource& r : m.blocks)
-            if (r.id != 0x0404) out.emplace_back(r.head, r.data);
-        return out;
-    };
-    if (resources(ma) != resources(mb)) return Refuse(why, QStringLiteral("a Photoshop resource changed"));
+    if (OtherResources(ma.blocks) != OtherResources(mb.blocks))
+        return Refuse(why, QStringLiteral("a Photoshop resource changed"));
     // The codec may write the datasets in another order; their values must stay.
     auto datasets = [](const TMetadata& m) {
         std::vector<TDataset> out;

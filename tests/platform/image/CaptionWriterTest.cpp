@@ -257,6 +257,20 @@ TEST_F(CaptionWriterTest, Jpeg_WithoutPhotoshopBlockGetsOneAfterTheApplicationSe
     EXPECT_EQ(Exiv2Iptc(path, "Iptc.Envelope.CharacterSet"), "(none)"); // ASCII needs no declaration
 }
 
+// Zero padding after the last resource block is allowed; the blocks before it must all come through.
+TEST_F(CaptionWriterTest, Jpeg_PaddedResourcesKeepTheirBlocks) {
+    const QByteArray resolution = Resource(0x03ED, QByteArray::fromHex("00480000000100010048000000010001"));
+    const QByteArray plain = PlainJpeg(16, 8);
+    const QString path = Write(
+        "padded.jpg", plain.left(2) +
+                          Segment(0xED, QByteArray("Photoshop 3.0", 14) + resolution + QByteArray(3, '\0')) +
+                          plain.mid(2));
+    QString error;
+    ASSERT_TRUE(WriteFileCaption(path, "Caption", &error)) << error.toStdString();
+    EXPECT_TRUE(ReadAll(path).contains(resolution));
+    EXPECT_EQ(TImageCaptions::ReadFileCaption(path), "Caption");
+}
+
 TEST_F(CaptionWriterTest, Jpeg_LargeResourcesSpanSegments) {
     // A preview resource far larger than one segment holds.
     QByteArray big(150000, '\0');
