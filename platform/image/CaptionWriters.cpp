@@ -274,6 +274,14 @@ bool ParseTga(const QByteArray& tga, TTgaLayout& layout, QString* why) {
                 return Refuse(why, outside);
         }
     }
+    // Blocks that share bytes cannot all keep their content once the offsets inside them move.
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    for (const TTgaBlock& b : layout.blocks)
+        if (b.length > 0) spans.emplace_back(b.offset, b.offset + b.length);
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            return Refuse(why, QStringLiteral("its extension and developer areas overlap"));
     return true;
 }
 

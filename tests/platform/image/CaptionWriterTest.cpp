@@ -489,6 +489,15 @@ TEST_F(CaptionWriterTest, DamagedFiles_AreRefusedUntouched) {
              return t;
          }(),
          "outside the file"},
+        {"overlap.tga",
+         [] {
+             // The developer field lies over the developer directory that points at it.
+             QByteArray t = Tga20("id");
+             const qsizetype dev = t.size() - 26 - 12;
+             t.replace(dev + 4, 4, Le32(uint32_t(dev)));
+             return t;
+         }(),
+         "overlap"},
         {"dev-entry.tga",
          [] {
              QByteArray t = Tga20("id");
