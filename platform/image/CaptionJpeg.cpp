@@ -182,8 +182,8 @@ struct TMetadata {
     std::vector<TDataset> datasets;
 };
 
-bool ParseMetadata(const QByteArray& jpeg, const TJpegLayout& layout, TMetadata& m, QString* why) {
-    m.resources = JoinedResources(jpeg, layout);
+bool ParseMetadata(const QByteArray& resources, TMetadata& m, QString* why) {
+    m.resources = resources;
     qsizetype used = 0;
     if (!ParseResources(m.resources, m.blocks, used, why)) return false;
     // Padding after the last block is not passed on: exiv2 gives up on the whole block when it meets it.
@@ -194,6 +194,26 @@ bool ParseMetadata(const QByteArray& jpeg, const TJpegLayout& layout, TMetadata&
     for (const TResource& r : m.blocks)
         if (r.id == 0x0404) m.iptc = r.data;
     return ParseIptc(m.iptc, m.datasets, why);
+}
+
+bool ParseMetadata(const QByteArray& jpeg, const TJpegLayout& layout, TMetadata& m, QString* why) {
+    return ParseMetadata(JoinedResources(jpeg, layout), m, why);
+}
+
+// True when both hold the same resources and IPTC datasets besides the caption and the character set (the
+// codec may write the datasets in another order).
+bool SameBesidesCaption(const TMetadata& a, const TMetadata& b, QString* why) {
+    auto datasets = [](const TMetadata& m) {
+        std::vector<TDataset> out;
+        for (const TDataset& d : m.datasets)
+            if (!(d.record == 2 && d.dataset == 120) && !(d.record == 1 && d.dataset == 90)) out.push_back(d);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (OtherResources(a.blocks) != OtherResources(b.blocks))
+        return Refuse(why, QStringLiteral("a Photoshop resource changed"));
+    if (datasets(a) != datasets(b)) return Refuse(why, QStringLiteral("an IPTC dataset changed"));
+    return true;
 }
 
 void MuteExiv2() {
@@ -246,10 +266,11 @@ bool NewResources(const TMetadata& m, const QByteArray& text, QByteArray& out, Q
             reinterpret_cast<const Exiv2::byte*>(m.resources.constData()), long(m.resources.size()), iptc);
         out = QByteArray(reinterpret_cast<const char*>(buffer.pData_), qsizetype(buffer.size_));
         // Whatever exiv2 could not carry over is refused here rather than lost.
-        std::vector<TResource> blocks;
-        qsizetype used = 0;
-        if (!ParseResources(out, blocks, used, why) || OtherResources(blocks) != OtherResources(m.blocks))
-            return Refuse(why, QStringLiteral("its Photoshop resources cannot be written again unchanged"));
+        TMetadata written;
+        QString lost;
+        if (!ParseMetadata(out, written, &lost) || !SameBesidesCaption(m, written, &lost))
+            return Refuse(why,
+                          QStringLiteral("its metadata cannot be written again unchanged (%1)").arg(lost));
         return true;
     } catch (const Exiv2::AnyError& e) {
         return Refuse(
@@ -341,16 +362,5 @@ bool TImageCaptions::SameJpegPicture(const QByteArray& before, const QByteArray&
         return out;
     };
     if (others(before, a) != others(after, b)) return Refuse(why, QStringLiteral("a metadata block changed"));
-    if (OtherResources(ma.blocks) != OtherResources(mb.blocks))
-        return Refuse(why, QStringLiteral("a Photoshop resource changed"));
-    // The codec may write the datasets in another order; their values must stay.
-    auto datasets = [](const TMetadata& m) {
-        std::vector<TDataset> out;
-        for (const TDataset& d : m.datasets)
-            if (!(d.record == 2 && d.dataset == 120) && !(d.record == 1 && d.dataset == 90)) out.push_back(d);
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    if (datasets(ma) != datasets(mb)) return Refuse(why, QStringLiteral("an IPTC dataset changed"));
-    return true;
+    return SameBesidesCaption(ma, mb, why);
 }

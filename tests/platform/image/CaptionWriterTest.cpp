@@ -477,6 +477,8 @@ TEST_F(CaptionWriterTest, DamagedFiles_AreRefusedUntouched) {
         {"png.jpg", PngBytes(), "JPEG"},
         {"past-end.jpg", pastEnd, "past the end"},
         {"corrupt-iptc.jpg", corruptIptc, "IPTC"},
+        // An empty keyword after another, which exiv2 would drop.
+        {"empty-keyword.jpg", JpegWithIptc(IptcRecord(2, 25, "a") + IptcRecord(2, 25, "")), "IPTC dataset"},
         {"offset.tif", badOffset, "past the end"},
         {"short.pgm", QByteArray("P5\n# c\n6 4"), "cut short"},
         {"short-raster.ppm", QByteArray("P6\n2 2\n255\nabc"), "raster"},
