@@ -62,6 +62,10 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
     const int sw = gif->SWidth, sh = gif->SHeight;
     src.params.OriginalWidth = sw;
     src.params.OriginalHeight = sh;
+    // One index per pixel, as wide as the global colour table needs (the usual 8 without one).
+    src.params.BitsPerSample = gif->SColorMap ? gif->SColorMap->BitsPerPixel : 8;
+    src.params.SamplesPerPixel = 1;
+    if (src.headerOnly) return true;
     if (!CheckSize(src, sw, sh)) return false;
     QImage canvas(sw, sh, QImage::Format_ARGB32);
     if (canvas.isNull()) {

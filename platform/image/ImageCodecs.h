@@ -13,7 +13,8 @@
 namespace ImageCodecs {
 
 // What every decoder gets: the file's path (for messages), its bytes, the size bound for reduced decoding
-// (see TImageIO::LoadFromFile), the parameters to fill and where to put the error.
+// (see TImageIO::LoadFromFile), the parameters to fill and where to put the error. With headerOnly a decoder
+// may stop, successfully, once the header has filled params; out is then ignored.
 struct TSource {
     const QString& path;
     const QByteArray& data;
@@ -21,7 +22,13 @@ struct TSource {
     TDecodeBound bound;
     TIOParams& params;
     QString* error;
+    bool headerOnly = false;
 };
+
+// A resolution stored as dots per metre, in dots per inch; 0 (not stated) gives the default of TIOParams.
+int DpiFromDotsPerMetre(double dotsPerMetre);
+// Bits per sample and samples per pixel of a picture as Qt's reader hands it over.
+void SampleLayoutFromQt(QImage::Format format, TIOParams& params);
 
 QString DamagedText(const QString& path, const QString& why);
 QString TooLargeText(const QString& path, qint64 w, qint64 h);
