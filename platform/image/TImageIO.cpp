@@ -20,7 +20,8 @@ using namespace ImageCodecs;
 
 namespace {
 
-bool ReadWholeFile(const QString& path, QByteArray& data, QString* error) {
+// Reads the whole file, or its first maxBytes when maxBytes is not negative.
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& data, QString* error) {
     // Opened without blocking and checked before reading: a pipe named "x.jpg" would otherwise wait for a
     // writer forever, and a device could be read without end.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -40,12 +41,16 @@ bool ReadWholeFile(const QString& path, QByteArray& data, QString* error) {
         SetError(error, QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
         return false;
     }
-    data = file.readAll();
+    data = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError) {
         SetError(error, QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
         return false;
     }
     return true;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& data, QString* error) {
+    return ReadRegularFile(path, -1, data, error);
 }
 
 bool WriteAtomically(const QString& path, const QByteArray& data, QString* error) {
@@ -136,6 +141,10 @@ TIOFileType TImageIO::FileTypeFromContent(const QByteArray& head) {
         (d[3] == 1 || d[3] == 2 || d[3] == 4 || d[3] == 8))
         return ioPCX;
     return ioUnknown;
+}
+
+bool TImageIO::ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& data, QString* error) {
+    return ReadRegularFile(path, std::max<qint64>(maxBytes, 0), data, error);
 }
 
 int TImageIO::ReadExifOrientation(const QString& path) {

@@ -91,6 +91,10 @@ public:
     bool LoadGifFrames(const QString& path, std::vector<TIEBitmap>& frames, std::vector<int>& delaysMs,
                        QString* error);
 
+    // Up to maxBytes from the start of a regular file (a pipe or device is refused unread), for readers that
+    // look at a file's first markers before deciding how to load it. False with the reason in error.
+    static bool ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& data, QString* error);
+
     // EXIF orientation (1..8) of a JPEG file, 1 when it has none or cannot be read.
     static int ReadExifOrientation(const QString& path);
     static int ReadExifOrientation(const QByteArray& jpegData);
