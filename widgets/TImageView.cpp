@@ -2,8 +2,10 @@
 #include "widgets/TImageView.h"
 
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "transitions/EffectsPanZoom.h"
@@ -62,7 +64,87 @@ QRect TImageView::PictureRectFor(QSize size) const {
     }
     const int w = std::max(1, int(std::lround(bw * scale)));
     const int h = std::max(1, int(std::lround(bh * scale)));
-    return QRect((size.width() - w) / 2, (size.height() - h) / 2, w, h);
+    const QPointF scroll = fAutoFit ? QPointF() : ClampedScroll(size, w, h);
+    return QRect((size.width() - w) / 2 + int(std::lround(scroll.x())),
+                 (size.height() - h) / 2 + int(std::lround(scroll.y())), w, h);
+}
+
+QPointF TImageView::ClampedScroll(QSize size, double w, double h) const {
+    const double spareX = std::max(0.0, (w - size.width()) / 2),
+                 spareY = std::max(0.0, (h - size.height()) / 2);
+    return QPointF(std::clamp(fScroll.x(), -spareX, spareX), std::clamp(fScroll.y(), -spareY, spareY));
+}
+
+void TImageView::ScrollBy(double dx, double dy) {
+    const QRect r = PictureRect();
+    if (r.isEmpty() || fAutoFit) return;
+    fScroll = ClampedScroll(size(), r.width(), r.height()) + QPointF(dx, dy);
+    fScroll = ClampedScroll(size(), r.width(), r.height());
+    update();
+}
+
+void TImageView::wheelEvent(QWheelEvent* event) {
+    if (!fWheelZoom || fBitmap.IsEmpty()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint delta = event->angleDelta();
+    if (event->modifiers() & Qt::AltModifier) {
+        // Some systems turn Alt with the wheel into a sideways turn.
+        ScrollBy(0, delta.y() != 0 ? delta.y() : delta.x());
+        return;
+    }
+    if (delta.y() == 0) return;
+    const bool in = delta.y() > 0;
+    const QRect before = PictureRect();
+    const QPointF at = event->position();
+    // The picture point under the pointer stays under it.
+    const double oldZoom = Zoom();
+    const double newZoom = in ? oldZoom * 1.4142135623730951 : oldZoom * 0.7071067811865476;
+    const QPointF picturePoint = (at - QPointF(before.topLeft())) / (oldZoom / 100.0);
+    SetZoom(newZoom);
+    const QSize zoomed = PictureRect().size();
+    const QPointF centred((width() - zoomed.width()) / 2, (height() - zoomed.height()) / 2);
+    fScroll = at - picturePoint * (Zoom() / 100.0) - centred;
+    fScroll = ClampedScroll(size(), zoomed.width(), zoomed.height());
+    update();
+    if (in)
+        emit OnZoomIn();
+    else
+        emit OnZoomOut();
+}
+
+void TImageView::mousePressEvent(QMouseEvent* event) {
+    if (fDragScroll && event->button() == Qt::LeftButton && !fAutoFit) {
+        fDragging = true;
+        fDragFrom = event->position();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TImageView::mouseMoveEvent(QMouseEvent* event) {
+    if (fDragging) {
+        const QPointF now = event->position();
+        ScrollBy(now.x() - fDragFrom.x(), now.y() - fDragFrom.y());
+        fDragFrom = now;
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TImageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (fDragging && event->button() == Qt::LeftButton) {
+        fDragging = false;
+        unsetCursor();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 QRect TImageView::PictureRect() const {
@@ -84,6 +166,7 @@ void TImageView::SetZoom(double percent) {
 
 void TImageView::Fit() {
     fAutoFit = true;
+    fScroll = QPointF();
     update();
 }
 

@@ -45,6 +45,15 @@ public:
     void FitToHeight();
     bool AutoFit() const { return fAutoFit; }
 
+    // Mouse zooming and scrolling, both off unless switched on: the wheel zooms by a factor of the square
+    // root of two about the point under the pointer (Alt with the wheel scrolls up and down instead),
+    // announced by OnZoomIn / OnZoomOut after each step; dragging with the left button moves a picture larger
+    // than the view. A picture smaller than the view stays centred.
+    void SetMouseWheelZoom(bool on) { fWheelZoom = on; }
+    void SetMouseDragScroll(bool on) { fDragScroll = on; }
+    // Moves the picture by (dx, dy) client pixels within its bounds.
+    void ScrollBy(double dx, double dy);
+
     // Background styles: a solid colour, a vertical gradient to a second colour, or a wallpaper picture.
     enum TBackgroundStyle { iebsSolid, iebsGradient, iebsWallpaper };
     enum TWallpaperStyle { iewoTile, iewoStretch, iewoNormal };
@@ -99,12 +108,22 @@ signals:
     void OnTransitionStep(int step);
     // After each live frame with the composed frame.
     void OnTransitionPaint(TIEBitmap* bitmap, TIETransitionEffects* transition, int step);
+    // After a wheel step of the mouse zoom has changed the zoom.
+    void OnZoomIn();
+    void OnZoomOut();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The picture's offset from centred, kept within the range that leaves no gap at a side the picture
+    // overhangs.
+    QPointF ClampedScroll(QSize size, double w, double h) const;
     void TransitionLockPaint() override;
     void TransitionUnlockPaint() override;
     void TransitionRepaint() override;
@@ -124,6 +143,11 @@ private:
     QImage fWallpaper;
     TWallpaperStyle fWallpaperStyle = iewoTile;
     qint64 fVisibleKey = 0;
+    bool fWheelZoom = false;
+    bool fDragScroll = false;
+    QPointF fScroll;
+    QPointF fDragFrom;
+    bool fDragging = false;
 
     std::unique_ptr<TIETransitionEffects> fTransition;
     TIETransitionParams fTransitionParams;
