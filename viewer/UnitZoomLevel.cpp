@@ -1,0 +1,45 @@
+// The zoom dialog.
+#include "viewer/UnitZoomLevel.h"
+
+#include "show/LangChanger.h"
+#include "ui_TZoomLevel.h"
+#include "widgets/WindowModes.h"
+
+TZoomLevel* ZoomLevel = nullptr;
+
+TZoomLevel::TZoomLevel(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TZoomLevel>()) {
+    ui->setupUi(this);
+    Zoom = ui->Zoom;
+    ZoomBox1 = ui->ZoomBox1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    ZoomLevel = this;
+}
+
+TZoomLevel::~TZoomLevel() {
+    if (ZoomLevel == this) ZoomLevel = nullptr;
+}
+
+bool ReadZoomText(const QString& text, int& percent) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 5) return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    const int value = t.toInt();
+    if (value < 1 || value > 10000) return false;
+    percent = value;
+    return true;
+}
+
+std::optional<int> AskZoomLevel(QWidget* owner, const TLangChanger& translator, double currentPercent) {
+    TZoomLevel dialog(owner);
+    translator.TranslateForm(&dialog);
+    dialog.ZoomBox1->setCurrentText(QString::number(int(currentPercent)));
+    if (ExecModal(dialog) != QDialog::Accepted) return std::nullopt;
+    int percent = 0;
+    if (!ReadZoomText(dialog.ZoomBox1->currentText(), percent)) return std::nullopt;
+    return percent;
+}
