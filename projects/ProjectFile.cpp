@@ -103,9 +103,11 @@ TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, 
 QString SlideLineFromRow(const TProjectRow& row) {
     QString path = row.Path;
     path.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    // A row without an interval (a bare path, as the browser hands over) leaves the field to the setting.
+    const QString interval =
+        row.Interval.trimmed().isEmpty() ? QString() : IntervalMsFromSecondsText(row.Interval);
     return QLatin1Char('"') + path + QStringLiteral("\",") +
-           JoinSlideLine({RotationCodeFromIndex(row.ImageIndex), row.Transition,
-                          IntervalMsFromSecondsText(row.Interval)});
+           JoinSlideLine({RotationCodeFromIndex(row.ImageIndex), row.Transition, interval});
 }
 
 QStringList ProjectFileLines(const QList<TProjectRow>& rows, const QStringList& sounds) {

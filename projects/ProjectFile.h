@@ -42,7 +42,7 @@ QString SanitizedEffectField(const QString& field);
 // not empty; an empty or unreadable interval field gives showDelayMs.
 TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, int showDelayMs);
 // The slide line of a row: the path in double quotes (inner quotes doubled), the rotation code, the
-// transition text and the interval in milliseconds.
+// transition text and the interval in milliseconds (an empty interval text leaves that field empty).
 QString SlideLineFromRow(const TProjectRow& row);
 
 // The text lines of a project file: one slide line per row, then the sound paths unquoted.

@@ -953,13 +953,18 @@ void TFormProjectNew::ButtonVideoClick() {
 
 bool TFormProjectNew::ExecuteFileDialog(TProjectFileDialog& dialog, bool save) {
     if (FileDialogHook) return FileDialogHook(dialog, save);
+    return RunProjectFileDialog(this, dialog, save);
+}
+
+bool RunProjectFileDialog(QWidget* parent, TProjectFileDialog& dialog, bool save, bool askBeforeReplacing) {
     QStringList filters;
     const QStringList parts = dialog.Filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2)
         filters << parts[i] + QStringLiteral(" (") +
                        QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-    QFileDialog fd(this, dialog.Title);
+    QFileDialog fd(parent, dialog.Title);
     fd.setNameFilters(filters);
+    fd.setOption(QFileDialog::DontConfirmOverwrite, !askBeforeReplacing);
     fd.setDefaultSuffix(dialog.DefaultExt);
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

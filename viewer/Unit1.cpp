@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
@@ -144,7 +145,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a : {ui->ButtonOptions, ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
+    for (QAction* a : {ui->ButtonOptions, ui->ButtonDescription}) a->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -154,6 +155,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ui->ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
     connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
+    connect(ui->ButtonBrowse, &QAction::triggered, this, [this] { ButtonBrowseClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
     connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
@@ -1181,6 +1183,11 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Unsaved changes in the browser's preview are offered for saving first; Cancel keeps the program open.
+    if (FormBrowse && !FormBrowse->PreviewReplaceGate()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -1387,6 +1394,18 @@ bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& cont
         TApplication::ShowException(e.Message());
         return false;
     }
+}
+
+void TFormMain::ButtonBrowseClick() {
+    Timer1->stop();
+    Settings.FolderMonitor = false;
+    ImageView1->AbortTransition();
+    if (!FormBrowse) new TFormBrowse(this); // owned by this window; kept in FormBrowse
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(FormBrowse);
+    FormBrowse->show();
+    FormBrowse->raise();
+    FormBrowse->activateWindow();
 }
 
 void TFormMain::ButtonManagerClick() {

@@ -117,6 +117,7 @@ public:
     void ButtonOpenClick();
     void ButtonSoundClick();
     void ButtonManagerClick();
+    void ButtonBrowseClick();
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
