@@ -10,7 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libsdl2-mixer-dev libmpg123-dev timgm6mb-soundfont
   fonts-liberation2 xdg-utils
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick libvips-tools
 )
 
 missing=()

@@ -113,6 +113,15 @@ QRect TImageMView::CellRect(int index) const {
                  fThumbHeight);
 }
 
+QRect TImageMView::ThumbnailRect(int index) const {
+    const int pad = fSelectionWidth + 1;
+    return QRect(CellRect(index).topLeft() + QPoint(pad, pad + fontMetrics().height()), ThumbnailBox());
+}
+
+bool TImageMView::ThumbnailInView(int index) const {
+    return ThumbnailRect(index).intersects(viewport()->rect());
+}
+
 std::pair<int, int> TImageMView::VisibleRange() const {
     const int cols = Columns(), rowHeight = fThumbHeight + fVertBorder;
     const int top = verticalScrollBar()->value();
@@ -178,11 +187,9 @@ void TImageMView::paintEvent(QPaintEvent* event) {
         if (!cell.intersects(event->rect())) continue;
         TEntry& e = fEntries[size_t(i)];
         p.fillRect(cell, cellColour);
-        const QRect topBand(cell.left() + pad, cell.top() + pad, cell.width() - 2 * pad, line);
-        const QRect bottomBand(cell.left() + pad, cell.bottom() - pad - line + 1, cell.width() - 2 * pad,
-                               line);
-        const QRect box(cell.left() + pad, topBand.bottom() + 1, cell.width() - 2 * pad,
-                        bottomBand.top() - topBand.bottom() - 1);
+        const QRect box = ThumbnailRect(i);
+        const QRect topBand(box.left(), cell.top() + pad, box.width(), line);
+        const QRect bottomBand(box.left(), box.bottom() + 1, box.width(), line);
         p.fillRect(topBand, fTextBackground);
         p.fillRect(bottomBand, fTextBackground);
         p.setPen(palette().color(QPalette::ButtonText));
@@ -389,7 +396,7 @@ int TImageMView::WaitingVisible() {
     const auto [first, last] = VisibleRange();
     int waiting = 0;
     for (int i = first; i < last; ++i)
-        if (ThumbState(i) == tsWaiting) ++waiting;
+        if (ThumbnailInView(i) && ThumbState(i) == tsWaiting) ++waiting;
     return waiting;
 }
 
@@ -410,7 +417,10 @@ void TImageMView::RequestVisible() {
         queued.insert(e.Key);
         jobs.push_back(e.Key);
     };
-    // What is on screen first, then the next screenful and the row above, where the user goes next.
+    // The thumbnails on screen first, then the cells only their texts show of, the next screenful and the
+    // row above, where the user goes next.
+    for (int i = first; i < last; ++i)
+        if (ThumbnailInView(i)) consider(i);
     for (int i = first; i < last; ++i) consider(i);
     for (int i = last; i < std::min(n, last + (last - first)); ++i) consider(i);
     for (int i = std::max(0, first - cols); i < first; ++i) consider(i);

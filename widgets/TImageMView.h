@@ -46,7 +46,9 @@ public:
     int Columns() const;
     // The box a thumbnail is fitted into inside its cell, between the two text lines.
     QSize ThumbnailBox() const;
-    QRect CellRect(int index) const; // in viewport coordinates
+    QRect CellRect(int index) const;      // in viewport coordinates
+    QRect ThumbnailRect(int index) const; // the thumbnail's box in its cell, in viewport coordinates
+    bool ThumbnailInView(int index) const;
     // The first and one past the last entry with a cell at least partly in view.
     std::pair<int, int> VisibleRange() const;
     void EnsureVisible(int index);
@@ -78,7 +80,7 @@ public:
     // Why the cell's file cannot be read; empty unless its state is tsFailed.
     QString ThumbError(int index) const { return fEntries[size_t(index)].Error; }
     int LoaderThreads() const { return fLoader->ThreadCount(); }
-    // Visible cells whose thumbnail is still being made.
+    // Cells whose thumbnail box is in view and whose thumbnail is still being made.
     int WaitingVisible();
     TThumbnailCache& Cache() { return fCache; }
 
