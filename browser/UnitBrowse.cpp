@@ -107,6 +107,15 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
         // Changes while the window is being built, or while the tree is put back, list nothing.
         if (fCreated && fTreeGuard == 0) DirectoryTreeView2Change();
     });
+    // The model reads folders in the background: the current folder is brought into view as its parents
+    // arrive.
+    connect(DirectoryModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        const QString current = TreeFolder();
+        if (current == path ||
+            current.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')))
+            DirectoryTreeView2->scrollTo(DirectoryTreeView2->currentIndex(),
+                                         QAbstractItemView::PositionAtCenter);
+    });
     connect(JvDriveCombo1, &TDriveCombo::DriveChanged, this,
             [this](const QString& mount) { ShowTreeFolder(mount); });
 
@@ -265,6 +274,8 @@ TLangChanger& TFormBrowse::Translator() const {
 void TFormBrowse::FormCreate() {
     // 2. Panel widths, the translated status words.
     Splitter2->setSizes({int(width() * 0.4), width() - int(width() * 0.4)});
+    // The preview gets the larger part of the left side.
+    Splitter1->setSizes({height() * 2 / 5, height() - height() * 2 / 5});
     ZoomText = TranslateMessage(QStringLiteral("Zoom"));
     SelectedText = TranslateMessage(QStringLiteral("Selected"));
     OfText = TranslateMessage(QStringLiteral("of"));
@@ -286,6 +297,8 @@ void TFormBrowse::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (fShown) return;
     fShown = true;
+    // Only now has the tree its size to bring the folder into view.
+    DirectoryTreeView2->scrollTo(DirectoryTreeView2->currentIndex(), QAbstractItemView::PositionAtCenter);
     // The start folder is listed once the window is up, unless something was listed already.
     if (fListedFolder.isEmpty() && !TreeFolder().isEmpty()) DirectoryTreeView2Change();
 }
@@ -304,8 +317,10 @@ void TFormBrowse::ShowTreeFolder(const QString& folder) {
         const QSignalBlocker block(JvDriveCombo1);
         JvDriveCombo1->SetDriveOf(folder);
     }
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        DirectoryTreeView2->expand(parent);
     DirectoryTreeView2->setCurrentIndex(index);
-    DirectoryTreeView2->scrollTo(index);
+    DirectoryTreeView2->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TFormBrowse::DirectoryTreeView2Change() {
@@ -406,6 +421,7 @@ void TFormBrowse::ShowPreview(const QString& path) {
 void TFormBrowse::ClearPreview() {
     Preview.Close();
     ImageView1->Blank();
+    StatusPanel2->clear(); // it described the picture just cleared
 }
 
 void TFormBrowse::ImageMView1ImageSelect(int index) {

@@ -14,6 +14,9 @@ TZoomLevel::TZoomLevel(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui:
     BitBtn1 = ui->BitBtn1;
     BitBtn2 = ui->BitBtn2;
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A typed number is taken as typed: no completion to a longer item ("40" is not "400"), and Return is OK.
+    ZoomBox1->setCompleter(nullptr);
+    ZoomBox1->setInsertPolicy(QComboBox::NoInsert);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     ZoomLevel = this;

@@ -358,8 +358,8 @@ void TImageMView::keyPressEvent(QKeyEvent* event) {
 
 // ---- thumbnails ----
 
-void TImageMView::CheckEntry(TEntry& entry) {
-    if (entry.Checked) return;
+bool TImageMView::CheckEntry(TEntry& entry) {
+    if (entry.Checked) return false;
     entry.Checked = true;
     TThumbnailKey key;
     key.Path = entry.FileName;
@@ -376,6 +376,7 @@ void TImageMView::CheckEntry(TEntry& entry) {
         entry.Error.clear();
     }
     if (!regular) entry.Error = kCannotBeRead;
+    return true;
 }
 
 TImageMView::TThumbState TImageMView::ThumbState(int index) {
@@ -410,9 +411,10 @@ void TImageMView::RequestVisible() {
     const int cols = Columns();
     std::vector<TThumbnailKey> jobs;
     QSet<TThumbnailKey> queued;
+    bool looked = false;
     auto consider = [&](int i) {
         TEntry& e = fEntries[size_t(i)];
-        CheckEntry(e);
+        looked |= CheckEntry(e);
         if (!e.Error.isEmpty() || fCache.Find(e.Key) || queued.contains(e.Key)) return;
         queued.insert(e.Key);
         jobs.push_back(e.Key);
@@ -425,6 +427,8 @@ void TImageMView::RequestVisible() {
     for (int i = last; i < std::min(n, last + (last - first)); ++i) consider(i);
     for (int i = std::max(0, first - cols); i < first; ++i) consider(i);
     fLoader->SetQueue(std::move(jobs));
+    // Cells just looked at may have their thumbnails in the cache already: no decoding will repaint them.
+    if (looked) viewport()->update();
     if (fFoldersToWatch) WatchFolders();
 }
 

@@ -110,8 +110,9 @@ private:
 
     int IndexAt(QPoint pos) const;
     void UpdateScrollBar();
-    // Looks at the file of an entry (size, modification time) when it may have changed since.
-    void CheckEntry(TEntry& entry);
+    // Looks at the file of an entry (size, modification time) when it may have changed since; true when it
+    // did.
+    bool CheckEntry(TEntry& entry);
     // Hands the loader the visible cells that lack a thumbnail, then the next screenful below.
     void RequestVisible();
     void ScheduleRequest();

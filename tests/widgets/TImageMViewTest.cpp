@@ -1,6 +1,7 @@
 // The picture grid: thumbnails decoded on worker threads and handed to the user-interface thread, visible
 // cells first with requests for cells scrolled away dropped, the byte-bounded cache and a changed file shown
 // anew, "cannot be read" cells, and selection by mouse and keys.
+#include <QBackingStore>
 #include <QDir>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -146,6 +147,25 @@ TEST_F(TImageMViewTest, TouchingAFileShowsItAnew) {
     times.actime = times.modtime = time(nullptr) + 20;
     ASSERT_EQ(utime(QFile::encodeName(Path(0)).constData(), &times), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.Paths().count(Path(0)) == 3; }, 5000));
+}
+
+TEST_F(TImageMViewTest, ARefilledGridPaintsCachedThumbnailsWithoutDecodingThemAgain) {
+    MakeFiles(4);
+    TDecodeLog log;
+    auto grid = Grid(4, 1);
+    ASSERT_TRUE(WaitForAll(*grid));
+    // As a sort refills the grid: the same files in another order.
+    grid->Clear();
+    for (int i = 3; i >= 0; --i) grid->AppendImage(Path(i), "", "", i);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(log.Paths().size(), 4);
+    // What the window shows now, as it last painted itself (grabbing would paint it afresh).
+    auto* shown = dynamic_cast<QImage*>(grid->backingStore()->paintDevice());
+    ASSERT_NE(shown, nullptr);
+    for (int cell = 0; cell < 4; ++cell) {
+        const QPoint at = grid->viewport()->mapTo(grid.get(), grid->ThumbnailRect(cell).center());
+        EXPECT_EQ(shown->pixel(at), qRgb((3 - cell) % 256, 100, 200)) << cell;
+    }
 }
 
 TEST_F(TImageMViewTest, UnreadableFilesGetCannotBeReadCells) {
