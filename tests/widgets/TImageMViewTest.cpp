@@ -54,9 +54,12 @@ struct TDecodeLog {
         }
         released.notify_all();
     }
+    // A copy sharing nothing with the list the decoding threads append to.
     QStringList Paths() {
         std::lock_guard<std::mutex> lock(mutex);
-        return paths;
+        QStringList copy;
+        for (const QString& p : paths) copy << QString(p.constData(), p.size());
+        return copy;
     }
 };
 
