@@ -1,14 +1,10 @@
 // File texts of the browser.
 #include "browser/FileTexts.h"
 
-#include <QLocale>
+#include "projects/ProjectFile.h"
 
 QString FileSizeText(qint64 bytes) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    if (bytes > 1048576) return locale.toString(double(bytes) / 1048576.0, 'f', 2) + QStringLiteral(" MB");
-    if (bytes > 1024) return locale.toString(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" KB");
-    return QString::number(bytes) + QStringLiteral(" bytes");
+    return SizeText(bytes, QStringLiteral(" bytes"));
 }
 
 QString PictureStatusText(const QString& path, const TIOParams& params, qint64 fileSize) {

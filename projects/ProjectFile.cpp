@@ -227,12 +227,12 @@ void SortRowsByPath(QList<TProjectRow>& rows) {
     rows = std::move(sorted);
 }
 
-QString SizeText(qint64 bytes) {
+QString SizeText(qint64 bytes, const QString& byteUnit) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     if (bytes > 1048576) return locale.toString(double(bytes) / 1048576.0, 'f', 2) + QStringLiteral(" MB");
     if (bytes > 1024) return locale.toString(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" KB");
-    return QString::number(bytes) + QStringLiteral(" byte");
+    return QString::number(bytes) + byteUnit;
 }
 
 qint64 FileSizeOrZero(const QString& path) {

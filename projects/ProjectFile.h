@@ -80,8 +80,8 @@ int CompareSlidePaths(const TProjectRow& a, const TProjectRow& b);
 void SortRowsByPath(QList<TProjectRow>& rows);
 
 // A size for the Info message: over 1048576 bytes in MB, over 1024 in KB (two decimals, the user's decimal
-// separator), else the whole number and " byte".
-QString SizeText(qint64 bytes);
+// separator), else the whole number and byteUnit.
+QString SizeText(qint64 bytes, const QString& byteUnit = QStringLiteral(" byte"));
 // The size of a file; 0 when it does not exist or cannot be read.
 qint64 FileSizeOrZero(const QString& path);
 

@@ -19,12 +19,6 @@ using namespace ImageTest;
 
 namespace {
 
-QString DataDir() {
-    const QString fromEnv = qEnvironmentVariable("QV_TEST_DATA");
-    if (!fromEnv.isEmpty()) return fromEnv + "/image/";
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../../data/image/";
-}
-
 int DotsPerMetre(int dpi) {
     return int(std::lround(dpi / 0.0254));
 }
