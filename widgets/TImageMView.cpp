@@ -433,6 +433,7 @@ void TImageMView::RequestVisible() {
 }
 
 void TImageMView::Arrived(const TThumbnailKey& key, const QImage& thumbnail, const QString& error) {
+    fLoader->Received(key);
     if (!thumbnail.isNull()) fCache.Insert(key, thumbnail);
     for (int i = 0; i < ImageCount(); ++i) {
         TEntry& e = fEntries[size_t(i)];

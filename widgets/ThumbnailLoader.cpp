@@ -80,7 +80,8 @@ void TThumbnailLoader::SetQueue(std::vector<TThumbnailKey> jobs) {
     {
         std::lock_guard<std::mutex> lock(fMutex);
         std::erase_if(jobs, [&](const TThumbnailKey& key) {
-            return std::find(fRunning.begin(), fRunning.end(), key) != fRunning.end();
+            return std::find(fRunning.begin(), fRunning.end(), key) != fRunning.end() ||
+                   std::find(fHandedOver.begin(), fHandedOver.end(), key) != fHandedOver.end();
         });
         fQueue = std::move(jobs);
         fNext = 0;
@@ -88,9 +89,10 @@ void TThumbnailLoader::SetQueue(std::vector<TThumbnailKey> jobs) {
     fWake.notify_all();
 }
 
-int TThumbnailLoader::Outstanding() const {
+void TThumbnailLoader::Received(const TThumbnailKey& key) {
     std::lock_guard<std::mutex> lock(fMutex);
-    return int(fQueue.size() - fNext + fRunning.size());
+    if (const auto it = std::find(fHandedOver.begin(), fHandedOver.end(), key); it != fHandedOver.end())
+        fHandedOver.erase(it);
 }
 
 void TThumbnailLoader::Work() {
@@ -105,10 +107,12 @@ void TThumbnailLoader::Work() {
         QString error;
         if (!LoadThumbnail(key.Path, key.Box, thumbnail, &error) && error.isEmpty())
             error = QStringLiteral("cannot be read");
-        // Delivered before the job leaves the running set, so a waiter that sees no job outstanding also sees
-        // every result handed over.
-        fDone(key, std::move(thumbnail), error);
+        // Marked as handed over before the receiver can hear of it, so its Received always finds the key.
         lock.lock();
         fRunning.erase(std::find(fRunning.begin(), fRunning.end(), key));
+        fHandedOver.push_back(key);
+        lock.unlock();
+        fDone(key, std::move(thumbnail), error);
+        lock.lock();
     }
 }

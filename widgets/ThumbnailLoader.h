@@ -51,7 +51,8 @@ private:
 
 class TThumbnailLoader {
 public:
-    // Called on a worker thread for every finished job: the thumbnail, or a null image and the reason.
+    // Called on a worker thread for every finished job: the thumbnail, or a null image and the reason. The
+    // receiver reports with Received once the result has reached it.
     using TDone = std::function<void(const TThumbnailKey& key, QImage thumbnail, const QString& error)>;
     // threads below 1 means one per processor core available to the program.
     TThumbnailLoader(int threads, TDone done);
@@ -60,11 +61,12 @@ public:
     TThumbnailLoader(const TThumbnailLoader&) = delete;
     TThumbnailLoader& operator=(const TThumbnailLoader&) = delete;
 
-    // Replaces the waiting jobs by these, taken in this order; a job already running is not queued again.
+    // Replaces the waiting jobs by these, taken in this order; a job running, or finished and not yet
+    // received, is not queued again.
     void SetQueue(std::vector<TThumbnailKey> jobs);
+    // The result of a job has reached its receiver, so asking for the key again means decoding anew.
+    void Received(const TThumbnailKey& key);
     int ThreadCount() const { return int(fThreads.size()); }
-    // Jobs waiting or running (tests and benchmarks wait for it to reach 0).
-    int Outstanding() const;
     // The cores this program may run on.
     static int AvailableCores();
 
@@ -77,6 +79,7 @@ private:
     std::vector<TThumbnailKey> fQueue; // taken from the front
     size_t fNext = 0;
     std::vector<TThumbnailKey> fRunning;
+    std::vector<TThumbnailKey> fHandedOver; // finished, the result on its way to the receiver
     bool fStop = false;
     std::vector<std::thread> fThreads;
 };

@@ -131,6 +131,22 @@ TEST_F(TImageMViewTest, VisibleCellsComeFirst_CellsScrolledAwayAreNeverDecoded) 
     EXPECT_FALSE(decoded.contains(Path(40)));
 }
 
+TEST_F(TImageMViewTest, AThumbnailFinishedButNotYetReceivedIsNotDecodedAgain) {
+    MakeFiles(4);
+    TDecodeLog log;
+    auto grid = Grid(4, 1);
+    QCoreApplication::processEvents(); // the request goes out
+    // The decoding thread finishes all four while the interface thread has not yet taken them in.
+    for (int i = 0; i < 500 && log.Paths().size() < 4; ++i) QThread::msleep(10);
+    ASSERT_EQ(log.Paths().size(), 4);
+    QThread::msleep(100); // the last one is scaled and handed over
+    // Showing the grid again looks at every file at once and asks for what is not in the cache yet.
+    grid->hide();
+    grid->show();
+    ASSERT_TRUE(WaitForAll(*grid));
+    EXPECT_EQ(log.Paths().size(), 4);
+}
+
 TEST_F(TImageMViewTest, TouchingAFileShowsItAnew) {
     ASSERT_TRUE(Solid(40, 30, qRgb(200, 10, 10)).save(Path(0)));
     TDecodeLog log;

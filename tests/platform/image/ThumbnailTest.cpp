@@ -158,17 +158,26 @@ TEST_F(ThumbnailTest, SmallPicturesAreNotEnlarged_UnreadableFilesAreErrors) {
     ASSERT_TRUE(small.save(Path("small.png")));
     EXPECT_EQ(Thumb("small.png", QSize(256, 256)).size(), QSize(40, 30));
 
-    // A PNG header claiming more than 2^28 pixels, an empty file, damaged bytes, a missing file.
-    QByteArray huge("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x80\0\0\0\x80\0\x08\x02\0\0\0", 33);
-    ASSERT_TRUE(WriteAll(Path("huge.png"), huge));
+    // A JPEG claiming 20000 x 20000 pixels (over 2^28), an empty file, damaged bytes, a missing file.
+    QByteArray huge = Jpeg(Halves(16, 16));
+    const qsizetype sof = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    for (int at : {5, 7}) {
+        huge[sof + at] = char(20000 >> 8);
+        huge[sof + at + 1] = char(20000 & 0xff);
+    }
+    ASSERT_TRUE(WriteAll(Path("huge.jpg"), huge));
     ASSERT_TRUE(WriteAll(Path("empty.jpg"), {}));
     ASSERT_TRUE(WriteAll(Path("damaged.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really", 15)));
-    for (const char* name : {"huge.png", "empty.jpg", "damaged.jpg", "missing.jpg"}) {
+    for (const char* name : {"huge.jpg", "empty.jpg", "damaged.jpg", "missing.jpg"}) {
         QImage out;
         QString error;
         EXPECT_FALSE(LoadThumbnail(Path(name), QSize(256, 256), out, &error)) << name;
         EXPECT_TRUE(out.isNull());
         EXPECT_FALSE(error.isEmpty()) << name;
+        if (QString(name) == "huge.jpg") {
+            EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+        }
     }
 }
 
