@@ -1,114 +1,235 @@
-// Time to put a slide on a 1920 x 1080 view: decode a JPEG (reduced while decoding) and scale it to fit, for
-// 2, 12 and 24 megapixel pictures, stored upright or with EXIF orientation 6 turned on load.
+// Time to put a slide on the main window's view through the viewer's own load path, against Qt's scaled
+// reader (QImageReader with setScaledSize) asked for the picture as the view shows it. Camera-like JPEGs of
+// 4000 x 2667 and 6000 x 4000 pixels, baseline and progressive, with film grain, for a 1920 x 1080 and a
+// 3840 x 2160 view; and the pan-on path, whose motion reuses the one decode. Each figure is the 95th
+// percentile and the maximum over the repetitions; the last lines print our p95 over Qt's (goal: 1.1 at
+// most).
+#include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageIO.h"
-#include "platform/image/TImageProc.h"
+#include "show/SettingsStore.h"
+#include "show/SlideDisplay.h"
 
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
+#include <jpeglib.h>
 #include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
-const QSize kView(1920, 1080);
+constexpr int kRepetitions = 20;
+
+struct TPhoto {
+    int width, height;
+    bool progressive;
+    std::string Name() const {
+        return std::to_string(width) + "x" + std::to_string(height) +
+               (progressive ? "-progressive" : "-baseline");
+    }
+};
+const TPhoto kPhotos[] = {{4000, 2667, false}, {4000, 2667, true}, {6000, 4000, false}, {6000, 4000, true}};
+const QSize kViews[] = {QSize(1920, 1080), QSize(3840, 2160)};
 
 QTemporaryDir& Folder() {
     static QTemporaryDir dir;
     return dir;
 }
 
-// An APP1 Exif block with orientation 6, placed right after the start-of-image marker.
-QByteArray WithOrientation6(QByteArray jpeg) {
-    const QByteArray tiff("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
-    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xFF\xE1", 2);
-    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xff));
-    jpeg.insert(2, segment + body);
-    return jpeg;
-}
-
-// Makes (once) a JPEG of about the given megapixels in 3:2 with smooth shading and fine detail, as photos
-// have.
-QString Picture(int megapixels, bool rotated) {
-    static std::map<std::pair<int, bool>, QString> made;
-    const auto key = std::make_pair(megapixels, rotated);
-    if (auto it = made.find(key); it != made.end()) return it->second;
-    const int h = int(std::lround(std::sqrt(megapixels * 1e6 / 1.5))), w = h * 3 / 2;
-    TIEBitmap b(w, h);
+// A scene of soft light and a few shapes under luminance and colour grain, as a camera sensor gives: the
+// grain keeps the coded size and the decoding work of a real photo, which smooth test pictures do not have.
+QImage GrainyScene(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    std::mt19937 random(uint32_t(w * 7919 + h));
+    std::normal_distribution<float> luma(0.0f, 7.0f), chroma(0.0f, 2.5f);
     for (int y = 0; y < h; ++y) {
-        uint32_t* row = b.ScanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const float fy = float(y) / h;
         for (int x = 0; x < w; ++x) {
-            const uint32_t r = uint32_t(x * 255 / w), g = uint32_t(y * 255 / h),
-                           bl = uint32_t((x ^ y) & 0x3f) + 96;
-            row[x] = 0xff000000u | r << 16 | g << 8 | bl;
+            const float fx = float(x) / w;
+            float r = 70 + 120 * fx * (1 - fy), g = 90 + 80 * fy, b = 150 - 90 * fx;
+            const float dx = fx - 0.62f, dy = fy - 0.4f;
+            if (dx * dx + dy * dy < 0.02f) r += 60, g += 40;              // a bright disc
+            if (fy > 0.7f && std::fmod(fx * 23.0f, 1.0f) < 0.5f) g -= 35; // a fence
+            const float n = luma(random);
+            auto clamp = [](float v) { return std::clamp(int(v), 0, 255); };
+            row[x] = qRgb(clamp(r + n + chroma(random)), clamp(g + n), clamp(b + n + chroma(random)));
         }
     }
-    const QString plain = Folder().path() + QStringLiteral("/%1mp.jpg").arg(megapixels);
-    TImageIO io;
-    io.SaveToFile(plain, b, nullptr, 90);
-    QString path = plain;
-    if (rotated) {
-        QFile in(plain);
-        in.open(QIODevice::ReadOnly);
-        path = Folder().path() + QStringLiteral("/%1mp-rotated.jpg").arg(megapixels);
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write(WithOrientation6(in.readAll()));
-    }
-    made[key] = path;
-    return path;
+    return img;
 }
 
-// args: megapixels, rotated (0/1), fitting filter (TResampleFilter).
-void BM_SlideLoad(benchmark::State& state) {
-    const QString path = Picture(int(state.range(0)), state.range(1) != 0);
-    const auto filter = TResampleFilter(state.range(2));
-    TImageIO io;
-    io.AdjustOrientation = true;
+bool WriteJpeg(const QString& path, const QImage& img, bool progressive) {
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out) return false;
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = JDIMENSION(img.width());
+    cinfo.image_height = JDIMENSION(img.height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 92, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(img.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(out) == 0;
+}
+
+QString PhotoFile(const TPhoto& photo) {
+    static std::map<std::string, QString> made;
+    if (auto it = made.find(photo.Name()); it != made.end()) return it->second;
+    const QString path = Folder().filePath(QString::fromStdString(photo.Name()) + QStringLiteral(".jpg"));
+    WriteJpeg(path, GrainyScene(photo.width, photo.height), photo.progressive);
+    return made[photo.Name()] = path;
+}
+
+// The picture fitted into the view, as the screen shows it.
+QSize Fitted(const TPhoto& photo, QSize view) {
+    return QSize(photo.width, photo.height).scaled(view, Qt::KeepAspectRatio);
+}
+
+TSettings ViewerSettings(bool motion) {
+    TSettings s;
+    s.Reduce = true;
+    s.PanoramaMode = false;
+    s.ZoomMode = motion;
+    s.ZoomIn = motion;
+    s.ZoomOut = false;
+    s.ZoomVal = 25;
+    return s;
+}
+
+// The main window's load of a slide; with the motion on, also the start frame it cuts from that picture (the
+// motion afterwards shows the same picture: one decode per slide).
+void ViewerLoad(benchmark::State& state, const TPhoto& photo, QSize view, bool motion) {
+    const QString path = PhotoFile(photo);
+    const TSettings settings = ViewerSettings(motion);
     for (auto _ : state) {
-        TIEBitmap loaded, shown;
+        TIEBitmap picture;
+        TIOParams params;
+        double scale = 1.0;
         QString error;
-        if (!io.LoadFromFile(path, loaded, &error, kView, TDecodeBound::FitInside)) {
+        if (!LoadSlideBitmap(path, SlideDecodeRequest(view, QString(), settings), true, picture, params,
+                             scale, &error)) {
             state.SkipWithError(error.toStdString().c_str());
             break;
         }
-        const double scale =
-            std::min({1.0, double(kView.width()) / loaded.Width(), double(kView.height()) / loaded.Height()});
-        TImageProc::Resample(loaded, shown, std::max(1, int(loaded.Width() * scale)),
-                             std::max(1, int(loaded.Height() * scale)), filter);
-        benchmark::DoNotOptimize(shown.Image().constBits());
+        if (motion) {
+            TIEBitmap startFrame = picture;
+            MakeZoomStartFrame(startFrame, float(view.width()) / view.height(), settings.ZoomVal, view);
+            benchmark::DoNotOptimize(startFrame.Image().constBits());
+        }
+        state.counters["decoded_width"] = picture.Width();
+        benchmark::DoNotOptimize(picture.Image().constBits());
     }
 }
 
-// The fit alone, from a full 24 megapixel picture, for each filter the settings offer.
-void BM_Resample24MpToView(benchmark::State& state) {
-    static const TIEBitmap source = [] {
-        TIEBitmap b(6000, 4000);
-        for (int y = 0; y < 4000; ++y)
-            for (int x = 0; x < 6000; ++x)
-                b.SetPixel(x, y, 0xff000000u | uint32_t(x & 0xff) << 16 | uint32_t(y & 0xff));
-        return b;
-    }();
-    const auto filter = TResampleFilter(state.range(0));
+void QtLoad(benchmark::State& state, const TPhoto& photo, QSize view) {
+    const QString path = PhotoFile(photo);
+    const QSize size = Fitted(photo, view);
     for (auto _ : state) {
-        TIEBitmap shown;
-        TImageProc::Resample(source, shown, 1620, 1080, filter);
-        benchmark::DoNotOptimize(shown.Image().constBits());
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        reader.setScaledSize(size);
+        const QImage img = reader.read();
+        if (img.isNull()) {
+            state.SkipWithError(reader.errorString().toStdString().c_str());
+            break;
+        }
+        state.counters["decoded_width"] = img.width();
+        benchmark::DoNotOptimize(img.constBits());
     }
+}
+
+double Percentile95(const std::vector<double>& v) {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s[size_t(std::max(0.0, std::ceil(0.95 * double(s.size())) - 1))];
+}
+
+double Maximum(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+std::string ViewName(QSize view) {
+    return std::to_string(view.width()) + "x" + std::to_string(view.height());
+}
+
+// Prints the aggregates as usual, and at the end our p95 over Qt's for every photo and view.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    TRatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "p95") fP95[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\np95 of the viewer's load over Qt's scaled reader (goal: at most 1.1):\n");
+        for (const auto& [name, ours] : fP95) {
+            if (name.rfind("viewer/", 0) != 0) continue;
+            const auto peer = fP95.find("qt/" + name.substr(7));
+            if (peer == fP95.end() || peer->second <= 0) continue;
+            std::printf("  %-40s %6.1f ms / %6.1f ms = %.2fx\n", name.substr(7).c_str(), ours, peer->second,
+                        ours / peer->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> fP95;
+};
+
+void Register() {
+    // The photos are made before any timing starts: writing them must not disturb the first figures.
+    for (const TPhoto& photo : kPhotos) PhotoFile(photo);
+    for (const QSize view : kViews)
+        for (const TPhoto& photo : kPhotos) {
+            const std::string name = photo.Name() + "/" + ViewName(view);
+            auto configure = [](benchmark::internal::Benchmark* b) {
+                b->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->Repetitions(kRepetitions)
+                    ->UseRealTime()
+                    ->ComputeStatistics("p95", Percentile95)
+                    ->ComputeStatistics("max", Maximum)
+                    ->ReportAggregatesOnly(true);
+            };
+            configure(
+                benchmark::RegisterBenchmark(("viewer/" + name).c_str(), ViewerLoad, photo, view, false));
+            configure(benchmark::RegisterBenchmark(("qt/" + name).c_str(), QtLoad, photo, view));
+            if (!photo.progressive)
+                configure(
+                    benchmark::RegisterBenchmark(("pan-on/" + name).c_str(), ViewerLoad, photo, view, true));
+        }
 }
 
 } // namespace
 
-BENCHMARK(BM_SlideLoad)
-    ->ArgNames({"MP", "rotated", "filter"})
-    ->ArgsProduct({{2, 12, 24}, {0, 1}, {rfFastLinear, rfLanczos3}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resample24MpToView)
-    ->ArgName("filter")
-    ->Arg(rfNone)
-    ->Arg(rfFastLinear)
-    ->Arg(rfLanczos3)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // Qt's image plugins
+    benchmark::Initialize(&argc, argv);
+    Register();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -121,8 +121,8 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
 
     // Preview: the mouse zooms and scrolls.
     ImageView1->SetBackground(palette().color(QPalette::Dark));
-    ImageView1->SetMouseWheelZoom(true);
-    ImageView1->SetMouseDragScroll(true);
+    ImageView1->SetWheelZoom(true);
+    ImageView1->SetDragScroll(true);
     connect(ImageView1, &TImageView::OnZoomIn, this, [this] { ImageView1ZoomIn(); });
     connect(ImageView1, &TImageView::OnZoomOut, this, [this] { ImageView1ZoomOut(); });
 

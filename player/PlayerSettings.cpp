@@ -8,6 +8,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 
 bool PackageMode = false;
@@ -126,6 +127,6 @@ void SavePlayerSettings() {
         store.UpdateFile();
     } catch (const EQuorvaneError&) {
         if (Settings.InfoIniError && SettingsMessageHook)
-            SettingsMessageHook(QStringLiteral("Error saving INI data"));
+            SettingsMessageHook(TranslateMessage(QStringLiteral("Error saving INI data")));
     }
 }

@@ -3,13 +3,12 @@
 #include "projects/PackageWriter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
-#include <QUrl>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/core/Application.h"
+#include "platform/core/DesktopOpen.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TextCodec.h"
@@ -215,7 +215,10 @@ bool MakeRecord(const QString& path, TIEBitmap& bitmap, TRecord& record, QString
     }
     const TIOFileType sourceType = io.Params.FileType;
     // Formats this system cannot write are kept losslessly as PNG; the record still names the source type.
-    const TIOFileType encodedType = TImageIO::CanEncode(sourceType) ? sourceType : ioPNG;
+    // HEIF photos, lossy already, are kept as JPEG (PNG would be many times their size).
+    const TIOFileType encodedType = TImageIO::CanEncode(sourceType)              ? sourceType
+                                    : sourceType == ioHEIF && !bitmap.HasAlpha() ? ioJPEG
+                                                                                 : ioPNG;
     QByteArray encoded;
     if (!TImageIO::EncodeToMemory(bitmap, encodedType, encoded, &why)) {
         error = QStringLiteral("Cannot store \"%1\": %2").arg(path, why);
@@ -491,10 +494,20 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
                                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
     const QString folder = QFileInfo(target).absolutePath();
-    if (ui.OpenFolder)
+    if (ui.OpenFolder) {
         ui.OpenFolder(folder);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        return;
+    }
+    auto showError = ui.ShowError;
+    QPointer<QWidget> parent = ui.Parent;
+    OpenWithDesktop(folder, [showError, parent, folder](const QString& reason) {
+        const QString text = TranslateMessage(QStringLiteral("The folder cannot be opened:")) +
+                             QLatin1Char(' ') + folder + QStringLiteral("\n") + reason;
+        if (showError)
+            showError(text);
+        else
+            QMessageBox::warning(parent, QApplication::applicationName(), text);
+    });
 }
 
 void RegisterMakeExeCommand(const QString& templatePath) {

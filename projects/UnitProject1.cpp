@@ -16,9 +16,11 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
+#include "platform/core/NaturalCompare.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
@@ -141,12 +143,12 @@ bool WalkFolder(const QString& folder, TFolderWalk& walk) {
         return true;
     DIR* dir = opendir(native.constData());
     if (!dir) return true;
-    bool goOn = true;
+    struct TEntry {
+        QString name;
+        bool isDir;
+    };
+    std::vector<TEntry> entries;
     while (dirent* e = readdir(dir)) {
-        if (walk.processMessages && !walk.processMessages()) {
-            goOn = false;
-            break;
-        }
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         bool isDir = e->d_type == DT_DIR;
@@ -154,18 +156,23 @@ bool WalkFolder(const QString& folder, TFolderWalk& walk) {
             struct stat es {};
             isDir = stat((native + n).constData(), &es) == 0 && S_ISDIR(es.st_mode);
         }
-        const QString name = QFile::decodeName(n);
-        if (isDir) {
-            if (walk.includeSubfolders && !WalkFolder(folder + name + QLatin1Char('/'), walk)) {
-                goOn = false;
-                break;
-            }
-        } else if (TImageIO::IsKnownReadFormat(name) && MatchesAnyMask(name, walk.masks)) {
-            walk.out << folder + name;
-        }
+        entries.push_back({QFile::decodeName(n), isDir});
     }
     closedir(dir);
-    return goOn;
+    // The file system hands out its entries in hash order; a user expects the names in natural order
+    // (img2 before img10), each sub-folder's pictures at the place of its name.
+    std::sort(entries.begin(), entries.end(),
+              [](const TEntry& a, const TEntry& b) { return NaturalCompare(a.name, b.name) < 0; });
+    for (const TEntry& entry : entries) {
+        if (walk.processMessages && !walk.processMessages()) return false;
+        if (entry.isDir) {
+            if (walk.includeSubfolders && !WalkFolder(folder + entry.name + QLatin1Char('/'), walk))
+                return false;
+        } else if (TImageIO::IsKnownReadFormat(entry.name) && MatchesAnyMask(entry.name, walk.masks)) {
+            walk.out << folder + entry.name;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -182,9 +189,12 @@ bool AddFolderFiles(const QString& folder, const QString& masks, bool includeSub
 QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind kind, const QString& caption,
                                            const QString& text) {
     if (ProjectMessageHook) return ProjectMessageHook(kind, caption, text);
-    if (kind == TProjectMessageKind::Question)
-        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No);
-    return QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+    // Texts name files, which are shown as they are, never read as markup.
+    const bool question = kind == TProjectMessageKind::Question;
+    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
 }
 
 void ShowEmptyProjectMessage(QWidget* parent) {

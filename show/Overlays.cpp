@@ -13,6 +13,7 @@
 #include "platform/core/FontStyles.h"
 #include "platform/core/Numeric.h"
 #include "platform/image/TImageCaptions.h"
+#include "platform/skins/TSkinData.h"
 #include "show/SettingsStore.h"
 
 QString ReadIptcCaption(const QString& path, const TIOParams& params) {
@@ -47,6 +48,8 @@ void StyleCaptionBar(QLabel* label, QWidget* bar, const TSettings& settings) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ColorToQColor(settings.CaptionColor));
     label->setPalette(palette);
+    // The caption's own colour is a setting of its own: applying a skin must not paint over it.
+    label->setProperty("tag", TSkinData::DisableTag);
     label->setFixedHeight(settings.CaptionFontSize * 2 + 8);
     bar->setFixedHeight(settings.CaptionFontSize * 2 + 10);
 }
@@ -355,16 +358,16 @@ bool DrawImageWatermark(TImageVect& vect, const TSettings& s) {
 }
 
 void DrawTextOverlay(TIEBitmap& picture, const QString& path, const TIOParams& params,
-                     const TSettings& settings) {
+                     const TSettings& settings, QSize units) {
     if (picture.IsEmpty()) return;
-    TBitmapSurface surface(picture);
+    TBitmapSurface surface(picture, units);
     TImageVect vect(surface);
-    DrawTextOverlay(vect, TOverlayPicture{path, params, picture.Width(), picture.Height(), 0}, settings);
+    DrawTextOverlay(vect, TOverlayPicture{path, params, surface.Width(), surface.Height(), 0}, settings);
 }
 
-void DrawImageWatermark(TIEBitmap& picture, const TSettings& settings) {
+void DrawImageWatermark(TIEBitmap& picture, const TSettings& settings, QSize units) {
     if (picture.IsEmpty()) return;
-    TBitmapSurface surface(picture);
+    TBitmapSurface surface(picture, units);
     TImageVect vect(surface);
     DrawImageWatermark(vect, settings);
 }

@@ -96,7 +96,9 @@ void DrawTextOverlayMultiple(TImageVect& vect, int left, int top, int right, int
 bool DrawImageWatermark(TImageVect& vect, const TSettings& settings);
 
 // The main window's forms of the above, drawing into the bitmap of its view: path and params are the shown
-// slide's file and the parameters it was loaded with.
+// slide's file and the parameters it was loaded with. units is the size of the original picture when the
+// bitmap was decoded smaller: sizes, offsets and the font scale then count in the original's pixels, so the
+// overlay looks the same whatever size was decoded.
 void DrawTextOverlay(TIEBitmap& picture, const QString& path, const TIOParams& params,
-                     const TSettings& settings);
-void DrawImageWatermark(TIEBitmap& picture, const TSettings& settings);
+                     const TSettings& settings, QSize units = {});
+void DrawImageWatermark(TIEBitmap& picture, const TSettings& settings, QSize units = {});

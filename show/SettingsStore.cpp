@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "show/LangChanger.h"
 
 TSettings Settings;
 QStringList SwitchedOffList;
@@ -338,7 +339,7 @@ bool WriteSettingsReporting(TIniFile& store, QString* error) {
         if (error) *error = own ? own->Message() : QString::fromLocal8Bit(e.what());
     }
     if (Settings.InfoIniError && SettingsMessageHook)
-        SettingsMessageHook(QStringLiteral("Error saving INI data"));
+        SettingsMessageHook(TranslateMessage(QStringLiteral("Error saving INI data")));
     return false;
 }
 } // namespace

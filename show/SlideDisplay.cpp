@@ -126,6 +126,63 @@ void StartSlideMotion(TImageView& view, const TSettings& settings, int slideInde
     }
 }
 
+TDecodeRequest SlideDecodeRequest(QSize view, const QString& rotationCode, const TSettings& s) {
+    if (view.isEmpty()) return {};
+    TDecodeRequest request;
+    if (s.ZoomMode && (s.ZoomIn || s.ZoomOut)) {
+        // The zoom's centre rectangle, (100 - ZoomVal) % of the picture, fills the view. This also covers a
+        // panorama's pan, for which the picture's height fills the view.
+        const int keep = 100 - s.ZoomVal;
+        if (keep <= 0) return {};
+        request = {
+            QSize(int(std::ceil(view.width() * 100.0 / keep)), int(std::ceil(view.height() * 100.0 / keep))),
+            TDecodeBound::Cover};
+    } else if (s.PanoramaMode) {
+        // Fitted to the view's height, in the pan as before it.
+        request = {QSize(0, view.height()), TDecodeBound::FitInside};
+    } else if (s.Reduce) {
+        request = {view, TDecodeBound::FitInside};
+    } else {
+        return {}; // shown at its true size
+    }
+    // The box is for the picture as shown; before a quarter turn its sides are the other way round.
+    if (rotationCode == QLatin1String("m90") || rotationCode == QLatin1String("p90")) request.box.transpose();
+    return request;
+}
+
+TDecodeRequest ZoomDecodeRequest(QSize uprightOriginal, double zoomPercent) {
+    const double share = zoomPercent / 100.0;
+    if (uprightOriginal.isEmpty() || share >= 1.0) return {};
+    return {QSize(int(std::ceil(uprightOriginal.width() * share)),
+                  int(std::ceil(uprightOriginal.height() * share))),
+            TDecodeBound::EachSide};
+}
+
+QSize UprightOriginalSize(const TIOParams& params, bool adjustOrientation) {
+    const QSize stored(params.OriginalWidth, params.OriginalHeight);
+    return adjustOrientation && params.EXIF_Orientation >= 5 ? stored.transposed() : stored;
+}
+
+bool LoadSlideBitmap(const QString& path, const TDecodeRequest& request, bool adjustOrientation,
+                     TIEBitmap& out, TIOParams& params, double& scale, QString* error) {
+    TImageIO io;
+    io.AdjustOrientation = adjustOrientation;
+    const bool ok = io.LoadFromFile(path, out, error, request.box, request.bound);
+    params = io.Params;
+    const QSize original = UprightOriginalSize(params, adjustOrientation);
+    scale = ok && original.width() > 0 ? std::min(1.0, double(out.Width()) / original.width()) : 1.0;
+    return ok;
+}
+
+bool NeedsLargerDecode(QSize decoded, QSize uprightOriginal, const TDecodeRequest& request) {
+    if (decoded.isEmpty() || uprightOriginal.isEmpty()) return false;
+    if (decoded.width() >= uprightOriginal.width() && decoded.height() >= uprightOriginal.height())
+        return false;
+    if (request.box.width() <= 0 && request.box.height() <= 0) return true;
+    const QSize need = TImageIO::NeededSize(uprightOriginal, request.box, request.bound);
+    return decoded.width() < need.width() || decoded.height() < need.height();
+}
+
 bool IsFileBusy(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return true;

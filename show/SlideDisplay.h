@@ -7,10 +7,33 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/image/TImageIO.h"
+
 class TIEBitmap;
 class TImageView;
 struct TSettings;
 class TRandom;
+
+// How large a slide's picture must be decoded: the box and bound of TImageIO's reduced decoding; an empty
+// box asks for the whole picture.
+struct TDecodeRequest {
+    QSize box;
+    TDecodeBound bound = TDecodeBound::EachSide;
+};
+// What a view of the given size shows of a slide turned by its rotation code: the picture fitted into it
+// (fitted to its height in panorama mode, at its true size when reducing is off), and the pan or zoom
+// motion's start and end rectangles filling it.
+TDecodeRequest SlideDecodeRequest(QSize view, const QString& rotationCode, const TSettings& settings);
+// A picture shown at zoom percent of its true size needs at least that share of its pixels.
+TDecodeRequest ZoomDecodeRequest(QSize uprightOriginal, double zoomPercent);
+// The size of the original picture once turned upright by its EXIF orientation (when that is applied).
+QSize UprightOriginalSize(const TIOParams& params, bool adjustOrientation);
+// Loads a slide's picture for the viewer: decoded only as large as the request needs, upright by its EXIF
+// orientation when adjustOrientation. scale gets the picture's pixels per pixel of the upright original.
+bool LoadSlideBitmap(const QString& path, const TDecodeRequest& request, bool adjustOrientation,
+                     TIEBitmap& out, TIOParams& params, double& scale, QString* error);
+// True when a picture decoded at the given size is smaller than the request needs (and than its original).
+bool NeedsLargerDecode(QSize decoded, QSize uprightOriginal, const TDecodeRequest& request);
 
 // The effect text of a slide line against the settings. An empty text, or one that is not a whole number
 // from 0 to 249, means the setting Effect (0 there: a random effect); "0" means a random effect.

@@ -25,9 +25,10 @@ struct TTypeCode {
 };
 // Numbers and tags are stored in packages: never change them.
 constexpr TTypeCode kTypes[] = {
-    {ioJPEG, 1, "JFIF"}, {ioPNG, 2, "PNG "},  {ioTIFF, 3, "TIFF"}, {ioGIF, 4, "GIF "},
-    {ioBMP, 5, "BMP "},  {ioICO, 6, "ICO "},  {ioCUR, 7, "CUR "},  {ioPXM, 8, "PPM "},
-    {ioTGA, 9, "TGA "},  {ioPCX, 10, "PCX "}, {ioJP2, 11, "JP2 "}, {ioJ2K, 12, "J2K "},
+    {ioJPEG, 1, "JFIF"}, {ioPNG, 2, "PNG "},  {ioTIFF, 3, "TIFF"},  {ioGIF, 4, "GIF "},   {ioBMP, 5, "BMP "},
+    {ioICO, 6, "ICO "},  {ioCUR, 7, "CUR "},  {ioPXM, 8, "PPM "},   {ioTGA, 9, "TGA "},   {ioPCX, 10, "PCX "},
+    {ioJP2, 11, "JP2 "}, {ioJ2K, 12, "J2K "}, {ioWEBP, 13, "WEBP"}, {ioHEIF, 14, "HEIF"}, {ioJXR, 15, "JXR "},
+    {ioDDS, 16, "DDS "}, {ioWMF, 17, "WMF "}, {ioEMF, 18, "EMF "},
 };
 
 bool IsDecimal(const QString& text) {

@@ -200,7 +200,8 @@ bool IsShowableFile(const QString& path) {
 }
 
 QString ListingFolder(const QString& path) {
-    if (Paths::LowerExt(path).isEmpty())
+    // A folder is listed as itself, also when its name looks like a file's ("Photos.2020", "shots.png").
+    if (Paths::LowerExt(path).isEmpty() || QFileInfo(path).isDir())
         return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     return Paths::ExtractFilePath(path);
 }
@@ -270,7 +271,16 @@ void SortSlideList(QStringList& list, int sortFiles) {
 
 bool IsListFile(const QString& path) {
     const QString ext = Paths::LowerExt(path);
-    return ext == QLatin1String(".qvrz") || ext == QLatin1String(".txt");
+    return (ext == QLatin1String(".qvrz") || ext == QLatin1String(".txt")) && !QFileInfo(path).isDir();
+}
+
+bool IsSwitchArgument(const QString& arg) {
+    const QString a = arg.toLower();
+    for (const char* name : {"/exit", "/fullscr", "/start", "/resume", "/monitor"})
+        if (a == QLatin1String(name)) return true;
+    for (const char* prefix : {"/showdelay=", "/thumbwidth=", "/thumbheight=", "/title="})
+        if (a.startsWith(QLatin1String(prefix))) return true;
+    return false;
 }
 
 bool IsSoundFile(const QString& path) {

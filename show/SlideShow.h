@@ -26,7 +26,8 @@ struct TListFolderOptions {
     // Called after every 30th entry and once at the end with the number of paths found and the folder.
     std::function<void(int count, const QString& folder)> progress;
 };
-// The folder a path stands for: the path itself when it has no extension, else its folder part; with "/".
+// The folder a path stands for: the path itself when it has no extension or is a folder, else its folder
+// part; with "/".
 QString ListingFolder(const QString& path);
 // Lists the folder of a path into target (depth first, sub-folders at the place of their entry). Never
 // follows a symbolic-link loop. Returns false when the folder cannot be enumerated.
@@ -44,7 +45,9 @@ struct TListFileContent {
     QStringList slides;
     QStringList sounds;
 };
-bool IsListFile(const QString& path);  // ".qvrz" or ".txt"
+bool IsListFile(const QString& path); // ".qvrz" or ".txt", and not a folder
+// One of the command-line switches ("/start", "/showdelay=5000", ...), in any letter case.
+bool IsSwitchArgument(const QString& arg);
 bool IsSoundFile(const QString& path); // ".mid", ".wav" or ".mp3"
 TListFileContent ReadListFile(const QString& path);
 

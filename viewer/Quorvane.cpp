@@ -8,6 +8,7 @@
 #include "platform/core/SingleInstance.h"
 #include "platform/media/TVideoSlide.h"
 #include "projects/PackageWriter.h"
+#include "projects/UnitWebGallery.h"
 #include "show/SettingsStore.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     };
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     RegisterMakeExeCommand();
+    RegisterWebGalleryCommand();
     {
         TFormMain main(args);
         TFormSound sound(&main);

@@ -72,6 +72,8 @@ float ViewAspectRatio = 1.0f;
 namespace {
 const QString kStopText = QStringLiteral("Stop");
 const QString kStartText = QStringLiteral("Start");
+// How long the status bar tells of a slide that was passed over.
+constexpr int kSlideMessageMs = 15000;
 
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
@@ -171,6 +173,15 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
             [this] { FolderMonitor1Notifications0Change(); });
     ImageView1->installEventFilter(this);
     ImageView1->setMouseTracking(true);
+    // A zoomed picture moves under the hand and with the wheel.
+    ImageView1->SetDragScroll(true);
+    ImageView1->SetWheelScroll(true);
+    // After the view has grown, the shown slide is decoded again when it needs more pixels; a resize that
+    // goes on (a dragged window edge) is waited out.
+    fResolutionCheck = new QTimer(this);
+    fResolutionCheck->setSingleShot(true);
+    fResolutionCheck->setInterval(200);
+    connect(fResolutionCheck, &QTimer::timeout, this, [this] { EnsureShownResolution(); });
 
     // View pop-up menu.
     PopupMenu2 = new QMenu(this);
@@ -378,14 +389,19 @@ void TFormMain::StartFromCommandLine() {
         Timer1->stop();
         ClearSlideList();
         OpenedPath = fArgs.first();
-        if (IsListFile(OpenedPath)) {
+        const bool listFile = IsListFile(OpenedPath);
+        if (listFile) {
             TListFileContent content;
-            if (!ReadListFileOrReport(OpenedPath, content)) return;
+            if (!ReadListFileOrReport(OpenedPath, content)) {
+                EndEmptyUnattendedShow();
+                return;
+            }
             // Sound files keep their letter case: a lower-cased path does not exist on Linux. One that cannot
             // be opened is reported and left out; the slides still open.
             for (const QString& sound : content.sounds) FormSound->AddSoundLine(sound);
             for (const QString& line : content.slides)
                 if (TImageIO::IsKnownReadFormat(ListLineField(line, 0))) SlideList << line;
+            DropListOfMissingFiles();
             if (SlideList.isEmpty()) {
                 CurrentSlideIndex = -1;
             } else {
@@ -406,8 +422,12 @@ void TFormMain::StartFromCommandLine() {
         }
         if (!SlideList.isEmpty()) EnableNavigation();
         // Only the "/title=" switch standing first hides the path, not a path that happens to contain it.
-        if (fArgs.first().toLower().startsWith(QLatin1String("/title="))) OpenedPath.clear();
+        const bool titleFirst = fArgs.first().toLower().startsWith(QLatin1String("/title="));
+        if (titleFirst) OpenedPath.clear();
         SetCaption(OpenedPath);
+        // A switch standing first is not a path the user asked to open.
+        if (SlideList.isEmpty() && !IsSwitchArgument(fArgs.first()))
+            ReportNothingToShow(fArgs.first(), listFile);
         if (Settings.FolderMonitor)
             WatchFolder(OpenedPath);
         else if (!FolderMonitor1->directories().isEmpty())
@@ -458,6 +478,39 @@ void TFormMain::StartFromCommandLine() {
     raise();
     activateWindow();
     ImageView1->setFocus();
+    if (SlideList.isEmpty()) EndEmptyUnattendedShow();
+}
+
+void TFormMain::EndEmptyUnattendedShow() {
+    // A show started to run and end by itself ("/start /exit") with nothing to show ends at once.
+    if (ExitAtEndSwitch && Settings.Timed)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormMain::ReportInCaption(const QString& caption, const QString& status, int statusTimeoutMs) {
+    // Said in the caption and the status bar, never in a box: an unattended show must not stop on a message.
+    SetWindowCaption(caption);
+    PromptBar1->showMessage(status, statusTimeoutMs);
+}
+
+void TFormMain::DropListOfMissingFiles() {
+    // A list none of whose files is there has nothing to show; one missing file among others is told when
+    // its turn comes.
+    for (const QString& line : SlideList)
+        if (QFileInfo::exists(ListLineField(line, 0))) return;
+    SlideList.clear();
+}
+
+void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
+    QString text;
+    if (!QFileInfo::exists(path))
+        text = QStringLiteral("The file or folder does not exist:");
+    else if (listFile)
+        text = QStringLiteral("The list file holds no picture that can be shown:");
+    else
+        text = QStringLiteral("The folder holds no pictures:");
+    text = LangChanger1.TranslateMessage(text) + QLatin1Char(' ') + path;
+    ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, text), text);
 }
 
 void TFormMain::WatchFolder(const QString& path) {
@@ -517,6 +570,7 @@ void TFormMain::ButtonOpenClick() {
     const bool wasEnabled = Timer1->isActive();
     Timer1->stop();
     CurrentRotation.clear();
+    ImageView1->AbortTransition();
     QString chosen;
     bool ok;
     if (OpenFolderDialogHook) {
@@ -531,13 +585,16 @@ void TFormMain::ButtonOpenClick() {
     }
     ClearSlideList();
     CurrentTrack = -1;
+    PromptBar1->clearMessage();
     if (!chosen.isEmpty()) OpenedPath = chosen;
     Settings.LastFolder = OpenedPath;
-    if (IsListFile(OpenedPath)) {
+    const bool listFile = IsListFile(OpenedPath);
+    if (listFile) {
         TListFileContent content;
         if (!ReadListFileOrReport(OpenedPath, content)) return;
         for (const QString& line : content.slides)
             if (IsShowableFile(ListLineField(line, 0))) SlideList << line;
+        DropListOfMissingFiles();
         FirstSlideRule();
     } else {
         if (Settings.FolderMonitor) {
@@ -555,6 +612,7 @@ void TFormMain::ButtonOpenClick() {
     }
     if (!SlideList.isEmpty()) EnableNavigation();
     if (!Settings.ImagesPerSlide) SetCaption(OpenedPath);
+    if (SlideList.isEmpty()) ReportNothingToShow(OpenedPath, listFile);
 }
 
 void TFormMain::StopShowAtEnd() {
@@ -621,6 +679,8 @@ void TFormMain::UpdateShowState() {
             Timer1->stop();
         }
     }
+    // The play list starts with the first show state after it was reset, and a one-track list replays here.
+    if (FormSound) FormSound->UpdateShowStateMusic();
 }
 
 void TFormMain::Timer1Timer() {
@@ -710,30 +770,24 @@ void TFormMain::FolderMonitor1Notifications0Change() {
     }
 }
 
-bool TFormMain::LoadSlidePicture(const QString& path, QString* error, bool whole) {
-    // Decode no more pixels than the screen can show (either orientation may be needed after rotation),
-    // unless the pan or zoom motion needs the whole picture.
-    QSize limit;
-    if (QScreen* screen = this->screen(); screen && !whole) {
-        const QSize s = screen->size() * screen->devicePixelRatio();
-        const int side = std::max(s.width(), s.height());
-        limit = QSize(side, side);
-    }
-    TImageIO io;
-    io.AdjustOrientation = Settings.AdjustOrientation;
+bool TFormMain::LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request) {
     TIEBitmap loaded;
-    if (!io.LoadFromFile(path, loaded, error, limit)) return false;
-    fLoadedIOParams = io.Params;
-    fLoadedParams.GIF_ImageCount = io.Params.GIF_ImageCount;
-    fLoadedParams.ImageDelayTime = io.Params.ImageDelayTime;
+    TIOParams params;
+    double scale = 1.0;
+    if (!LoadSlideBitmap(path, request, Settings.AdjustOrientation, loaded, params, scale, error))
+        return false;
+    fLoadedIOParams = params;
+    fLoadedParams.GIF_ImageCount = params.GIF_ImageCount;
+    fLoadedParams.ImageDelayTime = params.ImageDelayTime;
+    fSourceScale = scale;
     fUnrotated = loaded;
     ImageView1->IEBitmap() = std::move(loaded);
+    ImageView1->SetSourceScale(scale);
     ImageView1->Update();
     return true;
 }
 
-void TFormMain::ApplyRotation(const QString& code) {
-    TIEBitmap& bmp = ImageView1->IEBitmap();
+void TFormMain::ApplyRotation(TIEBitmap& bmp, const QString& code) {
     if (bmp.IsEmpty()) return;
     if (code == QLatin1String("m90"))
         TImageProc::Rotate(bmp, 270);
@@ -741,6 +795,61 @@ void TFormMain::ApplyRotation(const QString& code) {
         TImageProc::Rotate(bmp, 90);
     else if (code == QLatin1String("p180"))
         TImageProc::Rotate(bmp, 180);
+}
+
+QSize TFormMain::ShownOriginalSize() const {
+    const QSize upright = UprightOriginalSize(fLoadedIOParams, Settings.AdjustOrientation);
+    const bool quarter = fShownRotation == QLatin1String("m90") || fShownRotation == QLatin1String("p90");
+    return quarter ? upright.transposed() : upright;
+}
+
+void TFormMain::DrawOverlays(TIEBitmap& picture) {
+    // Sizes and offsets count in the original picture's pixels: the shown picture stands for the original's
+    // full height, whatever size it was decoded or cut at.
+    QSize units;
+    const int originalHeight = ShownOriginalSize().height();
+    if (originalHeight > 0 && !picture.IsEmpty())
+        units = QSize(int(std::lround(double(picture.Width()) * originalHeight / picture.Height())),
+                      originalHeight);
+    if (Settings.WatermarkEnable)
+        DrawTextOverlay(picture, CurrentSlidePath, fLoadedIOParams, Settings, units);
+    if (Settings.wmi_enable) DrawImageWatermark(picture, Settings, units);
+}
+
+void TFormMain::StopViewMotion() {
+    // Aborting the slide's transition starts its motion; aborting again ends that too.
+    for (int i = 0; i < 3 && ImageView1->TransitionRunning(); ++i) ImageView1->AbortTransition();
+}
+
+void TFormMain::EnsureShownResolution() {
+    if (ImageView1->TransitionRunning() || fUnrotated.IsEmpty() || CurrentSlidePath.isEmpty() || VideoSlide ||
+        Settings.ImagesPerSlide)
+        return;
+    const QSize original = UprightOriginalSize(fLoadedIOParams, Settings.AdjustOrientation);
+    const TDecodeRequest request = ImageView1->AutoFit()
+                                       ? SlideDecodeRequest(ImageView1->size(), fShownRotation, Settings)
+                                       : ZoomDecodeRequest(original, ImageView1->Zoom());
+    if (!NeedsLargerDecode(QSize(fUnrotated.Width(), fUnrotated.Height()), original, request)) return;
+    // Decoded again at the size the view now needs, turned and written over as before; what is shown and
+    // where stays, since the view counts zoom and scrolling in the original's pixels.
+    TIEBitmap loaded;
+    TIOParams params;
+    double scale = 1.0;
+    QString error;
+    if (!LoadSlideBitmap(CurrentSlidePath, request, Settings.AdjustOrientation, loaded, params, scale,
+                         &error)) {
+        PromptBar1->showMessage(error, kSlideMessageMs);
+        return;
+    }
+    fLoadedIOParams = params;
+    fSourceScale = scale;
+    fUnrotated = loaded;
+    ApplyRotation(loaded, fShownRotation);
+    if (!fMotionPicture.IsEmpty()) fMotionPicture = loaded;
+    DrawOverlays(loaded);
+    ImageView1->IEBitmap() = std::move(loaded);
+    ImageView1->SetSourceScale(scale);
+    ImageView1->Update();
 }
 
 int TFormMain::RandomEffect() {
@@ -769,10 +878,14 @@ void TFormMain::ShowSlide() {
     if (SlideList.isEmpty()) return;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
     // 4.
-    if (Settings.PanoramaMode)
+    ImageView1->SetZoomFilter(TResampleFilter(Settings.ZoomFilter));
+    if (Settings.PanoramaMode) {
         ImageView1->SetFitMode(false, false);
-    else
+        ImageView1->SetScrollBars(ssNone);
+    } else {
         ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+        ImageView1->SetScrollBars(ssBoth);
+    }
     ImageView1->Fit();
     // 5.
     const QString line = SlideList[CurrentSlideIndex];
@@ -814,13 +927,18 @@ void TFormMain::ShowSlide() {
             if (isVideo) {
                 // A video shows its frames once playback starts.
                 ImageView1->IEBitmap().Clear();
+                ImageView1->SetSourceScale(1.0);
                 fUnrotated.Clear();
+                fSourceScale = 1.0;
                 fLoadedParams = {};
                 fLoadedIOParams = {};
-            } else if (!LoadSlidePicture(CurrentSlidePath, &error)) {
+            } else if (!LoadSlidePicture(CurrentSlidePath, &error,
+                                         SlideDecodeRequest(ImageView1->size(), CurrentRotation, Settings))) {
                 // A damaged picture is passed over like a busy one; the caption says what happened.
-                SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath +
-                                 QStringLiteral(" is NOT FOUND"));
+                const QString text = QStringLiteral(" File ") + CurrentSlidePath + QLatin1Char(' ') +
+                                     LangChanger1.TranslateMessage(QStringLiteral("cannot be read")) +
+                                     QStringLiteral(": ") + error;
+                ReportInCaption(text, text.trimmed(), kSlideMessageMs);
                 VideoSlide = AnimatedGifSlide = false;
                 PassOverBusySlide();
                 return;
@@ -828,16 +946,23 @@ void TFormMain::ShowSlide() {
             Settings.AutoFolder = CurrentSlidePath;
         } else if (!fUnrotated.IsEmpty()) {
             ImageView1->IEBitmap() = fUnrotated;
+            ImageView1->SetSourceScale(fSourceScale);
         }
         // 9.
-        AnimatedGifSlide = ext == QLatin1String(".gif") && fLoadedParams.GIF_ImageCount >= 2;
+        const bool animationFile = ext == QLatin1String(".gif") || ext == QLatin1String(".webp");
+        AnimatedGifSlide = animationFile && fLoadedParams.GIF_ImageCount >= 2;
         VideoSlide = isVideo;
         // 10.
         if (FirstDisplay) ImageView1->Update();
         // 11.
         if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
         // 12.
-        ApplyRotation(CurrentRotation);
+        ApplyRotation(ImageView1->IEBitmap(), CurrentRotation);
+        fShownRotation = CurrentRotation;
+        // The motion after the transition shows this same picture: the slide is decoded once.
+        const bool motion = (Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft)) ||
+                            (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut));
+        fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
         // 13.
         CurrentEffect = ChooseEffect(effectText, Settings.Effect, KeepLoadedImage, Settings.EnableTransition,
                                      [this] { return RandomEffect(); });
@@ -864,9 +989,7 @@ void TFormMain::ShowSlide() {
             ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
         }
         // 18. Text overlay and picture watermark, drawn into the shown picture.
-        if (Settings.WatermarkEnable)
-            DrawTextOverlay(ImageView1->IEBitmap(), CurrentSlidePath, fLoadedIOParams, Settings);
-        if (Settings.wmi_enable) DrawImageWatermark(ImageView1->IEBitmap(), Settings);
+        DrawOverlays(ImageView1->IEBitmap());
         ImageView1->Update();
         // 19.
         if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
@@ -875,7 +998,7 @@ void TFormMain::ShowSlide() {
             ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
         // Without a transition no end event comes: videos and animations start here, once this display has
         // finished (so the show state set below does not undo the animation's timing).
-        if (!runs && (isVideo || ext == QLatin1String(".gif"))) {
+        if (!runs && (isVideo || animationFile)) {
             const int index = CurrentSlideIndex;
             QMetaObject::invokeMethod(
                 this,
@@ -888,6 +1011,8 @@ void TFormMain::ShowSlide() {
     }
     // 20. End of every display.
     CurrentRotation.clear();
+    // A rotated picture may need more pixels than were decoded for the way it stood before.
+    if (KeepLoadedImage) fResolutionCheck->start();
     KeepLoadedImage = false;
     FirstDisplay = false;
     if (Settings.SoundSynhroMode == 0) UpdateShowState();
@@ -960,13 +1085,10 @@ void TFormMain::PanScrolling() {
     const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
     if (!pan && !zoom) return;
     ImageView1->PrepareTransition();
-    if (QFileInfo::exists(CurrentSlidePath)) {
-        if (IsFileBusy(CurrentSlidePath)) {
-            PassOverBusySlide();
-            return;
-        }
-        QString error;
-        if (!LoadSlidePicture(CurrentSlidePath, &error, true)) return;
+    // The picture the slide was decoded into, before its start frame was cut: no second decode.
+    if (!fMotionPicture.IsEmpty()) {
+        ImageView1->IEBitmap() = fMotionPicture;
+        ImageView1->SetSourceScale(fSourceScale);
     }
     StartSlideMotion(*ImageView1, Settings, CurrentSlideIndex, ViewAspectRatio, duration, fPanMotionStarted,
                      fZoomMotionStarted);
@@ -978,25 +1100,32 @@ void TFormMain::ZoomChange() {
     ImageView1->setFocus();
 }
 
-void TFormMain::ZoomIn1Click() {
-    ImageView1->SetZoom(ImageView1->Zoom() * 1.4142135623730951);
+void TFormMain::SetViewZoom(double percent) {
+    // The user takes over from a running transition or motion.
+    StopViewMotion();
+    ImageView1->SetZoom(percent);
     ZoomChange();
+    EnsureShownResolution();
+}
+
+void TFormMain::ZoomIn1Click() {
+    SetViewZoom(ImageView1->Zoom() * 1.4142135623730951);
 }
 
 void TFormMain::ZoomOut1Click() {
-    ImageView1->SetZoom(ImageView1->Zoom() * 0.7071067811865476);
-    ZoomChange();
+    SetViewZoom(ImageView1->Zoom() * 0.7071067811865476);
 }
 
 void TFormMain::Zoom1001Click() {
-    ImageView1->SetZoom(100.0);
-    ZoomChange();
+    SetViewZoom(100.0);
 }
 
 void TFormMain::FitImage1Click() {
+    StopViewMotion();
     ImageView1->SetFitMode(true, true);
     ImageView1->Fit();
     ZoomChange();
+    EnsureShownResolution();
 }
 
 void TFormMain::RotateTo(const QString& code) {
@@ -1034,8 +1163,33 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
+    if (ScrollByArrowKey(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
     FormMainKeyDown(event->key(), event->modifiers());
     event->accept();
+}
+
+bool TFormMain::ScrollByArrowKey(int key, Qt::KeyboardModifiers shift) {
+    // While a zoomed picture is larger than the view, the arrows move it (as long as it can move that way)
+    // instead of stepping through the slides; Ctrl with an arrow keeps its own meaning.
+    if (ScreenSaverMode || (shift & Qt::ControlModifier)) return false;
+    const int across = std::max(1, ImageView1->width() / 10), down = std::max(1, ImageView1->height() / 10);
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (!ImageView1->CanScroll(Qt::Horizontal)) return false;
+        ImageView1->ScrollBy(key == Qt::Key_Left ? -across : across, 0);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (!ImageView1->CanScroll(Qt::Vertical)) return false;
+        ImageView1->ScrollBy(0, key == Qt::Key_Up ? -down : down);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -1149,6 +1303,7 @@ void TFormMain::TimerHideCursorTimer() {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ImageView1 && event->type() == QEvent::Resize) fResolutionCheck->start();
     if (watched == ImageView1 && event->type() == QEvent::MouseMove) {
         const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
         if (ScreenSaverMode) {
@@ -1389,9 +1544,12 @@ bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& cont
         content = ReadListFile(path);
         return true;
     } catch (const EQuorvaneError& e) {
-        // The list stays empty and nothing else changes.
+        // The list stays empty and nothing else changes. A running show is not held up by a box.
         CurrentSlideIndex = -1;
-        TApplication::ShowException(e.Message());
+        if (Settings.Timed)
+            ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, e.Message()), e.Message());
+        else
+            TApplication::ShowException(e.Message());
         return false;
     }
 }
@@ -1424,6 +1582,9 @@ void TFormMain::ShowMultipleSlide() {
     const TMultipleSlide slide = ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(),
                                                       SlideList, CurrentSlideIndex, Settings);
     fUnrotated.Clear();
+    fMotionPicture.Clear();
+    fSourceScale = 1.0;
+    ImageView1->SetSourceScale(1.0);
     CurrentRotation = slide.Rotation;
     CurrentSlideInterval = slide.Interval;
     CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, KeepLoadedImage,

@@ -18,6 +18,7 @@
 #include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
 #include "show/LangChanger.h"
+#include "show/SlideDisplay.h"
 #include "show/SlideShow.h"
 #include "transitions/TransitionCatalogue.h"
 #include "widgets/TImageView.h"
@@ -190,6 +191,12 @@ protected:
 
 private:
     void SetCaption(const QString& path);
+    void ReportInCaption(const QString& caption, const QString& status, int statusTimeoutMs = 0);
+    // Why an open found nothing to show: the path is missing, the folder holds no pictures, or the list file
+    // names none that can be shown.
+    void ReportNothingToShow(const QString& path, bool listFile);
+    void EndEmptyUnattendedShow();
+    void DropListOfMissingFiles();
     void SetWindowCaption(const QString& text);
     void StopShowAtEnd();
     void ClearSlideList();
@@ -202,13 +209,21 @@ private:
     void WatchFolder(const QString& path);
     void EnterFullScreen();
     void RotateTo(const QString& code);
-    bool LoadSlidePicture(const QString& path, QString* error, bool whole = false);
+    bool LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request);
+    // The original size of the shown picture, turned as it is shown.
+    QSize ShownOriginalSize() const;
+    void DrawOverlays(TIEBitmap& picture);
+    void StopViewMotion();
+    void SetViewZoom(double percent);
+    // Decodes the shown slide again when the view's size or zoom asks for more pixels than it has.
+    void EnsureShownResolution();
+    bool ScrollByArrowKey(int key, Qt::KeyboardModifiers shift);
     // A busy slide hands over to the slide timer's handler from the event loop; a list whose files are all
     // busy is passed over once, not forever.
     void PassOverBusySlide();
     bool Ask(const QString& text);
     void OpenHelp(const QString& page);
-    void ApplyRotation(const QString& code);
+    static void ApplyRotation(TIEBitmap& bitmap, const QString& code);
     void SetStartLook(bool running);
 
     std::unique_ptr<Ui::TFormMain> ui;
@@ -233,4 +248,11 @@ private:
     // The slide as loaded, before its rotation: a rotate command turns this, so the screen always matches
     // the stored rotation code.
     TIEBitmap fUnrotated;
+    // Its pixels per pixel of the upright original (below 1 when decoded reduced).
+    double fSourceScale = 1.0;
+    // The rotation code the shown picture was turned by.
+    QString fShownRotation;
+    // The slide's picture as turned, kept for its pan or zoom motion.
+    TIEBitmap fMotionPicture;
+    QTimer* fResolutionCheck = nullptr;
 };

@@ -16,8 +16,8 @@ TFormFullScr::TFormFullScr(QWidget* owner) : QDialog(owner), ui(std::make_unique
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     ImageView1->SetBackground(palette().color(QPalette::Button));
-    ImageView1->SetMouseWheelZoom(true);
-    ImageView1->SetMouseDragScroll(true);
+    ImageView1->SetWheelZoom(true);
+    ImageView1->SetDragScroll(true);
     connect(RxSpeedButton1, &QToolButton::clicked, this, [this] { RxSpeedButton1Click(); });
     connect(RxSpeedButton2, &QToolButton::clicked, this, [this] { RxSpeedButton2Click(); });
     connect(RxSpeedButton3, &QToolButton::clicked, this, [this] { RxSpeedButton3Click(); });

@@ -217,29 +217,40 @@ void TBitmapSurface::DrawObject(const TIEVObject& o) {
     const QRect shadowArea =
         target.adjusted(-kSoftShadowRadius, -kSoftShadowRadius, kSoftShadowRadius, kSoftShadowRadius)
             .translated(kSoftShadowOffset, kSoftShadowOffset);
-    const QRect bounds(0, 0, fBack.Width(), fBack.Height());
+    const QRect bounds(0, 0, Width(), Height());
     if (!target.intersects(bounds) && !(o.SoftShadow && shadowArea.intersects(bounds))) return;
     const int opacity = std::clamp(o.Transparency, 0, 255);
     if (opacity == 0) return;
+    QImage piece = layer;
+    QRect area = target;
+    if (o.SoftShadow) {
+        // The object covers its own shadow, and the transparency applies to both together, so a see-through
+        // object does not show its shadow through itself.
+        area = target.united(shadowArea);
+        QImage combined(area.size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter c(&combined);
+            c.setCompositionMode(QPainter::CompositionMode_Source);
+            c.fillRect(combined.rect(), Qt::transparent);
+            c.drawImage(shadowArea.topLeft() - area.topLeft(), MakeShadow(layer));
+            c.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            c.drawImage(target.topLeft() - area.topLeft(), layer);
+        }
+        piece = std::move(combined);
+    }
+    if (Scaled()) {
+        // Drawn at the original's size, then reduced as the picture was: text and shadow keep their look.
+        const double sx = double(fBack.Width()) / fUnits.width(),
+                     sy = double(fBack.Height()) / fUnits.height();
+        const QRect to(int(std::lround(area.x() * sx)), int(std::lround(area.y() * sy)),
+                       std::max(1, int(std::lround(area.width() * sx))),
+                       std::max(1, int(std::lround(area.height() * sy))));
+        piece = piece.scaled(to.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        area = to;
+    }
     QPainter p(&fBack.Image());
     p.setOpacity(opacity / 255.0);
-    if (!o.SoftShadow) {
-        p.drawImage(target.topLeft(), layer);
-        return;
-    }
-    // The object covers its own shadow, and the transparency applies to both together, so a see-through
-    // object does not show its shadow through itself.
-    const QRect whole = target.united(shadowArea);
-    QImage combined(whole.size(), QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter c(&combined);
-        c.setCompositionMode(QPainter::CompositionMode_Source);
-        c.fillRect(combined.rect(), Qt::transparent);
-        c.drawImage(shadowArea.topLeft() - whole.topLeft(), MakeShadow(layer));
-        c.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        c.drawImage(target.topLeft() - whole.topLeft(), layer);
-    }
-    p.drawImage(whole.topLeft(), combined);
+    p.drawImage(area.topLeft(), piece);
 }
 
 void TBitmapSurface::Reset(int width, int height, QColor fill) {

@@ -85,8 +85,11 @@ public:
 class TBitmapSurface final : public TVectSurface {
 public:
     explicit TBitmapSurface(TIEBitmap& back) : fBack(back) {}
-    int Width() const override { return fBack.Width(); }
-    int Height() const override { return fBack.Height(); }
+    // Objects placed in units of a picture of the given size (its original, when back holds it decoded at a
+    // reduced size): each is drawn at that size and scaled into back. An empty size means back's pixels.
+    TBitmapSurface(TIEBitmap& back, QSize units) : fBack(back), fUnits(units) {}
+    int Width() const override { return Scaled() ? fUnits.width() : fBack.Width(); }
+    int Height() const override { return Scaled() ? fUnits.height() : fBack.Height(); }
     QSize TextExtent(const TIEVFont& font, const QString& text) override;
     void DrawObject(const TIEVObject& object) override;
     void Reset(int width, int height, QColor fill) override;
@@ -97,11 +100,13 @@ public:
 
 private:
     const QFontMetrics& Metrics(const TIEVFont& font);
+    bool Scaled() const { return !fUnits.isEmpty() && fUnits != QSize(fBack.Width(), fBack.Height()); }
 
     // Characters below this are measured from the advance table.
     static constexpr char16_t kSimpleTextEnd = 0x0530;
 
     TIEBitmap& fBack;
+    QSize fUnits;
     TIEVFont fMetricsFont;
     std::unique_ptr<QFontMetrics> fMetrics;
     std::unique_ptr<QFontMetricsF> fMetricsF;

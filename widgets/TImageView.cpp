@@ -5,8 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "transitions/EffectsPanZoom.h"
 #include "transitions/TImageProcTransitions.h"
@@ -19,12 +23,14 @@ TImageView::TImageView(QWidget* parent) : QWidget(parent) {
 TImageView::~TImageView() = default;
 
 void TImageView::Update() {
+    UpdateScrollBars();
     update();
 }
 
 void TImageView::Blank() {
     AbortTransition();
     fBitmap.Clear();
+    UpdateScrollBars();
     update();
 }
 
@@ -52,73 +58,167 @@ void TImageView::SetVisibleRect(const QRect& rect) {
     update();
 }
 
-QRect TImageView::PictureRectFor(QSize size) const {
-    const QRect source = VisibleRect();
-    if (fBitmap.IsEmpty() || source.isEmpty() || size.width() <= 0 || size.height() <= 0) return {};
-    const double bw = source.width(), bh = source.height();
-    double scale = fZoom / 100.0;
+void TImageView::SetSourceScale(double scale) {
+    fSourceScale = scale > 0.0 ? scale : 1.0;
+    UpdateScrollBars();
+    update();
+}
+
+TImageView::TPlacement TImageView::PlacementFor(QSize size) const {
+    TPlacement pl;
+    pl.source = VisibleRect();
+    if (fBitmap.IsEmpty() || pl.source.isEmpty() || size.width() <= 0 || size.height() <= 0) return pl;
+    const double bw = pl.source.width(), bh = pl.source.height();
+    // Bitmap pixels drawn at the picture's true size.
+    const double trueSize = 1.0 / fSourceScale;
+    double scale = fZoom / 100.0 * trueSize;
     if (fAutoFit) {
         scale = std::min(size.width() / bw, size.height() / bh);
-        if (scale > 1.0 && !fEnlarge) scale = 1.0;
-        if (scale < 1.0 && !fReduce) scale = 1.0;
+        if (scale > trueSize && !fEnlarge) scale = trueSize;
+        if (scale < trueSize && !fReduce) scale = trueSize;
     }
     const int w = std::max(1, int(std::lround(bw * scale)));
     const int h = std::max(1, int(std::lround(bh * scale)));
-    const QPointF scroll = fAutoFit ? QPointF() : ClampedScroll(size, w, h);
-    return QRect((size.width() - w) / 2 + int(std::lround(scroll.x())),
-                 (size.height() - h) / 2 + int(std::lround(scroll.y())), w, h);
+    int x = (size.width() - w) / 2, y = (size.height() - h) / 2;
+    if (!fAutoFit && (w > size.width() || h > size.height())) {
+        // A picture larger than the widget shows the part around the centre, never past its edges.
+        const QPointF centre = std::isnan(fCentre.x()) ? QRectF(pl.source).center() : fCentre * fSourceScale;
+        if (w > size.width())
+            x = std::clamp(int(std::lround(size.width() / 2.0 - (centre.x() - pl.source.x()) * scale)),
+                           size.width() - w, 0);
+        if (h > size.height())
+            y = std::clamp(int(std::lround(size.height() / 2.0 - (centre.y() - pl.source.y()) * scale)),
+                           size.height() - h, 0);
+    }
+    pl.target = QRect(x, y, w, h);
+    pl.scale = scale;
+    return pl;
 }
 
-QPointF TImageView::ClampedScroll(QSize size, double w, double h) const {
-    const double spareX = std::max(0.0, (w - size.width()) / 2),
-                 spareY = std::max(0.0, (h - size.height()) / 2);
-    return QPointF(std::clamp(fScroll.x(), -spareX, spareX), std::clamp(fScroll.y(), -spareY, spareY));
+QRect TImageView::PictureRect() const {
+    return PlacementFor(size()).target;
 }
 
-void TImageView::ScrollBy(double dx, double dy) {
-    const QRect r = PictureRect();
-    if (r.isEmpty() || fAutoFit) return;
-    fScroll = ClampedScroll(size(), r.width(), r.height()) + QPointF(dx, dy);
-    fScroll = ClampedScroll(size(), r.width(), r.height());
+QPointF TImageView::ViewCentre() const {
+    const TPlacement pl = PlacementFor(size());
+    if (pl.target.isEmpty()) return {};
+    const double cx = pl.source.x() + (width() / 2.0 - pl.target.x()) / pl.scale;
+    const double cy = pl.source.y() + (height() / 2.0 - pl.target.y()) / pl.scale;
+    return QPointF(cx, cy) / fSourceScale;
+}
+
+double TImageView::Zoom() const {
+    if (!fAutoFit) return fZoom;
+    const TPlacement pl = PlacementFor(size());
+    return pl.target.isEmpty() ? 100.0 : 100.0 * pl.scale * fSourceScale;
+}
+
+void TImageView::SetZoom(double percent) {
+    // The zoom starts from the middle of what is shown; a pan-zoom's end rectangle gives way to the whole
+    // picture, so every part of it can be scrolled to.
+    const QPointF centre = ViewCentre();
+    const bool hadPicture = !PlacementFor(size()).target.isEmpty();
+    fAutoFit = false;
+    fZoom = std::clamp(percent, 0.5, 10000.0);
+    fVisibleRect = QRect();
+    fCentre = hadPicture ? centre : QPointF(qQNaN(), qQNaN());
+    UpdateScrollBars();
     update();
 }
 
-void TImageView::wheelEvent(QWheelEvent* event) {
-    if (!fWheelZoom || fBitmap.IsEmpty()) {
-        QWidget::wheelEvent(event);
-        return;
-    }
-    event->accept();
-    const QPoint delta = event->angleDelta();
-    if (event->modifiers() & Qt::AltModifier) {
-        // Some systems turn Alt with the wheel into a sideways turn.
-        ScrollBy(0, delta.y() != 0 ? delta.y() : delta.x());
-        return;
-    }
-    if (delta.y() == 0) return;
-    const bool in = delta.y() > 0;
-    const QRect before = PictureRect();
-    const QPointF at = event->position();
-    // The picture point under the pointer stays under it.
-    const double oldZoom = Zoom();
-    const double newZoom = in ? oldZoom * 1.4142135623730951 : oldZoom * 0.7071067811865476;
-    const QPointF picturePoint = (at - QPointF(before.topLeft())) / (oldZoom / 100.0);
-    SetZoom(newZoom);
-    const QSize zoomed = PictureRect().size();
-    const QPointF centred((width() - zoomed.width()) / 2, (height() - zoomed.height()) / 2);
-    fScroll = at - picturePoint * (Zoom() / 100.0) - centred;
-    fScroll = ClampedScroll(size(), zoomed.width(), zoomed.height());
+void TImageView::Fit() {
+    fAutoFit = true;
+    fCentre = QPointF(qQNaN(), qQNaN());
+    UpdateScrollBars();
     update();
-    if (in)
-        emit OnZoomIn();
-    else
-        emit OnZoomOut();
+}
+
+void TImageView::FitToHeight() {
+    const QRect source = VisibleRect();
+    if (source.isEmpty() || height() <= 0) return;
+    SetZoom(100.0 * height() / source.height() * fSourceScale);
+}
+
+void TImageView::SetZoomFilter(TResampleFilter filter) {
+    if (filter == fZoomFilter) return;
+    fZoomFilter = filter;
+    fScaled = TScaledCache();
+    update();
+}
+
+bool TImageView::CanScroll(Qt::Orientation orientation) const {
+    if (fAutoFit) return false;
+    const QRect target = PlacementFor(size()).target;
+    return orientation == Qt::Horizontal ? target.width() > width() : target.height() > height();
+}
+
+void TImageView::ScrollBy(int dx, int dy) {
+    if (fAutoFit || (dx == 0 && dy == 0)) return;
+    const double unitsPerPixel = 100.0 / fZoom;
+    fCentre = ViewCentre() + QPointF(dx * unitsPerPixel, dy * unitsPerPixel);
+    // Kept where the edges stopped it, so a push past an edge is not owed back later.
+    fCentre = ViewCentre();
+    UpdateScrollBars();
+    update();
+}
+
+void TImageView::SetScrollBars(TScrollStyle style) {
+    fScrollBars = style;
+    UpdateScrollBars();
+}
+
+void TImageView::UpdateScrollBars() {
+    const TPlacement pl = PlacementFor(size());
+    const bool horz = (fScrollBars == ssHorizontal || fScrollBars == ssBoth) && CanScroll(Qt::Horizontal);
+    const bool vert = (fScrollBars == ssVertical || fScrollBars == ssBoth) && CanScroll(Qt::Vertical);
+    if ((horz || vert) && !fHorzBar) {
+        fHorzBar = new QScrollBar(Qt::Horizontal, this);
+        fVertBar = new QScrollBar(Qt::Vertical, this);
+        for (QScrollBar* bar : {fHorzBar, fVertBar}) {
+            bar->setObjectName(bar == fHorzBar ? QStringLiteral("HorzScrollBar")
+                                               : QStringLiteral("VertScrollBar"));
+            bar->setCursor(Qt::ArrowCursor);
+            connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollBarMoved(); });
+        }
+    }
+    if (!fHorzBar) return;
+    fSettingBars = true;
+    // The bars lie over the picture's edges, so showing them does not change what fits.
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    fHorzBar->setVisible(horz);
+    fVertBar->setVisible(vert);
+    if (horz) {
+        fHorzBar->setGeometry(0, height() - extent, width() - (vert ? extent : 0), extent);
+        fHorzBar->setRange(0, pl.target.width() - width());
+        fHorzBar->setPageStep(width());
+        fHorzBar->setSingleStep(std::max(1, width() / 20));
+        fHorzBar->setValue(-pl.target.x());
+    }
+    if (vert) {
+        fVertBar->setGeometry(width() - extent, 0, extent, height() - (horz ? extent : 0));
+        fVertBar->setRange(0, pl.target.height() - height());
+        fVertBar->setPageStep(height());
+        fVertBar->setSingleStep(std::max(1, height() / 20));
+        fVertBar->setValue(-pl.target.y());
+    }
+    fSettingBars = false;
+}
+
+void TImageView::ScrollBarMoved() {
+    if (fSettingBars) return;
+    const TPlacement pl = PlacementFor(size());
+    if (pl.target.isEmpty()) return;
+    const int dx = fHorzBar->isVisible() ? fHorzBar->value() + pl.target.x() : 0;
+    const int dy = fVertBar->isVisible() ? fVertBar->value() + pl.target.y() : 0;
+    ScrollBy(dx, dy);
 }
 
 void TImageView::mousePressEvent(QMouseEvent* event) {
-    if (fDragScroll && event->button() == Qt::LeftButton && !fAutoFit) {
+    if (event->button() == Qt::LeftButton && fDragScroll &&
+        (CanScroll(Qt::Horizontal) || CanScroll(Qt::Vertical))) {
         fDragging = true;
-        fDragFrom = event->position();
+        fDragFrom = event->position().toPoint();
+        fCursorBeforeDrag = cursor();
         setCursor(Qt::ClosedHandCursor);
         event->accept();
         return;
@@ -128,9 +228,10 @@ void TImageView::mousePressEvent(QMouseEvent* event) {
 
 void TImageView::mouseMoveEvent(QMouseEvent* event) {
     if (fDragging) {
-        const QPointF now = event->position();
-        ScrollBy(now.x() - fDragFrom.x(), now.y() - fDragFrom.y());
-        fDragFrom = now;
+        // The picture follows the hand.
+        const QPoint at = event->position().toPoint();
+        ScrollBy(fDragFrom.x() - at.x(), fDragFrom.y() - at.y());
+        fDragFrom = at;
         event->accept();
         return;
     }
@@ -140,40 +241,61 @@ void TImageView::mouseMoveEvent(QMouseEvent* event) {
 void TImageView::mouseReleaseEvent(QMouseEvent* event) {
     if (fDragging && event->button() == Qt::LeftButton) {
         fDragging = false;
-        unsetCursor();
+        setCursor(fCursorBeforeDrag);
+        update(); // the filter's own quality again, after the quick one of the drag
         event->accept();
         return;
     }
     QWidget::mouseReleaseEvent(event);
 }
 
-QRect TImageView::PictureRect() const {
-    return PictureRectFor(size());
+void TImageView::wheelEvent(QWheelEvent* event) {
+    QPoint delta = event->angleDelta();
+    if (fWheelZoom && !fBitmap.IsEmpty()) {
+        event->accept();
+        if (event->modifiers() & Qt::AltModifier) {
+            // Up and down only; some systems turn Alt with the wheel into a sideways turn.
+            WheelScrollBy(QPoint(0, delta.y() != 0 ? delta.y() : delta.x()));
+            return;
+        }
+        if (delta.y() != 0) WheelZoomStep(delta.y() > 0, event->position());
+        return;
+    }
+    const bool horz = CanScroll(Qt::Horizontal), vert = CanScroll(Qt::Vertical);
+    if (!fWheelScroll || (!horz && !vert)) {
+        event->ignore();
+        return;
+    }
+    // With Shift, or on a picture that only scrolls sideways, the wheel moves it sideways.
+    if (delta.x() == 0 && ((event->modifiers() & Qt::ShiftModifier) || !vert)) delta = QPoint(delta.y(), 0);
+    WheelScrollBy(delta);
+    event->accept();
 }
 
-double TImageView::Zoom() const {
-    if (!fAutoFit) return fZoom;
-    const QRect r = PictureRect();
-    const QRect source = VisibleRect();
-    return r.isEmpty() || source.isEmpty() ? 100.0 : 100.0 * r.width() / source.width();
+void TImageView::WheelScrollBy(QPoint delta) {
+    const int dx = -delta.x() * std::max(1, width() / 8) / 120;
+    const int dy = -delta.y() * std::max(1, height() / 8) / 120;
+    ScrollBy(dx, dy);
 }
 
-void TImageView::SetZoom(double percent) {
-    fAutoFit = false;
-    fZoom = std::clamp(percent, 0.5, 10000.0);
+void TImageView::WheelZoomStep(bool in, QPointF at) {
+    const TPlacement before = PlacementFor(size());
+    if (before.target.isEmpty()) return;
+    // The picture point (units) under the pointer, put back under it at the new zoom.
+    const QPointF point =
+        (QPointF(before.source.topLeft()) + (at - QPointF(before.target.topLeft())) / before.scale) /
+        fSourceScale;
+    SetZoom(in ? Zoom() * std::numbers::sqrt2 : Zoom() / std::numbers::sqrt2);
+    const double pixelsPerUnit = fZoom / 100.0;
+    fCentre = point + (QPointF(width() / 2.0, height() / 2.0) - at) / pixelsPerUnit;
+    // Kept where the edges stopped it, as for scrolling.
+    fCentre = ViewCentre();
+    UpdateScrollBars();
     update();
-}
-
-void TImageView::Fit() {
-    fAutoFit = true;
-    fScroll = QPointF();
-    update();
-}
-
-void TImageView::FitToHeight() {
-    const QRect source = VisibleRect();
-    if (source.isEmpty() || height() <= 0) return;
-    SetZoom(100.0 * height() / source.height());
+    if (in)
+        emit OnZoomIn();
+    else
+        emit OnZoomOut();
 }
 
 void TImageView::PaintContent(QPainter& p, QSize size) const {
@@ -201,11 +323,47 @@ void TImageView::PaintContent(QPainter& p, QSize size) const {
         p.fillRect(all, fBackground);
         break;
     }
-    const QRect r = PictureRectFor(size);
-    if (r.isEmpty()) return;
-    const QRect source = VisibleRect();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, r.size() != source.size());
-    p.drawImage(r, fBitmap.Image(), source);
+    DrawPicture(p, size);
+}
+
+void TImageView::DrawPicture(QPainter& p, QSize size) const {
+    const TPlacement pl = PlacementFor(size);
+    const QRect shown = pl.target & QRect(QPoint(0, 0), size);
+    if (shown.isEmpty()) return;
+    const QImage& image = fBitmap.Image();
+    // The part of the source behind what is shown, so a picture zoomed far past the widget costs no more
+    // than the widget.
+    const QRectF from(pl.source.x() + (shown.x() - pl.target.x()) / pl.scale,
+                      pl.source.y() + (shown.y() - pl.target.y()) / pl.scale, shown.width() / pl.scale,
+                      shown.height() / pl.scale);
+    if (pl.target.size() == pl.source.size()) {
+        p.drawImage(shown.topLeft(), image, from.toRect());
+        return;
+    }
+    if (fZoomFilter == rfNone || fZoomFilter == rfFastLinear || fDragging) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, fZoomFilter != rfNone);
+        p.drawImage(QRectF(shown), image, from);
+        return;
+    }
+    // The resampling filters scale whole pixels of the source into their place on screen.
+    const QRect part = from.toAlignedRect() & pl.source;
+    const QRect to(int(std::lround(pl.target.x() + (part.x() - pl.source.x()) * pl.scale)),
+                   int(std::lround(pl.target.y() + (part.y() - pl.source.y()) * pl.scale)),
+                   std::max(1, int(std::lround(part.width() * pl.scale))),
+                   std::max(1, int(std::lround(part.height() * pl.scale))));
+    TScaledCache& cache = fScaled;
+    if (cache.key != image.cacheKey() || cache.source != part || cache.size != to.size() ||
+        cache.filter != fZoomFilter || cache.image.isNull()) {
+        TIEBitmap piece;
+        if (part == QRect(0, 0, image.width(), image.height()))
+            piece.Image() = image;
+        else
+            piece.Image() = image.copy(part);
+        TIEBitmap scaled;
+        TImageProc::Resample(piece, scaled, to.width(), to.height(), fZoomFilter);
+        cache = {image.cacheKey(), part, to.size(), fZoomFilter, scaled.Image()};
+    }
+    p.drawImage(to.topLeft(), cache.image);
 }
 
 void TImageView::PaintTo(TIEBitmap& bitmap, QSize size) {
@@ -228,6 +386,7 @@ void TImageView::paintEvent(QPaintEvent*) {
 void TImageView::resizeEvent(QResizeEvent* event) {
     AbortTransition();
     QWidget::resizeEvent(event);
+    UpdateScrollBars();
 }
 
 void TImageView::SetupTransition() {

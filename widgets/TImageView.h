@@ -1,15 +1,22 @@
-// The image view: shows a TIEBitmap fitted into the widget (never enlarged unless asked), on a solid
-// background colour, and repaints itself whenever the bitmap changes. It hosts the transition engine: a
-// snapshot of what it shows (PrepareTransition), then an animated change to what it shows next
+// The image view: shows a TIEBitmap fitted into the widget (never enlarged unless asked) or at a zoom set by
+// hand, on a background, and repaints itself whenever the bitmap changes. A zoomed picture larger than the
+// widget can be scrolled (scroll bars, and as options dragging and the wheel). It hosts the transition
+// engine: a snapshot of what it shows (PrepareTransition), then an animated change to what it shows next
 // (RunTransition), ending with OnTransitionStop.
 #pragma once
 
 #include <QColor>
+#include <QPointF>
 #include <QWidget>
 #include <memory>
 
 #include "platform/image/TIEBitmap.h"
+#include "platform/image/TImageProc.h"
 #include "transitions/TIETransitionEffects.h"
+
+class QScrollBar;
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TImageView : public QWidget, private TTransitionOwner {
     Q_OBJECT
@@ -37,22 +44,44 @@ public:
     // Paints what the view shows now (background and picture) into bitmap at the given size.
     void PaintTo(TIEBitmap& bitmap, QSize size);
 
-    // Zoom: with automatic fitting the picture follows SetFitMode; a zoom set by hand (percent) stays until
-    // Fit is asked again.
+    // Picture units: a picture decoded at a reduced size keeps the size of its original as its units, so
+    // that zoom and scroll positions mean the same whatever size was decoded. scale is the bitmap's pixels
+    // per unit (1 for a picture at full size); it stays until set again.
+    double SourceScale() const { return fSourceScale; }
+    void SetSourceScale(double scale);
+
+    // Zoom in percent of the picture units: with automatic fitting the picture follows SetFitMode (never
+    // reduced or enlarged past its true size unless asked); a zoom set by hand stays until Fit is asked
+    // again, and scrolls from the middle of what was shown.
     double Zoom() const;
     void SetZoom(double percent);
     void Fit();
     void FitToHeight();
     bool AutoFit() const { return fAutoFit; }
 
-    // Mouse zooming and scrolling, both off unless switched on: the wheel zooms by a factor of the square
-    // root of two about the point under the pointer (Alt with the wheel scrolls up and down instead),
-    // announced by OnZoomIn / OnZoomOut after each step; dragging with the left button moves a picture larger
-    // than the view. A picture smaller than the view stays centred.
-    void SetMouseWheelZoom(bool on) { fWheelZoom = on; }
-    void SetMouseDragScroll(bool on) { fDragScroll = on; }
-    // Moves the picture by (dx, dy) client pixels within its bounds.
-    void ScrollBy(double dx, double dy);
+    // The filter that scales the picture on screen: rfNone shows plain pixels, rfFastLinear blends the four
+    // nearest, any other is the resampling filter of that number.
+    TResampleFilter ZoomFilter() const { return fZoomFilter; }
+    void SetZoomFilter(TResampleFilter filter);
+
+    // Scrolling a picture larger than the widget (by hand zoom only). The bars show where the style allows
+    // and the picture overflows; ScrollBy moves what is shown by view pixels (positive: further right or
+    // down). Dragging with the left button and turning the wheel scroll when their options are on; with the
+    // wheel zoom on, the wheel zooms instead and scrolls only with Alt.
+    void SetScrollBars(TScrollStyle style);
+    TScrollStyle ScrollBars() const { return fScrollBars; }
+    bool CanScroll(Qt::Orientation orientation) const;
+    void ScrollBy(int dx, int dy);
+    // The picture point (units) shown in the middle of the widget.
+    QPointF ViewCentre() const;
+    void SetDragScroll(bool on) { fDragScroll = on; }
+    bool DragScroll() const { return fDragScroll; }
+    void SetWheelScroll(bool on) { fWheelScroll = on; }
+    bool WheelScroll() const { return fWheelScroll; }
+    // The wheel zooms by a factor of the square root of two about the picture point under the pointer (Alt
+    // with the wheel scrolls up and down instead); OnZoomIn / OnZoomOut follow each step. Off by default.
+    void SetWheelZoom(bool on) { fWheelZoom = on; }
+    bool WheelZoom() const { return fWheelZoom; }
 
     // Background styles: a solid colour, a vertical gradient to a second colour, or a wallpaper picture.
     enum TBackgroundStyle { iebsSolid, iebsGradient, iebsWallpaper };
@@ -108,28 +137,40 @@ signals:
     void OnTransitionStep(int step);
     // After each live frame with the composed frame.
     void OnTransitionPaint(TIEBitmap* bitmap, TIETransitionEffects* transition, int step);
-    // After a wheel step of the mouse zoom has changed the zoom.
+    // After a step of the wheel zoom has changed the zoom.
     void OnZoomIn();
     void OnZoomOut();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // The picture's offset from centred, kept within the range that leaves no gap at a side the picture
-    // overhangs.
-    QPointF ClampedScroll(QSize size, double w, double h) const;
+    // Where the shown part of the picture (the source, in bitmap pixels) is drawn: the target may be larger
+    // than the widget when zoomed by hand.
+    struct TPlacement {
+        QRect source;
+        QRect target;
+        double scale = 1.0; // drawn pixels per bitmap pixel
+    };
+    TPlacement PlacementFor(QSize size) const;
+    void DrawPicture(QPainter& painter, QSize size) const;
+    void UpdateScrollBars();
+    void ScrollBarMoved();
+    // One wheel step of the wheel zoom, keeping the picture point under at where it is.
+    void WheelZoomStep(bool in, QPointF at);
+    // Scrolls by the wheel's turn: an eighth of the view per notch.
+    void WheelScrollBy(QPoint delta);
+
     void TransitionLockPaint() override;
     void TransitionUnlockPaint() override;
     void TransitionRepaint() override;
     void TransitionShowFrame(const TIEBitmap& frame) override;
     void PaintContent(QPainter& painter, QSize size) const;
-    QRect PictureRectFor(QSize size) const;
 
     TIEBitmap fBitmap;
     QColor fBackground{Qt::black};
@@ -143,11 +184,29 @@ private:
     QImage fWallpaper;
     TWallpaperStyle fWallpaperStyle = iewoTile;
     qint64 fVisibleKey = 0;
-    bool fWheelZoom = false;
+    double fSourceScale = 1.0;
+    // The view's middle in picture units while zoomed by hand; NaN: the middle of the picture.
+    QPointF fCentre{qQNaN(), qQNaN()};
+    TResampleFilter fZoomFilter = rfFastLinear;
+    TScrollStyle fScrollBars = ssNone;
+    QScrollBar* fHorzBar = nullptr;
+    QScrollBar* fVertBar = nullptr;
+    bool fSettingBars = false;
     bool fDragScroll = false;
-    QPointF fScroll;
-    QPointF fDragFrom;
+    bool fWheelScroll = false;
+    bool fWheelZoom = false;
     bool fDragging = false;
+    QPoint fDragFrom;
+    QCursor fCursorBeforeDrag;
+    // The last picture scaled by a resampling filter, kept while nothing it depends on changes.
+    struct TScaledCache {
+        qint64 key = 0;
+        QRect source;
+        QSize size;
+        TResampleFilter filter = rfNone;
+        QImage image;
+    };
+    mutable TScaledCache fScaled;
 
     std::unique_ptr<TIETransitionEffects> fTransition;
     TIETransitionParams fTransitionParams;

@@ -1,5 +1,6 @@
 // JPEG 2000 (JP2 files and bare code streams) through OpenJPEG, read from memory in strict mode so a cut-off
-// stream is an error, and decoded at a reduced resolution level when a smaller picture is enough.
+// stream is an error, and decoded at a reduced resolution level when a smaller picture is enough; written
+// losslessly.
 #include "platform/image/ImageCodecs.h"
 
 #include <algorithm>
@@ -69,6 +70,44 @@ inline int To8Bit(OPJ_INT32 v, const opj_image_comp_t& c) {
     else if (c.prec < 8 && c.prec > 0)
         v = v * 255 / ((1 << c.prec) - 1);
     return std::clamp(v, 0, 255);
+}
+
+// Writing: the stream grows as the encoder writes, skips and seeks.
+struct TOpjOutput {
+    QByteArray data;
+    OPJ_SIZE_T pos = 0;
+    QString firstError;
+};
+
+OPJ_SIZE_T OpjWrite(void* buffer, OPJ_SIZE_T count, void* user) {
+    auto* out = static_cast<TOpjOutput*>(user);
+    const OPJ_SIZE_T end = out->pos + count;
+    if (end > OPJ_SIZE_T(out->data.size())) out->data.resize(qsizetype(end));
+    std::memcpy(out->data.data() + out->pos, buffer, count);
+    out->pos = end;
+    return count;
+}
+
+OPJ_OFF_T OpjSkipOut(OPJ_OFF_T count, void* user) {
+    auto* out = static_cast<TOpjOutput*>(user);
+    const OPJ_OFF_T target = OPJ_OFF_T(out->pos) + count;
+    if (target < 0) return -1;
+    if (target > OPJ_OFF_T(out->data.size())) out->data.resize(qsizetype(target));
+    out->pos = OPJ_SIZE_T(target);
+    return count;
+}
+
+OPJ_BOOL OpjSeekOut(OPJ_OFF_T offset, void* user) {
+    auto* out = static_cast<TOpjOutput*>(user);
+    if (offset < 0) return OPJ_FALSE;
+    if (offset > OPJ_OFF_T(out->data.size())) out->data.resize(qsizetype(offset));
+    out->pos = OPJ_SIZE_T(offset);
+    return OPJ_TRUE;
+}
+
+void OpjErrorOut(const char* message, void* user) {
+    auto* out = static_cast<TOpjOutput*>(user);
+    if (out->firstError.isEmpty()) out->firstError = QString::fromLocal8Bit(message).trimmed();
 }
 
 } // namespace
@@ -178,5 +217,78 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
         }
     }
     out.Image() = std::move(result);
+    return true;
+}
+
+bool ImageCodecs::EncodeJpeg2000(const QImage& source, bool codeStream, QByteArray& out, QString& why) {
+    const QImage image =
+        source.format() == QImage::Format_ARGB32 || source.format() == QImage::Format_RGB32
+            ? source
+            : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int w = image.width(), h = image.height();
+    const bool alpha = image.format() == QImage::Format_ARGB32;
+    const int components = alpha ? 4 : 3;
+    opj_image_cmptparm_t parms[4];
+    std::memset(parms, 0, sizeof parms);
+    for (int c = 0; c < components; ++c) {
+        parms[c].dx = parms[c].dy = 1;
+        parms[c].w = OPJ_UINT32(w);
+        parms[c].h = OPJ_UINT32(h);
+        parms[c].prec = 8;
+        parms[c].sgnd = 0;
+    }
+    std::unique_ptr<opj_image_t, TImageFree> img(
+        opj_image_create(OPJ_UINT32(components), parms, OPJ_CLRSPC_SRGB));
+    if (!img) {
+        why = QStringLiteral("out of memory");
+        return false;
+    }
+    img->x0 = img->y0 = 0;
+    img->x1 = OPJ_UINT32(w);
+    img->y1 = OPJ_UINT32(h);
+    if (alpha) img->comps[3].alpha = 1;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const size_t at = size_t(y) * w + x;
+            img->comps[0].data[at] = qRed(row[x]);
+            img->comps[1].data[at] = qGreen(row[x]);
+            img->comps[2].data[at] = qBlue(row[x]);
+            if (alpha) img->comps[3].data[at] = qAlpha(row[x]);
+        }
+    }
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    // Lossless, one layer; as many resolution levels as the smaller side allows.
+    params.tcp_numlayers = 1;
+    params.tcp_rates[0] = 0;
+    params.cp_disto_alloc = 1;
+    params.tcp_mct = 1;
+    while (params.numresolution > 1 && (1 << (params.numresolution - 1)) > std::min(w, h))
+        --params.numresolution;
+
+    TOpjOutput sink;
+    std::unique_ptr<opj_codec_t, TCodecFree> codec(
+        opj_create_compress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+    opj_set_error_handler(codec.get(), OpjErrorOut, &sink);
+    opj_set_warning_handler(codec.get(), OpjQuiet, nullptr);
+    opj_set_info_handler(codec.get(), OpjQuiet, nullptr);
+    if (!opj_setup_encoder(codec.get(), &params, img.get())) {
+        why = sink.firstError.isEmpty() ? QStringLiteral("the encoder refused the picture") : sink.firstError;
+        return false;
+    }
+    std::unique_ptr<opj_stream_t, TStreamFree> stream(opj_stream_create(1 << 16, OPJ_FALSE));
+    opj_stream_set_user_data(stream.get(), &sink, nullptr);
+    opj_stream_set_write_function(stream.get(), OpjWrite);
+    opj_stream_set_skip_function(stream.get(), OpjSkipOut);
+    opj_stream_set_seek_function(stream.get(), OpjSeekOut);
+    const bool ok = opj_start_compress(codec.get(), img.get(), stream.get()) &&
+                    opj_encode(codec.get(), stream.get()) && opj_end_compress(codec.get(), stream.get());
+    if (!ok) {
+        why =
+            sink.firstError.isEmpty() ? QStringLiteral("the picture could not be encoded") : sink.firstError;
+        return false;
+    }
+    out = std::move(sink.data);
     return true;
 }

@@ -98,11 +98,15 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     s.cinfo.scale_denom = 1;
     if (box.width() > 0 || box.height() > 0) {
         const QSize need = NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box, bound);
-        for (unsigned d : {8u, 4u, 2u}) {
+        // The smallest of libjpeg-turbo's eighths that still gives the needed size: the inverse DCT then
+        // makes the reduced picture directly, and fewer pixels are converted and stored. Seven eighths is
+        // passed over: its inverse DCT has no vector form and costs more than the whole picture.
+        for (unsigned m : {1u, 2u, 3u, 4u, 5u, 6u}) {
             // libjpeg rounds the reduced size up.
-            if ((s.cinfo.image_width + d - 1) / d >= unsigned(need.width()) &&
-                (s.cinfo.image_height + d - 1) / d >= unsigned(need.height())) {
-                s.cinfo.scale_denom = d;
+            if ((s.cinfo.image_width * m + 7) / 8 >= unsigned(need.width()) &&
+                (s.cinfo.image_height * m + 7) / 8 >= unsigned(need.height())) {
+                s.cinfo.scale_num = m;
+                s.cinfo.scale_denom = 8;
                 break;
             }
         }

@@ -55,8 +55,15 @@ QSize ImageCodecs::NeededSize(int w, int h, QSize box, TDecodeBound bound) {
         return QSize(box.width() > 0 ? std::min(w, box.width()) : 1,
                      box.height() > 0 ? std::min(h, box.height()) : 1);
     double scale = 1.0;
-    if (box.width() > 0) scale = std::min(scale, double(box.width()) / w);
-    if (box.height() > 0) scale = std::min(scale, double(box.height()) / h);
+    if (bound == TDecodeBound::FitInside) {
+        if (box.width() > 0) scale = std::min(scale, double(box.width()) / w);
+        if (box.height() > 0) scale = std::min(scale, double(box.height()) / h);
+    } else {
+        double cover = 0.0;
+        if (box.width() > 0) cover = std::max(cover, double(box.width()) / w);
+        if (box.height() > 0) cover = std::max(cover, double(box.height()) / h);
+        if (cover > 0.0) scale = std::min(scale, cover);
+    }
     return QSize(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))));
 }
 
@@ -98,6 +105,13 @@ void ImageCodecs::SampleLayoutFromQt(QImage::Format format, TIOParams& params) {
         break;
     }
     }
+}
+
+QSize ImageCodecs::ScaledDecodeSize(int w, int h, QSize box, TDecodeBound bound) {
+    if (box.width() <= 0 && box.height() <= 0) return QSize(w, h);
+    const QSize need = NeededSize(w, h, box, bound);
+    const double scale = std::max(double(need.width()) / w, double(need.height()) / h);
+    return QSize(std::clamp(int(std::ceil(w * scale)), 1, w), std::clamp(int(std::ceil(h * scale)), 1, h));
 }
 
 namespace {
@@ -146,10 +160,6 @@ bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image) {
     return true;
 }
 
-uint16_t Le16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
 // ---- TGA ----
 
 struct TTgaHeader {
@@ -162,10 +172,6 @@ uint32_t Tga16(uint16_t v, bool useAlpha) {
     const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
     const uint32_t a = useAlpha ? ((v & 0x8000) ? 255u : 0u) : 255u;
     return a << 24 | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
 }
 
 // Qt's BMP reader fills a cut-off picture with black and reports success; for the uncompressed kinds the

@@ -22,6 +22,7 @@ struct TSource {
     TDecodeBound bound;
     TIOParams& params;
     QString* error;
+    // Only the header is read: params are filled and out stays empty (readers that support it say so).
     bool headerOnly = false;
 };
 
@@ -41,6 +42,17 @@ inline void SetError(QString* error, const QString& text) {
 // Windows ANSI code page the files of this kind were mostly written with.
 QString DecodeText(const QByteArray& bytes);
 
+// Little-endian numbers in file data.
+inline uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+inline uint32_t Le32(const uint8_t* p) {
+    return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16;
+}
+
+// Orientation tag (1..8) of the first directory of an Exif TIFF block; 1 when absent or malformed.
+int OrientationFromTiff(const uint8_t* tiff, size_t size);
+
 // Checks a size read from a file header: a clear error and false when the picture is empty or over the
 // pixel limit.
 bool CheckSize(const TSource& src, qint64 w, qint64 h);
@@ -48,6 +60,39 @@ bool CheckSize(const TSource& src, qint64 w, qint64 h);
 // The smallest size a reduced decoding of a w x h picture may have under box and bound (see TDecodeBound); a
 // side of box that is 0 or less asks nothing of that side.
 QSize NeededSize(int w, int h, QSize box, TDecodeBound bound);
+
+// Decoders of libraries that may crash on damaged data run in the helper program "quorvane-decode" beside
+// the running program: a fresh process that gets the file and the request, and leaves its result in a zeroed
+// memory block shared with this process.
+enum class TIsolatedDecoder : int { Jxr = 1, Wmf = 2 };
+// What a decoder leaves at the start of the block; its pixels (0xAARRGGBB, outWidth per row) follow at
+// IsolatedPixelsAt.
+struct TIsolatedResult {
+    int32_t status;        // 0: decoded; else the decoder's own reason
+    int32_t width, height; // as stored
+    int32_t outWidth, outHeight;
+    int32_t alpha;
+    // As stored, when the decoder reads them from the header; 0 leaves the default of TIOParams.
+    int32_t bitsPerSample, samplesPerPixel;
+    int32_t dpiX, dpiY;
+};
+constexpr size_t IsolatedPixelsAt = 64;
+static_assert(sizeof(TIsolatedResult) <= IsolatedPixelsAt);
+// True when the helper ended normally: result is its report and, when it decoded pixels, picture holds
+// them. False (why says so) when the helper crashed, was stopped after a time limit, or could not be
+// started.
+bool RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result, QImage& picture,
+                 QString& why);
+// The helper's side: the decoders write their result into the block.
+void DecodeJxrInto(const TSource& src, uint8_t* block);
+void PlayWmfInto(const TSource& src, uint8_t* block);
+// The helper's main: arguments decoder, box width and height, bound, header only; the file on descriptor 3
+// and the block on descriptor 4.
+int IsolatedDecoderMain(int argc, char** argv);
+
+// The size a picture that scales freely while decoding (or a drawing) is made at: the smallest with the
+// picture's proportions that covers NeededSize, never above w x h; w x h itself when box asks nothing.
+QSize ScaledDecodeSize(int w, int h, QSize box, TDecodeBound bound);
 
 bool LoadJpeg(const TSource& src, TIEBitmap& out);
 bool LoadPng(const TSource& src, TIEBitmap& out);
@@ -60,11 +105,34 @@ bool LoadJpeg2000(const TSource& src, TIEBitmap& out);
 bool LoadTga(const TSource& src, TIEBitmap& out);
 bool LoadPcx(const TSource& src, TIEBitmap& out);
 bool LoadPnm(const TSource& src, TIEBitmap& out);
+// Every frame of a WebP composed onto its canvas, or only the first when frames is null (the frame count and
+// the first delay still go into params); a still WebP is one frame and decodes at reduced size when the
+// source's box allows. Honours headerOnly.
+bool LoadWebp(const TSource& src, TIEBitmap* first, std::vector<TIEBitmap>* frames,
+              std::vector<int>* delaysMs);
+// The primary picture of a HEIF file (or a large enough thumbnail of it), or the first frame of a sequence
+// that has no still picture. Honours headerOnly.
+bool LoadHeif(const TSource& src, TIEBitmap& out);
+// The first frame of an ISO media track (HEVC or AVC picture sequences without a still picture).
+bool LoadHeifSequence(const TSource& src, TIEBitmap& out);
+// Honours headerOnly.
+bool LoadJxr(const TSource& src, TIEBitmap& out);
+// Uncompressed and BC1 to BC3 surfaces, first mip level. Honours headerOnly.
+bool LoadDds(const TSource& src, TIEBitmap& out);
+// Metafiles are drawn on white at their own size, or at the size the box asks for. Both honour headerOnly.
+bool LoadWmf(const TSource& src, TIEBitmap& out);
+bool LoadEmf(const TSource& src, TIEBitmap& out);
 // BMP, DIB, RLE, ICO and CUR through Qt's readers; qtFormat names the reader ("bmp", "ico", "cur").
 bool LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out);
 
 // Encoders into memory; on failure why says what went wrong.
 bool EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString& why);
 bool EncodePng(const QImage& image, QByteArray& out, QString& why);
+bool EncodeGif(const QImage& image, QByteArray& out, QString& why);
+bool EncodeTga(const QImage& image, QByteArray& out, QString& why);
+bool EncodePcx(const QImage& image, QByteArray& out, QString& why);
+bool EncodeCur(const QImage& image, QByteArray& out, QString& why);
+// A JP2 file, or a bare code stream when codeStream is set.
+bool EncodeJpeg2000(const QImage& image, bool codeStream, QByteArray& out, QString& why);
 
 } // namespace ImageCodecs

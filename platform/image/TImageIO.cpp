@@ -67,19 +67,36 @@ struct TExtension {
     TIOFileType type;
 };
 
-// Extensions of the formats this layer reads. WMF and EMF are absent: no library on this system reads them.
+// Extensions of the formats this layer reads.
 constexpr TExtension kExtensions[] = {
-    {"jpg", ioJPEG}, {"jpeg", ioJPEG}, {"jpe", ioJPEG}, {"png", ioPNG}, {"tif", ioTIFF}, {"tiff", ioTIFF},
-    {"fax", ioTIFF}, {"g3n", ioTIFF},  {"g3f", ioTIFF}, {"gif", ioGIF}, {"bmp", ioBMP},  {"dib", ioBMP},
-    {"rle", ioBMP},  {"ico", ioICO},   {"cur", ioCUR},  {"pcx", ioPCX}, {"tga", ioTGA},  {"targa", ioTGA},
-    {"vda", ioTGA},  {"icb", ioTGA},   {"vst", ioTGA},  {"pix", ioTGA}, {"pxm", ioPXM},  {"ppm", ioPXM},
-    {"pgm", ioPXM},  {"pbm", ioPXM},   {"jp2", ioJP2},  {"j2k", ioJ2K}, {"jpc", ioJ2K},  {"j2c", ioJ2K},
+    {"jpg", ioJPEG},  {"jpeg", ioJPEG}, {"jpe", ioJPEG},  {"png", ioPNG},    {"tif", ioTIFF},
+    {"tiff", ioTIFF}, {"fax", ioTIFF},  {"g3n", ioTIFF},  {"g3f", ioTIFF},   {"gif", ioGIF},
+    {"bmp", ioBMP},   {"dib", ioBMP},   {"rle", ioBMP},   {"ico", ioICO},    {"cur", ioCUR},
+    {"pcx", ioPCX},   {"tga", ioTGA},   {"targa", ioTGA}, {"vda", ioTGA},    {"icb", ioTGA},
+    {"vst", ioTGA},   {"pix", ioTGA},   {"pxm", ioPXM},   {"ppm", ioPXM},    {"pgm", ioPXM},
+    {"pbm", ioPXM},   {"jp2", ioJP2},   {"j2k", ioJ2K},   {"jpc", ioJ2K},    {"j2c", ioJ2K},
+    {"webp", ioWEBP}, {"heic", ioHEIF}, {"heif", ioHEIF}, {"heics", ioHEIF}, {"heifs", ioHEIF},
+    {"avcs", ioHEIF}, {"wdp", ioJXR},   {"jxr", ioJXR},   {"hdp", ioJXR},    {"dds", ioDDS},
+    {"wmf", ioWMF},   {"emf", ioEMF},
 };
 
-// ---- EXIF ----
+// An ISO media file whose type box names a HEIF still or sequence brand (HEVC, AVC or AV1 coded).
+bool IsHeifBrandBox(const uint8_t* d, qsizetype n) {
+    if (n < 16 || std::memcmp(d + 4, "ftyp", 4) != 0) return false;
+    const qsizetype boxSize = qsizetype(d[0]) << 24 | qsizetype(d[1]) << 16 | qsizetype(d[2]) << 8 | d[3];
+    static const char* const kBrands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm",
+                                          "hevs", "mif1", "msf1", "avci", "avcs", "avif", "avis"};
+    // The major brand, then the compatible brands (the minor version at 12 is skipped).
+    for (qsizetype at = 8; at + 4 <= std::min(n, boxSize); at += at == 8 ? 8 : 4)
+        for (const char* brand : kBrands)
+            if (std::memcmp(d + at, brand, 4) == 0) return true;
+    return false;
+}
+
+} // namespace
 
 // Orientation tag of the first image directory of an Exif TIFF block; 1 when absent or malformed.
-int OrientationFromTiff(const uint8_t* t, size_t size) {
+int ImageCodecs::OrientationFromTiff(const uint8_t* t, size_t size) {
     if (size < 8) return 1;
     const bool little = t[0] == 'I' && t[1] == 'I';
     if (!little && !(t[0] == 'M' && t[1] == 'M')) return 1;
@@ -105,8 +122,6 @@ int OrientationFromTiff(const uint8_t* t, size_t size) {
     return 1;
 }
 
-} // namespace
-
 TIOFileType TImageIO::FileTypeFromExtension(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const TExtension& e : kExtensions)
@@ -130,6 +145,17 @@ TIOFileType TImageIO::FileTypeFromContent(const QByteArray& head) {
     if (starts("GIF87a", 6) || starts("GIF89a", 6)) return ioGIF;
     if (starts("\0\0\0\x0CjP  \r\n\x87\n", 12)) return ioJP2;
     if (starts("\xFF\x4F\xFF\x51", 4)) return ioJ2K;
+    if (n >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) return ioWEBP;
+    if (IsHeifBrandBox(d, n)) return ioHEIF;
+    if (n >= 4 && d[0] == 'I' && d[1] == 'I' && d[2] == 0xBC && d[3] <= 1) return ioJXR;
+    if (starts("DDS \x7C\0\0\0", 8)) return ioDDS;
+    // Enhanced metafile: a header record (type 1) whose signature at byte 40 is " EMF".
+    if (n >= 44 && starts("\x01\0\0\0", 4) && std::memcmp(d + 40, " EMF", 4) == 0) return ioEMF;
+    // Windows metafile: the placeable header's key, or a plain header (memory or disk metafile, 9 words,
+    // version 1 or 3).
+    if (starts("\xD7\xCD\xC6\x9A", 4) || ((starts("\x01\0\x09\0", 4) || starts("\x02\0\x09\0", 4)) &&
+                                          n >= 6 && d[4] == 0 && (d[5] == 1 || d[5] == 3)))
+        return ioWMF;
     if (starts("BM", 2) && n >= 18) return ioBMP;
     // Icons: reserved 0, type 1 (icon) or 2 (cursor), at least one entry.
     if (n >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0 && (d[4] | d[5]) != 0)
@@ -212,6 +238,12 @@ void TImageIO::ApplyOrientation(TIEBitmap& bitmap, int orientation) {
     }
 }
 
+QSize TImageIO::NeededSize(QSize picture, QSize maxSize, TDecodeBound bound) {
+    if (picture.isEmpty()) return {};
+    if (maxSize.width() <= 0 && maxSize.height() <= 0) return picture;
+    return ImageCodecs::NeededSize(picture.width(), picture.height(), maxSize, bound);
+}
+
 bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize,
                             TDecodeBound bound) {
     Params = TIOParams();
@@ -244,9 +276,8 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
     if (type == ioUnknown) type = FileTypeFromExtension(path);
     Params.FileType = type;
     if (type == ioJPEG) Params.EXIF_Orientation = ReadExifOrientation(data);
-    const bool turn = AdjustOrientation && Params.EXIF_Orientation != 1;
     // The box is meant for the upright picture; a transposing orientation swaps the stored sides.
-    if (turn && Params.EXIF_Orientation >= 5) maxSize.transpose();
+    if (AdjustOrientation && Params.EXIF_Orientation >= 5) maxSize.transpose();
     const TSource src{path, data, maxSize, bound, Params, error, headerOnly};
     bool ok = false;
     switch (type) {
@@ -284,6 +315,24 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
     case ioPCX:
         ok = LoadPcx(src, out);
         break;
+    case ioWEBP:
+        ok = LoadWebp(src, &out, nullptr, nullptr);
+        break;
+    case ioHEIF:
+        ok = LoadHeif(src, out);
+        break;
+    case ioJXR:
+        ok = LoadJxr(src, out);
+        break;
+    case ioDDS:
+        ok = LoadDds(src, out);
+        break;
+    case ioWMF:
+        ok = LoadWmf(src, out);
+        break;
+    case ioEMF:
+        ok = LoadEmf(src, out);
+        break;
     case ioUnknown:
         SetError(error, QStringLiteral("\"%1\" is not a picture in a format that can be read.").arg(path));
         break;
@@ -292,28 +341,88 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
         out.Clear();
         return ok;
     }
-    if (turn) ApplyOrientation(out, Params.EXIF_Orientation);
+    // Decoders of containers that carry Exif inside (HEIF) report the orientation while decoding.
+    if (AdjustOrientation && Params.EXIF_Orientation != 1) ApplyOrientation(out, Params.EXIF_Orientation);
     return true;
 }
 
-bool TImageIO::LoadGifFrames(const QString& path, std::vector<TIEBitmap>& frames, std::vector<int>& delaysMs,
-                             QString* error) {
+bool TImageIO::LoadAnimationFrames(const QString& path, std::vector<TIEBitmap>& frames,
+                                   std::vector<int>& delaysMs, QString* error) {
     Params = TIOParams();
     frames.clear();
     delaysMs.clear();
     QByteArray data;
     if (!ReadWholeFile(path, data, error)) return false;
     Params.FileType = FileTypeFromContent(data.left(16));
-    if (Params.FileType != ioGIF) {
-        SetError(error, QStringLiteral("\"%1\" is not a GIF picture.").arg(path));
+    if (!IsAnimationFormat(Params.FileType)) {
+        SetError(error, QStringLiteral("\"%1\" is not a GIF or WebP picture.").arg(path));
         return false;
     }
     const TSource src{path, data, QSize(), TDecodeBound::EachSide, Params, error};
-    if (LoadGif(src, nullptr, &frames, &delaysMs)) return true;
+    const bool ok = Params.FileType == ioGIF ? LoadGif(src, nullptr, &frames, &delaysMs)
+                                             : LoadWebp(src, nullptr, &frames, &delaysMs);
+    if (ok) return true;
     frames.clear();
     delaysMs.clear();
     return false;
 }
+
+namespace {
+
+// Encodes by type; on failure why says what went wrong.
+bool EncodeByType(const QImage& image, TIOFileType type, int jpegQuality, QByteArray& out, QString& why) {
+    bool ok = false;
+    const char* qtFormat = nullptr;
+    switch (type) {
+    case ioJPEG:
+        ok = EncodeJpeg(image, jpegQuality, out, why);
+        break;
+    case ioPNG:
+        ok = EncodePng(image, out, why);
+        break;
+    case ioTIFF:
+        qtFormat = "tiff";
+        break;
+    case ioBMP:
+        qtFormat = "bmp";
+        break;
+    case ioPXM:
+        qtFormat = "ppm";
+        break;
+    case ioICO:
+        qtFormat = "ico";
+        break;
+    case ioGIF:
+        ok = EncodeGif(image, out, why);
+        break;
+    case ioTGA:
+        ok = EncodeTga(image, out, why);
+        break;
+    case ioPCX:
+        ok = EncodePcx(image, out, why);
+        break;
+    case ioCUR:
+        ok = EncodeCur(image, out, why);
+        break;
+    case ioJP2:
+    case ioJ2K:
+        ok = EncodeJpeg2000(image, type == ioJ2K, out, why);
+        break;
+    default:
+        why = QStringLiteral("this format cannot be written");
+        break;
+    }
+    if (qtFormat) {
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, qtFormat);
+        ok = writer.write(image);
+        if (!ok) why = writer.errorString();
+    }
+    return ok;
+}
+
+} // namespace
 
 bool TImageIO::SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality) {
     if (bitmap.IsEmpty()) {
@@ -321,16 +430,14 @@ bool TImageIO::SaveToFile(const QString& path, const TIEBitmap& bitmap, QString*
         return false;
     }
     const TIOFileType type = FileTypeFromExtension(path);
-    if (type != ioJPEG && type != ioPNG) {
+    if (!CanEncode(type)) {
         SetError(error,
-                 QStringLiteral("Cannot save \"%1\": pictures are saved as JPEG or PNG only.").arg(path));
+                 QStringLiteral("Cannot save \"%1\": pictures of this type cannot be written.").arg(path));
         return false;
     }
     QByteArray encoded;
     QString why;
-    const bool ok = type == ioJPEG ? EncodeJpeg(bitmap.Image(), jpegQuality, encoded, why)
-                                   : EncodePng(bitmap.Image(), encoded, why);
-    if (!ok) {
+    if (!EncodeByType(bitmap.Image(), type, jpegQuality, encoded, why)) {
         SetError(error, QStringLiteral("Cannot save \"%1\": %2.").arg(path, why));
         return false;
     }
@@ -345,43 +452,12 @@ bool TImageIO::EncodeToMemory(const TIEBitmap& bitmap, TIOFileType type, QByteAr
         return false;
     }
     QString why;
-    bool ok = false;
-    const char* qtFormat = nullptr;
-    switch (type) {
-    case ioJPEG:
-        ok = EncodeJpeg(bitmap.Image(), jpegQuality, out, why);
-        break;
-    case ioPNG:
-        ok = EncodePng(bitmap.Image(), out, why);
-        break;
-    case ioTIFF:
-        qtFormat = "tiff";
-        break;
-    case ioBMP:
-        qtFormat = "bmp";
-        break;
-    case ioPXM:
-        qtFormat = "ppm";
-        break;
-    case ioICO:
-        qtFormat = "ico";
-        break;
-    default:
-        why = QStringLiteral("this format cannot be written");
-        break;
-    }
-    if (qtFormat) {
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, qtFormat);
-        ok = writer.write(bitmap.Image());
-        if (!ok) why = writer.errorString();
-    }
-    if (!ok) {
+    if (!EncodeByType(bitmap.Image(), type, jpegQuality, out, why)) {
         out.clear();
         SetError(error, QStringLiteral("Cannot encode the picture: %1.").arg(why));
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool TImageIO::CanEncode(TIOFileType type) {
@@ -390,6 +466,12 @@ bool TImageIO::CanEncode(TIOFileType type) {
     case ioPNG:
     case ioBMP:
     case ioPXM:
+    case ioGIF:
+    case ioTGA:
+    case ioPCX:
+    case ioCUR:
+    case ioJP2:
+    case ioJ2K:
         return true;
     case ioTIFF:
         return QImageWriter::supportedImageFormats().contains("tiff");

@@ -1,5 +1,5 @@
 // The image layer's file reader and writer: decodes pictures into a TIEBitmap (bounded, reduced while
-// decoding when a smaller picture is enough, EXIF orientation on request) and saves JPEG and PNG atomically.
+// decoding when a smaller picture is enough, EXIF orientation on request) and saves them atomically.
 #pragma once
 
 #include "platform/image/TIEBitmap.h"
@@ -21,14 +21,21 @@ enum TIOFileType {
     ioPXM,
     ioTGA,
     ioPCX,
-    ioJP2, // JPEG 2000 file format (.jp2)
-    ioJ2K  // JPEG 2000 code stream (.j2k, .jpc, .j2c)
+    ioJP2,  // JPEG 2000 file format (.jp2)
+    ioJ2K,  // JPEG 2000 code stream (.j2k, .jpc, .j2c)
+    ioWEBP, // still or animated
+    ioHEIF, // HEIC/HEIF stills and image sequences (.heic, .heif, .heics, .heifs, .avcs)
+    ioJXR,  // JPEG XR (.wdp, .jxr, .hdp)
+    ioDDS,  // DirectDraw surface
+    ioWMF,  // Windows metafile, with or without the placeable header
+    ioEMF   // enhanced metafile
 };
 
 // How LoadFromFile's maxSize bounds a reduced decoding.
 enum class TDecodeBound : uint8_t {
     EachSide, // each side stays at least that side of maxSize (or the whole side when the picture is smaller)
-    FitInside // the picture stays at least as large as it is when fitted into maxSize with proportions kept
+    FitInside, // the picture stays at least as large as it is when fitted into maxSize with proportions kept
+    Cover      // the picture stays at least as large as it is when it covers maxSize with proportions kept
 };
 
 // What the last load learned about the file besides its pixels.
@@ -37,8 +44,8 @@ struct TIOParams {
     int OriginalWidth = 0; // size stored in the file, before reduced decoding and orientation
     int OriginalHeight = 0;
     int EXIF_Orientation = 1; // 1..8 as stored in the file; 1 when there is none
-    int GIF_ImageCount = 1;   // frames in the file (GIF), pages (TIFF); 1 for other formats
-    int ImageDelayTime = 0;   // delay of the first GIF frame in milliseconds
+    int GIF_ImageCount = 1;   // frames in the file (GIF, WebP), pages (TIFF); 1 for other formats
+    int ImageDelayTime = 0;   // delay of the first GIF or WebP frame in milliseconds
     QString ImageDescription; // TIFF description tag, GIF or PNM comment, TGA image id
     // How the file stores its pixels: bits of one component and components per pixel (1 grey or indexed, 2
     // grey with alpha, 3 colour, 4 colour with alpha or CMYK); 8 x 3 when the format does not say.
@@ -67,7 +74,8 @@ public:
 
     // Loads the first picture of the file into out (RGB32, or ARGB32 when the file has transparency). The
     // format is taken from the content, else from the extension. With maxSize, a format that can decode at
-    // reduced size (JPEG, JPEG 2000) does so, never below what bound asks; a side of maxSize that is 0 or
+    // reduced size (JPEG, JPEG 2000, WebP, JPEG XR, a HEIF thumbnail that is large enough) does so, never
+    // below what bound asks, and metafiles are drawn at that size on white; a side of maxSize that is 0 or
     // less sets no bound, and maxSize applies to the upright picture. The caller scales the rest: a picture
     // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
     // (0, height). On failure out is left empty and error (when given) says why. Only regular files are
@@ -75,6 +83,10 @@ public:
     // objects may load on several threads at once.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
                       TDecodeBound bound = TDecodeBound::EachSide);
+
+    // The smallest size a reduced decoding of a picture of the given size may have under maxSize and bound
+    // (the picture's own size at most).
+    static QSize NeededSize(QSize picture, QSize maxSize, TDecodeBound bound);
 
     // The same from a file's bytes already in memory; name (may be empty) gives messages and the format of
     // files without a signature.
@@ -85,11 +97,13 @@ public:
     // limit still reads). False with the reason in error when the file cannot be read or is no picture.
     bool ReadParams(const QString& path, QString* error);
 
-    // Every frame of a GIF as it is shown in turn (each composed onto the picture's full area), with the time
-    // each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as browsers show it. When
-    // the file is cut off after some complete frames, those frames are returned.
-    bool LoadGifFrames(const QString& path, std::vector<TIEBitmap>& frames, std::vector<int>& delaysMs,
-                       QString* error);
+    // Every frame of an animated GIF or WebP as it is shown in turn (each composed onto the picture's full
+    // area), with the time each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as
+    // browsers show it. When a GIF is cut off after some complete frames, those frames are returned.
+    bool LoadAnimationFrames(const QString& path, std::vector<TIEBitmap>& frames, std::vector<int>& delaysMs,
+                             QString* error);
+    // True for the formats LoadAnimationFrames plays.
+    static bool IsAnimationFormat(TIOFileType type) { return type == ioGIF || type == ioWEBP; }
 
     // Up to maxBytes from the start of a regular file (a pipe or device is refused unread), for readers that
     // look at a file's first markers before deciding how to load it. False with the reason in error.
@@ -99,12 +113,15 @@ public:
     static int ReadExifOrientation(const QString& path);
     static int ReadExifOrientation(const QByteArray& jpegData);
 
-    // Saves as JPEG (.jpg, .jpeg, .jpe) or PNG (.png) by the extension, through a temporary file renamed over
-    // the target, so a failed save leaves any earlier file as it was.
+    // Saves in the format the extension names (every type EncodeToMemory writes), through a temporary file
+    // renamed over the target, so a failed save leaves any earlier file as it was. Nothing written carries an
+    // EXIF orientation, so the picture is upright as saved.
     bool SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality = 90);
 
-    // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM or
-    // ICO (CanEncode tells which of them this system writes). On failure out is empty and error says why.
+    // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM,
+    // ICO, GIF (one frame, at most 256 colours, transparency kept), TGA, PCX, CUR (at most 256 x 256) or JPEG
+    // 2000 (lossless; a bare code stream for ioJ2K). CanEncode tells which of them this system writes. On
+    // failure out is empty and error says why.
     static bool EncodeToMemory(const TIEBitmap& bitmap, TIOFileType type, QByteArray& out, QString* error,
                                int jpegQuality = 90);
     static bool CanEncode(TIOFileType type);

@@ -1,4 +1,4 @@
-// The frames of an animated GIF as a player shows them in turn.
+// The frames of an animated GIF or WebP as a player shows them in turn.
 #include "platform/media/TAnimatedGif.h"
 
 #include "platform/image/TImageIO.h"
@@ -11,7 +11,7 @@ bool TAnimatedGif::Load(const QString& path, QString* error) {
     std::vector<TIEBitmap> frames;
     std::vector<int> delays;
     TImageIO io;
-    if (!io.LoadGifFrames(path, frames, delays, error)) return false;
+    if (!io.LoadAnimationFrames(path, frames, delays, error)) return false;
     if (frames.empty() || frames.size() != delays.size()) {
         if (error) *error = QStringLiteral("The picture \"%1\" has no frame to show.").arg(path);
         return false;

@@ -1,5 +1,5 @@
-// The frames of an animated GIF as a player shows them in turn: each composed onto the picture's full area
-// and flattened to RGB32, with the time it stays on screen.
+// The frames of an animated GIF or WebP as a player shows them in turn: each composed onto the picture's full
+// area and flattened to RGB32, with the time it stays on screen.
 #pragma once
 
 #include "platform/image/TIEBitmap.h"

@@ -1,5 +1,5 @@
-// Playback of video slides and animated GIFs: Qt Multimedia's player feeds a video sink whose frames are
-// handed over on the user-interface thread; GIFs run from their decoded frames on a timer.
+// Playback of video slides and animated pictures: Qt Multimedia's player feeds a video sink whose frames are
+// handed over on the user-interface thread; animated GIFs and WebPs run from their decoded frames on a timer.
 #include "platform/media/TVideoSlide.h"
 
 #include "platform/image/TImageIO.h"
@@ -37,13 +37,13 @@ qint64 ProbeDurationMs(const QString& path) {
     return ms;
 }
 
-bool IsGifFile(const QString& path) {
+bool IsAnimationFile(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const TIOFileType type = TImageIO::FileTypeFromContent(file.read(16));
-        if (type != ioUnknown) return type == ioGIF;
+        if (type != ioUnknown) return TImageIO::IsAnimationFormat(type);
     }
-    return QFileInfo(path).suffix().toLower() == QLatin1String("gif");
+    return TImageIO::IsAnimationFormat(TImageIO::FileTypeFromExtension(path));
 }
 
 } // namespace
@@ -68,7 +68,7 @@ bool TIEDirectShow::Connect() {
         fLastError = QStringLiteral("The file \"%1\" does not exist.").arg(fFileInput);
         return false;
     }
-    fGifMode = IsGifFile(fFileInput);
+    fGifMode = IsAnimationFile(fFileInput);
     const bool ok = fGifMode ? ConnectGif() : ConnectVideo();
     if (!ok) {
         ReleasePlayer();

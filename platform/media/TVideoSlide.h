@@ -29,8 +29,8 @@ constexpr int DShowEventComplete = 1;
 
 // Plays one file at a time. Every signal arrives on the thread that owns the object (the user-interface
 // thread), from its event loop, never from inside one of the calls below, and none arrives after
-// Disconnect or destruction. A GIF (known by its content, else by the ".gif" extension) is played from its
-// decoded frames with their delays; everything else goes to Qt Multimedia.
+// Disconnect or destruction. An animated GIF or WebP (known by its content, else by its extension) is played
+// from its decoded frames with their delays; everything else goes to Qt Multimedia.
 class TIEDirectShow : public QObject {
     Q_OBJECT
 

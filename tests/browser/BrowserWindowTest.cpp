@@ -340,7 +340,7 @@ TEST_F(BrowserWindowTest, UnsavedChangesAreAskedAboutBeforeEveryReplacementOfThe
 TEST_F(BrowserWindowTest, GateYesSavesOverTheFile_AFailedSaveStopsTheClick) {
     Picture("a.png", 40, 30, qRgb(200, 0, 0));
     Picture("b.png", 40, 30, qRgb(0, 0, 200));
-    ASSERT_TRUE(WriteAll(Path("c.bmp"), ReadAll(Path("a.png")))); // a PNG under a name that is not written
+    ASSERT_TRUE(WriteAll(Path("c.webp"), ReadAll(Path("a.png")))); // a PNG under a name that is not written
     TFormBrowse& b = Browse(fDir.path());
     Click(b, 0);
     b.Preview.SaveUndo();
@@ -352,15 +352,15 @@ TEST_F(BrowserWindowTest, GateYesSavesOverTheFile_AFailedSaveStopsTheClick) {
     EXPECT_FALSE(b.Preview.CanUndo());
 
     Click(b, 2);
-    ASSERT_EQ(b.Preview.FileName(), Path("c.bmp"));
+    ASSERT_EQ(b.Preview.FileName(), Path("c.webp"));
     b.Preview.SaveUndo();
     fAnswers = {QMessageBox::Yes};
     Click(b, 0);
-    EXPECT_EQ(b.Preview.FileName(), Path("c.bmp"));
+    EXPECT_EQ(b.Preview.FileName(), Path("c.webp"));
     EXPECT_TRUE(b.Preview.CanUndo());
     EXPECT_EQ(b.ImageMView1->SelectedImage(), 2);
     ASSERT_EQ(fErrors.size(), 1);
-    EXPECT_TRUE(fErrors[0].contains("JPEG or PNG")) << fErrors[0].toStdString();
+    EXPECT_TRUE(fErrors[0].contains("cannot be written")) << fErrors[0].toStdString();
 }
 
 TEST_F(BrowserWindowTest, StatusPanelsZoomCommandsAndFullScreenPreview) {

@@ -79,13 +79,13 @@ TEST_F(PreviewDocumentTest, GateAsksOnlyAboutChanges_CancelKeepsAll_NoDiscards_Y
 }
 
 TEST_F(PreviewDocumentTest, AFailedSaveStopsTheReplacementAndKeepsTheStore) {
-    // Pictures are written as JPEG or PNG only: a ".bmp" cannot be saved, so Yes must not lose the edit.
-    ASSERT_TRUE(Solid(8, 6, qRgb(200, 0, 0)).save(Path("a.bmp"), "png"));
-    ASSERT_TRUE(fDoc.Load(Path("a.bmp"), nullptr));
+    // WebP pictures are read but not written: a ".webp" cannot be saved, so Yes must not lose the edit.
+    ASSERT_TRUE(Solid(8, 6, qRgb(200, 0, 0)).save(Path("a.webp"), "png"));
+    ASSERT_TRUE(fDoc.Load(Path("a.webp"), nullptr));
     fDoc.SaveUndo();
     QString error;
     EXPECT_FALSE(fDoc.MayReplace([](const QString&) { return TPreviewDocument::TAnswer::Yes; }, &error));
-    EXPECT_TRUE(error.contains("JPEG or PNG")) << error.toStdString();
+    EXPECT_TRUE(error.contains("cannot be written")) << error.toStdString();
     EXPECT_TRUE(fDoc.CanUndo());
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/image/FormatWriters.h"
 #include "platform/image/TImageIO.h"
 #include "projects/LongJob.h"
 #include "projects/PackageWriter.h"
@@ -242,6 +244,49 @@ TEST_F(PackageWriterTest, TiffRecordHasNoParamsBlock) {
     ASSERT_TRUE(slide.Read);
     EXPECT_EQ(slide.Type, ioTIFF);
     EXPECT_FALSE(slide.HasParams);
+}
+
+// Formats the player does not read are stored re-encoded, HEIF photos as JPEG, the rest as PNG, and the
+// record still names the source's format; the stored picture is the one the source shows.
+TEST_F(PackageWriterTest, OtherFormats_StoredAsPngOrJpegNamingTheirSource) {
+    using namespace FormatWriters;
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(0xffc83214u);
+    QByteArray dds = DdsHeader(16, 12, 0x40, nullptr, 24, 0xff0000, 0xff00, 0xff);
+    for (int i = 0; i < 16 * 12; ++i) PutLe(dds, 0xc83214, 3);
+    struct TCase {
+        QString name;
+        QByteArray bytes;
+        TIOFileType source, stored;
+    };
+    std::vector<TCase> cases = {
+        {"a.webp", WebpStill(picture, true), ioWEBP, ioPNG},
+        {"b.dds", dds, ioDDS, ioPNG},
+        {"c.emf",
+         Emf(16, 12,
+             EmfRecord(39, EmfParams({1, 0, ColorRef(0xffc83214u), 0})) + EmfRecord(37, EmfParams({1})) +
+                 EmfRecord(43, EmfParams({-1, -1, 17, 13}))),
+         ioEMF, ioPNG},
+    };
+    const QByteArray heic = Heic(picture);
+    if (!heic.isEmpty()) cases.push_back({"d.heic", heic, ioHEIF, ioJPEG});
+    std::vector<TPackageRow> rows;
+    for (const TCase& c : cases) rows.push_back({Put(c.name, c.bytes), {}, {}, 0});
+    ASSERT_TRUE(WriteSlidePackage(Job(rows)).Ok);
+    CheckComplete(int(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        const TStoredSlide slide = ReadBack(int(i));
+        ASSERT_TRUE(slide.Read);
+        EXPECT_EQ(slide.Type, cases[i].stored);
+        EXPECT_EQ(slide.Params.FileType, cases[i].source);
+        TIEBitmap stored;
+        TImageIO io;
+        ASSERT_TRUE(io.LoadFromMemory(slide.Encoded, stored, nullptr));
+        ASSERT_EQ(QSize(stored.Width(), stored.Height()), QSize(16, 12));
+        const uint32_t p = stored.Pixel(8, 6);
+        EXPECT_LE(std::abs(qRed(p) - 0xc8) + std::abs(qGreen(p) - 0x32) + std::abs(qBlue(p) - 0x14), 24);
+    }
 }
 
 TEST_F(PackageWriterTest, TwoOfThreeSoundsExist_TwoTracksAndTheirList) {
@@ -580,4 +625,41 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_FromRowsAndSoundListToPackage) {
     const TLayout l = CheckComplete(1);
     EXPECT_TRUE(l.entries[0].endsWith(QStringLiteral("-m90-12-2500")));
     EXPECT_TRUE(l.Has(QStringLiteral("MUSIC")));
+}
+
+TEST_F(PackageWriterTest, ProjectManagerCommand_OutputFolderThatCannotBeOpenedIsReported) {
+    // A desktop without a program for folders: xdg-open ends with its "no tool" code.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath(QStringLiteral("xdg-open"));
+    ASSERT_TRUE(WriteAll(fake, "#!/bin/sh\nexit 3\n"));
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    QStringList errors;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString&, const QString&) {
+        return QMessageBox::Yes;
+    };
+    TApplication::SetExceptionSink([&](const QString& m) { errors << m; });
+    RegisterMakeExeCommand(templatePath);
+    {
+        TFormProjectNew form;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            d.FileName = target;
+            return true;
+        };
+        TProjectRow row;
+        row.Path = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
+        row.Transition = QStringLiteral("1");
+        row.Interval = QStringLiteral("2");
+        form.SetRows({row});
+        form.BtnMakeExeClick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
+    }
+    qputenv("PATH", oldPath);
+    ProjectMessageHook = nullptr;
+    TApplication::SetExceptionSink(nullptr);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("The folder cannot be opened: ") + dir.path()))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("exit code 3")));
 }

@@ -68,10 +68,6 @@ void WritePicture(const QString& path, int w, int h, QColor color) {
 }
 
 // The entries of a folder in the order the file system returns them.
-QStringList Unsorted(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
-}
-
 class ProjectManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,42 +114,32 @@ protected:
     QString fNextFile;
 };
 
-TEST_F(ProjectManagerTest, AddFolderFiles_OrderSubfoldersMasksAndVideos) {
-    for (const char* f : {"a.jpg", "B.JPG", "c.png", "clip.avi", "movie.mp4", "notes.txt", "sub/d.Jpeg",
-                          "sub/deeper/e.jpg", "sub/f.png", "other/g.png"})
+TEST_F(ProjectManagerTest, AddFolderFiles_NaturalOrderSubfoldersMasksAndVideos) {
+    for (const char* f : {"img10.jpg", "a.jpg", "B.JPG", "img2.jpg", "c.png", "clip.avi", "movie.mp4",
+                          "notes.txt", "sub/d.Jpeg", "sub/deeper/e.jpg", "sub/f.png", "other/g.png"})
         Touch(Path(f));
     const QString masks = ProjectFilters[0].Masks;
+    auto paths = [this](std::initializer_list<const char*> rel) {
+        QStringList out;
+        for (const char* r : rel) out << Path(r);
+        return out;
+    };
 
+    // Names in natural order, whatever order the file system keeps them in.
     QStringList flat;
     ASSERT_TRUE(AddFolderFiles(fDir.path(), masks, false, {}, flat));
-    QStringList expectedFlat;
-    for (const QString& e : Unsorted(fDir.path()))
-        if (QFileInfo(Path(e)).isFile() && !e.endsWith(".avi") && !e.endsWith(".mp4") && !e.endsWith(".txt"))
-            expectedFlat << Path(e);
-    EXPECT_EQ(flat.join('\n').toStdString(), expectedFlat.join('\n').toStdString());
-    EXPECT_EQ(flat.size(), 3);
+    EXPECT_EQ(flat, paths({"a.jpg", "B.JPG", "c.png", "img2.jpg", "img10.jpg"}));
 
-    // With sub-folders, each folder's files stand at the place of the folder's own entry.
-    std::function<void(const QString&, QStringList&)> walk = [&](const QString& folder, QStringList& out) {
-        for (const QString& e : Unsorted(folder)) {
-            const QString p = folder + "/" + e;
-            if (QFileInfo(p).isDir())
-                walk(p, out);
-            else if (MatchesAnyMask(e, masks) && !e.endsWith(".avi") && !e.endsWith(".mp4"))
-                out << p;
-        }
-    };
-    QStringList expectedDeep;
-    walk(fDir.path(), expectedDeep);
+    // With sub-folders, each folder's files stand at the place of the folder's own name.
     QStringList deep;
     ASSERT_TRUE(AddFolderFiles(fDir.path() + "/", masks, true, {}, deep));
-    EXPECT_EQ(deep.join('\n').toStdString(), expectedDeep.join('\n').toStdString());
-    EXPECT_EQ(deep.size(), 7);
+    EXPECT_EQ(deep, paths({"a.jpg", "B.JPG", "c.png", "img2.jpg", "img10.jpg", "other/g.png", "sub/d.Jpeg",
+                           "sub/deeper/e.jpg", "sub/f.png"}));
 
     // The JPEG filter, case-blind.
     QStringList jpegs;
     AddFolderFiles(fDir.path(), ProjectFilters[2].Masks, true, {}, jpegs);
-    EXPECT_EQ(jpegs.size(), 4);
+    EXPECT_EQ(jpegs.size(), 6);
     EXPECT_TRUE(MatchesAnyMask("photo.JPG", "*.jpg"));
     EXPECT_FALSE(MatchesAnyMask("photo.JPG.txt", "*.jpg;*.png"));
 
@@ -189,14 +175,16 @@ TEST_F(ProjectManagerTest, FilePanel_FolderFilesFilterAndMountPoints) {
     EXPECT_EQ(form.JvDriveCombo1->itemText(0), "/");
 }
 
-TEST_F(ProjectManagerTest, AddAll_RowsTakeEffectAndDisplayTime) {
-    for (const char* f : {"a.jpg", "b.png", "sub/c.jpg"}) Touch(Path(f));
+TEST_F(ProjectManagerTest, AddAll_RowsInNaturalOrderTakeEffectAndDisplayTime) {
+    for (const char* f : {"p10.jpg", "p9.png", "sub/c.jpg"}) Touch(Path(f));
     Settings.Effect = 17;
     Settings.ShowDelay = 2500;
     TFormProjectNew& form = Form();
     form.ShowFolder(fDir.path());
     form.BitBtnAddAllClick();
     ASSERT_EQ(form.RowCount(), 2);
+    EXPECT_EQ(form.Row(0).Path, Path("p9.png"));
+    EXPECT_EQ(form.Row(1).Path, Path("p10.jpg"));
     EXPECT_EQ(form.Row(0).Transition, "17");
     EXPECT_EQ(form.Row(0).Interval, "2.5");
     EXPECT_EQ(form.Row(0).ImageIndex, 0);

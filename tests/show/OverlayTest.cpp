@@ -434,4 +434,33 @@ TEST(OverlayPixels, CaptionedJpeg_CaptionBarAndOverlayCorner) {
     EXPECT_EQ(darkIn(QRect(0, 0, 250, 250)), 0);
 }
 
+TEST(OverlayPixels, ReducedPictureGetsTheOverlayOfItsOriginal) {
+    // The same overlay (fixed font size, an offset, a shadow) over a 400 x 300 picture and over that picture
+    // decoded at half size with the original's units: the second is the first reduced.
+    TSettings s = OverlaySettings("Harbour at dusk");
+    s.txt_fsize = 24;
+    s.txt_pos = 4;
+    s.txt_shad = true;
+    s.txt_color = 0xFFFFFF;
+    auto grey = [](int w, int h) {
+        TIEBitmap b(w, h);
+        b.Fill(QColor(60, 60, 60));
+        return b;
+    };
+    TIEBitmap full = grey(400, 300), half = grey(200, 150), halfInPixels = grey(200, 150);
+    DrawTextOverlay(full, {}, {}, s);
+    DrawTextOverlay(half, {}, {}, s, QSize(400, 300));
+    DrawTextOverlay(halfInPixels, {}, {}, s);
+    const QImage reduced = full.Image().scaled(200, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto difference = [&](const TIEBitmap& b) {
+        long sum = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) sum += std::abs(qGray(b.Pixel(x, y)) - qGray(reduced.pixel(x, y)));
+        return double(sum) / (200 * 150);
+    };
+    EXPECT_LT(difference(half), 2.0);
+    EXPECT_GT(difference(halfInPixels), 4.0)
+        << "text of the same pixel size is twice as large on the reduced picture";
+}
+
 } // namespace

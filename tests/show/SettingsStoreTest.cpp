@@ -7,10 +7,9 @@
 #include <QPalette>
 #include <QTemporaryDir>
 #include <climits>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
@@ -254,26 +253,22 @@ TEST_F(SettingsStoreTest, Save_FailedWriteShowsMessageOnceAndKeepsOldStore) {
     WriteBytes(Paths::SettingsFile(), old);
     LoadSettings();
     ASSERT_TRUE(Settings.InfoIniError);
-    // A full disk, simulated by a file-size limit (which binds root too): the new file cannot be completed.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = limit;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_NO_THROW(SaveSettings());
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    // A full disk: the new file cannot be completed.
+    {
+        TFileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        EXPECT_NO_THROW(SaveSettings());
+    }
     EXPECT_EQ(fMessages, QStringList({"Error saving INI data"}));
     EXPECT_EQ(ReadAll(Paths::SettingsFile()), old) << "nothing half-written";
 
     fMessages.clear();
     Settings.InfoIniError = false;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    EXPECT_NO_THROW(SaveSettings());
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        TFileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        EXPECT_NO_THROW(SaveSettings());
+    }
     EXPECT_TRUE(fMessages.isEmpty()) << "silent while Info Ini Error is off";
     EXPECT_EQ(ReadAll(Paths::SettingsFile()), old);
 }

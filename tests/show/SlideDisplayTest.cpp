@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <utime.h>
@@ -10,6 +11,7 @@
 #include "TestFiles.h"
 #include "platform/core/Numeric.h"
 #include "platform/image/TIEBitmap.h"
+#include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 
 namespace {
@@ -130,5 +132,66 @@ TEST(SlideDisplay, BusyTestLeavesTheFileAlone) {
     EXPECT_EQ(after.size(), 7);
     EXPECT_EQ(after.lastModified().toSecsSinceEpoch(), 1600000000);
     EXPECT_TRUE(IsFileBusy(dir.path() + "/missing.jpg"));
+}
+} // namespace
+
+namespace {
+TEST(SlideDisplay, DecodeRequestCoversWhatTheViewShows) {
+    const QSize view(1920, 1080);
+    struct Case {
+        const char* what;
+        QString rotation;
+        std::function<void(TSettings&)> set;
+        QSize box;
+        TDecodeBound bound;
+    };
+    const Case cases[] = {
+        {"fitted", "", [](TSettings&) {}, view, TDecodeBound::FitInside},
+        {"a quarter turn swaps the sides", "m90", [](TSettings&) {}, QSize(1080, 1920),
+         TDecodeBound::FitInside},
+        {"half a turn does not", "p180", [](TSettings&) {}, view, TDecodeBound::FitInside},
+        {"never reduced: whole", "", [](TSettings& s) { s.Reduce = false; }, QSize(), TDecodeBound::EachSide},
+        {"panorama: the height", "", [](TSettings& s) { s.PanoramaMode = true; }, QSize(0, 1080),
+         TDecodeBound::FitInside},
+        {"panorama turned: the width before the turn", "p90", [](TSettings& s) { s.PanoramaMode = true; },
+         QSize(1080, 0), TDecodeBound::FitInside},
+        {"zoom: its centre part fills the view", "",
+         [](TSettings& s) {
+             s.ZoomMode = true;
+             s.ZoomOut = true;
+             s.ZoomVal = 25;
+         },
+         QSize(2560, 1440), TDecodeBound::Cover},
+        {"zoom without a direction is no motion", "",
+         [](TSettings& s) {
+             s.ZoomMode = true;
+             s.ZoomIn = s.ZoomOut = false;
+         },
+         view, TDecodeBound::FitInside},
+    };
+    for (const Case& c : cases) {
+        TSettings s;
+        s.Reduce = true;
+        s.PanoramaMode = s.ZoomMode = false;
+        s.ZoomIn = s.ZoomOut = false;
+        c.set(s);
+        const TDecodeRequest r = SlideDecodeRequest(view, c.rotation, s);
+        EXPECT_EQ(r.box, c.box) << c.what;
+        if (c.box.width() > 0 || c.box.height() > 0) {
+            EXPECT_EQ(r.bound, c.bound) << c.what;
+        }
+    }
+}
+
+TEST(SlideDisplay, LargerDecodeIsNeededOnlyWhenTheZoomOrViewAsksForMore) {
+    const QSize original(6000, 4000);
+    // Half size is 100 % of a 3000 x 2000 share: enough up to a zoom of 50 %.
+    EXPECT_FALSE(NeedsLargerDecode(QSize(3000, 2000), original, ZoomDecodeRequest(original, 50.0)));
+    EXPECT_TRUE(NeedsLargerDecode(QSize(3000, 2000), original, ZoomDecodeRequest(original, 70.7)));
+    EXPECT_TRUE(NeedsLargerDecode(QSize(3000, 2000), original, ZoomDecodeRequest(original, 100.0)));
+    EXPECT_FALSE(NeedsLargerDecode(original, original, ZoomDecodeRequest(original, 400.0)));
+    EXPECT_FALSE(
+        NeedsLargerDecode(QSize(3000, 2000), original, {QSize(1920, 1080), TDecodeBound::FitInside}));
+    EXPECT_TRUE(NeedsLargerDecode(QSize(3000, 2000), original, {QSize(3840, 2160), TDecodeBound::FitInside}));
 }
 } // namespace

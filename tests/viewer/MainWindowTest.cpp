@@ -1,6 +1,7 @@
 // The main window driven as a user would: start-up on a folder, navigation, the timer, the end of a show
 // with "/exit", list files, and the settings saved at close.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -9,10 +10,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/image/FormatWriters.h"
+#include "platform/image/ImageTestUtil.h"
+#include "platform/image/JxrWriter.h"
+#include "platform/image/TImageIO.h"
 #include "platform/media/MediaFiles.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
@@ -156,15 +162,12 @@ TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
     EXPECT_TRUE(fMessages[0].contains("missing.qvrz"));
 }
 
-TEST_F(MainWindowTest, MissingFolderGivesEmptyCaptionAndTitleSwitch) {
+TEST_F(MainWindowTest, TitleSwitchStandingFirstOpensNothingAndSaysNothing) {
     Start({"/title=My Show", fDir.path()});
     // Only the first argument is opened; the title switch standing first hides the path.
     EXPECT_EQ(CurrentSlideIndex, -1);
     EXPECT_EQ(fMain->windowTitle(), "my show [0/0] ");
-    fMain.reset();
-    Start({fDir.path() + "/nothing-here"});
-    EXPECT_EQ(CurrentSlideIndex, -1);
-    EXPECT_EQ(fMain->windowTitle(), "Quorvane " + VersionString + " [0/0] " + fDir.path() + "/nothing-here");
+    EXPECT_TRUE(fMain->PromptBar1->currentMessage().isEmpty());
 }
 
 TEST_F(MainWindowTest, RotateCommandStoresCodeAndTurnsShownPicture) {
@@ -365,7 +368,7 @@ TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
     EXPECT_TRUE(VideoSlide);
     fMain->Timer1Timer(); // the show's ticks pass while the video plays
     EXPECT_EQ(CurrentSlideIndex, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!VideoSlide, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !VideoSlide; }, 20000));
     EXPECT_TRUE(fMain->Timer1->isActive()); // the show goes on after the end
     fMain->Timer1Timer();
     EXPECT_EQ(CurrentSlideIndex, 2);
@@ -388,7 +391,7 @@ TEST_F(MainWindowTest, PanoramaGlidesFromOneEndToTheOther) {
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     ASSERT_NE(fMain->ImageView1->Transition(), nullptr);
     EXPECT_EQ(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
-    QTRY_VERIFY_WITH_TIMEOUT(!fMain->ImageView1->TransitionRunning(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 5000));
     // The motion ends on the right end of the picture.
     EXPECT_EQ(fMain->ImageView1->VisibleRect().right(), 1199);
 }
@@ -408,10 +411,13 @@ TEST_F(MainWindowTest, ZoomSlideStartsFromTheCentreAndZoomsOut) {
     fMain->ButtonRightClick();
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     EXPECT_NE(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
-    QTRY_VERIFY_WITH_TIMEOUT(fMain->ImageView1->TransitionRunning() &&
-                                 fMain->ImageView1->Transition()->Transition() == iettPanZoom,
-                             5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!fMain->ImageView1->TransitionRunning(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return fMain->ImageView1->TransitionRunning() &&
+                   fMain->ImageView1->Transition()->Transition() == iettPanZoom;
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 5000));
     // The whole picture (img2 is 50 x 30), fitted to the view's shape.
     const QRect end = fMain->ImageView1->VisibleRect();
     EXPECT_TRUE(QRect(0, 0, 50, 30).contains(end));
@@ -441,6 +447,57 @@ TEST_F(MainWindowTest, AnimatedPictureRunsOnePassOfItsFrames) {
     EXPECT_FALSE(VideoSlide);
     // The show waits for one pass of the animation: three frames of 100 ms.
     EXPECT_EQ(fMain->Timer1->interval(), 300);
+}
+
+// A folder holding one picture of every format read through a library or our own player: each slide shows
+// its picture, and the animated WebP runs one pass of its frames like a GIF.
+TEST_F(MainWindowTest, FolderOfEveryOtherPictureFormat_EverySlideShown) {
+    using namespace FormatWriters;
+    const QRgb red = 0xffc83214u, blue = 0xff1e8cdcu;
+    QImage picture(64, 48, QImage::Format_RGB32), second(64, 48, QImage::Format_RGB32);
+    picture.fill(red);
+    second.fill(blue);
+    const QByteArray heic = Heic(picture);
+    if (heic.isEmpty()) GTEST_SKIP() << "libheif has no HEVC encoder";
+    QTemporaryDir folder;
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        ASSERT_TRUE(WriteAll(folder.path() + "/" + name, bytes));
+    };
+    put("a.webp", WebpAnimation({picture, second}, {150, 250}));
+    // The HEIF family: stills under every extension the masks name (sequences have their own tests).
+    for (const char* ext : {"heic", "heif", "heics", "heifs", "avcs"}) put(QString("b.") + ext, heic);
+    for (const char* ext : {"wdp", "jxr", "hdp"}) ASSERT_TRUE(WriteJxr(folder.path() + "/c." + ext, picture));
+    QByteArray dds = DdsHeader(64, 48, 0x40, nullptr, 32, 0xff0000, 0xff00, 0xff);
+    for (int i = 0; i < 64 * 48; ++i) Put32(dds, red & 0xffffff);
+    put("d.dds", dds);
+    const uint32_t colour = ColorRef(red);
+    put("e.emf", Emf(64, 48,
+                     EmfRecord(39, EmfParams({1, 0, colour, 0})) + EmfRecord(37, EmfParams({1})) +
+                         EmfRecord(37, EmfParams({0x80000008})) + EmfRecord(43, EmfParams({0, 0, 64, 48}))));
+    put("f.wmf", Wmf(64, 48,
+                     WmfRecord(0x02FC, {0, int(colour & 0xffff), int(colour >> 16), 0}) +
+                         WmfRecord(0x012D, {0}) + WmfRecord(0x02FA, {5, 0, 0, 0, 0}) +
+                         WmfRecord(0x012D, {1}) + WmfRecord(0x041B, {720, 960, 0, 0}),
+                     2));
+    StoreOption("Enable Transition", "0");
+    Start({folder.path()});
+    ASSERT_EQ(SlideList.size(), 12);
+    for (int i = 0; i < SlideList.size(); ++i) {
+        ASSERT_EQ(CurrentSlideIndex, i);
+        SCOPED_TRACE(CurrentSlidePath.toStdString());
+        const TIEBitmap& shown = fMain->ImageView1->IEBitmap();
+        ASSERT_EQ(QSize(shown.Width(), shown.Height()), QSize(64, 48));
+        EXPECT_LE(ImageTest::ColourDistance(shown.Pixel(32, 24), red), 12);
+        EXPECT_FALSE(fMain->windowTitle().contains("NOT FOUND"));
+        EXPECT_EQ(AnimatedGifSlide, i == 0);
+        if (i == 0) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(fMain->DShow->GraphCreated()) << fMain->DShow->LastError().toStdString();
+        }
+        fMain->ButtonRightClick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
 }
 } // namespace
 
@@ -476,5 +533,352 @@ TEST_F(MainWindowTest, GermanLanguageFileTranslatesTheWindowAndItsMessages) {
     EXPECT_EQ(fMain->PromptPanel1->text(), "Mit der rechten Maustaste den Vollbildmodus verlassen");
     fMain.reset();
     QFile::remove(beside);
+}
+} // namespace
+
+namespace {
+// What the user is told when an open finds nothing to show or a slide cannot be decoded: the caption and the
+// status bar say so, never a box.
+TEST_F(MainWindowTest, OpenProblemsAreToldInTheCaptionAndStatusBar) {
+    const QString empty = fDir.path() + "/empty";
+    QDir().mkpath(empty);
+    const QString listFile = fDir.path() + "/nothing.txt";
+    ASSERT_TRUE(WriteAll(listFile, "notes.pdf\r\n\"" + (fDir.path() + "/gone.png").toUtf8() + "\"\r\n"));
+    const QString damagedFolder = fDir.path() + "/damaged";
+    QDir().mkpath(damagedFolder);
+    ASSERT_TRUE(WriteAll(damagedFolder + "/bad.jpg", QByteArray("\xFF\xD8\xFF\xE0 not really a picture")));
+    const QString dotted = fDir.path() + "/shots.png"; // a folder whose name looks like a picture's
+    QDir().mkpath(dotted);
+    QFile::copy(fDir.path() + "/img1.png", dotted + "/a.png");
+    QFile::copy(fDir.path() + "/img2.png", dotted + "/b.png");
+    struct Case {
+        QString path;
+        QString told; // in the caption and the status bar; empty: nothing to tell
+        int slides;
+    };
+    const Case cases[] = {
+        {fDir.path() + "/no-such-folder", "does not exist: " + fDir.path() + "/no-such-folder", 0},
+        {empty, "The folder holds no pictures: " + empty, 0},
+        {listFile, "The list file holds no picture that can be shown: " + listFile, 0},
+        {damagedFolder, damagedFolder + "/bad.jpg cannot be read: The picture file", 1},
+        {dotted, "", 2},
+    };
+    for (const Case& c : cases) {
+        Start({c.path});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SlideList.size(), c.slides) << c.path.toStdString();
+        const QString caption = fMain->windowTitle();
+        const QString status = fMain->PromptBar1->currentMessage();
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(status.isEmpty()) << status.toStdString();
+        } else {
+            EXPECT_TRUE(caption.contains(c.told)) << caption.toStdString();
+            EXPECT_TRUE(status.contains(c.told)) << status.toStdString();
+            EXPECT_FALSE(caption.contains("NOT FOUND"));
+        }
+        EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join('\n').toStdString();
+        fMain.reset();
+    }
+}
+
+TEST_F(MainWindowTest, UnattendedShowWithNothingToShowEndsAtOnce) {
+    const QString empty = fDir.path() + "/empty";
+    QDir().mkpath(empty);
+    Start({empty, "/start", "/exit"});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fMain->isVisible());
+    EXPECT_TRUE(fMessages.isEmpty());
+
+    // The program itself ends with status 0, well before any show delay.
+    const QString program = QCoreApplication::applicationDirPath() + "/quorvane";
+    if (!QFile::exists(program)) GTEST_SKIP() << "the program is not built beside the tests";
+    QProcess run;
+    run.start(program, {empty, "/start", "/exit"});
+    ASSERT_TRUE(run.waitForFinished(20000)) << "still running";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+}
+} // namespace
+
+namespace {
+// The background music: the sound list plays in order while the show runs, and wraps.
+class ShowMusicTest : public MainWindowTest {
+protected:
+    void WriteTracks(int ms) {
+        TPcmBuffer pcm;
+        pcm.samples.assign(size_t(pcm.sampleRate) * size_t(ms) / 1000, 0);
+        for (size_t i = 0; i < pcm.samples.size(); ++i) pcm.samples[i] = int16_t((i * 37) % 2000);
+        fTracks = {fDir.path() + "/one.wav", fDir.path() + "/two.wav"};
+        for (const QString& t : fTracks) ASSERT_TRUE(WriteWavFile(t, pcm));
+    }
+    // A list file whose sounds, read last to first, make the play list one, two.
+    QString ShowFile() {
+        const QString list = fDir.path() + "/show.txt";
+        EXPECT_TRUE(WriteAll(list, QString("%1/img1.png\r\n%1/img2.png\r\n%2\r\n%3\r\n")
+                                       .arg(fDir.path(), fTracks[1], fTracks[0])
+                                       .toUtf8()));
+        return list;
+    }
+    TMediaPlayer* Player() const { return FormSound->MediaPlayer1; }
+    // Waits until track index plays, then sees its position move on.
+    void ExpectPlaying(int index) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return CurrentTrack == index && Player()->Mode() == mpPlaying; }, 5000));
+        EXPECT_EQ(Player()->FileName(), fTracks[index]);
+        const int at = Player()->Position();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Position() > at; }, 2000));
+    }
+    QStringList fTracks;
+};
+
+TEST_F(ShowMusicTest, PlaysTheListInOrderAndWraps) {
+    WriteTracks(600);
+    StoreOption("Sound Enable", "1");
+    Start({ShowFile(), "/start"});
+    ExpectPlaying(0);
+    ExpectPlaying(1);
+    ExpectPlaying(0); // the list starts again
+    // Closing the window stops the music.
+    fMain->close();
+    EXPECT_NE(Player()->Mode(), mpPlaying);
+}
+
+TEST_F(ShowMusicTest, SynchronisedShowEndsWithItsMusicAndOneTrackReplaysAtTheNextSlide) {
+    WriteTracks(500);
+    StoreOption("Sound Enable", "1");
+    StoreOption("Sound Synhro Mode", "1");
+    Start({ShowFile(), "/start"});
+    // Two slides share the second of music; the show does not repeat in this mode.
+    EXPECT_EQ(fMain->Timer1->interval(), 500);
+    ExpectPlaying(0);
+    ExpectPlaying(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Settings.Timed && Player()->Mode() != mpPlaying; }, 5000));
+    QTest::qWait(400);
+    EXPECT_NE(Player()->Mode(), mpPlaying); // played once, not again
+    fMain.reset();
+
+    // One track: when it has ended, the next slide plays it again.
+    Settings.SoundSynhroMode = 0;
+    StoreOption("Sound Synhro Mode", "0");
+    const QString list = fDir.path() + "/single.txt";
+    ASSERT_TRUE(WriteAll(
+        list, QString("%1/img1.png\r\n%1/img2.png\r\n%2\r\n").arg(fDir.path(), fTracks[0]).toUtf8()));
+    Start({list});
+    ExpectPlaying(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Mode() == mpStopped; }, 5000));
+    fMain->ButtonRightClick();
+    ExpectPlaying(0);
+}
+} // namespace
+
+namespace {
+TEST_F(MainWindowTest, CaptionColourHoldsThroughSkinChanges) {
+    StoreOption("Show Caption", "1");
+    TIniFile ini(Paths::SettingsFile());
+    ini.WriteString("Options", "Caption Color", "255"); // red, stored as 0x00BBGGRR
+    ini.WriteString("Options", "UseSkin", "1");
+    ini.WriteString("Options", "SkinIndex", "5"); // a dark skin with light text
+    ini.UpdateFile();
+    Start({fDir.path()});
+    auto redText = [this] {
+        const QImage shot = fMain->LabelCaption->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+        return red;
+    };
+    EXPECT_EQ(fMain->LabelCaption->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_GT(redText(), 0);
+    fMain->SkinData1.LoadFromStore(7);
+    fMain->SkinData1SkinChanged();
+    EXPECT_EQ(fMain->LabelCaption->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_GT(redText(), 0);
+    Settings.UseBackground = true;
+    fMain->SkinData1SkinChanged();
+    EXPECT_EQ(fMain->LabelCaption->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, OpenStopsARunningTransitionFirst) {
+    Start({fDir.path()});
+    fMain->ButtonRightClick();
+    ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
+    bool runningAtDialog = true;
+    fMain->OpenFolderDialogHook = [&](QString&) {
+        runningAtDialog = fMain->ImageView1->TransitionRunning();
+        return false;
+    };
+    fMain->ButtonOpenClick();
+    EXPECT_FALSE(runningAtDialog);
+}
+} // namespace
+
+namespace {
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreToldInTheUsersLanguage) {
+    // A language file of our own: UTF-16 with its byte-order mark, one message translated.
+    const QString name = "QvTestSaveError.lng";
+    const QString beside = Paths::ProgramFolder() + name;
+    const QString text = "[Messages]\r\nError saving INI data=Einstellungen nicht gespeichert\r\n";
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(WriteAll(beside, bytes));
+    StoreOption("Language", name);
+    StoreOption("Info Ini Error", "1");
+    QStringList told;
+    auto oldHook = SettingsMessageHook;
+    SettingsMessageHook = [&](const QString& m) { told << m; };
+    Start({fDir.path()});
+    {
+        // A full disk: the settings file cannot be completed at close.
+        TFileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        fMain->close();
+    }
+    SettingsMessageHook = oldHook;
+    QFile::remove(beside);
+    EXPECT_EQ(told, QStringList({"Einstellungen nicht gespeichert"}));
+}
+} // namespace
+
+namespace {
+// Large photos: decoded only as large as the view needs, at true size when the user zooms to 100 %.
+class LargePhotoTest : public MainWindowTest {
+protected:
+    // A 2400 x 1600 JPEG of fine noise: any scaling shows, and each place looks different.
+    QString WriteNoisePhoto(const QString& name) {
+        TIEBitmap b(2400, 1600);
+        uint32_t seed = 12345;
+        for (int y = 0; y < b.Height(); ++y) {
+            uint32_t* row = b.ScanLine(y);
+            for (int x = 0; x < b.Width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = 0xFF000000u | (seed >> 8);
+            }
+        }
+        const QString path = fDir.path() + "/" + name;
+        TImageIO io;
+        EXPECT_TRUE(io.SaveToFile(path, b, nullptr, 95));
+        TImageIO reader;
+        EXPECT_TRUE(reader.LoadFromFile(path, fTruePixels, nullptr));
+        return path;
+    }
+    // True when the view shows the picture's own pixels 1:1 in a block around its middle.
+    bool ShowsTruePixels() {
+        TImageView* view = fMain->ImageView1;
+        TIEBitmap shot;
+        view->PaintTo(shot, view->size());
+        const QRect at = view->PictureRect();
+        if (at.size() != QSize(fTruePixels.Width(), fTruePixels.Height())) return false;
+        for (int y = view->height() / 2 - 20; y < view->height() / 2 + 20; ++y)
+            for (int x = view->width() / 2 - 20; x < view->width() / 2 + 20; ++x)
+                if ((shot.Pixel(x, y) & 0xFFFFFF) != (fTruePixels.Pixel(x - at.x(), y - at.y()) & 0xFFFFFF))
+                    return false;
+        return true;
+    }
+    TIEBitmap fTruePixels;
+};
+
+TEST_F(LargePhotoTest, ZoomOneToOneShowsTruePixelsThatTheHandAndTheArrowsMove) {
+    const QString photo = WriteNoisePhoto("photo.jpg");
+    Start({photo});
+    ASSERT_EQ(CurrentSlidePath, photo);
+    TImageView* view = fMain->ImageView1;
+    // Fitted into the view, the photo was decoded at a reduced size.
+    EXPECT_LT(view->SourceScale(), 0.75);
+    EXPECT_LT(view->IEBitmap().Width(), 2400);
+
+    fMain->Zoom1001Click();
+    EXPECT_DOUBLE_EQ(view->Zoom(), 100.0);
+    EXPECT_DOUBLE_EQ(view->SourceScale(), 1.0);
+    EXPECT_TRUE(ShowsTruePixels());
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor); // the hand from above 100 %
+
+    // The hand moves the picture by as much as it moved.
+    const QRect before = view->PictureRect();
+    const QPoint from(view->width() / 2, view->height() / 2);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(-150, -90));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(-150, -90));
+    EXPECT_EQ(view->PictureRect(), before.translated(-150, -90));
+    EXPECT_TRUE(ShowsTruePixels());
+
+    // The arrows move it while it can move that way, and step through the slides once it is fitted again.
+    fMain->TimerKeyTimer();
+    QTest::keyClick(fMain.get(), Qt::Key_Right);
+    EXPECT_EQ(view->PictureRect().x(), before.x() - 150 - view->width() / 10);
+    EXPECT_EQ(CurrentSlidePath, photo);
+    fMain->ZoomIn1Click();
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
+    fMain->FitImage1Click();
+    fMain->TimerKeyTimer();
+    QTest::keyClick(fMain.get(), Qt::Key_Right);
+    EXPECT_NE(CurrentSlidePath, photo);
+}
+
+TEST_F(LargePhotoTest, MotionReusesTheSlidesOneReducedDecode) {
+    const QString photo = WriteNoisePhoto("img1b.jpg"); // after img1.png
+    StoreOption("ZoomMode", "1");
+    StoreOption("ZoomIn", "1");
+    StoreOption("ZoomOut", "0");
+    StoreOption("ShowDelay", "3000");
+    StoreOption("Duration", "300");
+    Start({fDir.path()});
+    fMain->ButtonRightClick();
+    ASSERT_EQ(CurrentSlidePath, photo);
+    TImageView* view = fMain->ImageView1;
+    const double scale = view->SourceScale();
+    EXPECT_LT(scale, 1.0);
+    // The file changes under the show: a second decode for the motion would show the change.
+    TIEBitmap grey(2400, 1600);
+    grey.Fill(QColor(128, 128, 128));
+    ASSERT_TRUE(TImageIO().SaveToFile(photo, grey, nullptr, 95));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->TransitionRunning() && view->Transition()->Transition() == iettPanZoom; }, 5000));
+    EXPECT_DOUBLE_EQ(view->SourceScale(), scale);
+    int greyPixels = 0;
+    for (int x = 0; x < 200; ++x) greyPixels += (view->IEBitmap().Pixel(x * 3, 300) & 0xFFFFFF) == 0x808080;
+    EXPECT_LT(greyPixels, 20);
+}
+
+TEST_F(LargePhotoTest, OverlayKeepsItsSizeInTheOriginalsPixels) {
+    const QString photo = WriteNoisePhoto("photo.jpg");
+    TIniFile ini(Paths::SettingsFile());
+    ini.WriteString("Watermark", "Enable", "1");
+    ini.WriteString("Text", "txt_str", "WWWW");
+    ini.WriteString("Text", "txt_dynfont", "0");
+    ini.WriteString("Text", "txt_fsize", "60");
+    ini.WriteString("Text", "txt_background", "1");
+    ini.WriteString("Text", "txt_bgcolor", "0");
+    ini.UpdateFile();
+    // The height of the black text box at the top left corner.
+    auto boxHeight = [this] {
+        const TIEBitmap& b = fMain->ImageView1->IEBitmap();
+        int h = 0;
+        while (h < b.Height() && (b.Pixel(2, h) & 0xFFFFFF) == 0) ++h;
+        return h;
+    };
+    Start({photo});
+    const double scale = fMain->ImageView1->SourceScale();
+    ASSERT_LT(scale, 1.0);
+    const int reduced = boxHeight();
+    fMain->Zoom1001Click();
+    const int full = boxHeight();
+    EXPECT_GT(full, 60);
+    EXPECT_NEAR(reduced, full * scale, 2.0);
+}
+
+TEST_F(MainWindowTest, ZoomFilterSettingDrivesTheView) {
+    const struct {
+        const char* stored;
+        TResampleFilter shown;
+    } cases[] = {{"0", rfNone}, {"9", rfFastLinear}, {"5", rfLanczos3}, {"4", rfLanczos3}};
+    for (const auto& c : cases) {
+        StoreOption("ZoomFilter", c.stored);
+        Start({fDir.path()});
+        EXPECT_EQ(fMain->ImageView1->ZoomFilter(), c.shown) << c.stored;
+        fMain.reset();
+    }
 }
 } // namespace

@@ -6,11 +6,10 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Errors.h"
 
@@ -238,21 +237,17 @@ TEST(IniFile, UpdateFile_FailedWriteThrowsAndKeepsOldFile) {
     TIniFile ini(path);
     ini.WriteString("Options", "Long", QString(4096, u'x'));
     // A file-size limit makes the write fail even for root, half-way through the new content.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        ini.UpdateFile();
-    } catch (const EIniError& e) {
-        threw = true;
-        EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+    {
+        TFileSizeLimit full(64);
+        ASSERT_TRUE(full.Set());
+        try {
+            ini.UpdateFile();
+        } catch (const EIniError& e) {
+            threw = true;
+            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(threw);
     EXPECT_EQ(ReadBytes(path).size(), 19);
     EXPECT_EQ(ReadBytes(path), QByteArray("[Options]\nRepeat=1\n"));

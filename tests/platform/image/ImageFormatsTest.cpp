@@ -2,13 +2,17 @@
 // the PNM family, TGA and PCX, and recognising formats by extension and by content.
 #include "platform/image/TImageIO.h"
 
+#include "FormatWriters.h"
+#include "JxrWriter.h"
 #include "TestGif.h"
+#include "platform/image/ImageCodecs.h"
 #include "platform/image/ImageTestUtil.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 #include <tiffio.h>
 
 using namespace ImageTest;
@@ -48,6 +52,8 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) ASSERT_EQ(b.Pixel(x, y), CoordPixel(x, y)) << x << "," << y;
     }
+
+    QStringList WriteNewFormatSamples();
 
     QTemporaryDir fDir;
     TImageIO fIO;
@@ -165,7 +171,7 @@ TEST_F(ImageFormatsTest, Gif_FramesAreComposedWithTheirDisposal) {
     std::vector<TIEBitmap> frames;
     std::vector<int> delays;
     QString error;
-    ASSERT_TRUE(fIO.LoadGifFrames(Path("anim.gif"), frames, delays, &error)) << error.toStdString();
+    ASSERT_TRUE(fIO.LoadAnimationFrames(Path("anim.gif"), frames, delays, &error)) << error.toStdString();
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(delays, (std::vector<int>{50, 100, 300}));
     // Second frame: its transparent pixels let the first frame show through.
@@ -192,7 +198,7 @@ TEST_F(ImageFormatsTest, Gif_TruncatedFirstFrameIsAnErrorLaterFramesAreDropped) 
         std::vector<TIEBitmap> frames;
         std::vector<int> delays;
         QString error;
-        EXPECT_FALSE(fIO.LoadGifFrames(Path("cut.gif"), frames, delays, &error));
+        EXPECT_FALSE(fIO.LoadAnimationFrames(Path("cut.gif"), frames, delays, &error));
         EXPECT_TRUE(error.contains("damaged or incomplete")) << error.toStdString();
         EXPECT_TRUE(frames.empty());
     }
@@ -201,7 +207,7 @@ TEST_F(ImageFormatsTest, Gif_TruncatedFirstFrameIsAnErrorLaterFramesAreDropped) 
     std::vector<TIEBitmap> frames;
     std::vector<int> delays;
     QString error;
-    ASSERT_TRUE(fIO.LoadGifFrames(Path("cut.gif"), frames, delays, &error)) << error.toStdString();
+    ASSERT_TRUE(fIO.LoadAnimationFrames(Path("cut.gif"), frames, delays, &error)) << error.toStdString();
     EXPECT_EQ(frames.size(), 2u);
     EXPECT_EQ(delays.size(), 2u);
     Load(Path("cut.gif"));
@@ -432,11 +438,13 @@ TEST_F(ImageFormatsTest, Pcx_TrueColourAndPaletteAndTruncation) {
 // ---- Recognising formats ----
 
 TEST_F(ImageFormatsTest, IsKnownReadFormat_EveryReadableExtensionAndNoOther) {
-    for (const char* ext : {"tif", "tiff", "fax", "g3n", "g3f", "jpg", "jpeg",  "jpe", "pcx", "bmp",
-                            "dib", "rle",  "ico", "cur", "png", "tga", "targa", "vda", "icb", "vst",
-                            "pix", "pxm",  "ppm", "pgm", "pbm", "jp2", "j2k",   "jpc", "j2c", "gif"})
+    for (const char* ext :
+         {"tif", "tiff", "fax", "g3n",  "g3f",  "jpg",   "jpeg", "jpe",   "pcx", "bmp", "dib",
+          "rle", "ico",  "cur", "png",  "tga",  "targa", "vda",  "icb",   "vst", "pix", "pxm",
+          "ppm", "pgm",  "pbm", "jp2",  "j2k",  "jpc",   "j2c",  "gif",   "wmf", "emf", "dds",
+          "wdp", "jxr",  "hdp", "heic", "heif", "heics", "avcs", "heifs", "webp"})
         EXPECT_TRUE(TImageIO::IsKnownReadFormat(QString("dir/Name.") + QString(ext).toUpper())) << ext;
-    for (const char* ext : {"wmf", "emf", "avi", "mp4", "mkv", "txt", ""})
+    for (const char* ext : {"avi", "mp4", "mkv", "txt", "avif", ""})
         EXPECT_FALSE(TImageIO::IsKnownReadFormat(QString("dir/name.") + ext)) << ext;
 }
 
@@ -458,6 +466,24 @@ TEST_F(ImageFormatsTest, FileTypeFromContent_Signatures) {
         {QByteArray("\0\0\2\0\1\0", 6), ioCUR},
         {QByteArray("P6\n"), ioPXM},
         {PcxHeader(4, 4, 8, 3, 4), ioPCX},
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8L", 16), ioWEBP},
+        {QByteArray("\0\0\0\x18"
+                    "ftypheic\0\0\0\0mif1heic",
+                    24),
+         ioHEIF},
+        {QByteArray("\0\0\0\x1C"
+                    "ftypmp42\0\0\0\0isommp42msf1",
+                    28),
+         ioHEIF},
+        {QByteArray("\0\0\0\x18"
+                    "ftypisom\0\0\0\0isommp41",
+                    24),
+         ioUnknown},
+        {QByteArray("II\xBC\x01", 4), ioJXR},
+        {QByteArray("DDS \x7C\0\0\0", 8), ioDDS},
+        {QByteArray("\x01\0\0\0", 4) + QByteArray(36, '\0') + QByteArray(" EMF"), ioEMF},
+        {QByteArray("\xD7\xCD\xC6\x9A\0\0", 6), ioWMF},
+        {QByteArray("\x01\0\x09\0\0\x03", 6), ioWMF},
         {QByteArray("plain text"), ioUnknown},
         {QByteArray(), ioUnknown},
     };
@@ -507,6 +533,121 @@ TEST_F(ImageFormatsTest, Jpeg_GreyscaleFileComesOutGrey) {
 
 // ---- Damaged files of every kind ----
 
+// One small file of each format read through a library or our own player (HEIF only when libheif can
+// encode here).
+QStringList ImageFormatsTest::WriteNewFormatSamples() {
+    using namespace FormatWriters;
+    const QImage picture = CoordBitmap(21, 13).Image();
+    QImage red(12, 8, QImage::Format_RGB32), blue(12, 8, QImage::Format_RGB32);
+    red.fill(0xffc83214u);
+    blue.fill(0xff1e8cdcu);
+    QByteArray bc1 = DdsHeader(8, 4, 0x4, "DXT1");
+    for (int i = 0; i < 2; ++i) bc1 += QByteArray("\x06\xCD\x5C\x19\xE4\xE4\xE4\xE4", 8);
+    const uint32_t c = ColorRef(0xffc83214u);
+    const QByteArray emfRecords = EmfRecord(39, EmfParams({1, 0, c, 0})) + EmfRecord(37, EmfParams({1})) +
+                                  EmfRecord(43, EmfParams({0, 0, 30, 20}));
+    const QByteArray wmfRecords = WmfRecord(0x02FC, {0, int(c & 0xffff), int(c >> 16), 0}) +
+                                  WmfRecord(0x012D, {0}) + WmfRecord(0x041B, {300, 450, 0, 0});
+    const std::pair<QString, QByteArray> files[] = {
+        {"s.webp", WebpStill(picture, true)},
+        {"a.webp", WebpAnimation({red, blue}, {50, 70})},
+        {"s.heic", Heic(picture)},
+        {"s.dds", bc1},
+        {"s.emf", Emf(40, 30, emfRecords)},
+        {"s.wmf", Wmf(40, 30, wmfRecords, 1)},
+    };
+    QStringList paths;
+    for (const auto& [name, bytes] : files) {
+        if (bytes.isEmpty()) continue;
+        EXPECT_TRUE(WriteAll(Path(name), bytes));
+        paths << Path(name);
+    }
+    EXPECT_TRUE(WriteJxr(Path("s.jxr"), picture));
+    paths << Path("s.jxr");
+    return paths;
+}
+
+// Cut off in the middle, each of them says so.
+TEST_F(ImageFormatsTest, NewFormats_CutFilesSayWhy) {
+    for (const QString& sample : WriteNewFormatSamples()) {
+        const QByteArray whole = ReadAll(sample);
+        const QString cut = Path("cut." + QFileInfo(sample).suffix());
+        ASSERT_TRUE(WriteAll(cut, whole.left(whole.size() / 2)));
+        TIEBitmap b;
+        QString error;
+        EXPECT_FALSE(fIO.LoadFromFile(cut, b, &error)) << sample.toStdString();
+        EXPECT_TRUE(error.contains("damaged or incomplete"))
+            << sample.toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(b.IsEmpty());
+    }
+}
+
+// Reading only the header gives the stored size without decoding a pixel.
+TEST_F(ImageFormatsTest, NewFormats_HeaderOnlyReadsGiveTheSizeAndNoPixels) {
+    for (const QString& sample : WriteNewFormatSamples()) {
+        SCOPED_TRACE(sample.toStdString());
+        TIEBitmap whole;
+        ASSERT_TRUE(fIO.LoadFromFile(sample, whole, nullptr));
+        const QByteArray data = ReadAll(sample);
+        TIOParams params;
+        QString error;
+        ImageCodecs::TSource src{sample, data, QSize(), TDecodeBound::EachSide, params, &error};
+        src.headerOnly = true;
+        TIEBitmap out;
+        bool ok = false;
+        switch (TImageIO::FileTypeFromContent(data.left(64))) {
+        case ioWEBP:
+            ok = ImageCodecs::LoadWebp(src, &out, nullptr, nullptr);
+            break;
+        case ioHEIF:
+            ok = ImageCodecs::LoadHeif(src, out);
+            break;
+        case ioJXR:
+            ok = ImageCodecs::LoadJxr(src, out);
+            break;
+        case ioDDS:
+            ok = ImageCodecs::LoadDds(src, out);
+            break;
+        case ioWMF:
+            ok = ImageCodecs::LoadWmf(src, out);
+            break;
+        case ioEMF:
+            ok = ImageCodecs::LoadEmf(src, out);
+            break;
+        default:
+            FAIL() << "not recognised";
+        }
+        EXPECT_TRUE(ok) << error.toStdString();
+        EXPECT_TRUE(out.IsEmpty());
+        EXPECT_EQ(QSize(params.OriginalWidth, params.OriginalHeight), QSize(whole.Width(), whole.Height()));
+    }
+}
+
+// Worker threads decode pictures side by side: every format gives the same picture as on one thread.
+TEST_F(ImageFormatsTest, NewFormats_SameResultOnSeveralThreadsAtOnce) {
+    const QStringList samples = WriteNewFormatSamples();
+    std::vector<QImage> expected;
+    for (const QString& sample : samples) {
+        TIEBitmap b;
+        ASSERT_TRUE(fIO.LoadFromFile(sample, b, nullptr)) << sample.toStdString();
+        expected.push_back(b.Image());
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&, t] {
+            TImageIO io;
+            for (int round = 0; round < 5; ++round)
+                for (qsizetype i = 0; i < samples.size(); ++i) {
+                    TIEBitmap b;
+                    io.LoadFromFile(samples[(i + t) % samples.size()], b, nullptr);
+                    mismatches[size_t(t)] += b.Image() != expected[size_t((i + t) % samples.size())];
+                }
+        });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
 // Small valid files of every format, cut off at many lengths and with bytes scrambled: every load must
 // end in a picture or an error, never a crash (the suite also runs under the address sanitizer).
 TEST_F(ImageFormatsTest, DamagedFilesOfEveryFormat_NeverCrash) {
@@ -524,10 +665,10 @@ TEST_F(ImageFormatsTest, DamagedFilesOfEveryFormat_NeverCrash) {
     ASSERT_TRUE(WriteAll(Path("s.tga"), tga));
     QByteArray pcx = PcxHeader(4, 2, 8, 3, 4) + PcxRle(QByteArray(24, '\x55'));
     ASSERT_TRUE(WriteAll(Path("s.pcx"), pcx));
-    const QStringList samples = {Path("s.jpg"),          Path("s.png"),           Path("s.bmp"),
-                                 Path("s.ico"),          Path("s.ppm"),           Path("s.tif"),
-                                 Path("s.gif"),          Path("s.tga"),           Path("s.pcx"),
-                                 DataDir() + "tiny.jp2", DataDir() + "levels.j2k"};
+    QStringList samples = {Path("s.jpg"), Path("s.png"),          Path("s.bmp"),           Path("s.ico"),
+                           Path("s.ppm"), Path("s.tif"),          Path("s.gif"),           Path("s.tga"),
+                           Path("s.pcx"), DataDir() + "tiny.jp2", DataDir() + "levels.j2k"};
+    samples += WriteNewFormatSamples();
     uint32_t seed = 12345;
     auto random = [&seed] {
         seed ^= seed << 13;
@@ -559,7 +700,8 @@ TEST_F(ImageFormatsTest, DamagedFilesOfEveryFormat_NeverCrash) {
             }
             std::vector<TIEBitmap> frames;
             std::vector<int> delays;
-            if (sample.endsWith(".gif")) fIO.LoadGifFrames(target, frames, delays, &error);
+            if (sample.endsWith(".gif") || sample.endsWith(".webp"))
+                fIO.LoadAnimationFrames(target, frames, delays, &error);
         }
     }
 }

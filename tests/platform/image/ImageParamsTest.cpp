@@ -2,6 +2,8 @@
 // that learns the same without decoding, files that are not regular files, and loads on several threads.
 #include "platform/image/TImageIO.h"
 
+#include "FormatWriters.h"
+#include "JxrWriter.h"
 #include "TestGif.h"
 #include "platform/image/ImageTestUtil.h"
 
@@ -50,6 +52,27 @@ void WriteTiff(const QString& path, float dpi) {
     TIFFClose(t);
 }
 
+// Loads the file and reads its header alone: both give the layout and resolution asked for, and the header
+// read gives the type and size of the picture the load decoded.
+void ExpectLayout(const QString& path, int bits, int samples, int dpi) {
+    TImageIO loader, header;
+    TIEBitmap picture;
+    QString error;
+    ASSERT_TRUE(loader.LoadFromFile(path, picture, &error)) << error.toStdString();
+    EXPECT_EQ(loader.Params.BitsPerSample, bits);
+    EXPECT_EQ(loader.Params.SamplesPerPixel, samples);
+    EXPECT_EQ(loader.Params.DpiX, dpi);
+    EXPECT_EQ(loader.Params.DpiY, dpi);
+    ASSERT_TRUE(header.ReadParams(path, &error)) << error.toStdString();
+    EXPECT_EQ(header.Params.FileType, loader.Params.FileType);
+    EXPECT_EQ(header.Params.OriginalWidth, picture.Width());
+    EXPECT_EQ(header.Params.OriginalHeight, picture.Height());
+    EXPECT_EQ(header.Params.BitsPerSample, bits);
+    EXPECT_EQ(header.Params.SamplesPerPixel, samples);
+    EXPECT_EQ(header.Params.DpiX, dpi);
+    EXPECT_EQ(header.Params.DpiY, dpi);
+}
+
 class ImageParamsTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return fDir.path() + "/" + name; }
@@ -86,23 +109,7 @@ TEST_F(ImageParamsTest, EveryDecoderReportsLayoutAndResolution_HeaderReadAgrees)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        TImageIO loader;
-        TIEBitmap picture;
-        QString error;
-        ASSERT_TRUE(loader.LoadFromFile(Path(c.name), picture, &error)) << error.toStdString();
-        EXPECT_EQ(loader.Params.BitsPerSample, c.bits);
-        EXPECT_EQ(loader.Params.SamplesPerPixel, c.samples);
-        EXPECT_EQ(loader.Params.DpiX, c.dpi);
-        EXPECT_EQ(loader.Params.DpiY, c.dpi);
-
-        TImageIO header;
-        ASSERT_TRUE(header.ReadParams(Path(c.name), &error)) << error.toStdString();
-        EXPECT_EQ(header.Params.FileType, loader.Params.FileType);
-        EXPECT_EQ(header.Params.OriginalWidth, picture.Width());
-        EXPECT_EQ(header.Params.OriginalHeight, picture.Height());
-        EXPECT_EQ(header.Params.BitsPerSample, c.bits);
-        EXPECT_EQ(header.Params.SamplesPerPixel, c.samples);
-        EXPECT_EQ(header.Params.DpiX, c.dpi);
+        ExpectLayout(Path(c.name), c.bits, c.samples, c.dpi);
     }
 
     // The JPEG 2000 fixtures: the header read and the load agree.
@@ -115,6 +122,56 @@ TEST_F(ImageParamsTest, EveryDecoderReportsLayoutAndResolution_HeaderReadAgrees)
         EXPECT_EQ(header.Params.BitsPerSample, loader.Params.BitsPerSample) << name;
         EXPECT_EQ(header.Params.OriginalWidth, picture.Width()) << name;
     }
+}
+
+TEST_F(ImageParamsTest, LibraryAndOwnReadersReportLayoutAndResolution_HeaderReadAgreesAndStopsEarly) {
+    using namespace FormatWriters;
+    struct TCase {
+        QString name;
+        QByteArray bytes; // empty: written otherwise, or not possible here
+        int bits, samples, dpi;
+    };
+    const QImage opaque = CoordBitmap(21, 13).Image();
+    QImage translucent = opaque.convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(3, 4, qRgba(10, 20, 30, 40));
+    QByteArray grey = DdsHeader(4, 2, 0x20000, nullptr, 8, 0xff);
+    grey.append(8, '\x80');
+    QByteArray rgb565 = DdsHeader(4, 2, 0x40, nullptr, 16, 0xf800, 0x07e0, 0x001f);
+    rgb565.append(16, '\x55');
+    const QByteArray bc1 = DdsHeader(4, 4, 0x4, "DXT1") + QByteArray("\x06\xCD\x5C\x19\xE4\xE4\xE4\xE4", 8);
+    const QByteArray bc3 = DdsHeader(4, 4, 0x4, "DXT5") + QByteArray(16, '\x11');
+    const QByteArray box = EmfRecord(43, EmfParams({0, 0, 30, 20}));
+    ASSERT_TRUE(WriteJxr(Path("300dpi.jxr"), opaque, 300));
+    const TCase cases[] = {
+        {"alpha.webp", WebpStill(translucent, true), 8, 4, 96},
+        {"lossy.webp", WebpStill(opaque, false), 8, 3, 96},
+        {"anim.webp", WebpAnimation({translucent, translucent.mirrored()}, {50, 70}), 8, 4, 96},
+        {"s.heic", Heic(opaque), 8, 3, 96},
+        {"300dpi.jxr", {}, 8, 3, 300},
+        {"grey.dds", grey, 8, 1, 96},
+        {"565.dds", rgb565, 6, 3, 96},
+        {"bc1.dds", bc1, 8, 3, 96},
+        {"bc3.dds", bc3, 8, 4, 96},
+        {"s.emf", Emf(40, 30, box), 8, 3, 96},
+        {"s.wmf", Wmf(40, 30, WmfRecord(0x041B, {300, 450, 0, 0}), 0), 8, 3, 96},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.name.endsWith(".heic") && c.bytes.isEmpty()) continue; // no HEVC encoder here
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(WriteAll(Path(c.name), c.bytes));
+        }
+        ExpectLayout(Path(c.name), c.bits, c.samples, c.dpi);
+    }
+
+    // A WebP cut off in its pixel data: the header still reads, the picture does not.
+    const QByteArray still = WebpStill(opaque, false);
+    ASSERT_TRUE(WriteAll(Path("cut.webp"), still.left(still.size() / 2)));
+    TImageIO io;
+    TIEBitmap picture;
+    ASSERT_TRUE(io.ReadParams(Path("cut.webp"), nullptr));
+    EXPECT_EQ(QSize(io.Params.OriginalWidth, io.Params.OriginalHeight), QSize(21, 13));
+    EXPECT_FALSE(io.LoadFromFile(Path("cut.webp"), picture, nullptr));
 }
 
 TEST_F(ImageParamsTest, ReadParams_HeaderOfAHugePictureReadsWithoutDecoding_DamageIsAnError) {

@@ -3,6 +3,10 @@
 
 #include "TestFiles.h"
 #include "platform/image/TIEBitmap.h"
+#include "platform/image/TImageIO.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -41,5 +45,17 @@ inline int ColourDistance(uint32_t a, uint32_t b) {
         d = std::max(d, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
     return d;
 }
+
+// A test that writes picture files into a folder of its own and reads them back.
+class TPictureFileTest : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& data) {
+        const QString path = fDir.path() + "/" + name;
+        EXPECT_TRUE(WriteAll(path, data));
+        return path;
+    }
+    QTemporaryDir fDir;
+    TImageIO fIO;
+};
 
 } // namespace ImageTest

@@ -242,7 +242,7 @@ TEST_F(TImageIOTest, Exif_AbsentOrMalformedMeansOrientation1) {
     EXPECT_EQ(TImageIO::ReadExifOrientation(QByteArray("\xFF\xD8\xFF\xE1\x00", 5)), 1);
 }
 
-TEST_F(TImageIOTest, Jpeg_ReducedDecodeKeepsEachSideAtLeastTheBox) {
+TEST_F(TImageIOTest, Jpeg_ReducedDecodeIsTheSmallestEighthThatKeepsTheBound) {
     const QString path = SaveHalves("r.jpg", 400, 300);
     struct TCase {
         QSize box;
@@ -252,13 +252,14 @@ TEST_F(TImageIOTest, Jpeg_ReducedDecodeKeepsEachSideAtLeastTheBox) {
     const TCase cases[] = {
         // Fitted into 50 x 1000 the picture is 50 x 38: an eighth, rounded up, is enough.
         {QSize(50, 1000), QSize(50, 38), TDecodeBound::FitInside},
-        {QSize(120, 90), QSize(200, 150), TDecodeBound::FitInside},
-        {QSize(100, 75), QSize(100, 75)},   // a quarter fits exactly
-        {QSize(120, 90), QSize(200, 150)},  // a quarter would be too small
-        {QSize(50, 38), QSize(50, 38)},     // an eighth, rounded up
-        {QSize(100, 20), QSize(100, 75)},   // the longer need decides
-        {QSize(50, 1000), QSize(400, 300)}, // taller than the picture: no reduction
-        {QSize(0, 140), QSize(200, 150)},   // only the height bounds
+        {QSize(120, 90), QSize(150, 113), TDecodeBound::FitInside}, // three eighths
+        {QSize(100, 100), QSize(150, 113), TDecodeBound::Cover},    // covering needs 134 x 100
+        {QSize(100, 75), QSize(100, 75)},                           // a quarter fits exactly
+        {QSize(120, 90), QSize(150, 113)},                          // a quarter would be too small
+        {QSize(50, 38), QSize(50, 38)},                             // an eighth, rounded up
+        {QSize(100, 20), QSize(100, 75)},                           // the longer need decides
+        {QSize(50, 1000), QSize(400, 300)},                         // taller than the picture: no reduction
+        {QSize(0, 140), QSize(200, 150)},                           // only the height bounds
         {QSize(1920, 1080), QSize(400, 300)},
         {QSize(), QSize(400, 300)},
     };
@@ -281,7 +282,7 @@ TEST_F(TImageIOTest, IsKnownReadFormat_ByLowerCasedExtension) {
     };
     const TCase cases[] = {{"a.jpg", true},  {"b.JPEG", true}, {"c.Jpe", true},     {"d.png", true},
                            {"e.avi", false}, {"f.mp4", false}, {"g.mkv", false},    {"h", false},
-                           {"i.wmf", false}, {"j.emf", false}, {"dir.png/k", false}};
+                           {"i.WMF", true},  {"j.emf", true},  {"dir.png/k", false}};
     for (const TCase& c : cases) EXPECT_EQ(TImageIO::IsKnownReadFormat(c.path), c.known) << c.path;
 }
 
@@ -296,4 +297,94 @@ TEST_F(TImageIOTest, SaveToFile_FailureLeavesTheOldFile) {
     EXPECT_TRUE(error.startsWith("Cannot save")) << error.toStdString();
     EXPECT_FALSE(io.SaveToFile(Path("empty.png"), TIEBitmap(), &error));
     EXPECT_FALSE(QFile::exists(Path("empty.png")));
+}
+
+TEST_F(TImageIOTest, SaveToFile_EveryWritableTypeRoundTrips) {
+    // A picture of 16 colours (every GIF keeps them exactly) and one of more colours than a GIF holds.
+    TIEBitmap few(37, 21);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x) few.SetPixel(x, y, CoordPixel(x % 4, y % 4));
+    // A smooth gradient of 3072 colours, so the lossy writers are judged on a picture they are made for.
+    TIEBitmap many(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) many.SetPixel(x, y, qRgb(x * 4, y * 5, 250 - (x + y) * 2));
+    struct TCase {
+        const char* name;
+        TIOFileType type;
+        int tolerance; // largest channel difference allowed
+    };
+    const TCase cases[] = {{"a.jpg", ioJPEG, 24}, {"a.png", ioPNG, 0},  {"a.bmp", ioBMP, 0},
+                           {"a.ppm", ioPXM, 0},   {"a.tif", ioTIFF, 0}, {"a.gif", ioGIF, 0},
+                           {"a.tga", ioTGA, 0},   {"a.pcx", ioPCX, 0},  {"a.cur", ioCUR, 0},
+                           {"a.jp2", ioJP2, 0},   {"a.j2k", ioJ2K, 0},  {"a.ico", ioICO, 0}};
+    for (const TCase& c : cases) {
+        for (const TIEBitmap* original :
+             {static_cast<const TIEBitmap*>(&few), static_cast<const TIEBitmap*>(&many)}) {
+            if (c.type == ioICO && !TImageIO::CanEncode(ioICO)) continue;
+            TImageIO io;
+            QString error;
+            ASSERT_TRUE(io.SaveToFile(Path(c.name), *original, &error))
+                << c.name << ": " << error.toStdString();
+            TIEBitmap loaded;
+            ASSERT_TRUE(io.LoadFromFile(Path(c.name), loaded, &error))
+                << c.name << ": " << error.toStdString();
+            EXPECT_EQ(io.Params.FileType, c.type) << c.name;
+            ASSERT_EQ(loaded.Width(), original->Width()) << c.name;
+            ASSERT_EQ(loaded.Height(), original->Height()) << c.name;
+            // A GIF of more than 256 colours keeps them close (median cut), not exact.
+            const int tolerance = c.type == ioGIF && original == &many ? 48 : c.tolerance;
+            int worst = 0;
+            for (int y = 0; y < loaded.Height(); ++y)
+                for (int x = 0; x < loaded.Width(); ++x)
+                    worst = std::max(worst, ColourDistance(loaded.Pixel(x, y), original->Pixel(x, y)));
+            EXPECT_LE(worst, tolerance) << c.name;
+        }
+    }
+}
+
+TEST_F(TImageIOTest, SaveToFile_TransparencyKeptWhereTheFormatHoldsIt) {
+    QImage image(20, 10, QImage::Format_ARGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            image.setPixel(x, y, x < 10 ? qRgba(200, 40 + y, 10, 255) : qRgba(0, 0, 0, 0));
+    const TIEBitmap picture(image);
+    for (const char* name : {"t.gif", "t.tga", "t.cur", "t.jp2", "t.png"}) {
+        TImageIO io;
+        QString error;
+        ASSERT_TRUE(io.SaveToFile(Path(name), picture, &error)) << name << ": " << error.toStdString();
+        TIEBitmap loaded;
+        ASSERT_TRUE(io.LoadFromFile(Path(name), loaded, &error)) << name << ": " << error.toStdString();
+        ASSERT_TRUE(loaded.HasAlpha()) << name;
+        EXPECT_EQ(qAlpha(loaded.Pixel(15, 5)), 0) << name;
+        EXPECT_EQ(loaded.Pixel(3, 4), qRgba(200, 44, 10, 255)) << name;
+    }
+}
+
+TEST_F(TImageIOTest, SaveToFile_TurnedPictureIsWrittenUpright) {
+    // A JPEG stored sideways with orientation 6, loaded upright and saved again, reads orientation 1.
+    const QString sideways = SaveHalves("s.jpg", 40, 20);
+    QByteArray data = ReadAll(sideways);
+    data.insert(2, ExifSegment(6, true));
+    ASSERT_TRUE(WriteAll(sideways, data));
+    TImageIO io;
+    io.AdjustOrientation = true;
+    TIEBitmap upright;
+    ASSERT_TRUE(io.LoadFromFile(sideways, upright, nullptr));
+    ASSERT_EQ(upright.Width(), 20);
+    for (const char* name : {"u.jpg"}) {
+        ASSERT_TRUE(io.SaveToFile(Path(name), upright, nullptr)) << name;
+        TIEBitmap again;
+        ASSERT_TRUE(io.LoadFromFile(Path(name), again, nullptr)) << name;
+        EXPECT_EQ(io.Params.EXIF_Orientation, 1) << name;
+        EXPECT_EQ(again.Width(), 20) << name;
+        EXPECT_EQ(again.Height(), 40) << name;
+    }
+}
+
+TEST_F(TImageIOTest, SaveToFile_CursorOverItsLimitIsRefused) {
+    TImageIO io;
+    QString error;
+    EXPECT_FALSE(io.SaveToFile(Path("big.cur"), CoordBitmap(300, 20), &error));
+    EXPECT_TRUE(error.contains("256")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("big.cur")));
 }

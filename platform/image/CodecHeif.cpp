@@ -1,0 +1,372 @@
+// HEIF and HEIC through libheif: the primary picture, or a thumbnail of it when that is large enough for what
+// the caller needs. libheif turns and mirrors the picture by the file's own transform boxes; the Exif
+// orientation is reported only for files that have no such box, so a picture is never turned twice.
+#include "platform/image/ImageCodecs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <libheif/heif.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+using namespace ImageCodecs;
+
+namespace {
+
+struct THeifDeleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(const heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(const heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+template <typename T> using THeifPtr = std::unique_ptr<T, THeifDeleter>;
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// One box of an ISO media file: its type and its body.
+struct TBox {
+    char type[4];
+    const uint8_t* body;
+    size_t size;
+};
+
+// Reads the box at p and moves p past it; false at the end or at a box that does not fit.
+bool NextBox(const uint8_t*& p, const uint8_t* end, TBox& box) {
+    if (end - p < 8) return false;
+    uint64_t size = Be32(p);
+    size_t head = 8;
+    if (size == 1) {
+        if (end - p < 16) return false;
+        size = uint64_t(Be32(p + 8)) << 32 | Be32(p + 12);
+        head = 16;
+    } else if (size == 0) {
+        size = uint64_t(end - p);
+    }
+    if (size < head || size > uint64_t(end - p)) return false;
+    std::memcpy(box.type, p + 4, 4);
+    box.body = p + head;
+    box.size = size_t(size) - head;
+    p += size;
+    return true;
+}
+
+bool IsType(const TBox& box, const char* type) {
+    return std::memcmp(box.type, type, 4) == 0;
+}
+
+bool HasTopLevelBox(const QByteArray& data, const char* type) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const uint8_t* end = p + data.size();
+    TBox box;
+    while (NextBox(p, end, box))
+        if (IsType(box, type)) return true;
+    return false;
+}
+
+// True when the primary item has a rotation or mirror property, which libheif applies on decoding.
+bool PrimaryHasTransform(const QByteArray& data) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    const uint8_t* end = p + data.size();
+    TBox box;
+    while (NextBox(p, end, box))
+        if (IsType(box, "meta")) break;
+    if (!IsType(box, "meta") || box.size < 4) return false;
+    const uint8_t* q = box.body + 4; // version and flags
+    const uint8_t* metaEnd = box.body + box.size;
+    uint32_t primary = 0;
+    std::vector<TBox> properties;
+    const uint8_t* ipma = nullptr;
+    size_t ipmaSize = 0;
+    while (NextBox(q, metaEnd, box)) {
+        if (IsType(box, "pitm") && box.size >= 6) {
+            primary = box.body[0] == 0 ? uint32_t(box.body[4]) << 8 | box.body[5]
+                                       : (box.size >= 8 ? Be32(box.body + 4) : 0);
+        } else if (IsType(box, "iprp")) {
+            const uint8_t* r = box.body;
+            const uint8_t* iprpEnd = box.body + box.size;
+            TBox child;
+            while (NextBox(r, iprpEnd, child)) {
+                if (IsType(child, "ipco")) {
+                    const uint8_t* s = child.body;
+                    TBox property;
+                    while (NextBox(s, child.body + child.size, property)) properties.push_back(property);
+                } else if (IsType(child, "ipma")) {
+                    ipma = child.body;
+                    ipmaSize = child.size;
+                }
+            }
+        }
+    }
+    if (!ipma || ipmaSize < 8) return false;
+    const int version = ipma[0];
+    const bool wideIndex = (ipma[3] & 1) != 0;
+    const uint8_t* r = ipma + 8;
+    const uint8_t* ipmaEnd = ipma + ipmaSize;
+    for (uint32_t entries = Be32(ipma + 4); entries > 0; --entries) {
+        const size_t idBytes = version < 1 ? 2 : 4;
+        if (size_t(ipmaEnd - r) < idBytes + 1) return false;
+        const uint32_t item = idBytes == 2 ? uint32_t(r[0]) << 8 | r[1] : Be32(r);
+        r += idBytes;
+        const int count = *r++;
+        for (int i = 0; i < count; ++i) {
+            size_t index;
+            if (wideIndex) {
+                if (ipmaEnd - r < 2) return false;
+                index = (size_t(r[0]) << 8 | r[1]) & 0x7fff;
+                r += 2;
+            } else {
+                if (ipmaEnd - r < 1) return false;
+                index = *r++ & 0x7f;
+            }
+            if (item == primary && index >= 1 && index <= properties.size() &&
+                (IsType(properties[index - 1], "irot") || IsType(properties[index - 1], "imir")))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The Exif orientation stored with the picture; 1 when there is none.
+int ExifOrientation(const heif_image_handle* handle) {
+    heif_item_id id;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return 1;
+    const size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (size < 4 || size > (size_t(64) << 20)) return 1;
+    std::vector<uint8_t> exif(size);
+    if (heif_image_handle_get_metadata(handle, id, exif.data()).code != heif_error_Ok) return 1;
+    // The block starts with the offset of the TIFF header; some writers put the JPEG "Exif" marker first.
+    size_t at = 4 + size_t(Be32(exif.data()));
+    if (at >= size) return 1;
+    if (size - at >= 6 && std::memcmp(exif.data() + at, "Exif\0\0", 6) == 0) at += 6;
+    return OrientationFromTiff(exif.data() + at, size - at);
+}
+
+// The smallest thumbnail of the picture's own proportions that covers what the caller needs, else null.
+THeifPtr<const heif_image_handle> ChooseThumbnail(const TSource& src, const heif_image_handle* primary, int w,
+                                                  int h, bool transposedToo) {
+    if (src.box.width() <= 0 && src.box.height() <= 0) return nullptr;
+    QSize need = NeededSize(w, h, src.box, src.bound);
+    if (transposedToo) need = need.expandedTo(NeededSize(w, h, src.box.transposed(), src.bound));
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    std::vector<heif_item_id> ids(size_t(std::max(count, 0)));
+    heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    THeifPtr<const heif_image_handle> best;
+    for (heif_item_id id : ids) {
+        heif_image_handle* raw = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, id, &raw).code != heif_error_Ok) continue;
+        THeifPtr<const heif_image_handle> thumb(raw);
+        const int tw = heif_image_handle_get_width(raw), th = heif_image_handle_get_height(raw);
+        const double aspect = double(tw) / std::max(th, 1), wanted = double(w) / h;
+        if (tw < need.width() || th < need.height() || std::abs(aspect / wanted - 1.0) > 0.01) continue;
+        if (!best || qint64(tw) * th < qint64(heif_image_handle_get_width(best.get())) *
+                                           heif_image_handle_get_height(best.get()))
+            best = std::move(thumb);
+    }
+    return best;
+}
+
+// ---- Sequences: the first frame of the track, through the ISO media demuxer and decoders of FFmpeg ----
+
+struct TMemoryInput {
+    const QByteArray* data;
+    int64_t pos = 0;
+};
+
+int ReadMemory(void* opaque, uint8_t* buf, int size) {
+    auto* in = static_cast<TMemoryInput*>(opaque);
+    const int64_t n = std::min<int64_t>(size, in->data->size() - in->pos);
+    if (n <= 0) return AVERROR_EOF;
+    std::memcpy(buf, in->data->constData() + in->pos, size_t(n));
+    in->pos += n;
+    return int(n);
+}
+
+int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
+    auto* in = static_cast<TMemoryInput*>(opaque);
+    const int64_t size = in->data->size();
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t to = offset;
+    if ((whence & 3) == SEEK_CUR) to += in->pos;
+    if ((whence & 3) == SEEK_END) to += size;
+    if (to < 0 || to > size) return AVERROR(EINVAL);
+    in->pos = to;
+    return to;
+}
+
+struct TAvDeleter {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+template <typename T> using TAvPtr = std::unique_ptr<T, TAvDeleter>;
+
+// Feeds packets of the stream until the decoder gives its first frame.
+bool FirstFrame(AVFormatContext* format, AVCodecContext* codec, int stream, AVFrame* frame) {
+    TAvPtr<AVPacket> packet(av_packet_alloc());
+    if (!packet) return false;
+    while (av_read_frame(format, packet.get()) >= 0) {
+        const bool ours = packet->stream_index == stream;
+        const int sent = ours ? avcodec_send_packet(codec, packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN)) return false;
+        if (ours && avcodec_receive_frame(codec, frame) == 0) return true;
+    }
+    avcodec_send_packet(codec, nullptr); // end of the stream: frames the decoder still holds
+    return avcodec_receive_frame(codec, frame) == 0;
+}
+
+} // namespace
+
+bool ImageCodecs::LoadHeifSequence(const TSource& src, TIEBitmap& out) {
+    auto fail = [&](const char* why) {
+        SetError(src.error, DamagedText(src.path, QString::fromLatin1(why)));
+        return false;
+    };
+    TMemoryInput input{&src.data};
+    constexpr int kBufferSize = 1 << 16;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+    if (!buffer) return fail("out of memory");
+    TAvPtr<AVIOContext> io(
+        avio_alloc_context(buffer, kBufferSize, 0, &input, ReadMemory, nullptr, SeekMemory));
+    if (!io) {
+        av_free(buffer);
+        return fail("out of memory");
+    }
+    AVFormatContext* rawFormat = avformat_alloc_context();
+    if (!rawFormat) return fail("out of memory");
+    rawFormat->pb = io.get();
+    rawFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // On failure the demuxer frees the context itself.
+    if (avformat_open_input(&rawFormat, nullptr, av_find_input_format("mov"), nullptr) < 0)
+        return fail("neither a picture nor a track was found");
+    TAvPtr<AVFormatContext> format(rawFormat);
+    const AVCodec* decoder = nullptr;
+    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream < 0 || !decoder) return fail("it holds no picture track that can be decoded");
+    const AVCodecParameters* par = format->streams[stream]->codecpar;
+    src.params.OriginalWidth = par->width;
+    src.params.OriginalHeight = par->height;
+    if (const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(AVPixelFormat(par->format))) {
+        src.params.BitsPerSample = layout->comp[0].depth;
+        src.params.SamplesPerPixel = layout->nb_components;
+    }
+    if (!CheckSize(src, par->width, par->height)) return false;
+    if (src.headerOnly) return true;
+    TAvPtr<AVCodecContext> codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0) return fail("out of memory");
+    codec->thread_count = 1;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return fail("the track's decoder cannot be opened");
+    TAvPtr<AVFrame> frame(av_frame_alloc());
+    if (!frame || !FirstFrame(format.get(), codec.get(), stream, frame.get()))
+        return fail("the first frame cannot be decoded");
+    const int w = frame->width, h = frame->height;
+    if (!CheckSize(src, w, h)) return false;
+    TAvPtr<SwsContext> scaler(sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGRA,
+                                             SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler) return fail("the frame's pixel format cannot be converted");
+    QImage picture(w, h, QImage::Format_RGB32);
+    if (picture.isNull()) {
+        SetError(src.error, NoMemoryText(src.path, w, h));
+        return false;
+    }
+    uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, h, planes, strides);
+    out.Image() = std::move(picture);
+    return true;
+}
+
+namespace {
+
+bool Decode(const TSource& src, const heif_image_handle* handle, TIEBitmap& out) {
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    THeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
+    options->convert_hdr_to_8bit = 1;
+    heif_image* raw = nullptr;
+    const heif_error error =
+        heif_decode_image(handle, &raw, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    THeifPtr<const heif_image> image(raw);
+    if (error.code != heif_error_Ok || !raw) {
+        SetError(src.error, DamagedText(src.path, QString::fromUtf8(error.message)));
+        return false;
+    }
+    const int w = heif_image_get_width(raw, heif_channel_interleaved);
+    const int h = heif_image_get_height(raw, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
+    if (!plane || w <= 0 || h <= 0 || qint64(w) * h > TImageIO::MaxPixels) {
+        SetError(src.error, DamagedText(src.path, QStringLiteral("the decoded picture is unusable")));
+        return false;
+    }
+    QImage picture(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (picture.isNull()) {
+        SetError(src.error, NoMemoryText(src.path, w, h));
+        return false;
+    }
+    const int channels = alpha ? 4 : 3;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = plane + size_t(y) * size_t(stride);
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x, p += channels)
+            row[x] = uint32_t(alpha ? p[3] : 255) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    out.Image() = std::move(picture);
+    return true;
+}
+
+} // namespace
+
+bool ImageCodecs::LoadHeif(const TSource& src, TIEBitmap& out) {
+    THeifPtr<heif_context> context(heif_context_alloc());
+    if (!context) {
+        SetError(src.error, NoMemoryText(src.path, 0, 0));
+        return false;
+    }
+    heif_error error = heif_context_read_from_memory_without_copy(context.get(), src.data.constData(),
+                                                                  size_t(src.data.size()), nullptr);
+    if (error.code != heif_error_Ok) {
+        // Sequences (".heics", ".avcs") often hold no still picture, only a track: show its first frame.
+        if (HasTopLevelBox(src.data, "moov")) return LoadHeifSequence(src, out);
+        SetError(src.error, DamagedText(src.path, QString::fromUtf8(error.message)));
+        return false;
+    }
+    heif_image_handle* raw = nullptr;
+    error = heif_context_get_primary_image_handle(context.get(), &raw);
+    THeifPtr<const heif_image_handle> primary(raw);
+    if (error.code != heif_error_Ok) {
+        SetError(src.error, DamagedText(src.path, QString::fromUtf8(error.message)));
+        return false;
+    }
+    const int w = heif_image_handle_get_width(raw), h = heif_image_handle_get_height(raw);
+    src.params.OriginalWidth = w;
+    src.params.OriginalHeight = h;
+    // libheif states the coded depth and the alpha plane; the colour layout (grey or colour) it leaves to
+    // the decoder, so the picture counts as colour.
+    if (const int bits = heif_image_handle_get_luma_bits_per_pixel(raw); bits > 0)
+        src.params.BitsPerSample = bits;
+    src.params.SamplesPerPixel = heif_image_handle_has_alpha_channel(raw) ? 4 : 3;
+    src.params.EXIF_Orientation = PrimaryHasTransform(src.data) ? 1 : ExifOrientation(raw);
+    if (!CheckSize(src, w, h)) return false;
+    if (src.headerOnly) return true;
+    // The orientation is applied after decoding when the caller asks for it; the box was meant for the
+    // upright picture, so a thumbnail must then cover both ways round.
+    const THeifPtr<const heif_image_handle> thumb =
+        ChooseThumbnail(src, raw, w, h, src.params.EXIF_Orientation >= 5);
+    return Decode(src, thumb ? thumb.get() : raw, out);
+}

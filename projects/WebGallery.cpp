@@ -1,0 +1,517 @@
+// The web gallery writer: pages from the built-in templates, pictures decoded once and resized into the
+// image and thumbnail boxes on several cores, the buttons copied as they are built in.
+#include "projects/WebGallery.h"
+
+#include "platform/core/Colors.h"
+#include "platform/core/Parallel.h"
+#include "platform/image/TImageIO.h"
+#include "platform/image/TImageProc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <set>
+
+namespace {
+
+const QString kHidden = QStringLiteral("style=\"DISPLAY: none\"");
+
+QSize AtLeastOne(QSize size) {
+    return QSize(std::max(1, size.width()), std::max(1, size.height()));
+}
+
+// A path of the folder and a name: names may hold any character but "/", a backslash included.
+QString Join(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString FileNameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+QStringList NamesOf(const QStringList& slides) {
+    QStringList names;
+    names.reserve(slides.size());
+    for (const QString& s : slides) names << FileNameOf(s);
+    return names;
+}
+
+// Halves the picture with a 2 x 2 box average while it stays at least twice the target each way, so the
+// bilinear step that follows reads every source pixel instead of skipping most of them.
+QImage HalveTowards(const QImage& source, QSize target) {
+    if (source.width() < target.width() * 2 || source.height() < target.height() * 2) return source;
+    const bool alpha = source.format() == QImage::Format_ARGB32;
+    QImage in = alpha ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied) : source;
+    while (in.width() >= target.width() * 2 && in.height() >= target.height() * 2) {
+        const int w = in.width() / 2, h = in.height() / 2;
+        QImage out(w, h, in.format());
+        if (out.isNull()) return source;
+        for (int y = 0; y < h; ++y) {
+            const auto* r0 = reinterpret_cast<const uint32_t*>(in.constScanLine(2 * y));
+            const auto* r1 = reinterpret_cast<const uint32_t*>(in.constScanLine(2 * y + 1));
+            auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x], e = r1[2 * x + 1];
+                // Two channels at a time in the 0x00ff00ff lanes; four 8-bit values sum to at most 10 bits.
+                const uint32_t rb = ((a & 0x00ff00ff) + (b & 0x00ff00ff) + (c & 0x00ff00ff) +
+                                     (e & 0x00ff00ff) + 0x00020002) >>
+                                    2;
+                const uint32_t ga = (((a >> 8) & 0x00ff00ff) + ((b >> 8) & 0x00ff00ff) +
+                                     ((c >> 8) & 0x00ff00ff) + ((e >> 8) & 0x00ff00ff) + 0x00020002) >>
+                                    2;
+                d[x] = (rb & 0x00ff00ff) | ((ga & 0x00ff00ff) << 8);
+            }
+        }
+        in = std::move(out);
+    }
+    return alpha ? in.convertToFormat(QImage::Format_ARGB32) : in;
+}
+
+TIEBitmap Resized(const TIEBitmap& picture, QSize size, bool smooth) {
+    TIEBitmap out;
+    if (smooth) {
+        const TIEBitmap reduced(HalveTowards(picture.Image(), size));
+        TImageProc::Resample(reduced, out, size.width(), size.height(), rfFastLinear);
+    } else {
+        TImageProc::Resample(picture, out, size.width(), size.height(), rfNone);
+    }
+    return out;
+}
+
+bool CopyBytes(const QString& from, const QString& to, QString& why) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("\"%1\": %2").arg(from, in.errorString());
+        return false;
+    }
+    const QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        why = QStringLiteral("\"%1\": %2").arg(from, in.errorString());
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+        why = QStringLiteral("\"%1\": %2").arg(to, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+// One slide's pictures: what the images and thumbnails passes do for it.
+struct TSlideWork {
+    QString Path;
+    QString Name;
+    bool Failed = false;
+    QString Why;
+    QImage Shown; // the last picture made, for the preview
+};
+
+void MakeSlidePictures(TSlideWork& work, const QString& folder, const TWebGalleryOptions& options) {
+    const bool table = options.Style == TWebGalleryStyle::Table;
+    const QSize imageBox = AtLeastOne(options.ImageBox), thumbBox = AtLeastOne(options.ThumbBox);
+    const QString imagePath = Join(folder + QStringLiteral("Images"), work.Name);
+    if (!options.ImageResize && !table) {
+        work.Failed = !CopyBytes(work.Path, imagePath, work.Why);
+        return;
+    }
+    // One decode serves both pictures: reduced only as far as the larger of the boxes they need allows.
+    QSize bound = options.ImageResize ? imageBox : thumbBox;
+    if (options.ImageResize && table) bound = bound.expandedTo(thumbBox);
+    TImageIO io;
+    io.AdjustOrientation = options.AdjustOrientation;
+    TIEBitmap picture;
+    if (!io.LoadFromFile(work.Path, picture, &work.Why, bound, TDecodeBound::FitInside)) {
+        work.Failed = true;
+        return;
+    }
+    // The fit is decided on the picture as the file holds it, not on the reduced decode.
+    int fullW = io.Params.OriginalWidth, fullH = io.Params.OriginalHeight;
+    if (io.AdjustOrientation && io.Params.EXIF_Orientation >= 5) std::swap(fullW, fullH);
+    if (fullW <= 0 || fullH <= 0) {
+        fullW = picture.Width();
+        fullH = picture.Height();
+    }
+    if (options.ImageResize) {
+        const TIEBitmap image = Resized(picture, FitIntoBox(fullW, fullH, imageBox), options.AntiAlias);
+        if (!io.SaveToFile(imagePath, image, &work.Why)) {
+            work.Failed = true;
+            return;
+        }
+        work.Shown = image.Image();
+    } else if (!CopyBytes(work.Path, imagePath, work.Why)) {
+        work.Failed = true;
+        return;
+    }
+    if (table) {
+        const TIEBitmap thumb = Resized(picture, FitIntoBox(fullW, fullH, thumbBox), true);
+        if (!io.SaveToFile(Join(folder + QStringLiteral("Thumbs"), work.Name), thumb, &work.Why)) {
+            work.Failed = true;
+            return;
+        }
+        if (work.Shown.isNull()) work.Shown = thumb.Image();
+    }
+}
+
+QString Href(const QString& url) {
+    return QStringLiteral("href=\"") + url + QLatin1Char('"');
+}
+
+TPlaceholders ColorPlaceholders(const TWebGalleryOptions& options) {
+    const QStringList lines = options.CustomColors ? GalleryStyleLines(options) : QStringList();
+    TPlaceholders list;
+    for (int i = 0; i < 5; ++i)
+        list.emplace_back(QStringLiteral("#COLORS%1#").arg(i + 1),
+                          options.CustomColors ? lines[i] : QString());
+    return list;
+}
+
+int CellsPerPage(const TWebGalleryOptions& options) {
+    return std::max(1, options.Rows) * std::max(1, options.Columns);
+}
+
+} // namespace
+
+QSize ImageBoxForItem(int item, QSize custom) {
+    switch (item) {
+    case 0:
+        return QSize(320, 200);
+    case 1:
+        return QSize(640, 480);
+    case 2:
+        return QSize(800, 600);
+    default:
+        return AtLeastOne(custom);
+    }
+}
+
+QSize ThumbBoxForItem(int item, QSize custom) {
+    switch (item) {
+    case 0:
+        return QSize(50, 50);
+    case 1:
+        return QSize(75, 75);
+    case 2:
+        return QSize(100, 100);
+    default:
+        return AtLeastOne(custom);
+    }
+}
+
+QSize FitIntoBox(int w, int h, QSize box) {
+    box = AtLeastOne(box);
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (float(w) / float(h) >= float(box.width()) / float(box.height()))
+        return QSize(box.width(), int(std::max<qint64>(1, qint64(h) * box.width() / w)));
+    return QSize(int(std::max<qint64>(1, qint64(w) * box.height() / h)), box.height());
+}
+
+QString GalleryStem(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString GalleryPageName(const QString& fileName) {
+    return GalleryStem(fileName) + QStringLiteral(".htm");
+}
+
+QString PercentEncodeSegment(const QString& segment) {
+    static const char kHex[] = "0123456789ABCDEF";
+    QString out;
+    for (const char c : segment.toUtf8()) {
+        const auto b = uint8_t(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+            b == '.' || b == '_' || b == '~') {
+            out += QLatin1Char(char(b));
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(kHex[b >> 4]);
+            out += QLatin1Char(kHex[b & 15]);
+        }
+    }
+    return out;
+}
+
+QString HtmlEscape(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
+        case '"':
+            out += QStringLiteral("&quot;");
+            break;
+        case '\'':
+            out += QStringLiteral("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString HtmlColor(int color) {
+    const QColor c = ColorToQColor(color);
+    return QStringLiteral("#%1%2%3")
+        .arg(c.red(), 2, 16, QLatin1Char('0'))
+        .arg(c.green(), 2, 16, QLatin1Char('0'))
+        .arg(c.blue(), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QStringList GalleryStyleLines(const TWebGalleryOptions& o) {
+    return {QStringLiteral(".MainClass {COLOR: %1; BACKGROUND-COLOR: %2}")
+                .arg(HtmlColor(o.ColorText), HtmlColor(o.ColorBack)),
+            QStringLiteral("A {COLOR: %1}").arg(HtmlColor(o.ColorLink)),
+            QStringLiteral("A:active {COLOR: %1}").arg(HtmlColor(o.ColorALink)),
+            QStringLiteral("A:visited {COLOR: %1}").arg(HtmlColor(o.ColorVLink)),
+            QStringLiteral(".HeadlineClass {BACKGROUND-COLOR: %1}").arg(HtmlColor(o.ColorHeadline))};
+}
+
+QStringList FillTemplate(const QStringList& lines, const TPlaceholders& placeholders,
+                         const QString& insertAfter, const QStringList& inserted) {
+    QStringList out;
+    for (const QString& line : lines) {
+        QString filled;
+        bool heldInsertPoint = false;
+        qsizetype i = 0;
+        while (i < line.size()) {
+            bool replaced = false;
+            if (line[i] == QLatin1Char('#')) {
+                for (const auto& [key, value] : placeholders) {
+                    if (QStringView(line).mid(i, key.size()).compare(key, Qt::CaseInsensitive) == 0) {
+                        filled += value;
+                        i += key.size();
+                        replaced = true;
+                        break;
+                    }
+                }
+                if (!replaced && !insertAfter.isEmpty() &&
+                    QStringView(line).mid(i, insertAfter.size()).compare(insertAfter, Qt::CaseInsensitive) ==
+                        0) {
+                    i += insertAfter.size();
+                    heldInsertPoint = replaced = true;
+                }
+            }
+            if (!replaced) filled += line[i++];
+        }
+        if (!filled.isEmpty()) out << filled;
+        if (heldInsertPoint) out << inserted;
+    }
+    return out;
+}
+
+QStringList GalleryTemplate(const QString& name) {
+    QFile file(QStringLiteral(":/gallery/") + name + QStringLiteral(".htm"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray data = file.readAll();
+    const qsizetype nul = data.indexOf('\0');
+    if (nul >= 0) data.truncate(nul);
+    QString text = QString::fromUtf8(data);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+QByteArray GalleryButton(const QString& fileName) {
+    QFile file(QStringLiteral(":/gallery/") + fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList GalleryButtonNames(TWebGalleryStyle style) {
+    QStringList names{QStringLiteral("Next.gif"), QStringLiteral("Prev.gif"), QStringLiteral("Thumb.gif")};
+    if (style == TWebGalleryStyle::AutoSlideShow)
+        names << QStringLiteral("NextSel.gif") << QStringLiteral("PrevSel.gif") << QStringLiteral("Play.gif")
+              << QStringLiteral("PlaySel.gif") << QStringLiteral("Pause.gif")
+              << QStringLiteral("PauseSel.gif");
+    return names;
+}
+
+QString GalleryIndexFileName(int u) {
+    return u == 0 ? QStringLiteral("index.htm") : QStringLiteral("index%1.htm").arg(u + 1);
+}
+
+QStringList GalleryImagePage(const QStringList& names, int k, const TWebGalleryOptions& options) {
+    const int n = int(names.size());
+    const int p = k / CellsPerPage(options);
+    TPlaceholders list{{QStringLiteral("#TITLE#"), options.Title}};
+    for (auto& c : ColorPlaceholders(options)) list.push_back(c);
+    list.emplace_back(QStringLiteral("#HrefPrevPage#"),
+                      k == 0 ? kHidden : Href(PercentEncodeSegment(GalleryPageName(names[k - 1]))));
+    list.emplace_back(QStringLiteral("#HrefThumbnails#"),
+                      Href(QStringLiteral("../") + GalleryIndexFileName(p)));
+    list.emplace_back(QStringLiteral("#HrefNextPage#"),
+                      k == n - 1 ? kHidden : Href(PercentEncodeSegment(GalleryPageName(names[k + 1]))));
+    list.emplace_back(QStringLiteral("#ImageSrc#"),
+                      QStringLiteral("src=\"../Images/") + PercentEncodeSegment(names[k]) + QLatin1Char('"'));
+    return FillTemplate(GalleryTemplate(QStringLiteral("TABLE1")), list);
+}
+
+int GalleryIndexPageCount(int slides, const TWebGalleryOptions& options) {
+    const int cells = CellsPerPage(options);
+    return slides / cells + (slides % cells != 0 ? 1 : 0);
+}
+
+QStringList GalleryIndexPage(const QStringList& names, int u, const TWebGalleryOptions& options) {
+    const int n = int(names.size());
+    const int pages = GalleryIndexPageCount(n, options);
+    const int rows = std::max(1, options.Rows), columns = std::max(1, options.Columns);
+    TPlaceholders list{{QStringLiteral("#TITLE#"), options.Title},
+                       {QStringLiteral("#AUTHOR#"), options.Author},
+                       {QStringLiteral("#CONTACT#"), options.Contact},
+                       {QStringLiteral("#DATE#"), options.Date}};
+    for (auto& c : ColorPlaceholders(options)) list.push_back(c);
+    list.emplace_back(QStringLiteral("#HREFPREVPAGE1#"),
+                      u == 0 ? kHidden : Href(GalleryIndexFileName(u - 1)));
+    list.emplace_back(QStringLiteral("#HREFNEXTPAGE1#"),
+                      u < pages - 1 ? Href(GalleryIndexFileName(u + 1)) : kHidden);
+    list.emplace_back(QStringLiteral("#PAGE#"),
+                      QStringLiteral("Page <SPAN ID=\"ThumbnailPageNumber\">%1</SPAN>&nbsp;of&nbsp;"
+                                     "<SPAN ID=\"ThumbnailPageCount\">%2</SPAN>")
+                          .arg(u + 1)
+                          .arg(pages));
+    QStringList grid;
+    int i = u * rows * columns;
+    for (int r = 0; r < rows; ++r) {
+        grid << QStringLiteral("<tr>");
+        for (int c = 0; c < columns; ++c, ++i) {
+            grid << QStringLiteral("<td>")
+                 << QStringLiteral("<table class=\"ThumbnailCellClass\" align=\"center\">")
+                 << QStringLiteral("<tbody>") << QStringLiteral("<tr>");
+            const bool slide = i < n;
+            QString link;
+            if (slide) {
+                link = QStringLiteral("<a id=\"ThumbnailImageId\" href=\"Pages/") +
+                       PercentEncodeSegment(GalleryPageName(names[i])) + QStringLiteral("\">");
+                grid << QStringLiteral("<td>") + link +
+                            QStringLiteral("<img id=\"ThumbnailImage\" src=\"Thumbs/") +
+                            PercentEncodeSegment(names[i]) + QStringLiteral("\"></a></td>");
+            }
+            grid << QStringLiteral("</tr>");
+            if (slide && options.FileName) {
+                const QString shown = options.FileExt ? names[i] : GalleryStem(names[i]);
+                grid << QStringLiteral("<tr>")
+                     << QStringLiteral("<td>") + link + HtmlEscape(shown) + QStringLiteral("</a></td>")
+                     << QStringLiteral("</tr>");
+            }
+            grid << QStringLiteral("</tbody>") << QStringLiteral("</table>") << QStringLiteral("</td>");
+        }
+        grid << QStringLiteral("</tr>");
+    }
+    return FillTemplate(GalleryTemplate(QStringLiteral("TABLE2")), list, QStringLiteral("#TABLE#"), grid);
+}
+
+QStringList GallerySlideShowPage(const QStringList& names, const TWebGalleryOptions& options) {
+    QString slides;
+    for (const QString& name : names)
+        slides += QStringLiteral("<SLIDE FileName=\"Images\\") + PercentEncodeSegment(name) +
+                  QStringLiteral("\" Caption=\"\"/>");
+    TPlaceholders list = ColorPlaceholders(options);
+    list.emplace_back(QStringLiteral("#TITLE#"), options.Title);
+    list.emplace_back(QStringLiteral("#SLIDES#"), slides);
+    list.emplace_back(QStringLiteral("#SLIDEINTERVAL#"), QString::number(options.SlideIntervalMs));
+    return FillTemplate(GalleryTemplate(QStringLiteral("SLIDESHOW1")), list);
+}
+
+bool WriteGalleryText(const QString& path, const QStringList& lines, QString* error) {
+    QByteArray data;
+    for (const QString& line : lines) {
+        data += line.toUtf8();
+        data += "\r\n";
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error) *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+TWebGalleryResult WriteWebGallery(const QStringList& slides, const QString& folderIn,
+                                  const TWebGalleryOptions& options, const TWebGalleryHooks& hooks) {
+    TWebGalleryResult result;
+    const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
+    const bool table = options.Style == TWebGalleryStyle::Table;
+    QDir().mkpath(folder);
+    QStringList subfolders{QStringLiteral("Images"), QStringLiteral("WebImages")};
+    if (table) subfolders << QStringLiteral("Thumbs") << QStringLiteral("Pages");
+    for (const QString& sub : subfolders) QDir().mkpath(folder + sub);
+    auto processMessages = [&] {
+        if (hooks.ProcessMessages) hooks.ProcessMessages();
+    };
+
+    // Images and thumbnails. Slides run in batches on several cores; a batch never holds two slides of the
+    // same name, so the later of them is written last, as when they run one after the other.
+    std::vector<TSlideWork> work;
+    for (const QString& path : slides)
+        if (TImageIO::IsKnownReadFormat(path) && QFileInfo(path).isFile()) {
+            TSlideWork w;
+            w.Path = path;
+            w.Name = FileNameOf(path);
+            work.push_back(std::move(w));
+        }
+    const int batchLimit = std::max(1, ParallelBands());
+    for (size_t start = 0; start < work.size();) {
+        processMessages();
+        size_t end = start;
+        std::set<QString> names;
+        while (end < work.size() && int(end - start) < batchLimit && names.insert(work[end].Name).second)
+            ++end;
+        RunBands(int(end - start),
+                 [&](int i) { MakeSlidePictures(work[start + size_t(i)], folder, options); });
+        for (size_t i = start; i < end; ++i)
+            if (work[i].Failed) result.Unreadable << work[i].Path + QStringLiteral(" (") + work[i].Why + u')';
+        if (hooks.Preview)
+            for (size_t i = end; i-- > start;)
+                if (!work[i].Shown.isNull()) {
+                    hooks.Preview(work[i].Shown);
+                    break;
+                }
+        for (size_t i = start; i < end; ++i) work[i].Shown = QImage();
+        start = end;
+    }
+
+    const QStringList names = NamesOf(slides);
+    auto write = [&](const QString& path, const QStringList& lines) {
+        if (WriteGalleryText(path, lines, &result.Error)) return true;
+        result.Ok = false;
+        return false;
+    };
+    if (table)
+        for (int k = 0; k < names.size(); ++k) {
+            processMessages();
+            if (!write(folder + QStringLiteral("Pages/") + GalleryPageName(names[k]),
+                       GalleryImagePage(names, k, options)))
+                return result;
+        }
+    for (const QString& button : GalleryButtonNames(options.Style)) {
+        const QByteArray data = GalleryButton(button);
+        QSaveFile file(folder + QStringLiteral("WebImages/") + button);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+            result.Ok = false;
+            result.Error =
+                QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString());
+            return result;
+        }
+    }
+    if (table) {
+        const int pages = GalleryIndexPageCount(int(names.size()), options);
+        for (int u = 0; u < pages; ++u)
+            if (!write(folder + GalleryIndexFileName(u), GalleryIndexPage(names, u, options))) return result;
+    } else {
+        processMessages();
+        if (!write(folder + QStringLiteral("index.htm"), GallerySlideShowPage(names, options))) return result;
+    }
+    return result;
+}

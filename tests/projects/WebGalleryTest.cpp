@@ -1,0 +1,461 @@
+// The web gallery: names and URLs, the fit rule, template filling, the pages against golden files, the
+// writer on real pictures (sizes, copy mode, both styles, damaged files), and the dialog driven from the
+// project manager.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "platform/core/Application.h"
+#include "platform/image/TImageIO.h"
+#include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
+#include "projects/WebGallery.h"
+#include "show/SettingsStore.h"
+
+namespace {
+
+QString Text(const QStringList& lines) {
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// Slide paths named slide01.jpg .. slideNN.jpg in a folder that need not exist.
+QStringList NumberedSlides(int n) {
+    QStringList names;
+    for (int i = 1; i <= n; ++i) names << QStringLiteral("slide%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    return names;
+}
+
+TWebGalleryOptions GoldenOptions() {
+    TWebGalleryOptions o;
+    o.Rows = 3;
+    o.Columns = 4;
+    o.Title = QStringLiteral("Summer <2024> & #AUTHOR#");
+    o.Author = QStringLiteral("Ann");
+    o.Contact = QStringLiteral("ann@example.org");
+    o.Date = QStringLiteral("17/05/2024");
+    o.SlideIntervalMs = 2500;
+    return o;
+}
+
+// Compares a page with its golden file; QV_WRITE_GALLERY_GOLDENS=1 writes the goldens instead.
+void ExpectGolden(const QStringList& page, const QString& name) {
+    const QString path = QStringLiteral(QV_TEST_DATA_DIR "/gallery/") + name;
+    const QByteArray actual = Text(page).toUtf8();
+    if (qEnvironmentVariableIsSet("QV_WRITE_GALLERY_GOLDENS")) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(WriteAll(path, actual));
+    }
+    EXPECT_EQ(actual.toStdString(), ReadAll(path).toStdString()) << name.toStdString();
+}
+
+int Count(const QString& text, const QString& what) {
+    return int(text.count(what));
+}
+
+void SaveJpeg(const QString& path, int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(TImageIO().SaveToFile(path, TIEBitmap(image), nullptr));
+}
+
+QSize SizeOf(const QString& path) {
+    TImageIO io;
+    TIEBitmap b;
+    return io.LoadFromFile(path, b, nullptr) ? QSize(b.Width(), b.Height()) : QSize();
+}
+
+} // namespace
+
+TEST(WebGalleryNames, UrlsAndShownNames) {
+    struct TCase {
+        const char* name;
+        const char* pageUrl;
+        const char* imageUrl;
+        const char* shownStem;
+        const char* shownWithExt;
+    };
+    const TCase cases[] = {
+        {"Tom & Jerry #1 100%.jpg", "Tom%20%26%20Jerry%20%231%20100%25.htm",
+         "Tom%20%26%20Jerry%20%231%20100%25.jpg", "Tom &amp; Jerry #1 100%", "Tom &amp; Jerry #1 100%.jpg"},
+        {"a\"b<c.jpg", "a%22b%3Cc.htm", "a%22b%3Cc.jpg", "a&quot;b&lt;c", "a&quot;b&lt;c.jpg"},
+        {"Beach.JPG", "Beach.htm", "Beach.JPG", "Beach", "Beach.JPG"},
+        {"\u00C6r\u00F8.jpg", "%C3%86r%C3%B8.htm", "%C3%86r%C3%B8.jpg", "\u00C6r\u00F8", "\u00C6r\u00F8.jpg"},
+        {"a b#1.jpg", "a%20b%231.htm", "a%20b%231.jpg", "a b#1", "a b#1.jpg"},
+        {"back\\slash.png", "back%5Cslash.htm", "back%5Cslash.png", "back\\slash", "back\\slash.png"},
+        {"no-ext_~x", "no-ext_~x.htm", "no-ext_~x", "no-ext_~x", "no-ext_~x"},
+    };
+    for (const TCase& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(PercentEncodeSegment(GalleryPageName(name)), QString::fromUtf8(c.pageUrl)) << c.name;
+        EXPECT_EQ(PercentEncodeSegment(name), QString::fromUtf8(c.imageUrl)) << c.name;
+        EXPECT_EQ(HtmlEscape(GalleryStem(name)), QString::fromUtf8(c.shownStem)) << c.name;
+        EXPECT_EQ(HtmlEscape(name), QString::fromUtf8(c.shownWithExt)) << c.name;
+    }
+    // In an index page the link and the shown name come out as above.
+    TWebGalleryOptions o;
+    const QString page = Text(GalleryIndexPage({QStringLiteral("Tom & Jerry #1 100%.jpg")}, 0, o));
+    EXPECT_TRUE(page.contains(QStringLiteral("href=\"Pages/Tom%20%26%20Jerry%20%231%20100%25.htm\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral(">Tom &amp; Jerry #1 100%</a>")));
+}
+
+TEST(WebGalleryFit, WidthOrHeightOfTheBox) {
+    struct TCase {
+        int w, h, boxW, boxH, outW, outH;
+    };
+    const TCase cases[] = {{1000, 500, 640, 480, 640, 320}, {500, 1000, 640, 480, 240, 480},
+                           {320, 240, 800, 600, 800, 600},  {4000, 3000, 75, 75, 75, 56},
+                           {3000, 4000, 75, 75, 56, 75},    {10000, 10, 75, 75, 75, 1},
+                           {10, 10000, 75, 75, 1, 75},      {640, 480, 0, 0, 1, 1}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(FitIntoBox(c.w, c.h, QSize(c.boxW, c.boxH)), QSize(c.outW, c.outH))
+            << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;
+}
+
+TEST(WebGalleryTemplates, OnePassCaseBlindAndEmptyLinesDropped) {
+    const QStringList lines{QStringLiteral("<title>#TITLE#</title>"),
+                            QStringLiteral(""),
+                            QStringLiteral("#colors1#"),
+                            QStringLiteral("by #Author# #unknown# #AUTHOR#"),
+                            QStringLiteral("#TABLE#"),
+                            QStringLiteral("end")};
+    const TPlaceholders list{{QStringLiteral("#TITLE#"), QStringLiteral("#AUTHOR# & <b>")},
+                             {QStringLiteral("#COLORS1#"), QString()},
+                             {QStringLiteral("#AUTHOR#"), QStringLiteral("Ann")}};
+    EXPECT_EQ(
+        FillTemplate(lines, list, QStringLiteral("#TABLE#"),
+                     {QStringLiteral("<tr>"), QStringLiteral("</tr>")}),
+        (QStringList{QStringLiteral("<title>#AUTHOR# & <b></title>"), QStringLiteral("by Ann #unknown# Ann"),
+                     QStringLiteral("<tr>"), QStringLiteral("</tr>"), QStringLiteral("end")}));
+}
+
+TEST(WebGalleryPages, ThirteenSlidesInTwelveCells_GoldenTablePages) {
+    const QStringList names = NumberedSlides(13);
+    TWebGalleryOptions o = GoldenOptions();
+    o.CustomColors = true; // the default colours
+    ASSERT_EQ(GalleryIndexPageCount(13, o), 2);
+    const QStringList index1 = GalleryIndexPage(names, 0, o), index2 = GalleryIndexPage(names, 1, o);
+    ExpectGolden(index1, QStringLiteral("table13/index.htm"));
+    ExpectGolden(index2, QStringLiteral("table13/index2.htm"));
+    ExpectGolden(GalleryImagePage(names, 0, o), QStringLiteral("table13/Pages/slide01.htm"));
+    ExpectGolden(GalleryImagePage(names, 12, o), QStringLiteral("table13/Pages/slide13.htm"));
+
+    // What the goldens must show, said once more so a regenerated golden cannot hide it.
+    const QString a = Text(index1), b = Text(index2);
+    EXPECT_EQ(Count(a, QStringLiteral("id=\"ThumbnailImage\"")), 12);
+    EXPECT_EQ(Count(a, QStringLiteral("<table class=\"ThumbnailCellClass\"")), 12);
+    EXPECT_TRUE(a.contains(QStringLiteral("id=\"ThumbnailPrevPageId\" style=\"DISPLAY: none\"")));
+    EXPECT_TRUE(a.contains(QStringLiteral("id=\"ThumbnailNextPageId\" href=\"index2.htm\"")));
+    EXPECT_TRUE(a.contains(QStringLiteral("Page <SPAN ID=\"ThumbnailPageNumber\">1</SPAN>&nbsp;of&nbsp;<SPAN "
+                                          "ID=\"ThumbnailPageCount\">2</SPAN>")));
+    EXPECT_EQ(Count(b, QStringLiteral("id=\"ThumbnailImage\"")), 1);
+    EXPECT_EQ(Count(b, QStringLiteral("<table class=\"ThumbnailCellClass\"")), 12);
+    EXPECT_TRUE(b.contains(QStringLiteral("id=\"ThumbnailPrevPageId\" href=\"index.htm\"")));
+    EXPECT_TRUE(b.contains(QStringLiteral("id=\"ThumbnailNextPageId\" style=\"DISPLAY: none\"")));
+    EXPECT_TRUE(b.contains(QStringLiteral(">2</SPAN>&nbsp;of&nbsp;")));
+    for (const QString& line : GalleryStyleLines(o)) EXPECT_TRUE(a.contains(line)) << line.toStdString();
+    EXPECT_EQ(GalleryStyleLines(o),
+              (QStringList{QStringLiteral(".MainClass {COLOR: #000000; BACKGROUND-COLOR: #A6CAF0}"),
+                           QStringLiteral("A {COLOR: #0000FF}"), QStringLiteral("A:active {COLOR: #FF0000}"),
+                           QStringLiteral("A:visited {COLOR: #800080}"),
+                           QStringLiteral(".HeadlineClass {BACKGROUND-COLOR: #FFFFFF}")}));
+    // Title, author and contact are written as typed, and never read again for placeholders.
+    EXPECT_TRUE(a.contains(QStringLiteral("<title>Summer <2024> & #AUTHOR#</title>")));
+
+    for (int k = 0; k < 13; ++k) {
+        const QString page = Text(GalleryImagePage(names, k, o));
+        EXPECT_TRUE(page.contains(k == 12 ? QStringLiteral("href=\"../index2.htm\"")
+                                          : QStringLiteral("href=\"../index.htm\"")))
+            << k;
+        EXPECT_EQ(page.contains(QStringLiteral("id=\"SlidePrevPage\" style=\"DISPLAY: none\"")), k == 0) << k;
+        EXPECT_EQ(page.contains(QStringLiteral("id=\"SlideNextPage\" style=\"DISPLAY: none\"")), k == 12)
+            << k;
+        EXPECT_TRUE(page.contains(QStringLiteral("src=\"../Images/%1\"").arg(names[k])));
+    }
+}
+
+TEST(WebGalleryPages, PageCountsAndLinksForTwelveAndTwentyFiveSlides) {
+    TWebGalleryOptions o = GoldenOptions();
+    const QStringList twelve = NumberedSlides(12);
+    ASSERT_EQ(GalleryIndexPageCount(12, o), 1);
+    const QString only = Text(GalleryIndexPage(twelve, 0, o));
+    EXPECT_EQ(Count(only, QStringLiteral("style=\"DISPLAY: none\"")), 2);
+    EXPECT_TRUE(Text(GalleryImagePage(twelve, 11, o)).contains(QStringLiteral("href=\"../index.htm\"")));
+
+    const QStringList many = NumberedSlides(25);
+    ASSERT_EQ(GalleryIndexPageCount(25, o), 3);
+    const QString third = Text(GalleryIndexPage(many, 2, o));
+    EXPECT_TRUE(third.contains(QStringLiteral("id=\"ThumbnailPrevPageId\" href=\"index2.htm\"")));
+    EXPECT_TRUE(third.contains(QStringLiteral("id=\"ThumbnailNextPageId\" style=\"DISPLAY: none\"")));
+    EXPECT_TRUE(Text(GalleryImagePage(many, 24, o)).contains(QStringLiteral("href=\"../index3.htm\"")));
+
+    // A single slide hides both links of its page.
+    const QString single = Text(GalleryImagePage({QStringLiteral("one.jpg")}, 0, o));
+    EXPECT_EQ(Count(single, QStringLiteral("style=\"DISPLAY: none\"")), 2);
+}
+
+TEST(WebGalleryPages, ColoursOffLeaveNoColourOrEmptyLines_GoldenSlideShow) {
+    TWebGalleryOptions o = GoldenOptions();
+    o.CustomColors = false;
+    const QStringList names{QStringLiteral("Tom & Jerry #1 100%.jpg"), QStringLiteral("\u00C6r\u00F8.gif")};
+    const QStringList show = GallerySlideShowPage(names, o);
+    ExpectGolden(show, QStringLiteral("auto/index.htm"));
+    for (const QStringList& page : {GalleryIndexPage(names, 0, o), GalleryImagePage(names, 0, o), show}) {
+        for (const QString& line : page) {
+            EXPECT_FALSE(line.isEmpty());
+            EXPECT_FALSE(line.contains(QStringLiteral("COLOR: #"))) << line.toStdString();
+            EXPECT_FALSE(line.contains(QLatin1Char('#')) && line.contains(QStringLiteral("COLORS")));
+        }
+    }
+    const QString text = Text(show);
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("<SLIDE FileName=\"Images\\Tom%20%26%20Jerry%20%231%20100%25.jpg\" "
+                       "Caption=\"\"/><SLIDE FileName=\"Images\\%C3%86r%C3%B8.gif\" Caption=\"\"/>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("slideinterval=\"2500\"")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<!DOCTYPE html>\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("document.all")));
+    EXPECT_FALSE(text.contains(QStringLiteral("DXImageTransform")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Math.round(54 * Math.random())")));
+}
+
+class WebGalleryRunTest : public ::testing::Test {
+protected:
+    QString Path(const QString& rel) const { return fDir.path() + "/" + rel; }
+    QString Out(const QString& rel = {}) const { return fDir.path() + "/out/" + rel; }
+    QTemporaryDir fDir;
+};
+
+TEST_F(WebGalleryRunTest, TableResized_SizesFromTheFullPictureAndPagesForEverySlide) {
+    SaveJpeg(Path("src/wide.jpg"), 1000, 500, QColor(200, 40, 10));
+    SaveJpeg(Path("src/big.jpg"), 4000, 3000, QColor(10, 200, 40));
+    SaveJpeg(Path("src/tall.png"), 500, 1000, QColor(10, 40, 200));
+    ASSERT_TRUE(WriteAll(Path("src/broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG")));
+    const QStringList slides{Path("src/wide.jpg"), Path("src/big.jpg"),    Path("src/missing.jpg"),
+                             Path("src/tall.png"), Path("src/broken.jpg"), Path("src/notes.txt")};
+    TWebGalleryOptions o;
+    QImage previewed;
+    TWebGalleryHooks hooks;
+    hooks.Preview = [&](const QImage& image) { previewed = image; };
+    const TWebGalleryResult r = WriteWebGallery(slides, Out(), o, hooks);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_FALSE(previewed.isNull());
+
+    EXPECT_EQ(SizeOf(Out("Images/wide.jpg")), QSize(640, 320));
+    EXPECT_EQ(SizeOf(Out("Thumbs/wide.jpg")), QSize(75, 37));
+    EXPECT_EQ(SizeOf(Out("Images/big.jpg")), QSize(640, 480));
+    EXPECT_EQ(SizeOf(Out("Thumbs/big.jpg")), QSize(75, 56));
+    EXPECT_EQ(SizeOf(Out("Images/tall.png")), QSize(240, 480));
+    EXPECT_EQ(TImageIO::FileTypeFromContent(ReadAll(Out("Thumbs/tall.png")).left(16)), ioPNG);
+    // Missing, damaged and unknown files have no pictures but a page each; only the damaged one is named.
+    for (const char* none :
+         {"Images/missing.jpg", "Images/broken.jpg", "Thumbs/broken.jpg", "Images/notes.txt"})
+        EXPECT_FALSE(QFile::exists(Out(none))) << none;
+    for (const char* page : {"Pages/wide.htm", "Pages/missing.htm", "Pages/broken.htm", "Pages/notes.htm"})
+        EXPECT_TRUE(QFile::exists(Out(page))) << page;
+    ASSERT_EQ(r.Unreadable.size(), 1);
+    EXPECT_TRUE(r.Unreadable[0].startsWith(Path("src/broken.jpg"))) << r.Unreadable[0].toStdString();
+    const QString index = QString::fromUtf8(ReadAll(Out("index.htm")));
+    EXPECT_EQ(Count(index, QStringLiteral("id=\"ThumbnailImage\"")), 6);
+    for (const QString& button : GalleryButtonNames(TWebGalleryStyle::Table))
+        EXPECT_EQ(ReadAll(Out("WebImages/") + button), GalleryButton(button)) << button.toStdString();
+    EXPECT_FALSE(QFile::exists(Out("WebImages/Play.gif")));
+
+    // Pages are UTF-8 without a byte-order mark, CR LF throughout.
+    const QByteArray raw = ReadAll(Out("index.htm"));
+    EXPECT_TRUE(raw.startsWith("<!DOCTYPE html>\r\n"));
+    EXPECT_EQ(raw.count("\r\n"), raw.count('\n'));
+    EXPECT_FALSE(raw.contains('\\'));
+}
+
+TEST_F(WebGalleryRunTest, TurnedJpegFitsUprightAndIsWrittenWithOrientationOne) {
+    // A 400 x 200 picture stored with orientation 6 shows 200 x 400.
+    SaveJpeg(Path("src/turned.jpg"), 400, 200, QColor(90, 120, 150));
+    QByteArray data = ReadAll(Path("src/turned.jpg"));
+    const QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF)).append(body);
+    data.insert(2, segment);
+    ASSERT_TRUE(WriteAll(Path("src/turned.jpg"), data));
+    ASSERT_EQ(TImageIO::ReadExifOrientation(Path("src/turned.jpg")), 6);
+    TWebGalleryOptions o;
+    o.AdjustOrientation = true;
+    ASSERT_TRUE(WriteWebGallery({Path("src/turned.jpg")}, Out(), o).Ok);
+    EXPECT_EQ(SizeOf(Out("Images/turned.jpg")), QSize(240, 480));
+    EXPECT_EQ(SizeOf(Out("Thumbs/turned.jpg")), QSize(37, 75));
+    EXPECT_EQ(TImageIO::ReadExifOrientation(Out("Images/turned.jpg")), 1);
+}
+
+TEST_F(WebGalleryRunTest, CopyModeAndAutoStyle) {
+    SaveJpeg(Path("src/a.jpg"), 300, 200, QColor(1, 2, 3));
+    SaveJpeg(Path("src/b.jpg"), 120, 90, QColor(4, 5, 6));
+    // Resizing off: byte copies, and the Table style still gets thumbnails.
+    TWebGalleryOptions o;
+    o.ImageResize = false;
+    ASSERT_TRUE(WriteWebGallery({Path("src/a.jpg"), Path("src/b.jpg")}, Out("t"), o).Ok);
+    EXPECT_EQ(ReadAll(Out("t/Images/a.jpg")), ReadAll(Path("src/a.jpg")));
+    EXPECT_EQ(SizeOf(Out("t/Thumbs/a.jpg")), QSize(75, 50));
+
+    // The Auto Slide Show style: one page, Thumb.gif among the buttons, no Thumbs or Pages.
+    o.Style = TWebGalleryStyle::AutoSlideShow;
+    ASSERT_TRUE(WriteWebGallery({Path("src/a.jpg"), Path("src/b.jpg")}, Out("s"), o).Ok);
+    EXPECT_EQ(ReadAll(Out("s/Images/b.jpg")), ReadAll(Path("src/b.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(Out("s/Thumbs")));
+    EXPECT_FALSE(QFileInfo::exists(Out("s/Pages")));
+    EXPECT_EQ(QDir(Out("s/WebImages")).entryList(QDir::Files).size(), 9);
+    EXPECT_TRUE(QFile::exists(Out("s/WebImages/Thumb.gif")));
+    const QByteArray page = ReadAll(Out("s/index.htm"));
+    EXPECT_TRUE(page.contains("<SLIDE FileName=\"Images\\a.jpg\" Caption=\"\"/>"));
+    // The only backslash is the one after Images in the slide list.
+    EXPECT_EQ(page.count('\\'), page.count("Images\\"));
+}
+
+TEST_F(WebGalleryRunTest, SameNameFromTwoFolders_LaterSlideWins) {
+    SaveJpeg(Path("one/x.png"), 100, 50, QColor(255, 0, 0));
+    SaveJpeg(Path("two/x.png"), 50, 100, QColor(0, 0, 255));
+    const QStringList slides{Path("one/x.png"), Path("two/x.png")};
+    ASSERT_TRUE(WriteWebGallery(slides, Out(), TWebGalleryOptions()).Ok);
+    EXPECT_EQ(SizeOf(Out("Images/x.png")), QSize(240, 480));
+    const QString index = QString::fromUtf8(ReadAll(Out("index.htm")));
+    EXPECT_EQ(Count(index, QStringLiteral("href=\"Pages/x.htm\"")), 4);
+}
+
+TEST_F(WebGalleryRunTest, PageThatCannotBeWritten_EndsTheRunWithItsReason) {
+    SaveJpeg(Path("src/a.jpg"), 30, 20, QColor(1, 2, 3));
+    QDir().mkpath(Out("index.htm")); // a folder where the page should go
+    const TWebGalleryResult r = WriteWebGallery({Path("src/a.jpg")}, Out(), TWebGalleryOptions());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.contains(QStringLiteral("index.htm"))) << r.Error.toStdString();
+}
+
+class WebGalleryDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings = TSettings();
+        Settings.WebGalleryFolder = fDir.path() + QStringLiteral("/base");
+        ProjectMessageHook = [this](TProjectMessageKind kind, const QString& caption, const QString& text) {
+            fMessages << caption + u'|' + text;
+            return kind == TProjectMessageKind::Question ? fAnswer : QMessageBox::Ok;
+        };
+        WebGalleryOpenHook = [this](const QUrl& url) { fOpened << url.toLocalFile(); };
+        TApplication::SetExceptionSink([this](const QString& m) { fErrors << m; });
+    }
+    void TearDown() override {
+        ProjectMessageHook = nullptr;
+        WebGalleryOpenHook = nullptr;
+        TApplication::SetExceptionSink(nullptr);
+    }
+    QTemporaryDir fDir;
+    QStringList fMessages, fOpened, fErrors;
+    QMessageBox::StandardButton fAnswer = QMessageBox::Yes;
+};
+
+TEST_F(WebGalleryDialogTest, FormShow_FillsEnablesAndKeepsValuesInRange) {
+    Settings.WebGalleryCreateSubFolder = false;
+    Settings.WebGalleryImageResize = false;
+    Settings.WebGalleryNewThumbSize = 3;
+    Settings.WebGalleryRow = 0;
+    Settings.WebGalleryColumn = -4;
+    Settings.WebGalleryFileName = false;
+    Settings.WebGalleryColorHeadline = clBtnFace;
+    TFormProjectNew project;
+    TFormWebGallery dialog(&project);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create Web Gallery"));
+    EXPECT_EQ(dialog.DateEdit1->date(), QDate::currentDate());
+    EXPECT_EQ(dialog.EditPath->text(), Settings.WebGalleryFolder + u'/');
+    EXPECT_FALSE(dialog.EditFolder->isEnabled());
+    EXPECT_FALSE(dialog.NewImageSize.Box()->isEnabled());
+    EXPECT_FALSE(dialog.CheckAntiAlias->isEnabled());
+    EXPECT_TRUE(dialog.EditThumbW->isEnabled());
+    EXPECT_FALSE(dialog.CheckBoxFileExt->isEnabled());
+    EXPECT_FALSE(dialog.ColorBoxBack->isEnabled());
+    EXPECT_FALSE(dialog.LabelBack->isEnabled());
+    EXPECT_EQ(dialog.EditRow1->value(), 1);
+    EXPECT_EQ(dialog.EditCol1->value(), 1);
+    // A stored system colour shows as the colour the palette gives it.
+    EXPECT_EQ(dialog.ColorBoxHeadline->Selected(), QColorToColor(ColorToQColor(clBtnFace)));
+
+    // The enable rules follow the clicks; the path follows both folder edits.
+    dialog.ImageResize1.Item(1)->click();
+    EXPECT_TRUE(dialog.NewImageSize.Box()->isEnabled());
+    EXPECT_FALSE(dialog.EditImageW->isEnabled());
+    dialog.NewImageSize.Item(3)->click();
+    EXPECT_TRUE(dialog.EditImageW->isEnabled());
+    dialog.CheckBoxSubFolder->click();
+    EXPECT_TRUE(dialog.EditFolder->isEnabled());
+    EXPECT_EQ(dialog.EditPath->text(), Settings.WebGalleryFolder + QStringLiteral("/UNNAMED"));
+    dialog.DirectoryEdit1->setText(QStringLiteral("/srv/web/"));
+    dialog.EditFolder->setText(QStringLiteral("trip"));
+    EXPECT_EQ(dialog.EditPath->text(), QStringLiteral("/srv/web/trip"));
+    dialog.CheckCustomColor->click();
+    EXPECT_TRUE(dialog.ColorBoxVLink->isEnabled());
+    EXPECT_TRUE(dialog.LabelVLink->isEnabled());
+
+    // Cancel takes nothing over.
+    const TSettings before = Settings;
+    dialog.BtnCancel->click();
+    EXPECT_EQ(Settings.WebGalleryRow, before.WebGalleryRow);
+    EXPECT_EQ(Settings.WebGalleryFolder, before.WebGalleryFolder);
+    EXPECT_FALSE(Settings.WebGalleryCreateSubFolder);
+}
+
+TEST_F(WebGalleryDialogTest, WebGalleryButton_StartWritesAsksAndOpens) {
+    SaveJpeg(fDir.path() + QStringLiteral("/src/Tom & Jerry #1 100%.jpg"), 800, 600, QColor(200, 100, 50));
+    ASSERT_TRUE(WriteAll(fDir.path() + QStringLiteral("/src/damaged.png"),
+                         QByteArray("\x89PNG\r\n\x1A\n broken", 15)));
+    RegisterWebGalleryCommand();
+    TFormProjectNew project;
+    TProjectRow row;
+    row.Path = fDir.path() + QStringLiteral("/src/Tom & Jerry #1 100%.jpg");
+    TProjectRow damaged;
+    damaged.Path = fDir.path() + QStringLiteral("/src/damaged.png");
+    project.SetRows({row, damaged});
+    bool sawDialog = false, managerHeldStill = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(FormWebGallery, nullptr);
+        TFormWebGallery& d = *FormWebGallery;
+        sawDialog = d.isVisible();
+        d.EditFolder->setText(QStringLiteral("trip"));
+        d.EditTitle->setText(QStringLiteral("Trip & more"));
+        d.CheckCustomColor->setChecked(false);
+        d.CheckCustomColorClick();
+        d.ColorBoxBack->SetSelected(0x00FF00); // stored although the box is disabled
+        d.EditRow1->setValue(2);
+        // Fires while the run processes pending events.
+        QTimer::singleShot(0, [&] { managerHeldStill = !project.isEnabled() && !d.isVisible(); });
+        d.BtnOk->click();
+    });
+
+    project.BitBtn1Click();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(managerHeldStill);
+    EXPECT_TRUE(project.isEnabled());
+    EXPECT_EQ(FormWebGallery, nullptr);
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join(u'\n').toStdString();
+
+    const QString out = fDir.path() + QStringLiteral("/base/trip/");
+    EXPECT_EQ(WebGalleryOutFolder, out);
+    EXPECT_EQ(Settings.WebGalleryTitle, QStringLiteral("Trip & more"));
+    EXPECT_EQ(Settings.WebGalleryColorBack, 0x00FF00);
+    EXPECT_EQ(Settings.WebGalleryRow, 2);
+    EXPECT_EQ(SizeOf(out + QStringLiteral("Images/Tom & Jerry #1 100%.jpg")), QSize(640, 480));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("Pages/damaged.htm")));
+    const QString index = QString::fromUtf8(ReadAll(out + QStringLiteral("index.htm")));
+    EXPECT_TRUE(index.contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+    // The damaged file is named once, before the question.
+    ASSERT_EQ(fMessages.size(), 2);
+    EXPECT_TRUE(fMessages[0].contains(QStringLiteral("damaged.png"))) << fMessages[0].toStdString();
+    EXPECT_EQ(fMessages[1],
+              QStringLiteral("Create Web Gallery|The web gallery has been saved to the following "
+                             "folder:\n") +
+                  out + QStringLiteral("\nWould you like to see it now?"));
+    EXPECT_EQ(fOpened, QStringList{out + QStringLiteral("index.htm")});
+    EXPECT_FALSE(project.ImageView1->IEBitmap().IsEmpty());
+}
