@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "BenchStats.h"
+
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
 #include "widgets/TImageVect.h"
@@ -47,7 +49,7 @@ void BM_OverlayAndWatermark24Mp(benchmark::State& state) {
         benchmark::DoNotOptimize(f.picture.Pixel(0, 0));
     }
 }
-BENCHMARK(BM_OverlayAndWatermark24Mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayAndWatermark24Mp)->QV_P95_AND_MAX(15)->Unit(benchmark::kMillisecond);
 
 void BM_Wrap2000Characters(benchmark::State& state) {
     QString line;
@@ -60,7 +62,7 @@ void BM_Wrap2000Characters(benchmark::State& state) {
     const TTextWidth width = [&](const QString& t) { return surface.TextExtent(font, t).width(); };
     for (auto _ : state) benchmark::DoNotOptimize(WrapLines({line}, 1920, width));
 }
-BENCHMARK(BM_Wrap2000Characters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wrap2000Characters)->QV_P95_AND_MAX(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,22 +1,32 @@
-// Writing an executable slide show: seconds per slide for 50 twelve-megapixel JPEGs against decoding and
-// re-encoding the same JPEG with libjpeg-turbo alone, and the copy speed and peak memory for a 200 MB sound.
+// Writing an executable slide show: seconds per slide for 20 camera-like twelve-megapixel photos (smooth
+// scenes with film grain) against "djpeg | cjpeg -quality 90" of the same files, run as many at a time as the
+// writer uses threads (goal: at most 1.3 times the peer), and the copy speed and peak memory for a 200 MB
+// sound (goal: at least 500 MB/s).
+#include "BenchMemory.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
 #include "show/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
-#include <jpeglib.h>
+#include <random>
+#include <sys/resource.h>
+#include <thread>
+
+#include "BenchStats.h"
 
 namespace {
 
-constexpr int kSlides = 50;
+constexpr int kPhotos = 20;
 constexpr int kWidth = 4000, kHeight = 3000; // twelve megapixels
 constexpr qint64 kSoundBytes = qint64(200) << 20;
 
@@ -25,8 +35,18 @@ QTemporaryDir& Folder() {
     return dir;
 }
 
-double gSecondsPerSlide = 0;
-double gTurboSeconds = 0;
+std::vector<double> gOurs, gPeer, gOursCpu, gPeerCpu, gSoundMbPerSecond;
+
+// Processor seconds used so far by this process (all its threads) or by its ended children. On a busy
+// machine these compare the work itself: wall time also counts how the scheduler shares the cores between
+// the writer's threads and the peer's processes.
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+double gPeakGrowthMb = 0;
 
 QString Template() {
     static QString path;
@@ -38,34 +58,42 @@ QString Template() {
     return path;
 }
 
-// Smooth shading with fine detail, as photos have; each picture a little different.
-QString Picture(int i) {
-    const QString path = Folder().filePath(QStringLiteral("photo%1.jpg").arg(i));
-    if (QFile::exists(path)) return path;
+// A photo as a camera gives it: soft light and shapes, and grain in every pixel, which is what makes camera
+// files large and slow to code. Each one differs.
+void MakePhoto(int i, const QString& path) {
     TIEBitmap b(kWidth, kHeight);
+    std::mt19937 random(uint32_t(1234 + i));
+    std::normal_distribution<float> grain(0.0f, 9.0f);
+    std::vector<float> noise(4096);
+    for (float& n : noise) n = grain(random);
+    uint32_t pick = uint32_t(i) * 2654435761u;
+    const float cx = kWidth * (0.3f + 0.04f * float(i % 10)), cy = kHeight * 0.45f;
     for (int y = 0; y < kHeight; ++y) {
         uint32_t* row = b.ScanLine(y);
         for (int x = 0; x < kWidth; ++x) {
-            const uint32_t r = uint32_t((x + i * 37) * 255 / (kWidth + kSlides * 37)),
-                           g = uint32_t(y * 255 / kHeight), bl = uint32_t(((x ^ y) + i) & 0x3f) + 96;
+            const float dx = (float(x) - cx) / kWidth, dy = (float(y) - cy) / kHeight;
+            const float light = 1.0f - std::min(1.0f, 1.6f * (dx * dx + dy * dy));
+            const float sky = float(kHeight - y) / kHeight;
+            pick = pick * 1664525u + 1013904223u;
+            const float n = noise[pick >> 20];
+            auto channel = [&](float base) { return uint32_t(std::clamp(base + n, 0.0f, 255.0f)); };
+            const uint32_t r = channel(60 + 150 * light * (0.6f + 0.4f * sky));
+            const uint32_t g = channel(50 + 140 * light + 30 * std::sin(float(x) * 0.01f + float(i)));
+            const uint32_t bl = channel(40 + 170 * sky * light);
             row[x] = 0xff000000u | r << 16 | g << 8 | bl;
         }
     }
-    TImageIO().SaveToFile(path, b, nullptr, 90);
-    return path;
+    TImageIO().SaveToFile(path, b, nullptr, 92);
 }
 
-long PeakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-void ResetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+const QStringList& Photos() {
+    static QStringList paths;
+    if (!paths.isEmpty()) return paths;
+    for (int i = 0; i < kPhotos; ++i) paths << Folder().filePath(QStringLiteral("photo%1.jpg").arg(i));
+    std::vector<std::thread> makers;
+    for (int i = 0; i < kPhotos; ++i) makers.emplace_back([i] { MakePhoto(i, paths[i]); });
+    for (std::thread& t : makers) t.join();
+    return paths;
 }
 
 void Prepare() {
@@ -73,85 +101,74 @@ void Prepare() {
     Settings = TSettings();
 }
 
-// The reference: one JPEG decoded and encoded again by libjpeg-turbo, in the same pixel layout and quality.
-void BM_JpegTurboDecodeEncode(benchmark::State& state) {
-    const QString path = Picture(0);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray data = f.readAll();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        jpeg_decompress_struct d{};
-        jpeg_error_mgr err{};
-        d.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&d);
-        jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(data.constData()),
-                     static_cast<unsigned long>(data.size()));
-        jpeg_read_header(&d, TRUE);
-        d.out_color_space = JCS_EXT_BGRX;
-        jpeg_start_decompress(&d);
-        std::vector<unsigned char> pixels(size_t(d.output_width) * d.output_height * 4);
-        while (d.output_scanline < d.output_height) {
-            unsigned char* row = pixels.data() + size_t(d.output_scanline) * d.output_width * 4;
-            jpeg_read_scanlines(&d, &row, 1);
-        }
-        jpeg_finish_decompress(&d);
-        jpeg_compress_struct c{};
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char* out = nullptr;
-        unsigned long outSize = 0;
-        jpeg_mem_dest(&c, &out, &outSize);
-        c.image_width = d.output_width;
-        c.image_height = d.output_height;
-        c.input_components = 4;
-        c.in_color_space = JCS_EXT_BGRX;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, 90, TRUE);
-        jpeg_start_compress(&c, TRUE);
-        while (c.next_scanline < c.image_height) {
-            unsigned char* row = pixels.data() + size_t(c.next_scanline) * c.image_width * 4;
-            jpeg_write_scanlines(&c, &row, 1);
-        }
-        jpeg_finish_compress(&c);
-        jpeg_destroy_compress(&c);
-        jpeg_destroy_decompress(&d);
-        std::free(out);
-        benchmark::DoNotOptimize(outSize);
-        gTurboSeconds = timer.nsecsElapsed() / 1e9;
-        state.SetIterationTime(gTurboSeconds);
-    }
-    state.counters["s_per_picture"] = gTurboSeconds;
-}
-
-void BM_PackageOf50TwelveMegapixelJpegs(benchmark::State& state) {
+void BM_PackageOf20CameraPhotos(benchmark::State& state) {
     Prepare();
     TPackageJob job;
     job.TemplatePath = Template();
     job.TargetPath = Folder().filePath(QStringLiteral("show.exe"));
-    for (int i = 0; i < kSlides; ++i) job.Rows.push_back({Picture(i), QString(), QStringLiteral("0"), 3000});
+    for (const QString& photo : Photos()) job.Rows.push_back({photo, QString(), QStringLiteral("0"), 3000});
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
         const TPackageResult result = WriteSlidePackage(job);
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!result.Ok) state.SkipWithError(result.Error.toUtf8().constData());
-        gSecondsPerSlide = seconds / kSlides;
+        gOurs.push_back(seconds / kPhotos);
+        gOursCpu.push_back((CpuSeconds(RUSAGE_SELF) - cpuBefore) / kPhotos);
         state.SetIterationTime(seconds);
     }
     QFile::remove(job.TargetPath);
-    state.counters["s_per_slide"] = gSecondsPerSlide;
-    if (gTurboSeconds > 0) state.counters["ratio_to_turbo"] = gSecondsPerSlide / gTurboSeconds;
-    std::printf("seconds per slide: %.3f (libjpeg-turbo decode + encode alone: %.3f, ratio %.2f)\n",
-                gSecondsPerSlide, gTurboSeconds, gTurboSeconds > 0 ? gSecondsPerSlide / gTurboSeconds : 0.0);
+    state.counters["s_per_slide"] = gOurs.empty() ? 0 : gOurs.back();
+}
+
+// The peer: each photo through "djpeg | cjpeg -quality 90", as many pipelines at a time as the writer has
+// threads, so both use the same cores the same way.
+void BM_DjpegCjpegSameFiles(benchmark::State& state) {
+    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+    const QString cjpeg = QStandardPaths::findExecutable(QStringLiteral("cjpeg"));
+    if (djpeg.isEmpty() || cjpeg.isEmpty()) {
+        state.SkipWithError("djpeg and cjpeg (libjpeg-turbo-progs) are not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const QStringList& photos = Photos();
+    const int parallel = std::max(1, QThread::idealThreadCount());
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+        int next = 0;
+        std::vector<std::unique_ptr<QProcess>> running;
+        while (next < photos.size() || !running.empty()) {
+            while (next < photos.size() && int(running.size()) / 2 < parallel) {
+                auto decode = std::make_unique<QProcess>();
+                auto encode = std::make_unique<QProcess>();
+                decode->setStandardOutputProcess(encode.get());
+                encode->setStandardOutputFile(QProcess::nullDevice());
+                decode->start(djpeg, {photos[next++]});
+                encode->start(cjpeg, {QStringLiteral("-quality"), QStringLiteral("90")});
+                running.push_back(std::move(decode));
+                running.push_back(std::move(encode));
+            }
+            // The oldest pipeline ends first, near enough: wait for it.
+            running[0]->waitForFinished(-1);
+            running[1]->waitForFinished(-1);
+            running.erase(running.begin(), running.begin() + 2);
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        gPeer.push_back(seconds / kPhotos);
+        gPeerCpu.push_back((CpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / kPhotos);
+        state.SetIterationTime(seconds);
+    }
 }
 
 void BM_PackageWith200MbSound(benchmark::State& state) {
     Prepare();
     Settings.SoundEnable = true;
     const QString sound = Folder().filePath(QStringLiteral("music.wav"));
-    {
+    if (!QFile::exists(sound)) {
         QFile f(sound);
         f.open(QIODevice::WriteOnly);
         QByteArray chunk(1 << 20, '\0');
@@ -185,8 +202,6 @@ void BM_PackageWith200MbSound(benchmark::State& state) {
         QFile::remove(plain.TargetPath);
         Settings.SoundEnable = true;
     }
-    double mbPerSecond = 0;
-    long peakGrowthKb = 0;
     for (auto _ : state) {
         ResetPeakRss();
         const long before = PeakRssKb();
@@ -195,22 +210,59 @@ void BM_PackageWith200MbSound(benchmark::State& state) {
         const TPackageResult result = WriteSlidePackage(job);
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!result.Ok) state.SkipWithError(result.Error.toUtf8().constData());
-        peakGrowthKb = PeakRssKb() - before;
-        mbPerSecond = (kSoundBytes / 1048576.0) / std::max(seconds - baseSeconds, 1e-6);
+        gPeakGrowthMb = std::max(gPeakGrowthMb, (PeakRssKb() - before) / 1024.0);
+        gSoundMbPerSecond.push_back((kSoundBytes / 1048576.0) / std::max(seconds - baseSeconds, 1e-6));
         state.SetIterationTime(seconds);
         QFile::remove(job.TargetPath);
     }
-    QFile::remove(sound);
-    state.counters["sound_MB_per_s"] = mbPerSecond;
-    state.counters["peak_rss_growth_MB"] = peakGrowthKb / 1024.0;
-    std::printf("sound copy: %.0f MB/s, peak memory growth %.1f MB for a 200 MB sound\n", mbPerSecond,
-                peakGrowthKb / 1024.0);
+}
+
+// The slowest rates are the ones that count: the 5th percentile of a rate is the 95th of its time.
+double SlowP95(const std::vector<double>& rates) {
+    std::vector<double> inverse;
+    for (double r : rates) inverse.push_back(1.0 / r);
+    return 1.0 / BenchStats::P95(inverse);
 }
 
 } // namespace
 
-BENCHMARK(BM_PackageWith200MbSound)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegTurboDecodeEncode)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackageOf50TwelveMegapixelJpegs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackageWith200MbSound)
+    ->QV_P95_AND_MAX(5)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackageOf20CameraPhotos)
+    ->QV_P95_AND_MAX(3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DjpegCjpegSameFiles)
+    ->QV_P95_AND_MAX(3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!gOurs.empty() && !gPeer.empty())
+        std::printf(
+            "package writer: %.3f s per slide p95, %.3f max; djpeg | cjpeg -quality 90 on the same files, "
+            "%d at a time: %.3f p95, %.3f max; ratio at p95 %.2f (goal at most 1.3)\n",
+            BenchStats::P95(gOurs), BenchStats::Max(gOurs), QThread::idealThreadCount(),
+            BenchStats::P95(gPeer), BenchStats::Max(gPeer), BenchStats::P95(gOurs) / BenchStats::P95(gPeer));
+    if (!gOursCpu.empty() && !gPeerCpu.empty())
+        std::printf("processor time per slide: package writer %.3f s p95, %.3f max; djpeg | cjpeg %.3f p95, "
+                    "%.3f max; "
+                    "ratio at p95 %.2f\n",
+                    BenchStats::P95(gOursCpu), BenchStats::Max(gOursCpu), BenchStats::P95(gPeerCpu),
+                    BenchStats::Max(gPeerCpu), BenchStats::P95(gOursCpu) / BenchStats::P95(gPeerCpu));
+    if (!gSoundMbPerSecond.empty())
+        std::printf(
+            "sound copy: %.0f MB/s at the p95 time, %.0f MB/s at the fastest (goal at least 500); peak "
+            "memory growth %.1f MB for a 200 MB sound\n",
+            SlowP95(gSoundMbPerSecond), BenchStats::Max(gSoundMbPerSecond), gPeakGrowthMb);
+    return 0;
+}

@@ -3,7 +3,6 @@
 #include "player/PlayerSettings.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
@@ -37,24 +36,6 @@ constexpr TKeyName kMainOnlyKeys[] = {
     {"Options", "FrameRate"},      {"Text", "txt_dynfont"},
     {"Text", "txt_background"},    {"Text", "txt_bgcolor"},
 };
-
-// Values from a package come from a file anyone can make: each is held to what the player can show.
-void ClampPackageValues() {
-    Settings.ShowDelay = std::clamp(Settings.ShowDelay, 100, 24 * 3600 * 1000);
-    Settings.Duration = std::clamp(Settings.Duration, 0, 60 * 1000);
-    Settings.Effect = std::clamp(Settings.Effect, 0, 250);
-    Settings.SkinIndex = std::clamp(Settings.SkinIndex, 0, 8);
-    Settings.ZoomVal = std::clamp(Settings.ZoomVal, 0, 100);
-    Settings.CaptionFontSize = std::clamp(Settings.CaptionFontSize, 1, 200);
-    Settings.txt_fsize = std::clamp(Settings.txt_fsize, 1, 500);
-    Settings.WatermarkFontSize = std::clamp(Settings.WatermarkFontSize, 1, 500);
-    Settings.txt_transp = std::clamp(Settings.txt_transp, 0, 255);
-    Settings.wmi_t = std::clamp(Settings.wmi_t, 0, 255);
-    Settings.wmi_s = std::clamp(Settings.wmi_s, 0, 1000);
-    Settings.ThumbWidth = std::clamp(Settings.ThumbWidth, 1, 100);
-    Settings.ThumbHeight = std::clamp(Settings.ThumbHeight, 1, 100);
-    Settings.SoundSynhroMode = std::clamp(Settings.SoundSynhroMode, 0, 1);
-}
 
 } // namespace
 
@@ -97,7 +78,6 @@ void ReadPlayerSettings(TIniFile& store) {
         // A package plays as it was made, also when its show was synchronised to the music.
         Settings.Repeat = store.ReadBool(kOptions, QStringLiteral("Repeat"), true);
         Settings.Timed = store.ReadBool(kOptions, QStringLiteral("Timed"), false);
-        ClampPackageValues();
         Settings.Language = BareLanguageName(Settings.Language);
     }
 }

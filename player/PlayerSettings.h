@@ -9,9 +9,9 @@ class TIniFile;
 // On when the player found a package at the end of its own file; set before any settings are read.
 extern bool PackageMode;
 
-// Reads the player's keys from the store into Settings and SwitchedOffList: the main program's reader with
-// the player's defaults, its zoom filter kept as stored, and in package mode "Repeat" and "Timed" as stored
-// and every value clamped to a range the player can show.
+// Reads the player's keys from the store into Settings and SwitchedOffList: the main program's reader (which
+// clamps every number to a range that can be shown) with the player's defaults, its zoom filter kept as
+// stored, and in package mode "Repeat" and "Timed" as stored.
 void ReadPlayerSettings(TIniFile& store);
 // Package mode: reads TempDir + "/quorvane.ini", which the package reader has just written.
 void LoadSettingsFromIni();

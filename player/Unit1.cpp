@@ -18,6 +18,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "player/PlayerSettings.h"
@@ -215,13 +216,13 @@ void TFormMain::FormShow() {
     ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
     StyleCaptionBar(LabelCaption, TBToolWindow1, Settings);
     TBToolWindow1->setVisible(Settings.ShowCaption);
-    PromptPanel0->setText(
-        TranslateMessage(QStringLiteral("Stop/Resume slide show: Down Arrow key. Previous image: Left Arrow "
-                                        "key. Next image: Right Arrow key.")));
-    PromptPanel1->setText(
-        TranslateMessage(QStringLiteral("Use right mouse button to exit from Full screen mode")));
+    SetPlainText(PromptPanel0, TranslateMessage(QStringLiteral(
+                                   "Stop/Resume slide show: Down Arrow key. Previous image: Left "
+                                   "Arrow key. Next image: Right Arrow key.")));
+    SetPlainText(PromptPanel1,
+                 TranslateMessage(QStringLiteral("Use right mouse button to exit from Full screen mode")));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
-    if (fPackageMode) PromptPanel1->setText(QStringLiteral("Press ESC to exit from slide show"));
+    if (fPackageMode) SetPlainText(PromptPanel1, QStringLiteral("Press ESC to exit from slide show"));
     fSkinData1.LoadFromStore(Settings.SkinIndex);
     fSkinData1.SetActive(Settings.UseSkin);
     fSkinData1.Apply(this);
@@ -416,7 +417,7 @@ bool TFormMain::LoadPackageSlide(const TImageEntry& entry, TIEBitmap& bitmap, QS
 }
 
 void TFormMain::ReportSlideProblem(const QString& text) {
-    PromptPanel0->setText(text);
+    SetPlainText(PromptPanel0, text);
 }
 
 void TFormMain::ShowSlide() {
@@ -606,7 +607,7 @@ void SetCaptionText(TFormMain* form, const QString& name) {
     default:
         break;
     }
-    form->LabelCaption->setText(text);
+    SetPlainText(form->LabelCaption, text);
 }
 
 // ---- closing ----

@@ -6,8 +6,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 
+#include "platform/core/Errors.h"
+#include "platform/core/Paths.h"
+#include "platform/media/TMediaPlayer.h"
 #include "projects/UnitProject1.h"
+#include "show/SettingsStore.h"
 
 bool AbortFlag = false;
 QString PressEscText = QStringLiteral("Press ESC to abort");
@@ -23,6 +28,28 @@ bool IsCommand(QWidget* w) {
            qobject_cast<QAbstractItemView*>(w) || qobject_cast<QAbstractSpinBox*>(w);
 }
 } // namespace
+
+void PlayCompletionSound(QWidget* owner, const QString& path) {
+    if (!owner) return;
+    auto* player = new TMediaPlayer(owner);
+    player->hide();
+    player->SetFileName(path);
+    player->SetNotify(true);
+    QObject::connect(player, &TMediaPlayer::OnNotify, player, &QObject::deleteLater);
+    try {
+        player->Open();
+        player->Play();
+    } catch (const EQuorvaneError&) {
+        // A sound that cannot be played is no reason to hold up the command.
+        player->deleteLater();
+    }
+}
+
+void PlayCompletionSound(QWidget* owner) {
+    const QString sound = Paths::ProgramFolder() + Settings.ProcessCompletedSound;
+    if (!Settings.ProcessCompletedSound.isEmpty() && QFileInfo(sound).isFile())
+        PlayCompletionSound(owner, sound);
+}
 
 bool TLongJobGuard::Running() {
     return gJobRunning;

@@ -20,6 +20,12 @@ extern bool AbortFlag;
 extern QString PressEscText;
 extern QString CompletedText;
 
+// Plays the completion sound named by the settings, when it is beside the program, asynchronously: it plays
+// on while the job goes on to its question and goes with owner or at its end.
+void PlayCompletionSound(QWidget* owner);
+// The same for a given file.
+void PlayCompletionSound(QWidget* owner, const QString& path);
+
 // While a guard is active: the rows as they were at the start are available to the job, every command of the
 // project manager is disabled except Esc, the dialog cannot be closed, "Press ESC to abort" is in status
 // panel 0 and the marquee bar runs. A second guard while one is active does not start. The destructor

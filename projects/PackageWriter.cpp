@@ -9,20 +9,26 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QUrl>
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/core/Application.h"
 #include "platform/core/DesktopOpen.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
+#include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 #include "platform/image/TImageIO.h"
-#include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
 #include "projects/ProjectFile.h"
 #include "projects/UnitProject1.h"
@@ -143,7 +149,7 @@ void JpegCaptions(const QByteArray& data, QString& iptcCaption, QString& xpTitle
 
 // An Exif block with only the orientation, put right after the JPEG's start (and its JFIF segment), so the
 // player turns the stored pixels exactly as far as they still need.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
+QByteArray OrientationSegment(int orientation) {
     static const char kExif[] = "\xFF\xE1\x00\x22"
                                 "Exif\0\0"
                                 "II*\0\x08\0\0\0"
@@ -152,120 +158,228 @@ QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
                                 "\0\0\0\0";
     QByteArray segment(kExif, 36);
     segment[4 + 6 + 8 + 2 + 8] = char(orientation);
-    qsizetype at = 2;
-    const auto* d = reinterpret_cast<const uint8_t*>(jpeg.constData());
-    if (jpeg.size() > 6 && d[2] == 0xFF && d[3] == 0xE0) at = 4 + Be16(d + 4);
-    if (at > jpeg.size()) at = 2;
-    QByteArray out = jpeg;
-    out.insert(at, segment);
-    return out;
+    return segment;
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& data, QString& error) {
+// Where the orientation segment goes: after the start marker and a JFIF segment right behind it.
+qsizetype OrientationSegmentAt(const QByteArray& jpeg) {
+    const auto* d = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    qsizetype at = 2;
+    if (jpeg.size() > 6 && d[2] == 0xFF && d[3] == 0xE0) at = 4 + Be16(d + 4);
+    return at > jpeg.size() ? 2 : at;
+}
+
+// Reads a whole file into data, reusing its memory from the last file.
+bool ReadFileInto(const QString& path, QByteArray& data, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString());
         return false;
     }
-    data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    const qint64 size = file.size();
+    data.resize(qsizetype(size));
+    if (file.read(data.data(), size) != size || file.error() != QFileDevice::NoError) {
         error = QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString());
         return false;
     }
     return true;
 }
 
-// Appends a whole file in chunks.
-bool AppendFile(QFile& out, const QString& path, QString& error) {
+bool AppendFile(TSafeReplace& out, const QString& path, QString& error) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot open \"%1\": %2.").arg(path, in.errorString());
         return false;
     }
-    QString why;
-    if (!CopyChunks(in, out, in.size(), &why)) {
-        error = QStringLiteral("Cannot copy \"%1\": %2").arg(path, why);
-        return false;
-    }
-    return true;
+    return out.CopyFrom(in.handle(), 0, in.size(), &error);
 }
 
-bool Append(QFile& out, const QByteArray& bytes, QString& error) {
-    if (out.write(bytes) == bytes.size()) return true;
-    error = QStringLiteral("Cannot write \"%1\": %2.").arg(out.fileName(), out.errorString());
-    return false;
-}
-
-// One picture record: the stream (header and encoded picture) and, unless the source is a TIFF, its
-// parameter record.
+// One picture record as a worker makes it: the encoded picture (for JPEG without the orientation segment,
+// which the writer puts in as it writes), the parameter record unless the source is a TIFF, and a small copy
+// of the picture for the preview.
 struct TRecord {
-    QByteArray Stream;
+    bool Stored = false; // false: a row without a picture, skipped
+    QString Error;       // a picture that could not be stored stops the job with this
+    TIOFileType EncodedType = ioUnknown;
+    QByteArray Encoded;
+    QByteArray Orientation; // the segment, inserted at OrientationAt
+    qsizetype OrientationAt = 0;
     QByteArray Params;
+    TIEBitmap Preview;
+
+    qint64 StreamSize() const { return StreamHeaderSize + Encoded.size() + Orientation.size(); }
 };
 
-bool MakeRecord(const QString& path, TIEBitmap& bitmap, TRecord& record, QString& error) {
-    QByteArray data;
-    if (!ReadWholeFile(path, data, error)) return false;
-    TImageIO io;
-    io.AdjustOrientation = Settings.AdjustOrientation;
-    QString why;
-    if (!io.LoadFromMemory(data, bitmap, &why, {}, TDecodeBound::EachSide, path)) {
-        error = why;
-        return false;
+// The form a picture is stored in: its own where that writer compresses, else PNG, which keeps it losslessly;
+// the record still names the source type. Uncompressed forms (BMP, PPM, icons) would make a small run-length
+// or packed source a record of its full pixel size. HEIF photos, lossy already, are kept as JPEG (PNG would be
+// many times their size).
+TIOFileType StoredType(TIOFileType source, bool tiffWritable, bool hasAlpha) {
+    switch (source) {
+    case ioJPEG:
+        return ioJPEG;
+    case ioTIFF:
+        return tiffWritable ? ioTIFF : ioPNG;
+    case ioHEIF:
+        return hasAlpha ? ioPNG : ioJPEG;
+    default:
+        return ioPNG;
     }
+}
+
+// What each worker keeps between pictures, so a run of same-sized photos allocates nothing new.
+struct TWorkerBuffers {
+    QByteArray File;
+    TIEBitmap Bitmap;
+};
+
+constexpr int kPreviewSide = 1600;
+
+void MakeRecord(const QString& path, bool adjustOrientation, bool tiffWritable, bool wantPreview,
+                TWorkerBuffers& buffers, TRecord& record) {
+    QString& error = record.Error;
+    if (!ReadFileInto(path, buffers.File, error)) return;
+    TImageIO io;
+    io.AdjustOrientation = adjustOrientation;
+    TIEBitmap& bitmap = buffers.Bitmap;
+    if (!io.LoadFromMemory(buffers.File, bitmap, &error, {}, TDecodeBound::EachSide, path)) return;
     const TIOFileType sourceType = io.Params.FileType;
-    // Formats this system cannot write are kept losslessly as PNG; the record still names the source type.
-    // HEIF photos, lossy already, are kept as JPEG (PNG would be many times their size).
-    const TIOFileType encodedType = TImageIO::CanEncode(sourceType)              ? sourceType
-                                    : sourceType == ioHEIF && !bitmap.HasAlpha() ? ioJPEG
-                                                                                 : ioPNG;
-    QByteArray encoded;
-    if (!TImageIO::EncodeToMemory(bitmap, encodedType, encoded, &why)) {
+    record.EncodedType = StoredType(sourceType, tiffWritable, bitmap.HasAlpha());
+    QString why;
+    if (!TImageIO::EncodeToMemory(bitmap, record.EncodedType, record.Encoded, &why)) {
         error = QStringLiteral("Cannot store \"%1\": %2").arg(path, why);
-        return false;
+        return;
     }
     const bool turned = io.AdjustOrientation && io.Params.EXIF_Orientation != 1;
     const int orientation = turned ? 1 : io.Params.EXIF_Orientation;
-    if (encodedType == ioJPEG) encoded = WithOrientation(encoded, orientation);
-
-    record.Stream = StreamHeaderBytes(encodedType, quint32(encoded.size()));
-    record.Stream.append(encoded);
-    record.Params.clear();
-    if (sourceType == ioTIFF) return true;
-
-    TParamsBlock params;
-    params.FileType = sourceType;
-    params.FileName = QFileInfo(path).absoluteFilePath();
-    params.EXIFOrientation = orientation;
-    params.Width = bitmap.Width();
-    params.Height = bitmap.Height();
-    switch (sourceType) {
-    case ioGIF:
-        params.GIFComment = io.Params.ImageDescription;
-        break;
-    case ioPXM:
-        params.PNMComment = io.Params.ImageDescription;
-        break;
-    case ioTGA:
-        params.TGADescriptor = io.Params.ImageDescription;
-        break;
-    case ioJPEG:
-        JpegCaptions(data, params.IPTCCaption, params.EXIFTitle);
-        break;
-    default:
-        break;
+    if (record.EncodedType == ioJPEG) {
+        record.Orientation = OrientationSegment(orientation);
+        record.OrientationAt = OrientationSegmentAt(record.Encoded);
     }
-    record.Params = EncodeParamsBlock(params);
-    return true;
-}
-
-qint64 ExistingSize(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() ? info.size() : 0;
+    if (sourceType != ioTIFF) {
+        TParamsBlock params;
+        params.FileType = sourceType;
+        params.FileName = QFileInfo(path).absoluteFilePath();
+        params.EXIFOrientation = orientation;
+        params.Width = bitmap.Width();
+        params.Height = bitmap.Height();
+        switch (sourceType) {
+        case ioGIF:
+            params.GIFComment = io.Params.ImageDescription;
+            break;
+        case ioPXM:
+            params.PNMComment = io.Params.ImageDescription;
+            break;
+        case ioTGA:
+            params.TGADescriptor = io.Params.ImageDescription;
+            break;
+        case ioJPEG:
+            JpegCaptions(buffers.File, params.IPTCCaption, params.EXIFTitle);
+            break;
+        default:
+            break;
+        }
+        record.Params = EncodeParamsBlock(params);
+    }
+    if (wantPreview) {
+        const QImage& image = bitmap.Image();
+        record.Preview = TIEBitmap(
+            image.width() > kPreviewSide || image.height() > kPreviewSide
+                ? image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : image.copy());
+    }
+    record.Stored = true;
 }
 
 bool IsStoredSlide(const QString& path) {
     return TImageIO::IsKnownReadFormat(path) && QFileInfo(path).isFile();
+}
+
+// Decodes and encodes the slides on several threads, a few rows ahead of the writer, which takes the records
+// in row order. Rows are handed out in order, so the records the writer waits for are always being made.
+class TRecordPipeline {
+public:
+    TRecordPipeline(const std::vector<TPackageRow>& rows, bool wantPreview)
+        : fRows(rows), fSlots(rows.size()), fWantPreview(wantPreview) {
+        fAdjustOrientation = Settings.AdjustOrientation;
+        fTiffWritable = TImageIO::CanEncode(ioTIFF); // loads the plugins here, before the threads start
+        const int workers = std::clamp(QThread::idealThreadCount(), 1, int(std::max<size_t>(rows.size(), 1)));
+        fWindow = size_t(workers) * 2;
+        for (int i = 0; i < workers; ++i) fThreads.emplace_back([this] { Work(); });
+    }
+    ~TRecordPipeline() {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            fStop = true;
+        }
+        fChanged.notify_all();
+        for (std::thread& t : fThreads) t.join();
+    }
+    TRecordPipeline(const TRecordPipeline&) = delete;
+    TRecordPipeline& operator=(const TRecordPipeline&) = delete;
+
+    // Waits for the record of row j and takes it; rows are taken in order.
+    TRecord Take(size_t j) {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fTaken = j;
+        fChanged.notify_all();
+        fChanged.wait(lock, [&] { return fSlots[j].has_value(); });
+        TRecord record = std::move(*fSlots[j]);
+        fSlots[j].reset();
+        fTaken = j + 1;
+        fChanged.notify_all();
+        return record;
+    }
+
+private:
+    void Work() {
+        TWorkerBuffers buffers;
+        for (;;) {
+            size_t j = 0;
+            {
+                std::unique_lock<std::mutex> lock(fMutex);
+                fChanged.wait(lock,
+                              [&] { return fStop || (fNext < fRows.size() && fNext < fTaken + fWindow); });
+                if (fStop) return;
+                j = fNext++;
+            }
+            TRecord record;
+            const QString& path = fRows[j].Path;
+            // An exception must not leave this thread: the writer reports it for this row.
+            try {
+                if (IsStoredSlide(path))
+                    MakeRecord(path, fAdjustOrientation, fTiffWritable, fWantPreview, buffers, record);
+            } catch (const std::exception& e) {
+                record = TRecord();
+                record.Error =
+                    QStringLiteral("Cannot store \"%1\": %2").arg(path, QString::fromLocal8Bit(e.what()));
+                buffers = TWorkerBuffers();
+            }
+            {
+                std::lock_guard<std::mutex> lock(fMutex);
+                fSlots[j] = std::move(record);
+            }
+            fChanged.notify_all();
+        }
+    }
+
+    const std::vector<TPackageRow>& fRows;
+    std::vector<std::optional<TRecord>> fSlots;
+    bool fWantPreview;
+    bool fAdjustOrientation = false;
+    bool fTiffWritable = false;
+    size_t fWindow = 2;
+    size_t fNext = 0;
+    size_t fTaken = 0;
+    bool fStop = false;
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::vector<std::thread> fThreads;
+};
+
+qint64 ExistingSize(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
 }
 
 // Checks made before anything is written; the message when the job must not run.
@@ -291,39 +405,19 @@ QString Refusal(const TPackageJob& job, const QString& templatePath, const QStri
     if (IsFileInUse(templatePath)) return QStringLiteral("The player \"%1\" is in use.").arg(templatePath);
     if (IsFileInUse(target)) return QStringLiteral("\"%1\" is in use.").arg(target);
 
-    // The size before re-encoding: a project that is already too large is refused before writing.
+    // The template and the sounds are copied as they are: a project whose copies alone reach the limit is
+    // refused before writing. Pictures are counted as they are written, re-encoded.
     qint64 total = ExistingSize(templatePath) + kIniEstimate + kIndexBase + TailSize;
     if (Settings.SoundEnable)
         for (const QString& sound : job.Sounds) total += ExistingSize(sound) + 32;
-    for (const TPackageRow& row : job.Rows)
-        if (IsStoredSlide(row.Path)) total += ExistingSize(row.Path) + kIndexPerSlide;
     if (total >= SizeLimit) return TooLargeText();
     return QString();
 }
 
-TPackageResult Fail(QFile& part, const QString& error) {
-    part.close();
-    QFile::remove(part.fileName());
+TPackageResult Failed(const QString& error) {
     TPackageResult result;
     result.Error = error;
     return result;
-}
-
-// Plays on while the command goes on to its question; the player goes with its owner or at its end.
-void PlayCompletionSound(QWidget* owner, const QString& path) {
-    if (!owner) return;
-    auto* player = new TMediaPlayer(owner);
-    player->hide();
-    player->SetFileName(path);
-    player->SetNotify(true);
-    QObject::connect(player, &TMediaPlayer::OnNotify, player, &QObject::deleteLater);
-    try {
-        player->Open();
-        player->Play();
-    } catch (const EQuorvaneError&) {
-        // A sound that cannot be played is no reason to hold up the command.
-        player->deleteLater();
-    }
 }
 
 } // namespace
@@ -355,15 +449,16 @@ TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& ho
     result.Error = Refusal(job, templatePath, mainPath);
     if (!result.Error.isEmpty()) return result;
 
-    QFile part(job.TargetPath + QStringLiteral(".part"));
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Fail(part,
-                    QStringLiteral("Cannot write \"%1\": %2.").arg(part.fileName(), part.errorString()));
+    // The package is built in a new file of its own beside the target and replaces it only when complete.
+    TSafeReplace out(job.TargetPath);
     QString error;
-    if (!AppendFile(part, templatePath, error)) return Fail(part, error);
+    if (!out.Open(&error)) return Failed(error);
+    if (!AppendFile(out, templatePath, error)) return Failed(error);
     // The copy is a program like the template.
-    part.setPermissions(QFile::permissions(templatePath) | QFileDevice::ExeOwner | QFileDevice::ReadOwner |
-                        QFileDevice::WriteOwner);
+    struct stat templateStat {};
+    const mode_t templateMode =
+        ::stat(QFile::encodeName(templatePath).constData(), &templateStat) == 0 ? templateStat.st_mode : 0;
+    out.SetMode((templateMode & 0777) | S_IRWXU);
 
     QStringList index;
     if (!job.Sounds.isEmpty() && Settings.SoundEnable) {
@@ -371,58 +466,59 @@ TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& ho
         for (const QString& sound : job.Sounds) {
             const QString ext = QStringLiteral(".") + QFileInfo(sound).suffix();
             if (!QFileInfo(sound).isFile() || !IsValidTrackExtension(ext)) continue;
-            musicList.append(MusicListLine(part.pos(), ext));
-            if (!AppendFile(part, sound, error)) return Fail(part, error);
+            musicList.append(MusicListLine(out.Size(), ext));
+            if (!AppendFile(out, sound, error)) return Failed(error);
         }
-        index.append(QStringLiteral("MUSIC=") + QString::number(part.pos()));
-        if (!Append(part, EncodeLines(musicList), error)) return Fail(part, error);
-        index.append(QStringLiteral("MUSICEND=") + QString::number(part.pos()));
+        index.append(QStringLiteral("MUSIC=") + QString::number(out.Size()));
+        if (!out.Write(EncodeLines(musicList), &error)) return Failed(error);
+        index.append(QStringLiteral("MUSICEND=") + QString::number(out.Size()));
     }
     // Without sounds the packaged settings say so; the setting stays off here too.
     if (job.Sounds.isEmpty() && Settings.SoundEnable) Settings.SoundEnable = false;
 
     if (!SaveSettingsToIni(&error))
-        return Fail(part, QStringLiteral("Cannot write the settings for the slide show: %1").arg(error));
-    index.append(QStringLiteral("INI=") + QString::number(part.pos()));
-    if (!AppendFile(part, SettingsIniPath(), error)) return Fail(part, error);
-    index.append(QStringLiteral("IMAGE=") + QString::number(part.pos()));
+        return Failed(QStringLiteral("Cannot write the settings for the slide show: %1").arg(error));
+    index.append(QStringLiteral("INI=") + QString::number(out.Size()));
+    if (!AppendFile(out, SettingsIniPath(), error)) return Failed(error);
+    index.append(QStringLiteral("IMAGE=") + QString::number(out.Size()));
 
     QStringList entries;
     const int n = int(job.Rows.size());
-    for (int j = 0; j < n; ++j) {
-        if (hooks.Poll && !hooks.Poll()) {
-            result.Aborted = true;
-            break;
+    {
+        TRecordPipeline pipeline(job.Rows, bool(hooks.Preview));
+        for (int j = 0; j < n; ++j) {
+            if (hooks.Poll && !hooks.Poll()) {
+                result.Aborted = true;
+                break;
+            }
+            const TPackageRow& row = job.Rows[size_t(j)];
+            TRecord record = pipeline.Take(size_t(j));
+            if (!record.Stored && record.Error.isEmpty()) continue;
+            if (!record.Error.isEmpty()) return Failed(record.Error);
+            if (hooks.Preview) hooks.Preview(record.Preview);
+            const qint64 start = out.Size();
+            const qint64 end = start + record.StreamSize();
+            const qint64 indexRoom = kIndexBase + kIndexPerSlide * (entries.size() + 1) + TailSize;
+            if (end + record.Params.size() + indexRoom >= SizeLimit) return Failed(TooLargeText());
+            const QByteArray& encoded = record.Encoded;
+            const qsizetype at = record.Orientation.isEmpty() ? encoded.size() : record.OrientationAt;
+            if (!out.Write(StreamHeaderBytes(record.EncodedType,
+                                             quint32(encoded.size() + record.Orientation.size())),
+                           &error) ||
+                !out.Write(encoded.constData(), at, &error) || !out.Write(record.Orientation, &error) ||
+                !out.Write(encoded.constData() + at, encoded.size() - at, &error) ||
+                !out.Write(record.Params, &error))
+                return Failed(error);
+            if (hooks.Progress) hooks.Progress(int(100.0 / n * (j + 1)));
+            entries.append(FormatImageEntry(start, end, row.RotationCode, row.EffectNumber, row.IntervalMs));
         }
-        const TPackageRow& row = job.Rows[size_t(j)];
-        if (!IsStoredSlide(row.Path)) continue;
-        TIEBitmap bitmap;
-        TRecord record;
-        if (!MakeRecord(row.Path, bitmap, record, error)) return Fail(part, error);
-        if (hooks.Preview) hooks.Preview(bitmap);
-        const qint64 start = part.pos();
-        const qint64 end = start + record.Stream.size();
-        const qint64 indexRoom = kIndexBase + kIndexPerSlide * (entries.size() + 1) + TailSize;
-        if (end + record.Params.size() + indexRoom >= SizeLimit) return Fail(part, TooLargeText());
-        if (!Append(part, record.Stream, error) || !Append(part, record.Params, error))
-            return Fail(part, error);
-        if (hooks.Progress) hooks.Progress(int(100.0 / n * (j + 1)));
-        entries.append(FormatImageEntry(start, end, row.RotationCode, row.EffectNumber, row.IntervalMs));
     }
     if (!entries.isEmpty()) index.append(QStringLiteral("IMAGEPOS=") + entries.join(u','));
 
-    const qint64 indexOffset = part.pos();
-    if (!Append(part, EncodeLines(index), error) || !Append(part, IndexOffsetBytes(indexOffset), error) ||
-        !Append(part, MarkerBytes(), error))
-        return Fail(part, error);
-    if (!part.flush() || ::fsync(part.handle()) != 0)
-        return Fail(part,
-                    QStringLiteral("Cannot write \"%1\": %2.").arg(part.fileName(), part.errorString()));
-    part.close();
-    if (std::rename(QFile::encodeName(part.fileName()).constData(),
-                    QFile::encodeName(job.TargetPath).constData()) != 0)
-        return Fail(part, QStringLiteral("Cannot save \"%1\": %2.")
-                              .arg(job.TargetPath, QString::fromLocal8Bit(std::strerror(errno))));
+    const qint64 indexOffset = out.Size();
+    if (!out.Write(EncodeLines(index), &error) || !out.Write(IndexOffsetBytes(indexOffset), &error) ||
+        !out.Write(MarkerBytes(), &error) || !out.Commit(&error))
+        return Failed(error);
     result.Ok = true;
     result.Error.clear();
     result.StoredSlides = int(entries.size());
@@ -435,7 +531,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         if (ui.ShowInformation)
             ui.ShowInformation(caption, text);
         else
-            QMessageBox::information(ui.Parent, caption, text);
+            ShowMessageBox(ui.Parent, QMessageBox::Information, caption, text);
     };
     if (rows.empty()) {
         information(TranslateMessage(QStringLiteral("Information")),
@@ -475,7 +571,7 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         if (ui.ShowError)
             ui.ShowError(result.Error);
         else
-            QMessageBox::critical(ui.Parent, QApplication::applicationName(), result.Error);
+            ShowMessageBox(ui.Parent, QMessageBox::Critical, QApplication::applicationName(), result.Error);
         return;
     }
 
@@ -488,10 +584,9 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
     }
     const QString caption = TranslateMessage(QStringLiteral("Process is completed."));
     const QString question = TranslateMessage(QStringLiteral("Would you like to open Output folder?"));
-    const bool yes = ui.AskYesNo
-                         ? ui.AskYesNo(caption, question)
-                         : QMessageBox::question(ui.Parent, caption, question,
-                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    const bool yes = ui.AskYesNo ? ui.AskYesNo(caption, question)
+                                 : ShowMessageBox(ui.Parent, QMessageBox::Question, caption, question,
+                                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
     const QString folder = QFileInfo(target).absolutePath();
     if (ui.OpenFolder) {

@@ -33,6 +33,7 @@ struct TPackageHooks {
     // user asked to stop (Esc).
     std::function<bool()> Poll;
     std::function<void(int)> Progress; // 0..100
+    // Each stored picture as it is written, reduced to at most 1600 pixels a side for showing.
     std::function<void(const TIEBitmap&)> Preview;
 };
 
@@ -46,10 +47,11 @@ struct TPackageResult {
 // The player template: the running program's path with the extension ".sld".
 QString PlayerTemplatePath();
 
-// Writes the package to job.TargetPath through "<target>.part", renamed over the target at the end; on any
-// failure the part file is removed and the target is left as it was. Uses and changes Settings as the
-// command does (sound switched off for an empty sound list; the settings are written to the temporary folder
-// and embedded).
+// Writes the package to job.TargetPath through a TSafeReplace (a new file of a unique name beside the target,
+// renamed over it when complete); on any failure that file is removed and the target is left as it was. The
+// pictures are decoded and re-encoded on several threads while this thread writes them in row order; the
+// template, the sounds and the settings are streamed. Uses and changes Settings as the command does (sound
+// switched off for an empty sound list; the settings are written to the temporary folder and embedded).
 TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& hooks = {});
 
 // A file is in use when it exists and cannot be opened for reading, or its size or modification time

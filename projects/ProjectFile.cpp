@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <numeric>
 
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 #include "show/SlideLine.h"
 
@@ -29,9 +29,6 @@ bool IsWholeNumber(const QString& text, int& value) {
     return ok;
 }
 
-bool HasLineBreak(const QString& text) {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
 } // namespace
 
 QString RotationCodeFromIndex(int imageIndex) {
@@ -119,25 +116,19 @@ QStringList ProjectFileLines(const QList<TProjectRow>& rows, const QStringList& 
 }
 
 void WriteProjectFile(const QString& fileName, const QList<TProjectRow>& rows, const QStringList& sounds) {
-    // A line break inside a path would split its line and the file would not read back as it was written.
-    for (const TProjectRow& row : rows)
-        if (HasLineBreak(row.Path))
+    // A line break inside a path would split its line and the file would not read back as it was written (a
+    // forged line could even add slides or sounds); NUL ends the text for many readers.
+    QStringList paths;
+    for (const TProjectRow& row : rows) paths << row.Path;
+    paths << sounds;
+    for (const QString& path : paths)
+        if (TextCodec::HasLineBreakOrNul(path))
             throw EQuorvaneError(
                 QStringLiteral("The path \"%1\" contains a line break and cannot be saved in a project file.")
-                    .arg(row.Path));
-    for (const QString& sound : sounds)
-        if (HasLineBreak(sound))
-            throw EQuorvaneError(
-                QStringLiteral("The path \"%1\" contains a line break and cannot be saved in a project file.")
-                    .arg(sound));
-    const QByteArray bytes = TextCodec::EncodeAnsiLines(ProjectFileLines(rows, sounds));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EQuorvaneError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EQuorvaneError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+                    .arg(path));
+    QString error;
+    if (!SafeReplaceFile(fileName, TextCodec::EncodeAnsiLines(ProjectFileLines(rows, sounds)), &error))
+        throw EQuorvaneError(error);
 }
 
 bool IsProjectSoundLine(const QString& line) {

@@ -47,9 +47,9 @@ QString SlideLineFromRow(const TProjectRow& row);
 
 // The text lines of a project file: one slide line per row, then the sound paths unquoted.
 QStringList ProjectFileLines(const QList<TProjectRow>& rows, const QStringList& sounds);
-// Writes a project file (UTF-8 without byte-order mark, CR LF after every line) through a temporary file, so
-// a failed write leaves an earlier file whole. Raises EQuorvaneError when a path cannot be stored in a line
-// or the file cannot be written.
+// Writes a project file (UTF-8 without byte-order mark, CR LF after every line) through SafeReplaceFile, so a
+// failed write leaves an earlier file whole. Raises EQuorvaneError when a path cannot be stored in a line (it
+// holds CR, LF or NUL) or the file cannot be written.
 void WriteProjectFile(const QString& fileName, const QList<TProjectRow>& rows, const QStringList& sounds);
 
 // A sound line: the whole line's extension, in any case, is ".mid", ".wav" or ".mp3".

@@ -22,6 +22,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/NaturalCompare.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
@@ -189,12 +190,10 @@ bool AddFolderFiles(const QString& folder, const QString& masks, bool includeSub
 QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind kind, const QString& caption,
                                            const QString& text) {
     if (ProjectMessageHook) return ProjectMessageHook(kind, caption, text);
-    // Texts name files, which are shown as they are, never read as markup.
-    const bool question = kind == TProjectMessageKind::Question;
-    QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, text,
-                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    return QMessageBox::StandardButton(box.exec());
+    if (kind == TProjectMessageKind::Question)
+        return ShowMessageBox(parent, QMessageBox::Question, caption, text,
+                              QMessageBox::Yes | QMessageBox::No);
+    return ShowMessageBox(parent, QMessageBox::Information, caption, text);
 }
 
 void ShowEmptyProjectMessage(QWidget* parent) {
@@ -418,7 +417,7 @@ void TFormProjectNew::HideEditors() {
 }
 
 void TFormProjectNew::SetStatusText(const QString& text) {
-    StatusPanel0->setText(text);
+    SetPlainText(StatusPanel0, text);
 }
 
 QString TFormProjectNew::StatusText() const {

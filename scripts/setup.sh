@@ -11,7 +11,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libsdl2-mixer-dev libmpg123-dev timgm6mb-soundfont
   fonts-liberation2 xdg-utils
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick chromium libvips-tools
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick chromium libjpeg-turbo-progs
+  clang libvips-tools
 )
 
 missing=()

@@ -30,6 +30,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/core/TextCodec.h"
 
 namespace {
@@ -366,7 +367,7 @@ void SetText(QObject* object, const QString& name, const QString& value) {
         if (name == kCaption) {
             if (auto* menu = qobject_cast<QMenu*>(widget)) return menu->setTitle(value);
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->setText(value);
-            if (auto* label = qobject_cast<QLabel*>(widget)) return label->setText(value);
+            if (auto* label = qobject_cast<QLabel*>(widget)) return SetPlainText(label, value);
             if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->setTitle(value);
             const TPageSlot page = PageOf(widget);
             if (page.tabs) return page.tabs->setTabText(page.index, value);
@@ -622,8 +623,10 @@ void TLangChanger::TranslateStrings(QStringList& lines, const QString& section) 
 }
 
 namespace {
+// Texts the ini codec refuses (a lone CR or a NUL; CR LF and LF are written as the enter mark) are left out
+// and their keys go to refused.
 void SaveObjectTo(TIniFile& ini, QObject* object, const QString& objectName, TSaveKindsProperties kinds,
-                  const QString& lngPostfix, const QStringList& excluded) {
+                  const QString& lngPostfix, const QStringList& excluded, QStringList& refused) {
     const bool toControls = objectName.endsWith(lngPostfix);
     const QString section = toControls ? kLngControls : kTranslations;
     const QString prefix = toControls ? objectName.mid(objectName.lastIndexOf(u'.') + 1) : objectName;
@@ -635,7 +638,7 @@ void SaveObjectTo(TIniFile& ini, QObject* object, const QString& objectName, TSa
             if (t.isEmpty() || p.name == QLatin1String("Name")) continue;
             if ((p.name == kHint || p.name == kCaption) && HasAction(object)) continue;
             if (!toControls && ini.ValueExists(kLngCaptions, t)) continue;
-            ini.WriteString(section, key, t);
+            if (!ini.WriteString(section, key, t)) refused << key;
         } else if (p.kind == TLngPropertyKind::Integer && (kinds & skIntegerProperties)) {
             ini.WriteInteger(section, key, GetInteger(object, p.name));
         }
@@ -646,38 +649,47 @@ bool Fail(QString* error, const QString& message) {
     if (error) *error = message;
     return false;
 }
+
+// The template is written with what could be stored; the keys left out are reported.
+bool ReportRefused(const QStringList& refused, QString* error) {
+    if (refused.isEmpty()) return true;
+    return Fail(error, QStringLiteral("These texts could not be stored in the language template: %1.")
+                           .arg(refused.join(QStringLiteral(", "))));
+}
 } // namespace
 
 bool TLangChanger::SaveProperties(QWidget* form, TSaveKindsProperties kinds, QString* error) {
     if (!form) return Fail(error, QStringLiteral("No form to save."));
+    QStringList refused;
     try {
         TIniFile ini(NativeLngPath());
         ini.SetEncoding(TIniEncoding::Utf16LE);
         const QString formName = FormName(form);
-        SaveObjectTo(ini, form, formName, kinds, fLngPostfix, fExcludeProperties);
+        SaveObjectTo(ini, form, formName, kinds, fLngPostfix, fExcludeProperties, refused);
         for (QObject* component : Components(form))
             if (!IsWebBrowser(component))
                 SaveObjectTo(ini, component, formName + u'.' + component->objectName(), kinds, fLngPostfix,
-                             fExcludeProperties);
+                             fExcludeProperties, refused);
         ini.UpdateFile();
     } catch (const EQuorvaneError& e) {
         return Fail(error, e.Message());
     }
-    return true;
+    return ReportRefused(refused, error);
 }
 
 bool TLangChanger::SaveObject(QObject* object, const QString& objectName, TSaveKindsProperties kinds,
                               QString* error) {
     if (!object) return Fail(error, QStringLiteral("No object to save."));
+    QStringList refused;
     try {
         TIniFile ini(NativeLngPath());
         ini.SetEncoding(TIniEncoding::Utf16LE);
-        SaveObjectTo(ini, object, objectName, kinds, fLngPostfix, fExcludeProperties);
+        SaveObjectTo(ini, object, objectName, kinds, fLngPostfix, fExcludeProperties, refused);
         ini.UpdateFile();
     } catch (const EQuorvaneError& e) {
         return Fail(error, e.Message());
     }
-    return true;
+    return ReportRefused(refused, error);
 }
 
 TLangChanger* LangChangerForMessages() {

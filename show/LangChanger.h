@@ -69,7 +69,8 @@ public:
     bool ChangeProperty(QWidget* form, const QString& path, const QString& value) const;
 
     // Writes the form's texts and its components' texts into "Native.lng" (NativeLngPath). Returns false with
-    // the reason in *error when the file cannot be read or written.
+    // the reason in *error when the file cannot be read or written, or when a text could not be stored (a
+    // lone CR or a NUL would break the file's lines; the other texts are written).
     bool SaveProperties(QWidget* form, TSaveKindsProperties kinds, QString* error = nullptr);
     bool SaveObject(QObject* object, const QString& objectName, TSaveKindsProperties kinds,
                     QString* error = nullptr);

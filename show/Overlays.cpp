@@ -12,6 +12,7 @@
 #include "platform/core/Colors.h"
 #include "platform/core/FontStyles.h"
 #include "platform/core/Numeric.h"
+#include "platform/core/PlainText.h"
 #include "platform/image/TImageCaptions.h"
 #include "platform/skins/TSkinData.h"
 #include "show/SettingsStore.h"
@@ -37,7 +38,7 @@ QString CaptionText(const QString& path, const TIOParams& params, const TSetting
 
 void SetCaptionText(QLabel* label, const QString& path, const TIOParams& params, const TSettings& settings) {
     if (!settings.ShowCaption || !label) return;
-    label->setText(CaptionText(path, params, settings));
+    SetPlainText(label, CaptionText(path, params, settings));
 }
 
 void StyleCaptionBar(QLabel* label, QWidget* bar, const TSettings& settings) {

@@ -13,6 +13,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "show/LangChanger.h"
+#include "platform/core/PlainText.h"
 
 TSettings Settings;
 QStringList SwitchedOffList;
@@ -23,9 +24,8 @@ QString MyDocumentsDir;
 
 std::function<void(const QString&)> SettingsMessageHook = [](const QString& message) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), message, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::NoIcon, QApplication::applicationName(),
+                   message);
 };
 
 namespace {
@@ -284,7 +284,8 @@ void ReadKey(const TIniFile& store, const KeyDef& def) {
     }
 }
 
-void WriteKey(TIniFile& store, const KeyDef& def) {
+// False when the store refused the value (a text with a line break, which would forge other keys).
+bool WriteKey(TIniFile& store, const KeyDef& def) {
     const QString section = QString::fromLatin1(def.section), key = QString::fromLatin1(def.key);
     switch (def.kind) {
     case Kind::Bool:
@@ -292,27 +293,26 @@ void WriteKey(TIniFile& store, const KeyDef& def) {
             store.WriteBool(section, key, TimedAtClose);
         else
             store.WriteBool(section, key, Settings.*std::get<bool TSettings::*>(def.field));
-        break;
+        return true;
     case Kind::Int:
     case Kind::Colour:
         store.WriteInteger(section, key, Settings.*std::get<int TSettings::*>(def.field));
-        break;
+        return true;
     case Kind::Float:
         store.WriteFloat(section, key, double(Settings.*std::get<float TSettings::*>(def.field)));
-        break;
+        return true;
     case Kind::Text:
-        store.WriteString(section, key, Settings.*std::get<QString TSettings::*>(def.field));
-        break;
+        return store.WriteString(section, key, Settings.*std::get<QString TSettings::*>(def.field));
     case Kind::Style: {
         QString& text = Settings.*std::get<QString TSettings::*>(def.field);
         text = StyleToString(Settings.*def.styleSet);
-        store.WriteString(section, key, text);
-        break;
+        return store.WriteString(section, key, text);
     }
     case Kind::Filter:
         store.WriteInteger(section, key, int(int8_t(Settings.*std::get<uint8_t TSettings::*>(def.field))));
-        break;
+        return true;
     }
+    return true;
 }
 
 const KeyDef* FindKey(const char* section, const char* key) {
@@ -321,19 +321,29 @@ const KeyDef* FindKey(const char* section, const char* key) {
     return nullptr;
 }
 
-void WriteAllKeys(TIniFile& store) {
+// Writes every key; the names of the keys whose values the store refused go to refused. The others are
+// written all the same, so one unstorable text (a file name with a line break) loses no other setting.
+void WriteAllKeys(TIniFile& store, QStringList& refused) {
     for (const WriteRun& run : kWriteRuns) {
         const KeyDef* def = FindKey(run.section, run.first);
         const KeyDef* last = FindKey(run.section, run.last);
-        for (; def && last && def <= last; ++def) WriteKey(store, *def);
+        for (; def && last && def <= last; ++def)
+            if (!WriteKey(store, *def)) refused << QString::fromLatin1(def->key);
     }
 }
 
-bool WriteSettingsReporting(TIniFile& store, QString* error) {
+// Errors go to error; refused values keep their earlier stored value and are reported as a failure of the
+// save, and refusedOnly tells the caller that the file itself was written.
+bool WriteSettingsReporting(TIniFile& store, QString* error, bool* refusedOnly = nullptr) {
     try {
-        WriteAllKeys(store);
+        QStringList refused;
+        WriteAllKeys(store, refused);
         if (!store.FileName().isEmpty()) store.UpdateFile();
-        return true;
+        if (refused.isEmpty()) return true;
+        if (error)
+            *error = QStringLiteral("These settings hold a line break and were not saved: %1.")
+                         .arg(refused.join(QStringLiteral(", ")));
+        if (refusedOnly) *refusedOnly = true;
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const EQuorvaneError*>(&e);
         if (error) *error = own ? own->Message() : QString::fromLocal8Bit(e.what());
@@ -357,6 +367,44 @@ void ReadSettings(TIniFile& store) {
         Settings.Timed = false;
         Settings.Repeat = false;
     }
+    ClampSettings();
+}
+
+void ClampSettings() {
+    constexpr int kFarOff = 100000; // pixels: far beyond any screen or picture, far from overflowing
+    struct TRange {
+        int TSettings::*field;
+        int low, high;
+    };
+    static constexpr TRange kRanges[] = {
+        {&TSettings::ShowDelay, 100, 24 * 3600 * 1000},
+        {&TSettings::Duration, 0, 60 * 1000},
+        {&TSettings::Effect, 0, 250},
+        {&TSettings::SkinIndex, 0, 8},
+        {&TSettings::ZoomVal, 0, 100},
+        {&TSettings::CaptionFontSize, 1, 200},
+        {&TSettings::txt_fsize, 1, 500},
+        {&TSettings::WatermarkFontSize, 1, 500},
+        {&TSettings::txt_transp, 0, 255},
+        {&TSettings::wmi_t, 0, 255},
+        {&TSettings::wmi_s, 0, 1000},
+        {&TSettings::ThumbWidth, 1, 100},
+        {&TSettings::ThumbHeight, 1, 100},
+        {&TSettings::SoundSynhroMode, 0, 1},
+        {&TSettings::txt_x, -kFarOff, kFarOff},
+        {&TSettings::txt_y, -kFarOff, kFarOff},
+        {&TSettings::wmi_x, -kFarOff, kFarOff},
+        {&TSettings::wmi_y, -kFarOff, kFarOff},
+        {&TSettings::WindowLeft, -kFarOff, kFarOff},
+        {&TSettings::WindowTop, -kFarOff, kFarOff},
+        {&TSettings::PosLeft, -kFarOff, kFarOff},
+        {&TSettings::WindowWidth, 0, kFarOff},
+        {&TSettings::WindowHeight, 0, kFarOff},
+        {&TSettings::ResX, 16, 16384},
+        {&TSettings::ResY, 16, 16384},
+        {&TSettings::FrameRate, 1, 240},
+    };
+    for (const TRange& r : kRanges) Settings.*r.field = std::clamp(Settings.*r.field, r.low, r.high);
 }
 
 bool WriteSettings(TIniFile& store) {
@@ -386,7 +434,9 @@ bool SaveSettingsToIni(QString* error) {
     }
     try {
         TIniFile store(SettingsIniPath());
-        return WriteSettingsReporting(store, error);
+        // A text that could not be stored keeps its earlier value; the package is still complete.
+        bool refusedOnly = false;
+        return WriteSettingsReporting(store, error, &refusedOnly) || refusedOnly;
     } catch (const EQuorvaneError& e) {
         if (error) *error = e.Message();
         return false;

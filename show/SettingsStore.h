@@ -198,16 +198,23 @@ extern std::function<void(const QString&)> SettingsMessageHook;
 // Reads every setting from the user store. Throws EIniError when the store exists but cannot be read.
 void LoadSettings();
 // Writes every setting to the user store, merged per key with what is there. Throws EIniError when the store
-// cannot be opened; a failed write is shown ("Error saving INI data") when Settings.InfoIniError is on.
+// cannot be opened; a failed write is shown ("Error saving INI data") when Settings.InfoIniError is on. A
+// text the ini codec refuses (it holds a line break) keeps its earlier stored value, the other keys are
+// written, and the save counts as failed.
 void SaveSettings();
-// Writes every setting to SettingsIniPath() for a package. False, with the reason in error, on any failure.
+// Writes every setting to SettingsIniPath() for a package. False, with the reason in error, when the file
+// could not be written; a refused text (as above) leaves the reason in error but the file complete and true.
 bool SaveSettingsToIni(QString* error = nullptr);
 QString SettingsIniPath();
 
-// Reads all keys from the store into Settings and SwitchedOffList, with the read rules applied.
+// Reads all keys from the store into Settings and SwitchedOffList, with the read rules applied, then clamps
+// them (ClampSettings).
 void ReadSettings(TIniFile& store);
+// Holds every number that sizes, places or times something to a range the programs can show without
+// overflowing: a settings file is outside data, and the player's package settings come from anyone.
+void ClampSettings();
 // Writes the stored keys to the store and, when the store is bound to a file, saves the file. Returns false
-// on failure (after the message described at SaveSettings).
+// on failure or a refused value (after the message described at SaveSettings).
 bool WriteSettings(TIniFile& store);
 
 // "OneCopy" of "Options", read directly from the user store before LoadSettings (default true), and written

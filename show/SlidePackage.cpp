@@ -1,11 +1,11 @@
 // The slide package codec: marker and tail, stream header, parameter record, index and music-list texts,
-// chunked copies, and the checked reader.
+// and the checked reader.
 #include "show/SlidePackage.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 
+#include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 #include "show/SettingsStore.h"
 
@@ -16,7 +16,6 @@ namespace {
 const char kParamsMagic[4] = {'Q', 'V', 'P', 'B'};
 // Magic, version and the length of what follows.
 constexpr int kParamsHeadSize = 10;
-constexpr qint64 kChunk = qint64(4) << 20;
 
 struct TTypeCode {
     TIOFileType type;
@@ -250,23 +249,6 @@ QStringList DecodeLines(const QByteArray& bytes) {
     return TextCodec::SplitLines(TextCodec::Decode(bytes));
 }
 
-bool CopyChunks(QIODevice& from, QIODevice& to, qint64 length, QString* error) {
-    QByteArray buffer(int(std::min(length, kChunk)), Qt::Uninitialized);
-    while (length > 0) {
-        const qint64 want = std::min<qint64>(length, buffer.size());
-        const qint64 got = from.read(buffer.data(), want);
-        if (got != want) {
-            SetError(error, QStringLiteral("The file ended before all its data could be read."));
-            return false;
-        }
-        if (to.write(buffer.constData(), got) != got) {
-            SetError(error, to.errorString());
-            return false;
-        }
-        length -= got;
-    }
-    return true;
-}
 
 // ---- Reader ----
 
@@ -377,12 +359,7 @@ bool TSlidePackageReader::ExtractIni(const QString& folder, QString* error) {
         SetError(error, QStringLiteral("The settings of the slide show cannot be read."));
         return false;
     }
-    QSaveFile file(folder + QStringLiteral("/quorvane.ini"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        SetError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(file.fileName(), file.errorString()));
-        return false;
-    }
-    return true;
+    return SafeReplaceFile(folder + QStringLiteral("/quorvane.ini"), bytes, error);
 }
 
 QStringList TSlidePackageReader::MusicList() const {
@@ -432,13 +409,12 @@ bool TSlidePackageReader::ExtractTrack(const TTrack& track, const QString& folde
         SetError(error, QStringLiteral("The music track lies outside the slide show."));
         return false;
     }
-    QSaveFile file(folder + QStringLiteral("/quorvane") + track.Ext);
-    if (!file.open(QIODevice::WriteOnly) || !CopyChunks(fFile, file, length, error) || !file.commit()) {
-        if (error && error->isEmpty()) *error = file.errorString();
-        file.cancelWriting();
+    const QString path = folder + QStringLiteral("/quorvane") + track.Ext;
+    TSafeReplace file(path);
+    if (!file.Open(error) || !file.CopyFrom(fFile.handle(), track.Offset, length, error) ||
+        !file.Commit(error))
         return false;
-    }
-    if (outPath) *outPath = file.fileName();
+    if (outPath) *outPath = path;
     return true;
 }
 

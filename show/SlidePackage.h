@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -96,12 +95,6 @@ bool ParseMusicListLine(const QString& line, qint64& offset, QString& ext);
 // Lines in the ANSI form the package uses (UTF-8, CR LF after every line, the empty list as no bytes).
 QByteArray EncodeLines(const QStringList& lines);
 QStringList DecodeLines(const QByteArray& bytes);
-
-// ---- Copying ----
-
-// Copies length bytes from the current position of from to the current position of to in chunks, so memory
-// stays flat whatever the size. False, with the reason in error, on a short read or a failed write.
-bool CopyChunks(QIODevice& from, QIODevice& to, qint64 length, QString* error);
 
 // ---- Reader ----
 

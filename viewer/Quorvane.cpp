@@ -5,10 +5,12 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/media/TVideoSlide.h"
 #include "projects/PackageWriter.h"
 #include "projects/UnitWebGallery.h"
+#include "projects/VideoMaker.h"
 #include "show/SettingsStore.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
@@ -33,18 +35,19 @@ int main(int argc, char** argv) {
     const bool oneCopy = ReadOneCopyEarly();
     TSingleInstance instance(QString::fromLatin1(kMutexName));
     if (!instance.Acquired() && oneCopy) {
-        QMessageBox::information(nullptr, QStringLiteral("Quorvane"),
-                                 QStringLiteral("This application is already running."));
+        ShowMessageBox(nullptr, QMessageBox::Information, QStringLiteral("Quorvane"),
+                       QStringLiteral("This application is already running."));
         return 0;
     }
 
     // 4. The three forms, in this order; they live until the program ends.
     SettingsMessageHook = [](const QString& text) {
-        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Quorvane"), text);
+        ShowMessageBox(QApplication::activeWindow(), QMessageBox::Warning, QStringLiteral("Quorvane"), text);
     };
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     RegisterMakeExeCommand();
     RegisterWebGalleryCommand();
+    RegisterMakeVideoCommand();
     {
         TFormMain main(args);
         TFormSound sound(&main);

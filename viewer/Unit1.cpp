@@ -24,6 +24,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
@@ -322,8 +323,11 @@ void TFormMain::FormShow() {
     // 1. Placement.
     if (Settings.WindowWidth != 0 && Settings.WindowHeight != 0) {
         int state = Settings.WindowState == 1 ? 0 : Settings.WindowState;
-        const QRect bounds(Settings.WindowLeft, Settings.WindowTop, Settings.WindowWidth,
-                           Settings.WindowHeight);
+        // A stored size larger than the screens (a damaged or foreign settings file) is cut to them.
+        QSize size(Settings.WindowWidth, Settings.WindowHeight);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->virtualGeometry().size());
+        const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
         if (state != 0) {
             setGeometry(bounds);
             if (state == 2) setWindowState(Qt::WindowMaximized);
@@ -356,11 +360,11 @@ void TFormMain::FormShow() {
     if (Settings.ToolbarPos == 2) addToolBar(Qt::LeftToolBarArea, TBToolbar1);
     TBToolWindow1->setVisible(Settings.ShowCaption);
     // 9. Status bar.
-    PromptPanel0->setText(
-        LangChanger1.TranslateMessage("Stop/Resume slide show: Down Arrow key. Previous image: Left Arrow "
-                                      "key. Next image: Right Arrow key."));
-    PromptPanel1->setText(
-        LangChanger1.TranslateMessage("Use right mouse button to exit from Full screen mode"));
+    SetPlainText(PromptPanel0,
+                 LangChanger1.TranslateMessage("Stop/Resume slide show: Down Arrow key. Previous image: Left "
+                                               "Arrow key. Next image: Right Arrow key."));
+    SetPlainText(PromptPanel1,
+                 LangChanger1.TranslateMessage("Use right mouse button to exit from Full screen mode"));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
     PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
     // 10. Skin.
@@ -1405,8 +1409,8 @@ void TFormMain::TBStartClick() {
 
 bool TFormMain::Ask(const QString& text) {
     if (QuestionHook) return QuestionHook(text);
-    return QMessageBox::question(this, ApplicationTitle, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return ShowMessageBox(this, QMessageBox::Question, ApplicationTitle, text,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TFormMain::DeleteCurrentSlide() {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "platform/core/Colors.h"
+#include "platform/core/PlainText.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormText.h"
@@ -124,7 +125,7 @@ QColor TFormText::PanelColorOf(QFrame* panel) const {
 }
 
 void TFormText::SetFontLabels(const QString& name, int size, QColor color, const QFont& style) {
-    LabelFontName->setText(name);
+    SetPlainText(LabelFontName, name);
     LabelFontSize->setText(QString::asprintf("%i", size));
     for (QLabel* label : {LabelFontName, LabelFontSize}) {
         QFont f = label->font();

@@ -1,5 +1,6 @@
 // The application object with the exception display.
 #include "platform/core/Application.h"
+#include "platform/core/PlainText.h"
 
 #include <QMessageBox>
 #include <exception>
@@ -46,7 +47,8 @@ void TApplication::ShowException(const QString& message) {
     // A timer that keeps failing must not open a box per tick.
     if (gBoxOpen) return;
     gBoxOpen = true;
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::Critical, QApplication::applicationName(),
+                   message);
     gBoxOpen = false;
 }
 

@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include "platform/core/Errors.h"
+#include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 
 namespace {
@@ -76,6 +76,14 @@ QString TIniFile::ToText() const {
     }
     if (lines.isEmpty()) return QString();
     return lines.join(u'\n') + u'\n';
+}
+
+QByteArray TIniFile::ToBytes() const {
+    if (fEncoding != TIniEncoding::Utf16LE) return ToText().toUtf8();
+    QString text = ToText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return encoder(text);
 }
 
 TIniFile::Section* TIniFile::FindSection(const QString& name) {
@@ -214,8 +222,17 @@ void TIniFile::Record(Change change) {
     fChanges.push_back(std::move(change));
 }
 
-void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+bool TIniFile::CanStore(const QString& section, const QString& key, const QString& value) {
+    return !TextCodec::HasLineBreakOrNul(section) && !TextCodec::HasLineBreakOrNul(key) &&
+           !TextCodec::HasLineBreakOrNul(value) && !section.contains(u']') && Trim(section) == section &&
+           !key.isEmpty() && Trim(key) == key && !key.contains(u'=') && !key.startsWith(u'[') &&
+           !key.startsWith(u';');
+}
+
+bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    if (!CanStore(section, key, value)) return false;
     Record(Change{Change::Write, section, key, value});
+    return true;
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -253,30 +270,14 @@ void TIniFile::UpdateFile() {
         merged.fSections = fSections;
     }
 
-    QByteArray bytes;
-    if (fEncoding == TIniEncoding::Utf16LE) {
-        QString text = merged.ToText();
-        text.replace(u'\n', QStringLiteral("\r\n"));
-        QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-        bytes = encoder(text);
-    } else {
-        bytes = merged.ToText().toUtf8();
-    }
+    merged.fEncoding = fEncoding;
+    const QByteArray bytes = merged.ToBytes();
 
     const QString folder = QFileInfo(fFileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw EIniError(QStringLiteral("Cannot create the folder \"%1\" for \"%2\".").arg(folder, fFileName));
-    QSaveFile file(fFileName);
-    file.setDirectWriteFallback(false);
-    // Unbuffered: with Qt's write buffer, a write that fails part-way (disk full, size limit) while the
-    // buffer is flushed at commit still lets commit succeed and replaces the file with a truncated one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EIniError(QStringLiteral("Cannot write file \"%1\". %2").arg(fFileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        QString reason = file.errorString();
-        file.cancelWriting();
-        throw EIniError(QStringLiteral("Cannot write file \"%1\". %2").arg(fFileName, reason));
-    }
+    QString error;
+    if (!SafeReplaceFile(fFileName, bytes, &error)) throw EIniError(error);
 
     fPreamble = std::move(merged.fPreamble);
     fSections = std::move(merged.fSections);

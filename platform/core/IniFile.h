@@ -25,6 +25,8 @@ public:
     // Parses text (BOM honoured, else UTF-8 when valid, else Windows-1252) into this store.
     void LoadFromText(const QString& text);
     QString ToText() const; // lines joined with "\n", one trailing "\n"
+    // The file's bytes in the encoding set: what UpdateFile writes.
+    QByteArray ToBytes() const;
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
@@ -36,14 +38,19 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool def) const;  // integer, true when not 0
     double ReadFloat(const QString& section, const QString& key, double def) const;
 
-    void WriteString(const QString& section, const QString& key, const QString& value);
+    // A value holding CR, LF or NUL would end its line and could start a forged one, and a section or key
+    // name that would not read back as itself (a line break, NUL, blanks around it, "]" in a section, "=" in
+    // a key, a key that is empty or starts with "[" or ";") would write a different entry: such a write is
+    // refused, the key keeps its earlier value, and false tells the caller.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    static bool CanStore(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);    // "1" / "0"
     void WriteFloat(const QString& section, const QString& key, double value); // %.15g
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
 
-    // Writes the file atomically (temporary file in the same folder, then rename), UTF-8 without BOM.
+    // Writes the file through SafeReplaceFile, in the encoding set (UTF-8 without BOM by default).
     // Re-reads the file first and merges: keys this object did not write keep their value on disk.
     // Throws EIniError on failure; the old file is then untouched.
     void UpdateFile();

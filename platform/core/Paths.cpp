@@ -2,12 +2,14 @@
 #include "platform/core/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/Errors.h"
@@ -27,6 +29,13 @@ QString XdgHome(const char* variable, const char* fallbackUnderHome) {
 
 std::mutex gTempMutex;
 QString gTempDir;
+
+QString TempRoot() {
+    QString root = qEnvironmentVariable("TMPDIR");
+    if (root.isEmpty() || !root.startsWith(u'/')) root = QStringLiteral("/tmp");
+    while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
+    return root;
+}
 } // namespace
 
 namespace Paths {
@@ -45,9 +54,7 @@ QString ProgramFolder() {
 QString TempDir() {
     std::lock_guard<std::mutex> lock(gTempMutex);
     if (!gTempDir.isEmpty()) return gTempDir;
-    QString root = qEnvironmentVariable("TMPDIR");
-    if (root.isEmpty() || !root.startsWith(u'/')) root = QStringLiteral("/tmp");
-    while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
+    const QString root = TempRoot();
     QByteArray pattern = (root + QStringLiteral("/quorvane-XXXXXX")).toLocal8Bit();
     if (!mkdtemp(pattern.data()))
         throw EQuorvaneError(QStringLiteral("Cannot create a temporary folder in \"%1\". %2")
@@ -61,6 +68,26 @@ void RemoveTempDir() {
     if (gTempDir.isEmpty()) return;
     QDir(gTempDir).removeRecursively();
     gTempDir.clear();
+}
+
+bool IsOwnPrivateFolder(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QString RuntimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(u'/') && IsOwnPrivateFolder(runtime)) return runtime;
+    // A fixed name in a shared folder may already be taken by someone else: it is used only when it turns
+    // out to be this user's own private folder.
+    const QString own = TempRoot() + QStringLiteral("/quorvane-") + QString::number(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    if (IsOwnPrivateFolder(own)) return own;
+    QString data = DataFolder();
+    data.chop(1);
+    if (QDir().mkpath(data)) ::chmod(QFile::encodeName(data).constData(), 0700);
+    return IsOwnPrivateFolder(data) ? data : QString();
 }
 
 QString SettingsFile() {

@@ -13,6 +13,13 @@ QString ProgramPath();
 // No trailing "/".
 QString TempDir();
 void RemoveTempDir();
+// The folder of per-user runtime files such as the single-instance lock: $XDG_RUNTIME_DIR when it is a folder
+// of this user closed to others, else "quorvane-<uid>" in the temporary root (made with mode 0700 and
+// checked to be this user's own, never through a link), else the data folder. No trailing "/"; empty when
+// none of them can be had.
+QString RuntimeFolder();
+// True for a real folder (not a link) owned by this user that nobody else may enter or change.
+bool IsOwnPrivateFolder(const QString& path);
 // $XDG_CONFIG_HOME (default ~/.config) + "/Veltrasoft/Quorvane.ini".
 QString SettingsFile();
 // $XDG_DATA_HOME (default ~/.local/share) + "/Quorvane/" (created on demand by writers), trailing "/".

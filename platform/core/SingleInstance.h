@@ -1,5 +1,5 @@
-// The single-instance "mutex": an exclusive flock on a lock file named after the mutex, in
-// $XDG_RUNTIME_DIR (else the temporary root). Held until the object is destroyed.
+// The single-instance "mutex": an exclusive flock on a lock file named after the mutex, in the user's own
+// runtime folder (Paths::RuntimeFolder). Held until the object is destroyed.
 #pragma once
 
 #include <QString>
@@ -10,10 +10,11 @@ public:
     ~TSingleInstance();
     TSingleInstance(const TSingleInstance&) = delete;
     TSingleInstance& operator=(const TSingleInstance&) = delete;
-    // True when this process holds the lock (no other instance holds it).
-    bool Acquired() const { return fFd >= 0 && fAcquired; }
+    // False only when another instance holds the lock. A lock that cannot be made at all (no private folder)
+    // proves no other instance, so it does not stop the program.
+    bool Acquired() const { return !fHeldElsewhere; }
 
 private:
     int fFd = -1;
-    bool fAcquired = false;
+    bool fHeldElsewhere = false;
 };

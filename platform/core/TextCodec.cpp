@@ -79,6 +79,12 @@ QStringList LoadLines(const QString& fileName) {
     return SplitLines(Decode(bytes));
 }
 
+bool HasLineBreakOrNul(const QString& text) {
+    for (QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\0') return true;
+    return false;
+}
+
 QByteArray EncodeAnsiLines(const QStringList& lines) {
     QByteArray out;
     for (const QString& line : lines) {

@@ -11,6 +11,8 @@ QString Decode(const QByteArray& bytes);
 QStringList SplitLines(const QString& text);
 // Reads a whole text file as lines. Throws EQuorvaneError with a clear message when it cannot be read.
 QStringList LoadLines(const QString& fileName);
+// True when the text holds CR, LF or NUL: written into a line-based file it would end its line early.
+bool HasLineBreakOrNul(const QString& text);
 // UTF-8 without BOM, each line followed by CR LF.
 QByteArray EncodeAnsiLines(const QStringList& lines);
 } // namespace TextCodec

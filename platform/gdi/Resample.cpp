@@ -8,6 +8,10 @@ void ResampleIntoBox(TIEBitmap& bitmap, int width, int height, bool shrinkOnly, 
                      TResampleFilter filter) {
     width = std::max(width, 1);
     height = std::max(height, 1);
+    // Already the box, opaque: the result would be a copy of the same pixels.
+    if (bitmap.Width() == width && bitmap.Height() == height &&
+        bitmap.Image().format() == QImage::Format_RGB32)
+        return;
     TIEBitmap picture;
     if (!bitmap.IsEmpty()) {
         double scale = std::min(double(width) / bitmap.Width(), double(height) / bitmap.Height());

@@ -56,7 +56,7 @@ TRegion TRegion::FromRects(const std::vector<QRect>& rects) {
     }
     std::vector<int> start(size_t(rows) + 1, 0);
     for (int i = 0; i < rows; ++i) start[size_t(i) + 1] = start[size_t(i)] + count[size_t(i)];
-    std::vector<TSpan> spans(size_t(start[size_t(rows)]));
+    std::vector<TSpan> spans(static_cast<size_t>(start[size_t(rows)]));
     std::vector<int> fill(start.begin(), start.end() - 1);
     for (const QRect& q : rects) {
         if (q.width() <= 0 || q.height() <= 0) continue;
@@ -127,7 +127,7 @@ TRegion TRegion::FromPolygons(const std::vector<std::vector<QPointF>>& polygons)
         double X;
         int Dir;
     };
-    std::vector<TCross> cross(size_t(start[size_t(rows)]));
+    std::vector<TCross> cross(static_cast<size_t>(start[size_t(rows)]));
     std::vector<int> fill(start.begin(), start.end() - 1);
     for (const TEdge& e : edges) {
         const int r0 = std::max(CentreCeil(e.Y0), top), r1 = std::min(CentreCeil(e.Y1), bottom);

@@ -39,14 +39,29 @@ int DelayMs(const GraphicsControlBlock& gcb) {
     return ms < 20 ? 100 : ms;
 }
 
-QImage Finished(const QImage& canvas) {
+bool Opaque(const QImage& canvas) {
     for (int y = 0; y < canvas.height(); ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(canvas.constScanLine(y));
         for (int x = 0; x < canvas.width(); ++x)
-            if ((row[x] >> 24) != 0xff) return canvas.copy();
+            if ((row[x] >> 24) != 0xff) return false;
     }
-    return canvas.convertToFormat(QImage::Format_RGB32);
+    return true;
 }
+
+// A frame as shown: a copy of the canvas, opaque ones without alpha.
+QImage Finished(const QImage& canvas) {
+    return Opaque(canvas) ? canvas.convertToFormat(QImage::Format_RGB32) : canvas.copy();
+}
+
+// The same when the canvas is not needed any more: converted in its own memory, no second copy.
+QImage Finished(QImage&& canvas) {
+    if (!Opaque(canvas)) return std::move(canvas);
+    return std::move(canvas).convertToFormat(QImage::Format_RGB32);
+}
+
+// LZW codes are 12 bits at most and one code stands for at most 4096 pixels: a byte of data cannot give more
+// than 4096 x 8 / 12 pixels (rounded up generously).
+constexpr qint64 kLzwPixelsPerByte = 4096;
 
 } // namespace
 
@@ -66,15 +81,12 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
     src.params.BitsPerSample = gif->SColorMap ? gif->SColorMap->BitsPerPixel : 8;
     src.params.SamplesPerPixel = 1;
     if (src.headerOnly) return true;
-    if (!CheckSize(src, sw, sh)) return false;
-    QImage canvas(sw, sh, QImage::Format_ARGB32);
-    if (canvas.isNull()) {
-        SetError(src.error, NoMemoryText(src.path, sw, sh));
+    if (!CheckSize(src, sw, sh) || !CheckPlausibleSize(src, sw, sh, src.data.size(), kLzwPixelsPerByte))
         return false;
-    }
-    canvas.fill(0);
+    // The canvas is made when the first frame comes, so a file that holds none takes no pixel memory.
+    QImage canvas;
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-    std::vector<GifPixelType> indices;
+    std::vector<GifPixelType> row;
     int frameCount = 0;
     qint64 storedPixels = 0;
     bool failed = false, done = false;
@@ -109,6 +121,13 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
                 failed = true;
                 break;
             }
+            if (fw * fh > kAlwaysPlausiblePixels &&
+                fw * fh / kLzwPixelsPerByte > src.data.size() - input.pos) {
+                why =
+                    QStringLiteral("the file is far too short for a frame of %1 x %2 pixels").arg(fw).arg(fh);
+                failed = true;
+                break;
+            }
             if (frames) {
                 storedPixels += qint64(sw) * sh;
                 if (storedPixels > TImageIO::MaxPixels) {
@@ -116,52 +135,69 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
                     return false;
                 }
             }
-            indices.resize(size_t(fw * fh));
+            if (canvas.isNull()) {
+                canvas = QImage(sw, sh, QImage::Format_ARGB32);
+                if (canvas.isNull()) {
+                    SetError(src.error, NoMemoryText(src.path, sw, sh));
+                    return false;
+                }
+                canvas.fill(0);
+            }
+            const int left = desc.Left, top = desc.Top;
+            // Only the frame's own area changes, so only that much is kept to go back to.
+            const QRect area = QRect(left, top, int(fw), int(fh)) & canvas.rect();
+            const QImage before =
+                gcb.DisposalMode == DISPOSE_PREVIOUS && !area.isEmpty() ? canvas.copy(area) : QImage();
+            const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+            // Each row is composed as it is decoded; interlaced rows come pass by pass.
+            row.resize(size_t(fw));
             static const int kPassStart[] = {0, 4, 2, 1}, kPassStep[] = {8, 8, 4, 2};
             const int passes = desc.Interlace ? 4 : 1;
             for (int pass = 0; pass < passes && !failed; ++pass) {
                 const int start = desc.Interlace ? kPassStart[pass] : 0,
                           step = desc.Interlace ? kPassStep[pass] : 1;
-                for (qint64 row = start; row < fh && !failed; row += step)
-                    if (DGifGetLine(gif.get(), &indices[size_t(row * fw)], int(fw)) == GIF_ERROR)
+                for (qint64 y = start; y < fh && !failed; y += step) {
+                    if (DGifGetLine(gif.get(), row.data(), int(fw)) == GIF_ERROR) {
                         failed = true;
-            }
-            if (failed) break;
-            const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-            const QImage before = gcb.DisposalMode == DISPOSE_PREVIOUS ? canvas.copy() : QImage();
-            const int left = desc.Left, top = desc.Top;
-            for (qint64 y = std::max<qint64>(0, -top); y < fh && top + y < sh; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(canvas.scanLine(int(top + y)));
-                for (qint64 x = std::max<qint64>(0, -left); x < fw && left + x < sw; ++x) {
-                    const int index = indices[size_t(y * fw + x)];
-                    if (index == gcb.TransparentColor) continue;
-                    uint32_t value = 0xff000000u;
-                    if (map && index < map->ColorCount) {
-                        const GifColorType& c = map->Colors[index];
-                        value |= uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
-                    } else if (!map) {
-                        value |= uint32_t(index) * 0x010101u; // no colour table at all: grey levels
+                        break;
                     }
-                    row[left + x] = value;
+                    if (top + y < 0 || top + y >= sh) continue;
+                    auto* out = reinterpret_cast<uint32_t*>(canvas.scanLine(int(top + y)));
+                    for (qint64 x = std::max<qint64>(0, -left); x < fw && left + x < sw; ++x) {
+                        const int index = row[size_t(x)];
+                        if (index == gcb.TransparentColor) continue;
+                        uint32_t value = 0xff000000u;
+                        if (map && index < map->ColorCount) {
+                            const GifColorType& c = map->Colors[index];
+                            value |= uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+                        } else if (!map) {
+                            value |= uint32_t(index) * 0x010101u; // no colour table at all: grey levels
+                        }
+                        out[left + x] = value;
+                    }
                 }
             }
+            if (failed) break;
             const int delay = DelayMs(gcb);
             if (frameCount == 0) {
                 src.params.ImageDelayTime = delay;
-                if (first) first->Image() = Finished(canvas);
+                // Without the other frames the canvas is not needed again: it becomes the picture.
+                if (first) first->Image() = frames ? Finished(canvas) : Finished(std::move(canvas));
             }
             if (frames) {
                 frames->emplace_back(Finished(canvas));
                 delaysMs->push_back(delay);
             }
             ++frameCount;
-            if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+            if (!canvas.isNull() && gcb.DisposalMode == DISPOSE_BACKGROUND) {
                 for (qint64 y = std::max<qint64>(0, top); y < top + fh && y < sh; ++y) {
-                    auto* row = reinterpret_cast<uint32_t*>(canvas.scanLine(int(y)));
-                    for (qint64 x = std::max<qint64>(0, left); x < left + fw && x < sw; ++x) row[x] = 0;
+                    auto* out = reinterpret_cast<uint32_t*>(canvas.scanLine(int(y)));
+                    for (qint64 x = std::max<qint64>(0, left); x < left + fw && x < sw; ++x) out[x] = 0;
                 }
-            } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
-                canvas = before;
+            } else if (!canvas.isNull() && !before.isNull()) {
+                for (int y = 0; y < area.height(); ++y)
+                    std::memcpy(canvas.scanLine(area.top() + y) + size_t(area.left()) * 4,
+                                before.constScanLine(y), size_t(area.width()) * 4);
             }
             gcb = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
             break;

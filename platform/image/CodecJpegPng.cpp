@@ -47,8 +47,14 @@ struct TJpegDecode {
     QImage image;
     std::vector<uint8_t> row;
     bool tooLarge = false;
+    bool implausible = false;
     bool noMemory = false;
 };
+
+// A Huffman-coded JPEG spends at least a bit on every 8 x 8 block of every scan that codes its colours; 4096
+// pixels a byte leaves room even for arithmetic coding of a smooth picture. libjpeg fills what a short file
+// lacks with grey and allocates the whole picture (a progressive one twice) first.
+constexpr qint64 kJpegPixelsPerByte = 4096;
 
 constexpr J_COLOR_SPACE kJpegBgra =
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -87,8 +93,14 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
         jpeg_destroy_decompress(&s.cinfo);
         return true;
     }
-    if (qint64(s.cinfo.image_width) * s.cinfo.image_height > TImageIO::MaxPixels) {
+    const qint64 pixels = qint64(s.cinfo.image_width) * s.cinfo.image_height;
+    if (pixels > TImageIO::MaxPixels) {
         s.tooLarge = true;
+        jpeg_destroy_decompress(&s.cinfo);
+        return false;
+    }
+    if (pixels > kAlwaysPlausiblePixels && pixels / kJpegPixelsPerByte > data.size()) {
+        s.implausible = true;
         jpeg_destroy_decompress(&s.cinfo);
         return false;
     }
@@ -113,7 +125,12 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     }
     s.cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&s.cinfo);
-    s.image = QImage(int(s.cinfo.output_width), int(s.cinfo.output_height), QImage::Format_RGB32);
+    const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
+    // A picture of the same size is decoded into the memory of the last one.
+    if (s.image.size() != size || s.image.format() != QImage::Format_RGB32 || !s.image.isDetached()) {
+        s.image = QImage(); // the old picture goes before the new one is made
+        s.image = QImage(size, QImage::Format_RGB32);
+    }
     if (s.image.isNull()) {
         s.noMemory = true;
         jpeg_destroy_decompress(&s.cinfo);
@@ -153,9 +170,14 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
 
 bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TJpegDecode>();
+    state->image = std::move(out.Image());
+    out.Clear();
     if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params, src.headerOnly)) {
         if (state->tooLarge)
             SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));
+        else if (state->implausible)
+            CheckPlausibleSize(src, src.params.OriginalWidth, src.params.OriginalHeight, src.data.size(),
+                               kJpegPixelsPerByte);
         else if (state->noMemory)
             SetError(src.error,
                      NoMemoryText(src.path, state->cinfo.output_width, state->cinfo.output_height));

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace ImageCodecs;
@@ -48,6 +49,16 @@ bool ImageCodecs::CheckSize(const TSource& src, qint64 w, qint64 h) {
         return false;
     }
     return true;
+}
+
+bool ImageCodecs::CheckPlausibleSize(const TSource& src, qint64 w, qint64 h, qint64 bytes,
+                                     qint64 pixelsPerByte) {
+    const qint64 pixels = w * h;
+    if (pixels <= kAlwaysPlausiblePixels || pixels / pixelsPerByte <= std::max<qint64>(bytes, 0)) return true;
+    SetError(
+        src.error,
+        DamagedText(src.path, QStringLiteral("the file is far too short for %1 x %2 pixels").arg(w).arg(h)));
+    return false;
 }
 
 QSize ImageCodecs::NeededSize(int w, int h, QSize box, TDecodeBound bound) {
@@ -195,7 +206,7 @@ bool BmpRowsComplete(const QByteArray& data) {
         bits = Le16(d + 28);
         compression = Le32(d + 30);
     }
-    if (compression != 0 && compression != 3) return true; // run-length data: Qt checks it as it goes
+    if (compression != 0 && compression != 3) return true; // run-length data: checked by BmpRunsCanFill
     const uint64_t rowBytes = (w * bits + 31) / 32 * 4;
     return offset + rowBytes * h <= size;
 }
@@ -220,13 +231,29 @@ void BmpLayout(const QByteArray& data, TIOParams& params) {
     }
 }
 
+// Qt's BMP reader allocates the whole picture before it reads a run; a run of two bytes stands for at most
+// 255 pixels, so a short run-length file cannot fill a large declared size.
+bool BmpRunsCanFill(const TSource& src) {
+    const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
+    const qint64 size = src.data.size();
+    if (size < 34 || Le32(d + 14) == 12) return true;
+    const uint32_t compression = Le32(d + 30);
+    if (compression != 1 && compression != 2) return true;
+    const qint64 w = int32_t(Le32(d + 18)), h = std::abs(qint64(int32_t(Le32(d + 22))));
+    if (w <= 0 || h <= 0) return true; // Qt refuses these itself
+    return CheckPlausibleSize(src, w, h, size - std::min<qint64>(Le32(d + 10), size), 128);
+}
+
 } // namespace
 
 bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out) {
     const bool bmp = std::strcmp(qtFormat, "bmp") == 0;
-    if (bmp && !src.headerOnly && !BmpRowsComplete(src.data)) {
-        SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
-        return false;
+    if (bmp && !src.headerOnly) {
+        if (!BmpRowsComplete(src.data)) {
+            SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
+            return false;
+        }
+        if (!BmpRunsCanFill(src)) return false;
     }
     QImage image;
     const bool read = ReadThroughQt(src, qtFormat, image);

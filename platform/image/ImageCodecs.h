@@ -57,6 +57,12 @@ int OrientationFromTiff(const uint8_t* tiff, size_t size);
 // pixel limit.
 bool CheckSize(const TSource& src, qint64 w, qint64 h);
 
+// Checks a declared size against the bytes that are to fill it: a picture larger than kAlwaysPlausiblePixels
+// needs at least one byte per pixelsPerByte of its pixels (what the best compression of its format reaches).
+// A clear error and false for a file far too short for its size, before any pixel memory is taken.
+constexpr qint64 kAlwaysPlausiblePixels = qint64(4096) * 4096;
+bool CheckPlausibleSize(const TSource& src, qint64 w, qint64 h, qint64 bytes, qint64 pixelsPerByte);
+
 // The smallest size a reduced decoding of a w x h picture may have under box and bound (see TDecodeBound); a
 // side of box that is 0 or less asks nothing of that side.
 QSize NeededSize(int w, int h, QSize box, TDecodeBound bound);

@@ -2,6 +2,7 @@
 // orientation, and atomic saving.
 #include "platform/image/TImageIO.h"
 
+#include "platform/core/SafeReplace.h"
 #include "platform/image/ImageCodecs.h"
 #include "platform/image/TImageProc.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,12 +54,10 @@ bool ReadWholeFile(const QString& path, QByteArray& data, QString* error) {
 }
 
 bool WriteAtomically(const QString& path, const QByteArray& data, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        SetError(error, QStringLiteral("Cannot save \"%1\": %2.").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    QString why;
+    if (SafeReplaceFile(path, data, &why)) return true;
+    SetError(error, why);
+    return false;
 }
 
 struct TExtension {
@@ -247,9 +245,11 @@ QSize TImageIO::NeededSize(QSize picture, QSize maxSize, TDecodeBound bound) {
 bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize,
                             TDecodeBound bound) {
     Params = TIOParams();
-    out.Clear();
     QByteArray data;
-    if (!ReadWholeFile(path, data, error)) return false;
+    if (!ReadWholeFile(path, data, error)) {
+        out.Clear();
+        return false;
+    }
     return LoadFromMemory(data, out, error, maxSize, bound, path);
 }
 
@@ -269,11 +269,13 @@ bool TImageIO::ReadParams(const QString& path, QString* error) {
 bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize,
                       TDecodeBound bound, const QString& name, bool headerOnly) {
     Params = TIOParams();
-    out.Clear();
     const QString& path = name;
     // Content first: pictures are often saved under the wrong extension. TGA has no signature.
     TIOFileType type = FileTypeFromContent(data.left(64));
     if (type == ioUnknown) type = FileTypeFromExtension(path);
+    // The JPEG reader decodes into out's own pixel memory when it has the right size; the others start from
+    // an empty bitmap, so the old picture is not held while the new one is made.
+    if (type != ioJPEG) out.Clear();
     Params.FileType = type;
     if (type == ioJPEG) Params.EXIF_Orientation = ReadExifOrientation(data);
     // The box is meant for the upright picture; a transposing orientation swaps the stored sides.
@@ -416,6 +418,8 @@ bool EncodeByType(const QImage& image, TIOFileType type, int jpegQuality, QByteA
         QBuffer buffer(&out);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, qtFormat);
+        // TIFF is written with LZW compression (Qt's option value 1), not as raw pixels.
+        if (type == ioTIFF) writer.setCompression(1);
         ok = writer.write(image);
         if (!ok) why = writer.errorString();
     }

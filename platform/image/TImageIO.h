@@ -78,9 +78,10 @@ public:
     // below what bound asks, and metafiles are drawn at that size on white; a side of maxSize that is 0 or
     // less sets no bound, and maxSize applies to the upright picture. The caller scales the rest: a picture
     // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
-    // (0, height). On failure out is left empty and error (when given) says why. Only regular files are
-    // opened: a pipe or device under a picture's name is refused without being read. Separate TImageIO
-    // objects may load on several threads at once.
+    // (0, height). A JPEG is decoded into out's pixel memory when out already holds a picture of the same
+    // size (a run of photos allocates nothing new). On failure out is left empty and error (when given) says
+    // why. Only regular files are opened: a pipe or device under a picture's name is refused without being
+    // read. Separate TImageIO objects may load on several threads at once.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
                       TDecodeBound bound = TDecodeBound::EachSide);
 
@@ -113,9 +114,9 @@ public:
     static int ReadExifOrientation(const QString& path);
     static int ReadExifOrientation(const QByteArray& jpegData);
 
-    // Saves in the format the extension names (every type EncodeToMemory writes), through a temporary file
-    // renamed over the target, so a failed save leaves any earlier file as it was. Nothing written carries an
-    // EXIF orientation, so the picture is upright as saved.
+    // Saves in the format the extension names (every type EncodeToMemory writes) through SafeReplaceFile, so
+    // a failed save leaves any earlier file as it was. Nothing written carries an EXIF orientation, so the
+    // picture is upright as saved.
     bool SaveToFile(const QString& path, const TIEBitmap& bitmap, QString* error, int jpegQuality = 90);
 
     // Encodes a picture into memory as a file of the given type would hold it: JPEG, PNG, TIFF, BMP, PPM,

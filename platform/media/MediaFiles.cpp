@@ -1,8 +1,9 @@
 // Reading MIDI playing times and writing WAV files.
 #include "platform/media/MediaFiles.h"
 
+#include "platform/core/SafeReplace.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -260,23 +261,14 @@ bool WriteWavFile(const QString& path, const TPcmBuffer& pcm, QString* error) {
         if (error) *error = QStringLiteral("The recording is too long for a WAV file.");
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    f.write(WavHeader(pcm.sampleRate, pcm.channels, 16, quint32(bytes)));
-    QByteArray body(qsizetype(bytes), Qt::Uninitialized);
-    char* out = body.data();
+    QByteArray file = WavHeader(pcm.sampleRate, pcm.channels, 16, quint32(bytes));
+    const qsizetype headerSize = file.size();
+    file.resize(headerSize + qsizetype(bytes));
+    char* out = file.data() + headerSize;
     for (int16_t s : pcm.samples) {
         const auto u = uint16_t(s);
         *out++ = char(u & 0xFF);
         *out++ = char(u >> 8);
     }
-    f.write(body);
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return SafeReplaceFile(path, file, error);
 }

@@ -10,6 +10,7 @@
 #include <mpg123.h>
 #include <mutex>
 
+#include "platform/core/PlainText.h"
 #include "platform/media/MediaErrors.h"
 #include "platform/media/MediaFiles.h"
 
@@ -29,8 +30,9 @@ void ShowNotice(const QString& text) {
         qWarning("%s", qPrintable(text));
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), text,
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), QString(),
                                 QMessageBox::Ok, QApplication::activeWindow());
+    SetPlainText(box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -1,6 +1,5 @@
 // The package codec and the player's reader: entry, header and parameter texts, and the table of damaged
 // packages, each either a plain template or a clear error, never a read outside its range.
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -422,19 +421,3 @@ TEST_F(SlidePackageReaderTest, TracksAreExtractedIntoTheGivenFolderOnly) {
     EXPECT_FALSE(r.ExtractTrack(tracks[0], QString(), nullptr, nullptr));
 }
 
-TEST(SlidePackageCodec, CopyChunksStopsAtAShortSource) {
-    QByteArray source(100, 'x');
-    QBuffer from(&source);
-    from.open(QIODevice::ReadOnly);
-    QByteArray sink;
-    QBuffer to(&sink);
-    to.open(QIODevice::WriteOnly);
-    QString error;
-    EXPECT_FALSE(CopyChunks(from, to, 200, &error));
-    EXPECT_FALSE(error.isEmpty());
-    from.seek(0);
-    to.seek(0);
-    sink.clear();
-    EXPECT_TRUE(CopyChunks(from, to, 60, nullptr));
-    EXPECT_EQ(sink, QByteArray(60, 'x'));
-}

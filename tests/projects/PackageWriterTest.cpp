@@ -1,15 +1,19 @@
 // The package writer: the byte layout of written packages (from a tiny fake template and tiny pictures, read
 // back by the player's reader), the refusals before writing, abort, orientation, and the part file.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "DecodeBombs.h"
 #include "TestFiles.h"
+#include "TestGif.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -151,7 +155,7 @@ protected:
             }
         }
         EXPECT_EQ(expectedStart, l.indexOffset);
-        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+        EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(' ').toStdString();
 
         TSlidePackageReader reader;
         EXPECT_EQ(reader.Open(target), TSlidePackageReader::TState::Package) << reader.Error().toStdString();
@@ -176,6 +180,15 @@ protected:
         slide.Read =
             reader.ReadSlide(index, slide.Encoded, slide.Type, slide.Params, slide.HasParams, nullptr);
         return slide;
+    }
+
+    // What a writer left of its own temporary files beside the target.
+    QStringList TemporaryFiles() const {
+        QStringList left;
+        static const QRegularExpression temporary(QStringLiteral("^\\.show\\.exe\\.[A-Za-z0-9]{6}$"));
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (temporary.match(name).hasMatch()) left << name;
+        return left;
     }
 
     QTemporaryDir dir;
@@ -459,7 +472,7 @@ TEST_F(PackageWriterTest, RefusedTargets_NothingWritten) {
         EXPECT_FALSE(r.Ok) << c.name;
         EXPECT_FALSE(r.Error.isEmpty()) << c.name;
         EXPECT_EQ(ReadAll(c.target), before) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(c.target + QStringLiteral(".part"))) << c.name;
+        EXPECT_TRUE(TemporaryFiles().isEmpty()) << c.name;
     }
 }
 
@@ -475,7 +488,7 @@ TEST_F(PackageWriterTest, PackageThatWouldReachTwoGigabytes_RefusedBeforeWriting
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("2 GB")));
     EXPECT_EQ(ReadAll(target), QByteArray("earlier file"));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
 }
 
 TEST_F(PackageWriterTest, DamagedPicture_ErrorShownPartRemovedTargetKept) {
@@ -486,7 +499,7 @@ TEST_F(PackageWriterTest, DamagedPicture_ErrorShownPartRemovedTargetKept) {
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Error.contains(QStringLiteral("bad.jpg"))) << r.Error.toStdString();
     EXPECT_EQ(ReadAll(target), QByteArray("earlier file"));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
 }
 
 TEST_F(PackageWriterTest, CopyKeepsTheExecuteBit) {
@@ -662,4 +675,95 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_OutputFolderThatCannotBeOpenedIs
     EXPECT_TRUE(errors[0].contains(QStringLiteral("The folder cannot be opened: ") + dir.path()))
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("exit code 3")));
+}
+
+TEST_F(PackageWriterTest, PlantedPartLinkIsNeverFollowed) {
+    const QString victim = Put(QStringLiteral("victim.txt"), "keep me");
+    ASSERT_TRUE(QFile::link(victim, target + QStringLiteral(".part")));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(QStringLiteral(".show.exe.part"))));
+    const QString good = Put(QStringLiteral("good.jpg"), Encoded(ioJPEG));
+    const QString bad = Put(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    // A failing job removes only what it made itself.
+    EXPECT_FALSE(WriteSlidePackage(Job({{good, {}, {}, 0}, {bad, {}, {}, 0}})).Ok);
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+
+    ASSERT_TRUE(WriteSlidePackage(Job({{good, {}, {}, 0}})).Ok);
+    CheckComplete(1);
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral(".part")).isSymLink());
+}
+
+TEST_F(PackageWriterTest, RunLengthBmpIsStoredCompressed) {
+    const QByteArray runs = DecodeBombs::RleBmp(2000, 2000);
+    ASSERT_LT(runs.size(), 64 * 1024);
+    ASSERT_TRUE(WriteSlidePackage(Job({{Put(QStringLiteral("runs.bmp"), runs), {}, {}, 0}})).Ok);
+    const TLayout l = CheckComplete(1);
+    TImageEntry e;
+    ASSERT_TRUE(ParseImageEntry(l.entries[0], e));
+    EXPECT_EQ(l.bytes.mid(e.ImageOffset, 4), QByteArray("PNG "));
+    EXPECT_LT(e.ParamsOffset - e.ImageOffset, 256 * 1024) << "not 16 MB of raw pixels";
+    const TStoredSlide slide = ReadBack(0);
+    ASSERT_TRUE(slide.HasParams);
+    EXPECT_EQ(slide.Params.FileType, ioBMP);
+}
+
+// The stored pictures are pinned byte for byte: the writer may change how it works, not what it writes.
+TEST_F(PackageWriterTest, StoredPicturesKeepTheirBytes) {
+    Settings.AdjustOrientation = true;
+    TIEBitmap grain(96, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            grain.SetPixel(x, y,
+                           0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFF) << 16 |
+                               uint32_t((x * y) & 0xFF) << 8 | uint32_t((x ^ y) * 5 & 0xFF));
+    auto encode = [&](TIOFileType type) {
+        QByteArray out;
+        EXPECT_TRUE(TImageIO::EncodeToMemory(grain, type, out, nullptr));
+        return out;
+    };
+    QByteArray turned = encode(ioJPEG);
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\0\0"
+                    "II*\0\x08\0\0\0"
+                    "\x01\0"
+                    "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0"
+                    "\0\0\0\0",
+                    36);
+    turned.insert(2, exif);
+    QByteArray gif;
+    GifFileType* writer = OpenGifWriter(gif);
+    const GifPixelType pixels[12] = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
+    PutGifFrame(writer, {DISPOSAL_UNSPECIFIED, false, 10, NO_TRANSPARENT_COLOR}, 0, 0, 4, 3, pixels);
+    int gifError = 0;
+    EGifCloseFile(writer, &gifError);
+    struct TCase {
+        const char* name;
+        QByteArray bytes;
+        const char* sha256;
+    };
+    const TCase cases[] = {
+        {"plain.jpg", encode(ioJPEG), "0ee4820aa9e381c688c5cb8e6da9f37ec81a1671d1bc7d57094f957e712dc6fe"},
+        {"turned.jpg", turned, "8af0b2dba247e633b2e50a4ddfed030025685f3bdd4acc054ab90edfdfd84816"},
+        {"p.png", encode(ioPNG), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
+        {"g.gif", gif, "c5d2cd5c7c54deef6b4f2ade7b01c9a9fc8f172407bcb02e75f18627ec18bd89"},
+        // Formats whose own writer does not compress are stored as PNG, TIFF with LZW.
+        {"b.bmp", encode(ioBMP), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
+        {"p.ppm", encode(ioPXM), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
+        {"t.tif", encode(ioTIFF), "7b44d3ba09eedbaa4cbb8a1a7d633650409eded8397c40232dbe36ec6ef52b81"},
+    };
+    std::vector<TPackageRow> rows;
+    for (const TCase& c : cases) rows.push_back({Put(QLatin1String(c.name), c.bytes), {}, {}, 0});
+    ASSERT_TRUE(WriteSlidePackage(Job(rows)).Ok);
+    const TLayout l = CheckComplete(int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        TImageEntry e;
+        ASSERT_TRUE(ParseImageEntry(l.entries[int(i)], e));
+        const QByteArray stream = l.bytes.mid(e.ImageOffset, e.ParamsOffset - e.ImageOffset);
+        EXPECT_EQ(QCryptographicHash::hash(stream, QCryptographicHash::Sha256).toHex().toStdString(),
+                  cases[i].sha256)
+            << cases[i].name;
+    }
 }

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 
 namespace {
@@ -502,3 +503,20 @@ TEST(LangChangerGerman, GermanFileTranslatesMainWindowAndMessages) {
 }
 
 } // namespace
+
+TEST_F(LangChangerTemplateTest, SaveProperties_TextThatWouldBreakTheLinesIsLeftOutAndReported) {
+    QDialog form;
+    BuildForm(form);
+    form.findChild<QPushButton*>("Button2")->setText("Can\rcel");
+    form.findChild<QLineEdit*>("Edit1")->setText(QString("Na") + QChar(0) + "me");
+    TLangChanger lang;
+    QString error;
+    EXPECT_FALSE(lang.SaveProperties(&form, skStringProperties, &error));
+    EXPECT_TRUE(error.contains("FormTest.Button2.Caption")) << error.toStdString();
+    EXPECT_TRUE(error.contains("FormTest.Edit1.Text")) << error.toStdString();
+    TIniFile back(NativeLngPath());
+    EXPECT_EQ(back.Sections(), (QStringList{"Translations", "LngControls"})) << "no forged section";
+    EXPECT_FALSE(back.ValueExists("Translations", "FormTest.Button2.Caption"));
+    EXPECT_TRUE(back.ValueExists("Translations", "FormTest.Button1.Caption"))
+        << "the other texts are written";
+}

@@ -64,13 +64,42 @@ TEST_F(SettingsStoreTest, Read_DurationBelow100IsTimes100) {
     struct Case {
         const char* stored;
         int expected;
-    } cases[] = {{"5", 500}, {"99", 9900}, {"100", 100}, {"0", 0}, {"-3", -300}, {"-2147483648", INT_MIN}};
+    } cases[] = {{"5", 500}, {"99", 9900},       {"100", 100},    {"0", 0},
+                 {"-3", 0},  {"-2147483648", 0}, {"70000", 60000}};
     for (const Case& c : cases) {
         ReadOptions(QStringLiteral("Duration=") + c.stored);
         EXPECT_EQ(Settings.Duration, c.expected) << c.stored;
     }
     ReadOptions("");
     EXPECT_EQ(Settings.Duration, 1000);
+}
+
+// Settings files are outside data: numbers that size, place or time something are held to what can be shown.
+TEST_F(SettingsStoreTest, Read_NumbersAtTheIntegerLimitsAreClamped) {
+    struct Case {
+        const char* section;
+        const char* key;
+        int TSettings::*field;
+        int low, high;
+    } cases[] = {
+        {"Options", "ShowDelay", &TSettings::ShowDelay, 100, 86400000},
+        {"Options", "Caption Font size", &TSettings::CaptionFontSize, 1, 200},
+        {"Options", "ThumbWidth", &TSettings::ThumbWidth, 1, 100},
+        {"Options", "WindowWidth", &TSettings::WindowWidth, 0, 100000},
+        {"Options", "WindowLeft", &TSettings::WindowLeft, -100000, 100000},
+        {"Text", "txt_x", &TSettings::txt_x, -100000, 100000},
+        {"Text", "txt_fsize", &TSettings::txt_fsize, 1, 500},
+        {"Watermark", "wmi_y", &TSettings::wmi_y, -100000, 100000},
+        {"Watermark", "Font size", &TSettings::WatermarkFontSize, 1, 500},
+    };
+    for (const Case& c : cases) {
+        for (const char* extreme : {"2147483647", "-2147483648"}) {
+            TIniFile store;
+            store.WriteString(c.section, c.key, extreme);
+            ReadSettings(store);
+            EXPECT_EQ(Settings.*c.field, extreme[0] == '-' ? c.low : c.high) << c.key << " = " << extreme;
+        }
+    }
 }
 
 TEST_F(SettingsStoreTest, Read_ZoomFilterKeepsLowByteAndReplaces4With5) {

@@ -4,13 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "FileSizeLimit.h"
+#include "DecodeBombs.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
@@ -880,5 +883,120 @@ TEST_F(MainWindowTest, ZoomFilterSettingDrivesTheView) {
         EXPECT_EQ(fMain->ImageView1->ZoomFilter(), c.shown) << c.stored;
         fMain.reset();
     }
+}
+
+// Outside data that once forged settings, painted the caption bar or overflowed: played through the window.
+TEST_F(MainWindowTest, FileNameWithLineBreaksForgesNoSettings) {
+    QTemporaryDir folder;
+    const QString forged = folder.path() + "/zz photo\n[Watermark]\nEnable=1\nwmi_enable=1\n.png";
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 90));
+    ASSERT_TRUE(picture.save(forged, "PNG"));
+    StoreOption("AutoFolder", "/earlier/a.png");
+    Start({folder.path()});
+    ASSERT_EQ(CurrentSlidePath, forged);
+    fMain->close(); // closing saves the settings
+
+    const QByteArray text = ReadAll(Paths::SettingsFile());
+    EXPECT_FALSE(text.contains("zz")) << text.toStdString();
+    const TIniFile stored(Paths::SettingsFile());
+    EXPECT_EQ(stored.Sections(), (QStringList{"Options", "Text", "Watermark", "WebGallery", "Print"}));
+    EXPECT_EQ(stored.ReadString("Options", "AutoFolder", ""), "/earlier/a.png") << "the earlier value stays";
+    EXPECT_EQ(stored.ReadString("Watermark", "Enable", ""), "0");
+    EXPECT_EQ(stored.ReadString("Watermark", "wmi_enable", ""), "0");
+    EXPECT_EQ(stored.ReadString("Options", "Repeat", ""), "1") << "the other keys are written";
+}
+
+TEST_F(MainWindowTest, RichTextFileNameIsShownLiterallyInTheCaptionBar) {
+    QTemporaryDir folder;
+    const QString name = "<font color=red size=7>BIG<b>.png";
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 90));
+    ASSERT_TRUE(picture.save(folder.path() + "/" + name, "PNG"));
+    StoreOption("Show Caption", "1");
+    Start({folder.path()});
+    QLabel* caption = fMain->LabelCaption;
+    EXPECT_EQ(caption->text(), name);
+    EXPECT_EQ(caption->textFormat(), Qt::PlainText);
+    // What the bar shows: the caption colour (black), no red from the markup.
+    const QImage shown = caption->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int red = 0, dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            dark += c.red() < 60 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(dark, 0) << "the literal text is drawn";
+}
+
+TEST_F(MainWindowTest, SettingsAtTheIntegerLimitsAreClampedAndTheShowRuns) {
+    const QStringList keys = {"Options/Caption Font size",
+                              "Options/Duration",
+                              "Options/ShowDelay",
+                              "Options/ZoomVal",
+                              "Options/ThumbWidth",
+                              "Options/ThumbHeight",
+                              "Options/WindowWidth",
+                              "Options/WindowHeight",
+                              "Options/WindowLeft",
+                              "Options/WindowTop",
+                              "Text/txt_x",
+                              "Text/txt_y",
+                              "Text/txt_fsize",
+                              "Watermark/wmi_x",
+                              "Watermark/wmi_y",
+                              "Watermark/wmi_s",
+                              "Watermark/Font size"};
+    for (const char* extreme : {"2147483647", "-2147483648"}) {
+        for (const char* perSlide : {"0", "1"}) {
+            {
+                TIniFile ini(Paths::SettingsFile());
+                for (const QString& key : keys)
+                    ini.WriteString(key.section('/', 0, 0), key.section('/', 1), extreme);
+                ini.WriteString("Options", "Show Caption", "1");
+                ini.WriteString("Options", "ImagesPerSlide", perSlide);
+                ini.WriteString("Options", "ZoomMode", "1");
+                ini.WriteString("Watermark", "Enable", "1");
+                ini.WriteString("Text", "txt_str", "overlay {$F}");
+                ini.UpdateFile();
+            }
+            Start({fDir.path()});
+            const bool high = extreme[0] != '-';
+            EXPECT_EQ(Settings.CaptionFontSize, high ? 200 : 1);
+            EXPECT_EQ(Settings.txt_x, high ? 100000 : -100000);
+            EXPECT_EQ(Settings.ShowDelay, high ? 86400000 : 100);
+            fMain->ButtonRightClick();
+            fMain->ButtonLeftClick();
+            QCoreApplication::processEvents();
+            fMain.reset();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, DecodeBombsInAFolderArePassedOverCheaply) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteAll(folder.path() + "/a-screen.gif", DecodeBombs::GifScreen()));
+    ASSERT_TRUE(WriteAll(folder.path() + "/b-16000.gif", DecodeBombs::GifFrame(16000, 16000, 16000, 16000)));
+    ASSERT_TRUE(WriteAll(folder.path() + "/c-16000.bmp", DecodeBombs::RleBmp(16000, 16000)));
+    ASSERT_TRUE(WriteAll(folder.path() + "/c-16000.jpg", DecodeBombs::Jpeg(16000, 16000)));
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 90));
+    ASSERT_TRUE(picture.save(folder.path() + "/d-real.png"));
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    clear.close();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    Start({folder.path()});
+    for (int i = 0; i < 8; ++i) {
+        fMain->ButtonRightClick();
+        QCoreApplication::processEvents();
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT((after.ru_maxrss - before.ru_maxrss) / 1024, 300);
+    EXPECT_EQ(SlideList.size(), 5);
 }
 } // namespace

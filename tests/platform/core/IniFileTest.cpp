@@ -263,3 +263,37 @@ TEST(IniFile, UpdateFile_FolderCannotBeMadeThrows) {
     TIniFile unnamed;
     EXPECT_THROW(unnamed.UpdateFile(), EIniError);
 }
+
+TEST(IniFile, WritesThatWouldForgeOtherEntriesAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quorvane.ini");
+    ASSERT_TRUE(WriteAll(path, "[Options]\nAutoFolder=/photos/a.jpg\n"));
+    TIniFile ini(path);
+    struct TCase {
+        QString section, key, value;
+    };
+    const TCase refused[] = {
+        {"Options", "AutoFolder", "/photos/zz\n[Watermark]\nEnable=1\n.jpg"},
+        {"Options", "AutoFolder", "cr\ronly"},
+        {"Options", "AutoFolder", QString("nul") + QChar(0) + "inside"},
+        {"Options\n[Watermark", "Enable", "1"},
+        {"Options]x", "AutoFolder", "v"},
+        {"Options", "Enable=1\nx", "v"},
+        {"Options", "a=b", "v"},
+        {"Options", "[Watermark]", "v"},
+        {"Options", ";comment", "v"},
+        {"Options", " padded", "v"},
+        {"Options", "", "v"},
+    };
+    for (const TCase& c : refused) {
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.key.toStdString();
+        EXPECT_EQ(ini.ReadString("Options", "AutoFolder", ""), "/photos/a.jpg");
+    }
+    EXPECT_TRUE(ini.WriteString("Options", "LastFolder", "/a b/ [x] = ;y"));
+    ini.UpdateFile();
+    const TIniFile back(path);
+    EXPECT_EQ(back.Sections(), QStringList{"Options"});
+    EXPECT_EQ(back.Keys("Options"), (QStringList{"AutoFolder", "LastFolder"}));
+    EXPECT_EQ(back.ReadString("Options", "AutoFolder", ""), "/photos/a.jpg");
+    EXPECT_EQ(back.ReadString("Options", "LastFolder", ""), "/a b/ [x] = ;y");
+}

@@ -1,9 +1,16 @@
 // The single-instance lock: one holder at a time, released with its object.
 #include "platform/core/SingleInstance.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestFiles.h"
+#include "platform/core/Paths.h"
 
 TEST(SingleInstance, SecondObjectIsRefusedUntilTheFirstIsGone) {
     auto first = std::make_unique<TSingleInstance>("Quorvane-0123456789AB");
@@ -49,4 +56,81 @@ TEST(SingleInstance, RefusedWhileAnotherProcessHoldsIt) {
     holder.waitForFinished();
     TSingleInstance after("Quorvane-held-elsewhere");
     EXPECT_TRUE(after.Acquired());
+}
+
+namespace {
+// Sets an environment variable for one scope.
+struct TEnvGuard {
+    TEnvGuard(const char* name, const QByteArray& value)
+        : fName(name), fOld(qgetenv(name)), fHad(qEnvironmentVariableIsSet(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~TEnvGuard() {
+        if (fHad)
+            qputenv(fName, fOld);
+        else
+            qunsetenv(fName);
+    }
+    const char* fName;
+    QByteArray fOld;
+    bool fHad;
+};
+
+void OwnedBySomeoneElse(const QString& path) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+}
+} // namespace
+
+TEST(SingleInstance, AnotherUsersFilesInSharedFoldersCannotBlockTheStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's files needs root";
+    QTemporaryDir shared;
+    const QString uid = QString::number(::geteuid());
+    // An old-style lock of the same name, a folder of our name and a runtime folder, all someone else's.
+    ASSERT_TRUE(WriteAll(shared.filePath("Quorvane-5E3A9C17B2D4.lock"), ""));
+    OwnedBySomeoneElse(shared.filePath("Quorvane-5E3A9C17B2D4.lock"));
+    ASSERT_TRUE(QDir().mkpath(shared.filePath("quorvane-" + uid)));
+    ::chmod(QFile::encodeName(shared.filePath("quorvane-" + uid)).constData(), 0777);
+    OwnedBySomeoneElse(shared.filePath("quorvane-" + uid));
+    ASSERT_TRUE(QDir().mkpath(shared.filePath("their-run")));
+    OwnedBySomeoneElse(shared.filePath("their-run"));
+
+    TEnvGuard tmp("TMPDIR", QFile::encodeName(shared.path()));
+    TEnvGuard run("XDG_RUNTIME_DIR", QFile::encodeName(shared.filePath("their-run")));
+    EXPECT_NE(Paths::RuntimeFolder(), shared.filePath("their-run"));
+    EXPECT_NE(Paths::RuntimeFolder(), shared.filePath("quorvane-" + uid));
+    EXPECT_TRUE(Paths::IsOwnPrivateFolder(Paths::RuntimeFolder()));
+    {
+        TSingleInstance first("Quorvane-5E3A9C17B2D4");
+        EXPECT_TRUE(first.Acquired());
+        TSingleInstance second("Quorvane-5E3A9C17B2D4");
+        EXPECT_FALSE(second.Acquired()) << "the lock still works where it went";
+    }
+    EXPECT_TRUE(QDir(shared.filePath("their-run")).isEmpty());
+    EXPECT_TRUE(QDir(shared.filePath("quorvane-" + uid)).isEmpty());
+}
+
+TEST(SingleInstance, WithoutRuntimeFolderAPrivateFolderOfOurOwnIsMade) {
+    QTemporaryDir shared;
+    const QString own = shared.filePath("quorvane-" + QString::number(::geteuid()));
+    TEnvGuard tmp("TMPDIR", QFile::encodeName(shared.path()));
+    TEnvGuard run("XDG_RUNTIME_DIR", QByteArray());
+    {
+        TSingleInstance first("Quorvane-own-folder");
+        EXPECT_TRUE(first.Acquired());
+    }
+    EXPECT_EQ(Paths::RuntimeFolder(), own);
+    EXPECT_TRUE(Paths::IsOwnPrivateFolder(own));
+    EXPECT_TRUE(QFileInfo::exists(own + "/Quorvane-own-folder.lock"));
+
+    // A link planted at that name is not a folder of ours and is never entered.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), own));
+    TSingleInstance second("Quorvane-own-folder");
+    EXPECT_TRUE(second.Acquired());
+    EXPECT_NE(Paths::RuntimeFolder(), own);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }

@@ -1,0 +1,270 @@
+// Rendering a video: ten 12-megapixel JPEGs (two of them portrait) at 1920x1080, 25 fps, 3 s each with a
+// one-second cross fade (750 frames), with MJPG and FMP4; against the same video made by an ffmpeg filter
+// graph (scale, pad, loop, xfade, fade) and against the encoder alone on the 750 frames already in memory;
+// and the peak memory of a 40-slide video against a 10-slide one. Each figure is the best of three runs.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sys/resource.h>
+#include <vector>
+
+#include "BenchMemory.h"
+#include "platform/core/Paths.h"
+#include "platform/image/TImageIO.h"
+#include "platform/media/AviWriter.h"
+#include "projects/VideoMaker.h"
+#include "show/SettingsStore.h"
+
+namespace {
+
+constexpr int kSlides = 10;
+constexpr int kRuns = 3;
+constexpr int kFrames = 750;
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Photo-like content: soft gradients and shapes under a little sensor noise; each picture its own.
+QString Picture(int i) {
+    const QString path = Folder().filePath(QStringLiteral("s%1.jpg").arg(i));
+    if (QFile::exists(path)) return path;
+    const bool portrait = i == 3 || i == 7;
+    const int w = portrait ? 3000 : 4000, h = portrait ? 4000 : 3000;
+    TIEBitmap b(w, h);
+    uint32_t seed = 2654435761u * uint32_t(i + 1);
+    const int cx = w / 3 + i * 97, cy = h / 2 - i * 53;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = b.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 29) - 4;
+            const int dx = x - cx, dy = y - cy;
+            const int disc = dx * dx + dy * dy < (h / 4) * (h / 4) ? 60 : 0;
+            const int r = std::clamp(40 + x * 160 / w + disc + noise, 0, 255);
+            const int g = std::clamp(70 + y * 120 / h + noise + i * 8, 0, 255);
+            const int bl = std::clamp(200 - (x + y) * 140 / (w + h) - disc / 2 + noise, 0, 255);
+            row[x] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(bl);
+        }
+    }
+    TImageIO().SaveToFile(path, b, nullptr, 90);
+    return path;
+}
+
+TVideoJob Job(const QString& fourcc, int slides) {
+    TVideoJob job;
+    job.OutputPath = Folder().filePath(QStringLiteral("ours.avi"));
+    for (int j = 0; j < slides; ++j) job.Slides.push_back({Picture(j % kSlides), 0, 3.0});
+    job.Effects.assign(size_t(slides), 1); // Cross Fade
+    job.ResX = 1920;
+    job.ResY = 1080;
+    job.FrameRate = 25;
+    job.DurationMs = 1000;
+    job.FourCC = fourcc;
+    return job;
+}
+
+struct TStats {
+    double Best = 0, P95 = 0, Max = 0;
+};
+// p95 by nearest rank: of three runs it is the slowest.
+TStats Stats(std::vector<double> seconds) {
+    std::sort(seconds.begin(), seconds.end());
+    const size_t rank = size_t(std::ceil(0.95 * double(seconds.size()))) - 1;
+    return {seconds.front(), seconds[rank], seconds.back()};
+}
+
+std::map<QString, TStats> gOurs, gPeer, gEncoder;
+
+// Processor time of the whole process (every thread), in seconds.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double RenderOnce(const TVideoJob& job, benchmark::State& state) {
+    QElapsedTimer timer;
+    timer.start();
+    const TVideoResult result = MakeVideo(job);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (result.Outcome != TVideoOutcome::Completed || result.Frames != int(job.Slides.size()) * 75)
+        state.SkipWithError("the video was not made");
+    return seconds;
+}
+
+void BM_Video(benchmark::State& state, const QString& fourcc) {
+    if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+    const TVideoJob job = Job(fourcc, kSlides);
+    double cpu = 0;
+    for (auto _ : state) {
+        std::vector<double> runs;
+        const double cpuBefore = CpuSeconds();
+        for (int r = 0; r < kRuns; ++r) runs.push_back(RenderOnce(job, state));
+        cpu = (CpuSeconds() - cpuBefore) / kRuns;
+        gOurs[fourcc] = Stats(runs);
+        state.SetIterationTime(gOurs[fourcc].Best);
+    }
+    const TStats s = gOurs[fourcc];
+    state.counters["frames_per_s"] = kFrames / s.Best;
+    std::printf(
+        "video %s: best %.2f s (%.1f frames/s), p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
+        qPrintable(fourcc), s.Best, kFrames / s.Best, s.P95, s.Max, cpu);
+}
+
+// The 750 frames of the video, rendered once into memory (a held slide is one frame written many times),
+// then only encoded and written.
+void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
+    const TVideoJob job = Job(fourcc, kSlides);
+    TAviWriter probe;
+    const QString path = Folder().filePath(QStringLiteral("encoder.avi"));
+    probe.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
+    std::vector<std::pair<std::shared_ptr<const TAviFrame>, int64_t>> frames;
+    RenderVideoFrames(job, *probe.MakeConverter(), [&](auto frame, int64_t repeat, int) {
+        if (frame) frames.emplace_back(std::move(frame), repeat);
+        return true;
+    });
+    probe.Close();
+    double cpu = 0;
+    for (auto _ : state) {
+        std::vector<double> runs;
+        const double cpuBefore = CpuSeconds();
+        for (int r = 0; r < kRuns; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            TAviWriter writer;
+            writer.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
+            for (const auto& [frame, repeat] : frames)
+                for (int64_t k = 0; k < repeat; ++k) writer.AppendFrame(*frame);
+            if (!writer.Close() || writer.FramesWritten() != kFrames) state.SkipWithError("encoding failed");
+            runs.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        cpu = (CpuSeconds() - cpuBefore) / kRuns;
+        gEncoder[fourcc] = Stats(runs);
+        state.SetIterationTime(gEncoder[fourcc].Best);
+    }
+    QFile::remove(path);
+    const TStats s = gEncoder[fourcc];
+    std::printf("encoder alone %s: best %.2f s, p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
+                qPrintable(fourcc), s.Best, s.P95, s.Max, cpu);
+}
+
+// The same video made by one ffmpeg filter graph.
+void BM_FfmpegPipeline(benchmark::State& state, const QString& fourcc, const QString& encoder,
+                       const QString& pixelFormat) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        state.SkipWithError("no ffmpeg");
+        return;
+    }
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y")};
+    QString graph;
+    for (int i = 0; i < kSlides; ++i) {
+        args << QStringLiteral("-i") << Picture(i);
+        graph += QStringLiteral("[%1:v]scale=1920:1080:force_original_aspect_ratio=decrease,"
+                                "pad=1920:1080:(ow-iw)/2:(oh-ih)/2,setsar=1,format=%2,"
+                                "loop=loop=%3:size=1:start=0,setpts=N/25/TB[v%1];")
+                     .arg(i)
+                     .arg(pixelFormat)
+                     .arg(i == 0 ? 74 : 99);
+    }
+    graph += QStringLiteral("[v0][v1]xfade=transition=fade:duration=1:offset=2[x1];");
+    for (int i = 2; i <= 8; ++i)
+        graph += QStringLiteral("[x%1][v%2]xfade=transition=fade:duration=1:offset=%3[x%2];")
+                     .arg(i - 1)
+                     .arg(i)
+                     .arg(3 * i - 1);
+    graph += QStringLiteral("[x8][v9]xfade=transition=fade:duration=1:offset=26,fade=t=out:st=29:d=1[out]");
+    const QString out = Folder().filePath(QStringLiteral("peer.avi"));
+    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[out]")
+         << QStringLiteral("-r") << QStringLiteral("25") << QStringLiteral("-c:v") << encoder
+         << QStringLiteral("-q:v") << QStringLiteral("3") << QStringLiteral("-pix_fmt") << pixelFormat << out;
+    for (auto _ : state) {
+        std::vector<double> runs;
+        for (int r = 0; r < kRuns; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            QProcess process;
+            process.start(ffmpeg, args);
+            process.waitForFinished(-1);
+            runs.push_back(timer.nsecsElapsed() / 1e9);
+            if (process.exitCode() != 0) state.SkipWithError(process.readAllStandardError().constData());
+        }
+        gPeer[fourcc] = Stats(runs);
+        state.SetIterationTime(gPeer[fourcc].Best);
+    }
+    const int frames = ProbeMediaFile(out, true).VideoFrames;
+    QFile::remove(out);
+    const TStats s = gPeer[fourcc];
+    std::printf("ffmpeg pipeline %s/%s: best %.2f s, p95 %.2f s, max %.2f s (%d frames)\n",
+                qPrintable(encoder), qPrintable(pixelFormat), s.Best, s.P95, s.Max, frames);
+    if (gOurs.count(fourcc) && gEncoder.count(fourcc)) {
+        const TStats o = gOurs[fourcc], e = gEncoder[fourcc];
+        std::printf("%s: ours / ffmpeg pipeline %.2f (goal <= 0.5), ours / encoder alone %.2f (goal <= 1.5); "
+                    "by p95: %.2f and %.2f\n",
+                    qPrintable(fourcc), o.Best / s.Best, o.Best / e.Best, o.P95 / s.P95, o.P95 / e.P95);
+        state.counters["ratio_to_pipeline"] = o.Best / s.Best;
+        state.counters["ratio_to_encoder"] = o.Best / e.Best;
+    }
+}
+
+void BM_MemoryFlat(benchmark::State& state) {
+    long peak[2] = {0, 0};
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int k = 0; k < 2; ++k) {
+            const TVideoJob job = Job(QStringLiteral("MJPG"), k == 0 ? 10 : 40);
+            // The peak of the process during the run, from what it held when the run started.
+            ResetPeakRss();
+            seconds += RenderOnce(job, state);
+            peak[k] = PeakRssKb();
+        }
+        state.SetIterationTime(seconds);
+    }
+    QFile::remove(Folder().filePath(QStringLiteral("ours.avi")));
+    state.counters["peak_10_MB"] = peak[0] / 1024.0;
+    state.counters["peak_40_MB"] = peak[1] / 1024.0;
+    std::printf("peak memory: 10 slides %.1f MB, 40 slides %.1f MB (difference %.1f MB, goal <= 16)\n",
+                peak[0] / 1024.0, peak[1] / 1024.0, (peak[1] - peak[0]) / 1024.0);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_EncoderAlone, MJPG, QStringLiteral("MJPG"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Video, MJPG, QStringLiteral("MJPG"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FfmpegPipeline, MJPG, QStringLiteral("MJPG"), QStringLiteral("mjpeg"),
+                  QStringLiteral("yuvj420p"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EncoderAlone, FMP4, QStringLiteral("FMP4"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Video, FMP4, QStringLiteral("FMP4"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FfmpegPipeline, FMP4, QStringLiteral("FMP4"), QStringLiteral("mpeg4"),
+                  QStringLiteral("yuv420p"))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryFlat)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,17 @@
+// Text from outside the program (file names, captions, IPTC text, overlay text, language files) shown as it
+// is: every label, caption bar, status text and message box that may show such text goes through here, so
+// "<font color=red>" in a file name is shown as those characters, never interpreted as rich text.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QLabel;
+
+void SetPlainText(QLabel* label, const QString& text);
+void SetPlainText(QMessageBox* box, const QString& text);
+
+// A modal message box with plain text; returns the button pressed.
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                           const QString& text,
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);

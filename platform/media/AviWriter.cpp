@@ -1,0 +1,446 @@
+// The AVI writer on libavformat, libavcodec and libswscale.
+#include "platform/media/AviWriter.h"
+
+#include <QFile>
+#include <algorithm>
+#include <mutex>
+
+#include "platform/core/Cpu.h"
+#include "platform/core/Parallel.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+enum class TQuality : uint8_t { Default, Quantiser3, Crf20 };
+
+struct TCodecRow {
+    const char* FourCC;
+    const char* Encoder;
+    const char* Fallback; // used when Encoder is missing; may be null
+    AVPixelFormat Format; // AV_PIX_FMT_NONE: the encoder's closest format to the picture's
+    TQuality Quality;
+    bool StoreTag; // false: tag 0 (raw RGB)
+};
+
+// Traditional Video for Windows FourCCs and the encoder that writes each; the tag keeps the FourCC so other
+// players pick the decoder they know it by.
+const TCodecRow kCodecRows[] = {
+    {"mp42", "msmpeg4v2", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
+    {"MP43", "msmpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
+    {"MJPG", "mjpeg", nullptr, AV_PIX_FMT_YUVJ420P, TQuality::Quantiser3, true},
+    {"XVID", "libxvid", "mpeg4", AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
+    {"DIVX", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
+    {"DX50", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
+    {"FMP4", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
+    {"H264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true},
+    {"X264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true},
+    {"MSVC", "msvideo1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true},
+    {"cvid", "cinepak", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true},
+    {"FFV1", "ffv1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true},
+    {"DIB ", "rawvideo", nullptr, AV_PIX_FMT_BGR24, TQuality::Default, false},
+};
+
+// Row alignment of converted frames, enough for any vector width the encoders use.
+constexpr int kFrameAlign = 64;
+
+// TIEBitmap's bytes B, G, R and one ignored.
+constexpr AVPixelFormat kPictureFormat = AV_PIX_FMT_BGR0;
+
+const AVCodec* FindEncoder(const TCodecRow& row) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(row.Encoder);
+    if (!codec && row.Fallback) codec = avcodec_find_encoder_by_name(row.Fallback);
+    return codec;
+}
+
+const TCodecRow* FindRow(const QString& fourcc) {
+    for (const TCodecRow& row : kCodecRows)
+        if (fourcc == QLatin1String(row.FourCC)) return &row;
+    return nullptr;
+}
+
+QString AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+// Only errors: the warnings libav prints about deprecated pixel formats would fill the terminal.
+void QuietLibav() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+QString TagText(uint32_t tag) {
+    if (tag == 0) return QString();
+    QString text;
+    for (int i = 0; i < 4; ++i) text += QChar(char((tag >> (8 * i)) & 0xFF));
+    return text;
+}
+
+// The file name for libavformat, never taken for a protocol such as "http:".
+QByteArray FileUrl(const QString& path) {
+    return QByteArrayLiteral("file:") + QFile::encodeName(path);
+}
+
+// BT.601 weights in 1/65536, for the full range of JPEG and for video range (16..235, 16..240).
+struct TYuvWeights {
+    int Yr, Yg, Yb, YOffset;
+    int Ur, Ug, Ub;
+    int Vr, Vg, Vb;
+};
+constexpr TYuvWeights kFullRange{19595, 38470, 7471, 0, -11059, -21709, 32768, 32768, -27439, -5329};
+constexpr TYuvWeights kVideoRange{16829, 33039, 6416, 16, -9714, -19070, 28784, 28784, -24103, -4681};
+
+// One row of luma. Plain loops the compiler vectorises (the file is built with a cost model that allows it).
+[[gnu::always_inline]] inline void LumaRow(const uint32_t* __restrict src, uint8_t* __restrict dst, int w,
+                                           const TYuvWeights k) {
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = src[x];
+        dst[x] = uint8_t(
+            ((k.Yr * int(p >> 16 & 0xFF) + k.Yg * int(p >> 8 & 0xFF) + k.Yb * int(p & 0xFF) + 32768) >> 16) +
+            k.YOffset);
+    }
+}
+
+// One row of each chroma plane from the mean of 2 x 2 blocks of the rows above and below (pairs = w / 2).
+[[gnu::always_inline]] inline void ChromaRow(const uint32_t* __restrict row0, const uint32_t* __restrict row1,
+                                             uint8_t* __restrict u, uint8_t* __restrict v, int pairs,
+                                             const TYuvWeights k) {
+    // Sums of four pixels: a quarter of them, offset so the shift never meets a negative number.
+    constexpr int kBias = (128 << 18) + (1 << 17);
+    for (int cx = 0; cx < pairs; ++cx) {
+        const uint32_t a = row0[2 * cx], b = row0[2 * cx + 1], c = row1[2 * cx], d = row1[2 * cx + 1];
+        const int r = int(a >> 16 & 0xFF) + int(b >> 16 & 0xFF) + int(c >> 16 & 0xFF) + int(d >> 16 & 0xFF);
+        const int g = int(a >> 8 & 0xFF) + int(b >> 8 & 0xFF) + int(c >> 8 & 0xFF) + int(d >> 8 & 0xFF);
+        const int bl = int(a & 0xFF) + int(b & 0xFF) + int(c & 0xFF) + int(d & 0xFF);
+        u[cx] = uint8_t((k.Ur * r + k.Ug * g + k.Ub * bl + kBias) >> 18);
+        v[cx] = uint8_t((k.Vr * r + k.Vg * g + k.Vb * bl + kBias) >> 18);
+    }
+}
+
+// Rows [y0, y1) of a 4:2:0 picture (y0 even): luma per pixel, chroma from the mean of each 2 x 2 block, the
+// last column or row repeated when the size is odd.
+[[gnu::always_inline]] inline void Yuv420Rows(const QImage& image, AVFrame* f, const TYuvWeights k, int y0,
+                                              int y1) {
+    const int w = image.width(), h = image.height();
+    for (int y = y0; y < y1; y += 2) {
+        const auto* row0 = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        const auto* row1 = reinterpret_cast<const uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
+        uint8_t* luma = f->data[0] + ptrdiff_t(y) * f->linesize[0];
+        uint8_t* u = f->data[1] + ptrdiff_t(y / 2) * f->linesize[1];
+        uint8_t* v = f->data[2] + ptrdiff_t(y / 2) * f->linesize[2];
+        LumaRow(row0, luma, w, k);
+        if (y + 1 < h) LumaRow(row1, luma + f->linesize[0], w, k);
+        ChromaRow(row0, row1, u, v, w / 2, k);
+        if (w % 2) {
+            const uint32_t edge[4] = {row0[w - 1], row0[w - 1], row1[w - 1], row1[w - 1]};
+            ChromaRow(edge, edge + 2, u + w / 2, v + w / 2, 1, k);
+        }
+    }
+}
+
+void Yuv420RowsPlain(const QImage& image, AVFrame* f, const TYuvWeights& k, int y0, int y1) {
+    Yuv420Rows(image, f, k, y0, y1);
+}
+
+#ifdef QV_HAVE_AVX2_PATH
+__attribute__((target("avx2"))) void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k,
+                                                    int y0, int y1) {
+    Yuv420Rows(image, f, k, y0, y1);
+}
+#endif
+
+// The common formats' conversion, in bands of rows on several cores: libswscale's general path takes several
+// times as long for it.
+void ConvertYuv420(const QImage& image, AVFrame* f, const TYuvWeights& k) {
+    auto rows = &Yuv420RowsPlain;
+#ifdef QV_HAVE_AVX2_PATH
+    if (HasAvx2()) rows = &Yuv420RowsAvx2;
+#endif
+    RunRowBands(
+        0, image.height(), qint64(image.width()) * image.height(),
+        [&](int y0, int y1) { rows(image, f, k, y0, y1); }, 2);
+}
+
+} // namespace
+
+std::vector<TVideoCodec> AvailableVideoCodecs() {
+    std::vector<TVideoCodec> codecs;
+    for (const TCodecRow& row : kCodecRows) {
+        const AVCodec* codec = FindEncoder(row);
+        if (!codec) continue;
+        const QString fourcc = QLatin1String(row.FourCC);
+        const QString name = QString::fromUtf8(codec->long_name ? codec->long_name : codec->name);
+        codecs.push_back({fourcc, name + QStringLiteral(" (") + fourcc.trimmed() + u')'});
+    }
+    return codecs;
+}
+
+TAviFrame::TAviFrame() : fFrame(av_frame_alloc()) {}
+
+TAviFrame::~TAviFrame() {
+    av_frame_free(&fFrame);
+}
+
+TAviFrameConverter::TAviFrameConverter(int width, int height, int pixelFormat)
+    : fWidth(width), fHeight(height), fPixelFormat(pixelFormat) {
+    const auto format = AVPixelFormat(pixelFormat);
+    const int bytes = av_image_get_buffer_size(format, width, height, kFrameAlign);
+    if (bytes > 0) fPool = av_buffer_pool_init(size_t(bytes), nullptr);
+    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) return;
+    fSws = sws_getContext(width, height, kPictureFormat, width, height, format, SWS_BILINEAR, nullptr,
+                          nullptr, nullptr);
+    if (!fSws) return;
+    // Pictures use the full range; the "j" formats (JPEG) keep it, the others are stored in video range.
+    const bool fullRange =
+        format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(fSws, coefficients, 1, coefficients, fullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
+}
+
+TAviFrameConverter::~TAviFrameConverter() {
+    sws_freeContext(fSws);
+    // The pool goes when the last of its frames is released.
+    av_buffer_pool_uninit(&fPool);
+}
+
+std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& picture) {
+    const bool yuv420 = fPixelFormat == AV_PIX_FMT_YUV420P || fPixelFormat == AV_PIX_FMT_YUVJ420P;
+    if ((!yuv420 && !fSws) || !fPool || picture.Width() != fWidth || picture.Height() != fHeight)
+        return nullptr;
+    QImage converted;
+    const QImage* image = &picture.Image();
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) {
+        converted = image->convertToFormat(QImage::Format_RGB32);
+        image = &converted;
+    }
+    auto frame = std::make_shared<TAviFrame>();
+    AVFrame* f = frame->Frame();
+    if (!f) return nullptr;
+    f->format = fPixelFormat;
+    f->width = fWidth;
+    f->height = fHeight;
+    f->buf[0] = av_buffer_pool_get(fPool);
+    if (!f->buf[0] || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AVPixelFormat(fPixelFormat),
+                                           fWidth, fHeight, kFrameAlign) < 0)
+        return nullptr;
+    if (yuv420) {
+        const TYuvWeights& k = fPixelFormat == AV_PIX_FMT_YUVJ420P ? kFullRange : kVideoRange;
+        ConvertYuv420(*image, f, k);
+        return frame;
+    }
+    const uint8_t* src[1] = {image->constBits()};
+    const int srcStride[1] = {int(image->bytesPerLine())};
+    sws_scale(fSws, src, srcStride, 0, fHeight, f->data, f->linesize);
+    return frame;
+}
+
+TAviWriter::TAviWriter() = default;
+
+TAviWriter::~TAviWriter() {
+    if (IsOpen()) Close();
+}
+
+void TAviWriter::Release() {
+    if (fCodec) avcodec_free_context(&fCodec);
+    av_packet_free(&fPacket);
+    if (fFormat) {
+        if (fFormat->pb) avio_closep(&fFormat->pb);
+        avformat_free_context(fFormat);
+        fFormat = nullptr;
+    }
+    fStream = nullptr;
+    fConverter.reset();
+    fHeaderWritten = false;
+}
+
+bool TAviWriter::Fail(const QString& what, int code) {
+    fError = code < 0 ? what + QStringLiteral(": ") + AvError(code) : what;
+    return false;
+}
+
+QString TAviWriter::Open(const QString& path, int width, int height, int rate, const QString& fourcc) {
+    QuietLibav();
+    if (IsOpen()) Close();
+    fError.clear();
+    fFrames = 0;
+    fPath = path;
+    auto failOpen = [&](const QString& why, int code = 0) {
+        Fail(why, code);
+        const bool made = fFormat && fFormat->pb;
+        Release();
+        if (made) QFile::remove(path);
+        return fError;
+    };
+    const TCodecRow* row = FindRow(fourcc);
+    if (!row) return failOpen(QStringLiteral("No video compressor \"%1\" is known.").arg(fourcc));
+    const AVCodec* codec = FindEncoder(*row);
+    if (!codec) return failOpen(QStringLiteral("The encoder \"%1\" is not available.").arg(row->Encoder));
+    if (width < 1 || height < 1 || rate < 1) return failOpen(QStringLiteral("Invalid frame size or rate."));
+
+    int code = avformat_alloc_output_context2(&fFormat, nullptr, "avi", nullptr);
+    if (code < 0 || !fFormat) return failOpen(QStringLiteral("Cannot make an AVI file"), code);
+    fStream = avformat_new_stream(fFormat, nullptr);
+    fCodec = avcodec_alloc_context3(codec);
+    fPacket = av_packet_alloc();
+    if (!fStream || !fCodec || !fPacket) return failOpen(QStringLiteral("Out of memory"));
+
+    AVPixelFormat format = row->Format;
+    if (format == AV_PIX_FMT_NONE)
+        format = codec->pix_fmts
+                     ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, kPictureFormat, 0, nullptr)
+                     : kPictureFormat;
+    fCodec->codec_id = codec->id;
+    fCodec->width = width;
+    fCodec->height = height;
+    fCodec->pix_fmt = format;
+    fCodec->time_base = AVRational{1, rate};
+    fCodec->framerate = AVRational{rate, 1};
+    fCodec->sample_aspect_ratio = AVRational{1, 1};
+    // Every core: the frames are made beside the encoder's threads, which wait on each other often enough.
+    fCodec->thread_count = 0;
+    fCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (row->StoreTag) {
+        const QByteArray tag = fourcc.toLatin1();
+        fCodec->codec_tag = MKTAG(tag[0], tag[1], tag[2], tag[3]);
+    }
+    if (format == AV_PIX_FMT_YUVJ420P) fCodec->color_range = AVCOL_RANGE_JPEG;
+    if (row->Quality == TQuality::Quantiser3) {
+        fCodec->flags |= AV_CODEC_FLAG_QSCALE;
+        fCodec->global_quality = FF_QP2LAMBDA * 3;
+    }
+    AVDictionary* options = nullptr;
+    if (row->Quality == TQuality::Crf20) av_dict_set(&options, "crf", "20", 0);
+    if (fFormat->oformat->flags & AVFMT_GLOBALHEADER) fCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    code = avcodec_open2(fCodec, codec, &options);
+    av_dict_free(&options);
+    if (code < 0)
+        return failOpen(QStringLiteral("The encoder \"%1\" refuses %2 x %3 at %4 frames per second")
+                            .arg(QLatin1String(codec->name))
+                            .arg(width)
+                            .arg(height)
+                            .arg(rate),
+                        code);
+    code = avcodec_parameters_from_context(fStream->codecpar, fCodec);
+    if (code < 0) return failOpen(QStringLiteral("Cannot set up the video stream"), code);
+    fStream->codecpar->codec_tag = fCodec->codec_tag;
+    fStream->time_base = fCodec->time_base;
+    fStream->avg_frame_rate = fCodec->framerate;
+    fStream->r_frame_rate = fCodec->framerate;
+
+    code = avio_open(&fFormat->pb, FileUrl(path).constData(), AVIO_FLAG_WRITE);
+    if (code < 0) return failOpen(QStringLiteral("Cannot create \"%1\"").arg(path), code);
+    code = avformat_write_header(fFormat, nullptr);
+    if (code < 0) return failOpen(QStringLiteral("Cannot write the AVI header"), code);
+    fHeaderWritten = true;
+    fConverter = MakeConverter();
+    return QString();
+}
+
+std::unique_ptr<TAviFrameConverter> TAviWriter::MakeConverter() const {
+    if (!fCodec) return nullptr;
+    return std::make_unique<TAviFrameConverter>(fCodec->width, fCodec->height, int(fCodec->pix_fmt));
+}
+
+bool TAviWriter::WritePackets() {
+    for (;;) {
+        int code = avcodec_receive_packet(fCodec, fPacket);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+        if (code < 0) return Fail(QStringLiteral("The encoder failed"), code);
+        av_packet_rescale_ts(fPacket, fCodec->time_base, fStream->time_base);
+        fPacket->stream_index = fStream->index;
+        code = av_interleaved_write_frame(fFormat, fPacket);
+        if (code < 0) return Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), code);
+    }
+}
+
+bool TAviWriter::Append(const TIEBitmap& picture) {
+    if (!IsOpen()) return Fail(QStringLiteral("No video file is open."), 0);
+    const std::shared_ptr<const TAviFrame> frame = fConverter ? fConverter->Convert(picture) : nullptr;
+    if (!frame) return Fail(QStringLiteral("The picture does not fit the video."), 0);
+    return AppendFrame(*frame);
+}
+
+bool TAviWriter::AppendFrame(const TAviFrame& frame) {
+    if (!IsOpen()) return Fail(QStringLiteral("No video file is open."), 0);
+    // A reference of its own per call: the same frame may go to the encoder many times, each with its time.
+    AVFrame* send = av_frame_alloc();
+    if (!send || av_frame_ref(send, frame.Frame()) < 0) {
+        av_frame_free(&send);
+        return Fail(QStringLiteral("Out of memory"), 0);
+    }
+    send->pts = fFrames;
+    send->quality = fCodec->global_quality;
+    send->pict_type = AV_PICTURE_TYPE_NONE;
+    const int code = avcodec_send_frame(fCodec, send);
+    av_frame_free(&send);
+    if (code < 0) return Fail(QStringLiteral("The encoder failed"), code);
+    ++fFrames;
+    return WritePackets();
+}
+
+bool TAviWriter::Close() {
+    if (!IsOpen()) return fError.isEmpty();
+    bool ok = fError.isEmpty();
+    if (fHeaderWritten) {
+        const int code = avcodec_send_frame(fCodec, nullptr);
+        if (code < 0 && code != AVERROR_EOF) ok = Fail(QStringLiteral("The encoder failed"), code);
+        if (!WritePackets()) ok = false;
+        const int trailer = av_write_trailer(fFormat);
+        if (trailer < 0) ok = Fail(QStringLiteral("Cannot finish \"%1\"").arg(fPath), trailer);
+    }
+    if (fFormat->pb && fFormat->pb->error < 0)
+        ok = Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), fFormat->pb->error);
+    const int closed = avio_closep(&fFormat->pb);
+    if (closed < 0) ok = Fail(QStringLiteral("Cannot close \"%1\"").arg(fPath), closed);
+    Release();
+    return ok;
+}
+
+TMediaFileInfo ProbeMediaFile(const QString& path, bool countFrames) {
+    QuietLibav();
+    TMediaFileInfo info;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, FileUrl(path).constData(), nullptr, nullptr) < 0) return info;
+    info.Opened = true;
+    if (avformat_find_stream_info(context, nullptr) < 0) {
+        avformat_close_input(&context);
+        info.Opened = false;
+        return info;
+    }
+    int videoIndex = -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) info.HasAudio = true;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO || info.HasVideo) continue;
+        info.HasVideo = true;
+        videoIndex = int(i);
+        info.VideoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        info.VideoFourCC = TagText(par->codec_tag);
+        info.Width = par->width;
+        info.Height = par->height;
+        const AVRational rate =
+            stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        if (rate.den > 0) info.FrameRate = av_q2d(rate);
+    }
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+        info.DurationMs = context->duration / (AV_TIME_BASE / 1000);
+    if (countFrames && videoIndex >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        while (packet && av_read_frame(context, packet) >= 0) {
+            if (packet->stream_index == videoIndex) ++info.VideoFrames;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&context);
+    return info;
+}

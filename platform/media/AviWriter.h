@@ -1,0 +1,113 @@
+// The AVI writer of the video maker: frames of a fixed size compressed by an encoder chosen by its FourCC,
+// and the read-back of a written file (streams, codec, size, rate, frame count).
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/image/TIEBitmap.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct AVBufferPool;
+
+// One compressor the writer offers: the FourCC stored in the file and in the setting "AVICodec", and the
+// text the user chooses it by.
+struct TVideoCodec {
+    QString FourCC;
+    QString Description;
+};
+
+// The compressors whose encoder this system has, in a fixed order; made afresh at every call.
+std::vector<TVideoCodec> AvailableVideoCodecs();
+
+// A picture already in the encoder's pixel format. Made once and appended any number of times (a slide held
+// on screen is converted once); it may be made on any thread.
+class TAviFrame {
+public:
+    TAviFrame();
+    ~TAviFrame();
+    TAviFrame(const TAviFrame&) = delete;
+    TAviFrame& operator=(const TAviFrame&) = delete;
+    AVFrame* Frame() const { return fFrame; }
+
+private:
+    AVFrame* fFrame;
+};
+
+// Converts pictures into frames of one writer's format. One converter per thread; converters of the same
+// writer may run at once.
+class TAviFrameConverter {
+public:
+    TAviFrameConverter(int width, int height, int pixelFormat);
+    ~TAviFrameConverter();
+    TAviFrameConverter(const TAviFrameConverter&) = delete;
+    TAviFrameConverter& operator=(const TAviFrameConverter&) = delete;
+    // The picture must have the writer's size; null when memory runs out.
+    std::shared_ptr<const TAviFrame> Convert(const TIEBitmap& picture);
+
+private:
+    int fWidth, fHeight, fPixelFormat;
+    SwsContext* fSws = nullptr;
+    // Frames come and go by the hundred; their memory is reused rather than allocated afresh each time.
+    AVBufferPool* fPool = nullptr;
+};
+
+class TAviWriter {
+public:
+    TAviWriter();
+    ~TAviWriter(); // closes a file still open (without reporting)
+    TAviWriter(const TAviWriter&) = delete;
+    TAviWriter& operator=(const TAviWriter&) = delete;
+
+    // Creates the file and opens the encoder of the FourCC (exact comparison against the table). Returns an
+    // empty text on success, else why not; nothing stays open then (a file already made is removed).
+    QString Open(const QString& path, int width, int height, int rate, const QString& fourcc);
+    bool IsOpen() const { return fFormat != nullptr; }
+
+    // A converter for this writer's size and format (for frames made on other threads).
+    std::unique_ptr<TAviFrameConverter> MakeConverter() const;
+    // Appends one frame; false on a write or encoder error (Error() says which).
+    bool Append(const TIEBitmap& picture);
+    bool AppendFrame(const TAviFrame& frame);
+    // Drains the encoder, writes the index and closes the file. False when any of it failed.
+    bool Close();
+
+    int FramesWritten() const { return fFrames; }
+    QString Error() const { return fError; }
+
+private:
+    bool Fail(const QString& what, int code);
+    bool WritePackets();
+    void Release();
+
+    AVFormatContext* fFormat = nullptr;
+    AVCodecContext* fCodec = nullptr;
+    AVStream* fStream = nullptr;
+    AVPacket* fPacket = nullptr;
+    std::unique_ptr<TAviFrameConverter> fConverter;
+    QString fPath;
+    int fFrames = 0;
+    bool fHeaderWritten = false;
+    QString fError;
+};
+
+// What libavformat reads back from a media file.
+struct TMediaFileInfo {
+    bool Opened = false;
+    bool HasVideo = false;
+    bool HasAudio = false;
+    QString VideoCodec;  // libavcodec's short name ("mjpeg")
+    QString VideoFourCC; // the stored tag as four characters; empty for raw RGB
+    int Width = 0;
+    int Height = 0;
+    double FrameRate = 0;
+    int VideoFrames = 0; // video packets in the file (counted only when asked)
+    qint64 DurationMs = 0;
+};
+TMediaFileInfo ProbeMediaFile(const QString& path, bool countFrames = false);

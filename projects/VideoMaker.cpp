@@ -1,0 +1,611 @@
+// The video maker: frames prepared and transitions rendered on a worker thread (slides decoded further ahead
+// on threads of their own) while the calling thread encodes, polls for Esc after every frame and keeps the
+// window painting; then the sound step through ffmpeg and the project manager's command.
+#include "projects/VideoMaker.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QThreadPool>
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <malloc.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+
+#include "platform/core/Paths.h"
+#include "platform/image/TImageIO.h"
+#include "platform/image/TImageProc.h"
+#include "platform/media/AviWriter.h"
+#include "projects/LongJob.h"
+#include "projects/UnitMakeVideo.h"
+#include "projects/UnitProject1.h"
+#include "projects/VideoFrames.h"
+#include "show/LangChanger.h"
+#include "show/SettingsStore.h"
+#include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
+#include "transitions/TImageProcTransitions.h"
+#include "viewer/Unit1.h"
+
+std::function<void(int frames)> VideoFrameHook;
+
+namespace {
+
+// Frames waiting between the worker and the encoder: enough for the worker to render most of a transition
+// while the encoder writes a held slide, few enough that memory stays flat (one frame in the encoder's
+// format each).
+constexpr size_t kQueueDepth = 16;
+// Slides decoded ahead of the one being rendered.
+constexpr int kSlidesAhead = 2;
+// What is kept of the ffmpeg runs' output.
+constexpr qsizetype kOutputTail = 4096;
+
+// What the worker hands the encoder: one frame to write Repeat times, the end of a slide, the end of the
+// video, or a failure.
+struct TQueued {
+    std::shared_ptr<const TAviFrame> Frame;
+    int64_t Repeat = 0;
+    int SlideDone = -1;
+    bool End = false;
+    QString Error;
+};
+
+class TFrameQueue {
+public:
+    // Waits while the queue is full; false when the encoder has stopped taking frames.
+    bool Push(TQueued item) {
+        std::unique_lock lock(fMutex);
+        fNotFull.wait(lock, [&] { return fStopped || fItems.size() < kQueueDepth; });
+        if (fStopped) return false;
+        fItems.push_back(std::move(item));
+        fNotEmpty.notify_one();
+        return true;
+    }
+    std::optional<TQueued> Pop(int timeoutMs) {
+        std::unique_lock lock(fMutex);
+        if (!fNotEmpty.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !fItems.empty(); }))
+            return std::nullopt;
+        TQueued item = std::move(fItems.front());
+        fItems.pop_front();
+        fNotFull.notify_one();
+        return item;
+    }
+    void Stop() {
+        std::lock_guard lock(fMutex);
+        fStopped = true;
+        fItems.clear();
+        fNotFull.notify_all();
+    }
+    bool Stopped() {
+        std::lock_guard lock(fMutex);
+        return fStopped;
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fNotFull, fNotEmpty;
+    std::deque<TQueued> fItems;
+    bool fStopped = false;
+};
+
+struct TPrepared {
+    TIEBitmap Frame;
+    bool Ok = false;
+};
+
+// Slides decoded on a few threads kept for the whole video: a thread per slide would leave an allocator arena
+// behind each, and memory would grow with the number of slides.
+class TSlidePreparer {
+public:
+    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(kSlidesAhead); }
+    ~TSlidePreparer() { fPool.waitForDone(); }
+
+    std::future<TPrepared> Prepare(int j) {
+        auto promise = std::make_shared<std::promise<TPrepared>>();
+        std::future<TPrepared> future = promise->get_future();
+        const TVideoSlide slide = fJob.Slides[size_t(j)];
+        const int resX = fJob.ResX, resY = fJob.ResY;
+        const bool adjust = fJob.AdjustOrientation;
+        fPool.start([promise, slide, resX, resY, adjust] {
+            try {
+                TPrepared prepared;
+                prepared.Ok =
+                    PrepareVideoFrame(slide.Path, slide.ImageIndex, resX, resY, adjust, prepared.Frame);
+                promise->set_value(std::move(prepared));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+        return future;
+    }
+
+private:
+    const TVideoJob& fJob;
+    QThreadPool fPool;
+};
+
+// While a video renders, blocks of 2 MB and more are mapped from the system and returned to it when freed.
+// Every slide allocates and frees pictures of several megabytes on several threads; with the allocator's own
+// rule (its mapping threshold rises to the largest block freed) they stay in its arenas, fragmented, and the
+// memory held grows with the number of slides. Afterwards the threshold goes to the ceiling the allocator's
+// own rule reaches, so the live transitions, which allocate large blocks per frame, keep reusing them.
+class TLargeBlocksMapped {
+public:
+    TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 2 << 20); }
+    ~TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 32 << 20); }
+    TLargeBlocksMapped(const TLargeBlocksMapped&) = delete;
+    TLargeBlocksMapped& operator=(const TLargeBlocksMapped&) = delete;
+};
+
+// The program's private temporary folder (set at start; made here when a caller runs without the main
+// window).
+QString TemporaryFolder() {
+    return TempDir.isEmpty() ? Paths::TempDir() : TempDir;
+}
+
+QString SystemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Gives the finished video the output's name, replacing an earlier file in one step.
+bool MoveOver(const QString& from, const QString& to, QString& error) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+    error = QStringLiteral("Cannot save \"%1\": %2.").arg(to, SystemError());
+    QFile::remove(from);
+    return false;
+}
+
+// The permissions a new file of the user gets (the temporary file was made readable by its owner only).
+void GiveUsualPermissions(const QString& path) {
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) mask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+}
+
+void KeepTail(QByteArray& log, const QByteArray& more) {
+    log += more;
+    if (log.size() > kOutputTail) log = log.right(kOutputTail);
+}
+
+// Runs a program with an argument list, its input the null device, while poll keeps the window painting.
+// The exit code, or -1 when it could not start, crashed or was stopped by poll.
+int RunAndWait(const QString& program, const QStringList& arguments, const std::function<bool()>& poll,
+               QByteArray& log) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(TemporaryFolder());
+    process.start();
+    if (!process.waitForStarted()) {
+        KeepTail(log, process.errorString().toLocal8Bit() + '\n');
+        return -1;
+    }
+    while (!process.waitForFinished(20) && process.state() != QProcess::NotRunning) {
+        KeepTail(log, process.readAll());
+        if (poll && !poll()) {
+            process.kill();
+            process.waitForFinished();
+            KeepTail(log, process.readAll());
+            return -1;
+        }
+    }
+    KeepTail(log, process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The two ffmpeg runs: the sound cut to the video's length, then muxed with the video into the output. True
+// when the output then holds a video and an audio stream; the temporary sounds are gone either way.
+bool MuxSound(const TVideoJob& job, const QString& video, const QString& out, qint64 lengthMs,
+              const std::function<bool()>& poll, QByteArray& log) {
+    const QString suffix = QFileInfo(job.Sound).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : u'.' + suffix;
+    // A MIDI file holds no sound ffmpeg can copy into a video, and a cut to 00:00:00 holds nothing.
+    if (job.FfmpegProgram.isEmpty() || ext.compare(QLatin1String(".mid"), Qt::CaseInsensitive) == 0 ||
+        lengthMs < 1000)
+        return false;
+    const QString t1 = TemporaryFolder() + QStringLiteral("/qvtm_misic_temp1") + ext;
+    const QString t2 = TemporaryFolder() + QStringLiteral("/qvtm_misic_temp2") + ext;
+    QFile::remove(t1);
+    QFile::remove(t2);
+    bool ok = false;
+    if (QFile::copy(job.Sound, t1)) {
+        const QString hms = FormatHms(lengthMs / 1000);
+        const int cut = RunAndWait(job.FfmpegProgram,
+                                   {QStringLiteral("-i"), t1, QStringLiteral("-ss"),
+                                    QStringLiteral("00:00:00"), QStringLiteral("-to"), hms,
+                                    QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-y"), t2},
+                                   poll, log);
+        if (cut == 0 && QFileInfo(t2).isFile()) {
+            const int mux =
+                RunAndWait(job.FfmpegProgram,
+                           {QStringLiteral("-i"), video, QStringLiteral("-i"), t2, QStringLiteral("-acodec"),
+                            QStringLiteral("copy"), QStringLiteral("-vcodec"), QStringLiteral("copy"),
+                            QStringLiteral("-y"), out},
+                           poll, log);
+            if (mux == 0) {
+                const TMediaFileInfo info = ProbeMediaFile(out);
+                ok = info.HasVideo && info.HasAudio;
+            }
+        }
+    }
+    QFile::remove(t1);
+    QFile::remove(t2);
+    return ok;
+}
+
+} // namespace
+
+bool PrepareVideoFrame(const QString& path, int imageIndex, int resX, int resY, bool adjustOrientation,
+                       TIEBitmap& frame, QString* error) {
+    resX = std::max(resX, 1);
+    resY = std::max(resY, 1);
+    const bool quarterTurn = imageIndex == 1 || imageIndex == 3;
+    TImageIO io;
+    io.AdjustOrientation = adjustOrientation;
+    TIEBitmap picture;
+    // The bound applies to the picture before the project's turn.
+    const QSize bound = quarterTurn ? QSize(resY, resX) : QSize(resX, resY);
+    if (!io.LoadFromFile(path, picture, error, bound, TDecodeBound::FitInside) || picture.IsEmpty()) {
+        frame.Allocate(resX, resY);
+        frame.Fill(Qt::black);
+        return false;
+    }
+    QColor average = TImageProc::CalcAverageRGB(picture, 500);
+    average.setAlpha(255);
+    if (imageIndex == 1)
+        TImageProc::Rotate(picture, -90);
+    else if (imageIndex == 3)
+        TImageProc::Rotate(picture, 90);
+    else if (imageIndex == 2)
+        TImageProc::Rotate(picture, 180);
+
+    // Proportions of the picture as stored, not of a reduced decoding (whose sides are rounded up).
+    qint64 w = io.Params.OriginalWidth, h = io.Params.OriginalHeight;
+    if (w <= 0 || h <= 0) {
+        w = picture.Width();
+        h = picture.Height();
+    } else {
+        const bool exifTurned = adjustOrientation && io.Params.EXIF_Orientation >= 5;
+        if (exifTurned != quarterTurn) std::swap(w, h);
+    }
+    int width = resX, height = resY;
+    if (w * resY > qint64(resX) * h)
+        height = int(std::max<qint64>(1, (qint64(resX) * h * 2 + w) / (2 * w)));
+    else
+        width = int(std::max<qint64>(1, (qint64(resY) * w * 2 + h) / (2 * h)));
+    if (picture.Width() != width || picture.Height() != height)
+        TImageProc::Resample(picture, picture, width, height, rfTriangle);
+    if (picture.HasAlpha()) picture.Assign(picture.Image().convertToFormat(QImage::Format_RGB32));
+
+    frame.Allocate(resX, resY);
+    frame.Fill(average);
+    frame.CopyRect(picture, QRect(0, 0, width, height), (resX - width) / 2, (resY - height) / 2);
+    return true;
+}
+
+QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converter,
+                              const TVideoFrameSink& sink) {
+    QStringList unreadable;
+    const int n = int(job.Slides.size());
+    std::vector<double> seconds;
+    for (const TVideoSlide& slide : job.Slides) seconds.push_back(slide.Seconds);
+    const TVideoSchedule schedule =
+        MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition);
+    const float d = TransitionSeconds(job.DurationMs);
+    auto send = [&](const TIEBitmap& picture, int64_t repeat) {
+        if (repeat <= 0) return true;
+        std::shared_ptr<const TAviFrame> frame = converter.Convert(picture);
+        if (!frame) throw std::runtime_error("Out of memory while converting a frame.");
+        return sink(std::move(frame), repeat, -1);
+    };
+
+    TSlidePreparer preparer(job);
+    std::deque<std::future<TPrepared>> ahead;
+    int launched = 0;
+    auto launchUpTo = [&](int last) {
+        while (launched <= last && launched < n) ahead.push_back(preparer.Prepare(launched++));
+    };
+    auto next = [&] {
+        TPrepared prepared = ahead.front().get();
+        ahead.pop_front();
+        return prepared;
+    };
+    TImageProcTransitions processor;
+    launchUpTo(kSlidesAhead);
+    TPrepared current = n > 0 ? next() : TPrepared();
+    for (int j = 0; j < n; ++j) {
+        const QString& path = job.Slides[size_t(j)].Path;
+        if (!current.Ok && !unreadable.contains(path)) unreadable << path;
+        if (!send(current.Frame, schedule.Hold[size_t(j)])) return unreadable;
+
+        TPrepared following;
+        if (j + 1 < n) {
+            launchUpTo(j + 1 + kSlidesAhead);
+            following = next();
+        } else {
+            following.Frame.Allocate(job.ResX, job.ResY);
+            following.Frame.Fill(Qt::black);
+            following.Ok = true;
+        }
+        if (job.EnableTransition) {
+            TTransitionProgress progress(job.FrameRate, d);
+            int percent = 0;
+            if (progress.Next(percent)) {
+                // The processor scales its pictures in place: it gets shares of its own.
+                TIEBitmap start = current.Frame, end = following.Frame;
+                const int effect = j < int(job.Effects.size()) ? job.Effects[size_t(j)] : 1;
+                processor.PrepareTransitionBitmaps(start, &end, TIETransitionType(effect), job.ResX, job.ResY,
+                                                   QColor(), rfFastLinear);
+                TIEBitmap frame;
+                do {
+                    processor.CreateTransitionBitmap(float(percent), frame);
+                    if (!send(frame, 1)) return unreadable;
+                } while (progress.Next(percent));
+            }
+        } else {
+            // A cut: the next slide (the last one stays) shows for the transition's time.
+            const TIEBitmap& shown = j + 1 < n ? following.Frame : current.Frame;
+            if (!send(shown, schedule.TransitionFrames)) return unreadable;
+        }
+        if (!sink(nullptr, 0, j)) return unreadable;
+        current = std::move(following);
+    }
+    return unreadable;
+}
+
+QString SoundNotAddedText() {
+    return QStringLiteral("The sound could not be added; the video was saved without sound.");
+}
+
+QString FindFfmpegProgram() {
+    const QFileInfo beside(Paths::ProgramFolder() + QStringLiteral("ffmpeg"));
+    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    return found.isEmpty() ? QString() : QFileInfo(found).absoluteFilePath();
+}
+
+TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
+    const TLargeBlocksMapped largeBlocksMapped;
+    TVideoResult result;
+    const QString out = QFileInfo(job.OutputPath).absoluteFilePath();
+    const QString folder = QFileInfo(out).absolutePath();
+    auto poll = [&] { return !hooks.Poll || hooks.Poll(); };
+
+    // A name of our own beside the output: an earlier output and unrelated files stay untouched.
+    QString video;
+    {
+        QTemporaryFile temp(folder + QStringLiteral("/qvtm_video_temp1-XXXXXX.avi"));
+        temp.setAutoRemove(false);
+        if (!temp.open()) {
+            result.Error =
+                QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, temp.errorString());
+            return result;
+        }
+        video = temp.fileName();
+    }
+    GiveUsualPermissions(video);
+    TAviWriter writer;
+    result.Error = writer.Open(video, job.ResX, job.ResY, job.FrameRate, job.FourCC);
+    if (!result.Error.isEmpty()) {
+        QFile::remove(video);
+        return result;
+    }
+
+    std::vector<double> seconds;
+    for (const TVideoSlide& slide : job.Slides) seconds.push_back(slide.Seconds);
+    result.VideoLengthMs =
+        MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition).VideoLengthMs;
+    const int n = int(job.Slides.size());
+
+    TFrameQueue queue;
+    std::unique_ptr<TAviFrameConverter> converter = writer.MakeConverter();
+    QStringList unreadable;
+    std::thread worker;
+    if (n > 0)
+        worker = std::thread([&] {
+            try {
+                unreadable =
+                    RenderVideoFrames(job, *converter, [&](auto frame, int64_t repeat, int slideDone) {
+                        return queue.Push({std::move(frame), repeat, slideDone, false, QString()});
+                    });
+                queue.Push({nullptr, 0, -1, true, QString()});
+            } catch (const std::exception& e) {
+                queue.Push({nullptr, 0, -1, false, QString::fromUtf8(e.what())});
+            }
+        });
+    bool aborted = false;
+    QString writeError;
+    while (n > 0 && !aborted && writeError.isEmpty()) {
+        std::optional<TQueued> item = queue.Pop(10);
+        if (!item) {
+            aborted = !poll();
+            continue;
+        }
+        if (!item->Error.isEmpty()) {
+            writeError = item->Error;
+            break;
+        }
+        if (item->End) break;
+        for (int64_t r = 0; r < item->Repeat; ++r) {
+            if (!writer.AppendFrame(*item->Frame)) {
+                writeError = writer.Error();
+                break;
+            }
+            if (hooks.FrameWritten) hooks.FrameWritten(writer.FramesWritten());
+            if (!poll()) {
+                aborted = true;
+                break;
+            }
+        }
+        if (item->SlideDone >= 0 && hooks.Progress) hooks.Progress(int(100.0 / n * (item->SlideDone + 1)));
+    }
+    queue.Stop();
+    if (worker.joinable()) worker.join();
+    result.Unreadable = unreadable;
+    result.Frames = writer.FramesWritten();
+
+    const bool closed = writer.Close();
+    if (!writeError.isEmpty() || !closed) {
+        result.Outcome = TVideoOutcome::WriteFailed;
+        result.Error = writeError.isEmpty() ? writer.Error() : writeError;
+        QFile::remove(video);
+        return result;
+    }
+    if (!aborted && hooks.Progress) hooks.Progress(100);
+
+    result.SoundAsked = !aborted && !job.Sound.isEmpty();
+    if (result.SoundAsked) {
+        QByteArray log;
+        result.SoundAdded = MuxSound(job, video, out, result.VideoLengthMs, poll, log);
+        result.FfmpegOutput = QString::fromLocal8Bit(log);
+    }
+    if (result.SoundAdded) {
+        QFile::remove(video);
+    } else if (!MoveOver(video, out, result.Error)) {
+        result.Outcome = TVideoOutcome::WriteFailed;
+        return result;
+    }
+    result.Outcome = aborted ? TVideoOutcome::Aborted : TVideoOutcome::Completed;
+    return result;
+}
+
+// ---- The project manager's command ----
+
+namespace {
+
+QString VideoOutputPath() {
+    QString folder = Settings.FilePath;
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return QFileInfo(folder + Settings.FileName + QStringLiteral(".avi")).absoluteFilePath();
+}
+
+// Settings the dialog cannot produce but a hand-edited settings file can.
+QString VideoSettingsProblem() {
+    if (Settings.FrameRate < 1 || Settings.FrameRate > 10000) return FrameRateProblemText();
+    if (Settings.ResX < 1 || Settings.ResY < 1) return ResolutionProblemText();
+    for (const TVideoCodec& codec : AvailableVideoCodecs())
+        if (codec.FourCC == Settings.AVICodec) return QString();
+    return NoCompressorText();
+}
+
+void Tell(TFormProjectNew& form, const QString& text) {
+    ProjectMessage(&form, TProjectMessageKind::Information, QApplication::applicationName(), text);
+}
+
+int NextEffect() {
+    if (Settings.Effect != 0) return Settings.Effect;
+    return FormMain ? FormMain->RandomEffect() : RandomCheckedEffect();
+}
+
+} // namespace
+
+void MakeVideoFromProjectManager(TFormProjectNew& form) {
+    if (TLongJobGuard::Running()) return;
+    if (form.RowCount() == 0) {
+        ShowEmptyProjectMessage(&form);
+        return;
+    }
+    {
+        TFormMakeVideo dialog(&form);
+        LangChangerForMessages()->SetLanguage(Settings.Language);
+        LangChangerForMessages()->TranslateForm(&dialog);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    if (const QString problem = VideoSettingsProblem(); !problem.isEmpty()) {
+        Tell(form, TranslateMessage(problem));
+        return;
+    }
+    const QString out = VideoOutputPath();
+    if (QFileInfo::exists(out)) {
+        const QString question = TranslateMessage(QStringLiteral("File")) + u' ' + out + u' ' +
+                                 TranslateMessage(QStringLiteral("exists")) + QStringLiteral(". \r\n") +
+                                 TranslateMessage(QStringLiteral("Do you want to replace it?"));
+        if (ProjectMessage(&form, TProjectMessageKind::Question, QApplication::applicationName(), question) !=
+            QMessageBox::Yes)
+            return;
+    }
+
+    std::optional<TLongJobGuard> guard(std::in_place, &form);
+    if (!guard->Started()) return;
+    TVideoJob job;
+    job.OutputPath = out;
+    for (const TProjectRow& row : guard->Rows()) {
+        double s = 0;
+        ReadSecondsText(row.Interval, s);
+        job.Slides.push_back({row.Path, row.ImageIndex, std::isfinite(s) ? s : 0.0});
+        // Drawn here, on this thread, anew for every transition; the slides' own numbers are not used.
+        job.Effects.push_back(NextEffect());
+    }
+    job.ResX = Settings.ResX;
+    job.ResY = Settings.ResY;
+    job.FrameRate = Settings.FrameRate;
+    job.FourCC = Settings.AVICodec;
+    job.DurationMs = Settings.Duration;
+    job.EnableTransition = Settings.EnableTransition;
+    job.AdjustOrientation = Settings.AdjustOrientation;
+    const QStringList sounds = FormSound ? FormSound->SoundList() : QStringList();
+    if (!sounds.isEmpty()) {
+        job.Sound = sounds.first();
+        job.FfmpegProgram = FindFfmpegProgram();
+    }
+
+    TVideoHooks hooks;
+    hooks.Poll = [&guard] { return guard->Poll(); };
+    hooks.Progress = [&form](int percent) { form.ProgressBar1->setValue(percent); };
+    hooks.FrameWritten = [](int frames) {
+        if (VideoFrameHook) VideoFrameHook(frames);
+    };
+    const TVideoResult result = MakeVideo(job, hooks);
+    form.ProgressBar1->setValue(0);
+    if (result.Outcome == TVideoOutcome::Completed) guard->SetCompleted();
+    guard.reset();
+
+    switch (result.Outcome) {
+    case TVideoOutcome::CreateFailed:
+        Tell(form, QStringLiteral("Error creating VIDEO !"));
+        return;
+    case TVideoOutcome::WriteFailed:
+        Tell(form, TranslateMessage(QStringLiteral("The video could not be written: ")) + result.Error);
+        return;
+    case TVideoOutcome::Aborted:
+    case TVideoOutcome::Completed:
+        break;
+    }
+    if (result.SoundAsked && !result.SoundAdded) Tell(form, TranslateMessage(SoundNotAddedText()));
+    if (!result.Unreadable.isEmpty())
+        Tell(form, TranslateMessage(QStringLiteral("These pictures could not be read; the video shows black "
+                                                   "frames in their place:")) +
+                       u'\n' + result.Unreadable.join(u'\n'));
+    if (result.Outcome == TVideoOutcome::Aborted) return;
+
+    PlayCompletionSound(&form);
+    const QString caption = TranslateMessage(QStringLiteral("Process is completed."));
+    const QString question = TranslateMessage(QStringLiteral("Would you like to watch the resulting video?"));
+    if (ProjectMessage(&form, TProjectMessageKind::Question, caption, question) == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(out));
+}
+
+void RegisterMakeVideoCommand() {
+    RegisterProjectOutput(TProjectOutput::MakeVideo,
+                          [](TFormProjectNew& form) { MakeVideoFromProjectManager(form); });
+}

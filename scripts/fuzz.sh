@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the readers of outside data with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for the given seconds (default 60) on its seed corpus in
+# tests/fuzz/corpus. New inputs go to build-fuzz/corpus; a crash, leak, timeout or out-of-memory is kept in
+# build-fuzz/findings and makes the script fail.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+dir="$root/build-fuzz"
+targets=(fuzz_package fuzz_project fuzz_ini fuzz_language fuzz_captions fuzz_image)
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
+  -DQV_BUILD_BENCH=OFF >&2
+cmake --build "$dir" -j "${QV_BUILD_JOBS:-4}" --target "${targets[@]}" >&2
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+mkdir -p "$dir/findings"
+status=0
+for target in "${targets[@]}"; do
+  work="$dir/corpus/$target"
+  mkdir -p "$work"
+  echo "== $target: ${seconds}s" >&2
+  if ! "$dir/bin/$target" "$work" "$root/tests/fuzz/corpus/$target" -max_total_time="$seconds" \
+      -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 -print_final_stats=1 \
+      -artifact_prefix="$dir/findings/$target-" >"$dir/$target.log" 2>&1; then
+    echo "$target: finding, see $dir/$target.log and $dir/findings" >&2
+    status=1
+  fi
+  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$dir/$target.log" | sed "s/^/$target /" >&2 || true
+done
+exit $status

@@ -1,0 +1,79 @@
+// Tiny files that declare huge pictures: refused before the memory is taken, measured by the peak resident
+// size the process reaches while loading them.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "DecodeBombs.h"
+#include "TestFiles.h"
+#include "platform/image/TImageIO.h"
+
+namespace {
+
+// The process's peak resident size is reset to what it uses now, so the next peak is this load's own.
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+long PeakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
+    struct TCase {
+        const char* name;
+        QByteArray bytes;
+    };
+    const TCase cases[] = {
+        {"gif-screen.gif", DecodeBombs::GifScreen()},
+        {"gif-16000.gif", DecodeBombs::GifFrame(16000, 16000, 16000, 16000)},
+        {"gif-frame-on-small-screen.gif", DecodeBombs::GifFrame(10, 10, 16000, 16000)},
+        {"rle-16000.bmp", DecodeBombs::RleBmp(16000, 16000)},
+        {"jpeg-16000.jpg", DecodeBombs::Jpeg(16000, 16000)},
+    };
+    for (const TCase& c : cases) {
+        ResetPeak();
+        const long before = PeakKb();
+        TImageIO io;
+        TIEBitmap picture;
+        QString error;
+        const bool loaded = io.LoadFromMemory(c.bytes, picture, &error, {}, TDecodeBound::EachSide, c.name);
+        const long grownMb = (PeakKb() - before) / 1024;
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_TRUE(error.contains("far too short")) << c.name << ": " << error.toStdString();
+        EXPECT_LT(grownMb, 300) << c.name;
+        if (!QByteArray(c.name).endsWith(".gif")) continue;
+        // The animation reader takes the same road.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(WriteAll(path, c.bytes));
+        std::vector<TIEBitmap> frames;
+        std::vector<int> delays;
+        ResetPeak();
+        const long framesBefore = PeakKb();
+        EXPECT_FALSE(io.LoadAnimationFrames(path, frames, delays, &error)) << c.name;
+        EXPECT_LT((PeakKb() - framesBefore) / 1024, 300) << c.name;
+    }
+}
+
+TEST(DecodeBomb, SmallRunLengthAndGifPicturesStillLoad) {
+    TImageIO io;
+    TIEBitmap picture;
+    QString error;
+    ASSERT_TRUE(io.LoadFromMemory(DecodeBombs::RleBmp(300, 200), picture, &error, {}, TDecodeBound::EachSide,
+                                  "runs.bmp"))
+        << error.toStdString();
+    EXPECT_EQ(picture.Width(), 300);
+    EXPECT_EQ(picture.Pixel(299, 199) & 0xFFFFFF, 0x204080u);
+    ASSERT_TRUE(io.LoadFromMemory(DecodeBombs::GifFrame(40, 30, 40, 30), picture, &error, {},
+                                  TDecodeBound::EachSide, "small.gif"))
+        << error.toStdString();
+    EXPECT_EQ(picture.Width(), 40);
+}

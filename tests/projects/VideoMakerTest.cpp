@@ -1,0 +1,593 @@
+// The video maker through the project manager and the real video dialog: frames read back from the AVI
+// (geometry, turns, colours, the fade to black), Esc within one frame, the errors that must leave the user's
+// files alone, and the sound step against a fake ffmpeg that records its arguments and one real ffmpeg run.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "TestFiles.h"
+#include "VideoTestSupport.h"
+#include "platform/core/Application.h"
+#include "platform/core/Paths.h"
+#include "platform/image/TImageIO.h"
+#include "platform/image/TImageProc.h"
+#include "platform/media/AviWriter.h"
+#include "platform/media/MediaFiles.h"
+#include "projects/LongJob.h"
+#include "projects/UnitMakeVideo.h"
+#include "projects/UnitProject1.h"
+#include "projects/UnitRecom.h"
+#include "projects/VideoMaker.h"
+#include "show/SettingsStore.h"
+#include "show/UnitSound.h"
+
+namespace {
+
+const QRgb kLeft = qRgb(200, 60, 20);  // left half of the portrait
+const QRgb kRight = qRgb(40, 180, 90); // right half of the portrait
+const QRgb kWide = qRgb(60, 120, 180); // the first slide, as wide as the video
+const QRgb kBase = qRgb(30, 90, 200);  // the turned slide
+const QRgb kMark = qRgb(250, 230, 20); // its top-left corner
+
+TIEBitmap Flat(int w, int h, QRgb colour) {
+    TIEBitmap b(w, h);
+    b.Fill(QColor(colour));
+    return b;
+}
+
+QString Save(const QString& path, const TIEBitmap& b) {
+    EXPECT_TRUE(TImageIO().SaveToFile(path, b, nullptr));
+    return path;
+}
+
+// A portrait 1:2 in two colours, so its edges show against bars of its average colour.
+TIEBitmap Portrait() {
+    TIEBitmap b(20, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x) b.SetPixel(x, y, x < 10 ? kLeft : kRight);
+    return b;
+}
+
+// A landscape picture with its top-left corner marked.
+TIEBitmap Marked() {
+    TIEBitmap b = Flat(40, 24, kBase);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) b.SetPixel(x, y, kMark);
+    return b;
+}
+
+QStringList Leftovers(const QString& outputFolder) {
+    QStringList found = QDir(outputFolder).entryList({QStringLiteral("qvtm_*")}, QDir::Files);
+    found += QDir(TempDir).entryList({QStringLiteral("qvtm_*")}, QDir::Files);
+    return found;
+}
+
+class VideoMakerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+        Settings = TSettings();
+        Settings.FilePath = fDir.path();
+        Settings.FileName = QStringLiteral("show");
+        Settings.ResX = 192;
+        Settings.ResY = 108;
+        Settings.FrameRate = 25;
+        Settings.AVICodec = QStringLiteral("MJPG");
+        Settings.Effect = 1; // Cross Fade
+        Settings.Duration = 1000;
+        Settings.ProcessCompletedSound.clear();
+        fOldPath = qgetenv("PATH");
+        fFfmpegLog = Path(QStringLiteral("ffmpeg.log"));
+        ProjectMessageHook = [this](TProjectMessageKind kind, const QString& caption, const QString& text) {
+            fMessages << caption + u'|' + text;
+            if (kind == TProjectMessageKind::Question && caption != QLatin1String("Process is completed."))
+                return fReplace;
+            return QMessageBox::No;
+        };
+        TApplication::SetExceptionSink(
+            [this](const QString& m) { fMessages << QStringLiteral("error|") + m; });
+        RegisterMakeVideoCommand();
+        fForm = std::make_unique<TFormProjectNew>();
+        fForm->FormShow();
+        fForm->show();
+        FormSound = &fSound;
+    }
+    void TearDown() override {
+        fForm.reset();
+        FormSound = nullptr;
+        ProjectMessageHook = nullptr;
+        TApplication::SetExceptionSink(nullptr);
+        VideoFrameHook = nullptr;
+        qputenv("PATH", fOldPath);
+        EXPECT_TRUE(Leftovers(fDir.path()).isEmpty()) << Leftovers(fDir.path()).join(u' ').toStdString();
+    }
+
+    QString Out() const { return fDir.filePath(QStringLiteral("show.avi")); }
+    QString Path(const QString& name) const { return fDir.filePath(name); }
+
+    void SetRows(const QList<std::pair<QString, int>>& slides,
+                 const QString& interval = QStringLiteral("3")) {
+        QList<TProjectRow> rows;
+        for (const auto& [path, imageIndex] : slides)
+            rows.push_back({imageIndex, path, QStringLiteral("5"), interval});
+        fForm->SetRows(rows);
+    }
+    QList<std::pair<QString, int>> ThreePictures() {
+        return {{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0},
+                {Save(Path(QStringLiteral("portrait.png")), Portrait()), 0},
+                {Save(Path(QStringLiteral("marked.png")), Marked()), 1}};
+    }
+
+    // "Make VIDEO ...": the dialog shows the settings, before() may change it, then START is pressed.
+    void MakeVideoThroughDialog(const std::function<void(TFormMakeVideo&)>& before = {}) {
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            if (!FormMakeVideo) return;
+            if (before) before(*FormMakeVideo);
+            pressed = true;
+            FormMakeVideo->BtnOk->click();
+        });
+        fForm->ButtonVideoClick();
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(FormMakeVideo, nullptr);
+    }
+
+    // A fake ffmpeg on PATH: it records every run's arguments; mode "real" passes them on to the real
+    // program, "fail" writes junk into the output of the mux and fails, "omit" makes no output but exits 0.
+    QString InstallFakeFfmpeg(const QString& mode) {
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        const QString folder = Path(QStringLiteral("fakebin"));
+        QDir().mkpath(folder);
+        const QString script = folder + QStringLiteral("/ffmpeg");
+        QString body = QStringLiteral("#!/bin/sh\n"
+                                      "{ echo '--run'; for a in \"$@\"; do echo \"$a\"; done; } >> '%1'\n"
+                                      "for a in \"$@\"; do last=\"$a\"; done\n"
+                                      "case \" $* \" in *\" -vcodec \"*) mux=1;; *) mux=0;; esac\n")
+                           .arg(fFfmpegLog);
+        if (mode == QLatin1String("real"))
+            body += QStringLiteral("exec '%1' -nostdin -loglevel error \"$@\"\n").arg(real);
+        else if (mode == QLatin1String("fail"))
+            body +=
+                QStringLiteral("[ $mux = 1 ] && { echo junk > \"$last\"; exit 1; }\necho cut > \"$last\"\n");
+        else
+            body += QStringLiteral("[ $mux = 1 ] && exit 0\necho cut > \"$last\"\n");
+        EXPECT_TRUE(WriteAll(script, body.toUtf8()));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(folder));
+        return real;
+    }
+    QList<QStringList> FfmpegRuns() const {
+        QList<QStringList> runs;
+        for (const QString& line : QString::fromUtf8(ReadAll(fFfmpegLog)).split(u'\n', Qt::SkipEmptyParts)) {
+            if (line == QLatin1String("--run"))
+                runs.push_back({});
+            else if (!runs.isEmpty())
+                runs.back() << line;
+        }
+        return runs;
+    }
+    // A second of 8-bit mono silence per second asked.
+    QString Wav(const QString& name, int seconds) {
+        QByteArray wav = WavHeader(8000, 1, 8, quint32(8000 * seconds));
+        wav.append(8000 * seconds, char(0x80));
+        const QString path = Path(name);
+        EXPECT_TRUE(WriteAll(path, wav));
+        return path;
+    }
+
+    QTemporaryDir fDir;
+    std::unique_ptr<TFormProjectNew> fForm;
+    TFormSound fSound;
+    QStringList fMessages;
+    QMessageBox::StandardButton fReplace = QMessageBox::Yes;
+    QByteArray fOldPath;
+    QString fFfmpegLog;
+};
+
+// Takes the "file:" addresses the program asks the desktop to open.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl& url) { Urls << url; }
+};
+
+QString Told(const QString& text) {
+    return QApplication::applicationName() + u'|' + text;
+}
+const QString kNoSound = QStringLiteral("The sound could not be added; the video was saved without sound.");
+const QString kCompleted =
+    QStringLiteral("Process is completed.|Would you like to watch the resulting video?");
+
+} // namespace
+
+TEST_F(VideoMakerTest, SlidePicturesAreTurnedScaledAndCentredOnTheirAverageColour) {
+    TIEBitmap frame;
+    ASSERT_TRUE(PrepareVideoFrame(Save(Path(QStringLiteral("p.png")), Portrait()), 0, 192, 108, true, frame));
+    ASSERT_EQ(frame.Width(), 192);
+    ASSERT_EQ(frame.Height(), 108);
+    const QRgb average = TImageProc::CalcAverageRGB(Portrait(), 500).rgb();
+    // 54 x 108 at x 69, between bars of the picture's average colour.
+    for (int y : {0, 54, 107}) {
+        EXPECT_EQ(frame.Pixel(68, y), average);
+        EXPECT_EQ(frame.Pixel(69, y), kLeft);
+        EXPECT_EQ(frame.Pixel(122, y), kRight);
+        EXPECT_EQ(frame.Pixel(123, y), average);
+    }
+    // Index 1 turns a quarter clockwise: the marked top-left corner ends top-right.
+    ASSERT_TRUE(PrepareVideoFrame(Save(Path(QStringLiteral("m.png")), Marked()), 1, 192, 108, true, frame));
+    EXPECT_EQ(frame.Pixel(117, 12), kMark);
+    EXPECT_EQ(frame.Pixel(75, 12), kBase);
+    EXPECT_EQ(frame.Pixel(75, 100), kBase);
+    EXPECT_EQ(frame.Pixel(117, 100), kBase);
+
+    WriteAll(Path(QStringLiteral("bad.jpg")), "not a picture");
+    EXPECT_FALSE(PrepareVideoFrame(Path(QStringLiteral("bad.jpg")), 0, 32, 16, true, frame));
+    EXPECT_EQ(frame.Width(), 32);
+    EXPECT_EQ(frame.Pixel(10, 10), qRgb(0, 0, 0));
+}
+
+TEST_F(VideoMakerTest, ThreePicturesBecomeTheirFramesEndingInBlack) {
+    SetRows(ThreePictures());
+    const QByteArray old("an older video");
+    WriteAll(Out(), old);
+    bool oldKeptWhileRendering = false;
+    VideoFrameHook = [&](int frames) {
+        if (frames == 100) oldKeptWhileRendering = ReadAll(Out()) == old;
+    };
+    MakeVideoThroughDialog();
+
+    ASSERT_EQ(fMessages.size(), 2);
+    EXPECT_TRUE(fMessages[0].contains(QStringLiteral("exists. \r\n")));
+    EXPECT_EQ(fMessages[1], kCompleted);
+    EXPECT_TRUE(oldKeptWhileRendering) << "the old file is replaced only at the end";
+    EXPECT_EQ(fForm->StatusText(), CompletedText);
+    EXPECT_EQ(fForm->ProgressBar1->value(), 0);
+    EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(Out()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the video gets a new file's usual permissions";
+    const TMediaFileInfo info = ProbeMediaFile(Out());
+    EXPECT_EQ(info.VideoCodec, QStringLiteral("mjpeg"));
+    EXPECT_FALSE(info.HasAudio);
+    const std::vector<QImage> frames = DecodeVideoFrames(Out());
+    ASSERT_EQ(frames.size(), 225u); // (50 held + 25 of transition) per slide
+    EXPECT_TRUE(Near(frames[10].pixel(5, 5), kWide, 6));
+    EXPECT_TRUE(Near(frames[49].pixel(186, 100), kWide, 6));
+    // The cross fade halfway between the first two slides.
+    const QRgb average = TImageProc::CalcAverageRGB(Portrait(), 500).rgb();
+    const QRgb mid = qRgb((qRed(kWide) + qRed(average)) / 2, (qGreen(kWide) + qGreen(average)) / 2,
+                          (qBlue(kWide) + qBlue(average)) / 2);
+    EXPECT_TRUE(Near(frames[62].pixel(20, 54), mid, 10));
+    // The portrait between bars of its average colour.
+    const QImage& portrait = frames[100];
+    EXPECT_TRUE(Near(portrait.pixel(64, 54), average, 8));
+    EXPECT_TRUE(Near(portrait.pixel(73, 54), kLeft, 12));
+    EXPECT_TRUE(Near(portrait.pixel(118, 54), kRight, 12));
+    EXPECT_TRUE(Near(portrait.pixel(127, 54), average, 8));
+    // The turned picture: its marked corner at the top right.
+    EXPECT_TRUE(Near(frames[175].pixel(117, 12), kMark, 12));
+    EXPECT_TRUE(Near(frames[175].pixel(75, 12), kBase, 12));
+    // The last slide fades to black.
+    EXPECT_TRUE(Near(frames[212].pixel(117, 12), qRgb(125, 115, 10), 16));
+    EXPECT_TRUE(Near(frames[224].pixel(96, 54), qRgb(0, 0, 0), 3));
+    EXPECT_TRUE(Near(frames[224].pixel(117, 12), qRgb(0, 0, 0), 3));
+}
+
+TEST_F(VideoMakerTest, EscStopsWithinAFrameLeavingAPlayableShorterVideo) {
+    SetRows(ThreePictures());
+    Wav(QStringLiteral("song.wav"), 2);
+    ASSERT_TRUE(fSound.AddSoundLine(Path(QStringLiteral("song.wav"))));
+    InstallFakeFfmpeg(QStringLiteral("real"));
+    VideoFrameHook = [&](int frames) {
+        if (frames == 60) QTest::keyClick(fForm.get(), Qt::Key_Escape);
+    };
+    MakeVideoThroughDialog();
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(FfmpegRuns().isEmpty()) << "no sound step after Esc";
+    EXPECT_FALSE(AbortFlag);
+    EXPECT_EQ(fForm->ProgressBar1->value(), 0);
+    EXPECT_FALSE(fForm->JvProgressBar1->isVisible());
+    EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
+    const TMediaFileInfo info = ProbeMediaFile(Out(), true);
+    EXPECT_EQ(info.VideoFrames, 60);
+    EXPECT_EQ(DecodeVideoFrames(Out()).size(), 60u);
+}
+
+TEST_F(VideoMakerTest, CompressorRefusingTheSizeLeavesNoFile) {
+    SetRows(ThreePictures());
+    Settings.ResX = 1366;
+    Settings.ResY = 768;
+    Settings.AVICodec = QStringLiteral("MSVC");
+    MakeVideoThroughDialog([](TFormMakeVideo& dialog) {
+        EXPECT_EQ(dialog.ResBox1->currentText(), QStringLiteral("1366 x 768"));
+        EXPECT_EQ(CodecFourCCs.value(dialog.VideoCodecBox->currentIndex()), QStringLiteral("MSVC"));
+    });
+    EXPECT_EQ(fMessages, QStringList{Told(QStringLiteral("Error creating VIDEO !"))});
+    EXPECT_FALSE(QFileInfo::exists(Out()));
+    EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
+    EXPECT_FALSE(fForm->JvProgressBar1->isVisible());
+    EXPECT_EQ(fForm->StatusText(), QString());
+    EXPECT_FALSE(TLongJobGuard::Running());
+}
+
+TEST_F(VideoMakerTest, DialogRefusesWhatCannotBeRendered) {
+    SetRows(ThreePictures());
+    fReplace = QMessageBox::No;
+    // A typed resolution that is not "width x height", then no compressor: a message, the dialog stays.
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        TFormMakeVideo& dialog = *FormMakeVideo;
+        dialog.ResBox1->setEditText(QStringLiteral("640x480"));
+        dialog.BtnOk->click();
+        dialog.ResBox1->setEditText(QStringLiteral("0 x 480"));
+        dialog.BtnOk->click();
+        dialog.ResBox1->setCurrentIndex(dialog.ResBox1->findText(QStringLiteral("852 x 480")));
+        dialog.VideoCodecBox->setCurrentIndex(-1);
+        dialog.BtnOk->click();
+        stayedOpen = dialog.isVisible();
+        dialog.BtnCancel->click();
+    });
+    fForm->ButtonVideoClick();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(fMessages.size(), 3);
+    EXPECT_TRUE(fMessages[0].contains(QStringLiteral("1920 x 1080")));
+    EXPECT_EQ(fMessages[1], fMessages[0]);
+    EXPECT_TRUE(fMessages[2].endsWith(QStringLiteral("Please choose a video compressor.")));
+    EXPECT_EQ(Settings.ResX, 192);
+
+    // A frame rate out of range (only a settings file can hold one): a message, nothing written.
+    TVideoJob job;
+    job.OutputPath = Out();
+    job.FourCC = QStringLiteral("MJPG");
+    job.FrameRate = 0;
+    job.Slides = {{Path(QStringLiteral("wide.png")), 0, 1.0}};
+    EXPECT_EQ(MakeVideo(job).Outcome, TVideoOutcome::CreateFailed);
+    EXPECT_FALSE(QFileInfo::exists(Out()));
+
+    // "No" to replacing keeps the old file and writes nothing.
+    fMessages.clear();
+    WriteAll(Out(), "old");
+    MakeVideoThroughDialog([](TFormMakeVideo& dialog) {
+        dialog.ResBox1->setCurrentIndex(dialog.ResBox1->findText(QStringLiteral("Custom")));
+        EXPECT_TRUE(dialog.ResEditX->isVisibleTo(&dialog));
+        dialog.ResEditX->setValue(320);
+        dialog.ResEditY->setValue(200);
+    });
+    EXPECT_EQ(fMessages.size(), 1);
+    EXPECT_EQ(ReadAll(Out()), QByteArray("old"));
+    EXPECT_EQ(Settings.ResX, 320) << "the dialog's settings are stored on START";
+    EXPECT_EQ(Settings.ResY, 200);
+}
+
+TEST_F(VideoMakerTest, DialogShowsTheSettings) {
+    const QList<std::tuple<int, int, QString, bool>> cases = {
+        {1280, 720, QStringLiteral("1280 x 720"), false},
+        {1000, 500, QStringLiteral("Custom"), true},
+    };
+    for (const auto& [w, h, text, custom] : cases) {
+        Settings.ResX = w;
+        Settings.ResY = h;
+        Settings.AVICodec = QStringLiteral("FMP4");
+        Settings.FrameRate = 30;
+        TFormMakeVideo dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.ResBox1->currentText(), text);
+        EXPECT_EQ(dialog.ResEditX->isVisible(), custom);
+        EXPECT_EQ(dialog.LabelX->isVisible(), custom);
+        if (custom) {
+            EXPECT_EQ(dialog.ResEditX->value(), w);
+        }
+        EXPECT_EQ(CodecFourCCs.size(), CodecDescriptions.size());
+        EXPECT_EQ(CodecFourCCs.value(dialog.VideoCodecBox->currentIndex()), QStringLiteral("FMP4"));
+        EXPECT_EQ(dialog.FrameRateEdit->value(), 30);
+        dialog.reject();
+        EXPECT_TRUE(CodecFourCCs.isEmpty());
+    }
+    Settings.AVICodec = QStringLiteral("fmp4"); // FourCCs compare exactly
+    TFormMakeVideo dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.VideoCodecBox->currentIndex(), -1);
+}
+
+TEST_F(VideoMakerTest, UnreadableSlidesAreBlackAndNamedOnce_DurationZeroHasNoTransition) {
+    WriteAll(Path(QStringLiteral("notes.jpg")), "not a picture");
+    SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0},
+             {Path(QStringLiteral("notes.jpg")), 0},
+             {Path(QStringLiteral("notes.jpg")), 0}},
+            QStringLiteral("0.5"));
+    Settings.Duration = 0;
+    MakeVideoThroughDialog();
+    ASSERT_EQ(fMessages.size(), 2);
+    EXPECT_EQ(fMessages[0],
+              Told(QStringLiteral("These pictures could not be read; the video shows black frames "
+                                  "in their place:\n") +
+                   Path(QStringLiteral("notes.jpg"))));
+    EXPECT_EQ(fMessages[1], kCompleted);
+    const std::vector<QImage> frames = DecodeVideoFrames(Out());
+    ASSERT_EQ(frames.size(), 39u); // 13 per slide, no transition frames
+    EXPECT_TRUE(Near(frames[12].pixel(96, 54), kWide, 6));
+    EXPECT_TRUE(Near(frames[13].pixel(96, 54), qRgb(0, 0, 0), 3));
+}
+
+TEST_F(VideoMakerTest, RenderErrorKeepsTheOldFile) {
+    SetRows(ThreePictures());
+    WriteAll(Out(), "old");
+    // The file system refuses to let the video grow past 20 KB.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 20 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    MakeVideoThroughDialog();
+    setrlimit(RLIMIT_FSIZE, &before);
+    ASSERT_EQ(fMessages.size(), 2);
+    EXPECT_TRUE(fMessages[1].startsWith(Told(QStringLiteral("The video could not be written: "))))
+        << fMessages[1].toStdString();
+    EXPECT_EQ(ReadAll(Out()), QByteArray("old"));
+    EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
+}
+
+TEST_F(VideoMakerTest, SoundIsCutAndMuxedByTwoFfmpegRuns) {
+    SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0}}, QStringLiteral("2.5"));
+    const QString real = InstallFakeFfmpeg(QStringLiteral("real"));
+    ASSERT_FALSE(real.isEmpty()) << "the ffmpeg program is needed";
+    const QString mp3 = Path(QStringLiteral("tone.MP3"));
+    QProcess make;
+    make.start(real, {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=4"), mp3});
+    ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0);
+    ASSERT_TRUE(fSound.AddSoundLine(mp3));
+    MakeVideoThroughDialog();
+
+    EXPECT_EQ(fMessages, QStringList{kCompleted});
+    const QString t1 = TempDir + QStringLiteral("/qvtm_misic_temp1.MP3");
+    const QString t2 = TempDir + QStringLiteral("/qvtm_misic_temp2.MP3");
+    const QList<QStringList> runs = FfmpegRuns();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0], (QStringList{"-i", t1, "-ss", "00:00:00", "-to", "00:00:02", "-c", "copy", "-y", t2}));
+    ASSERT_EQ(runs[1].size(), 10);
+    EXPECT_EQ(runs[1].mid(2), (QStringList{"-i", t2, "-acodec", "copy", "-vcodec", "copy", "-y", Out()}));
+    EXPECT_EQ(runs[1][0], QStringLiteral("-i"));
+    EXPECT_TRUE(QFileInfo(runs[1][1]).fileName().startsWith(QStringLiteral("qvtm_video_temp1-")));
+    EXPECT_EQ(QFileInfo(runs[1][1]).path(), fDir.path());
+    const TMediaFileInfo info = ProbeMediaFile(Out(), true);
+    EXPECT_TRUE(info.HasVideo);
+    EXPECT_TRUE(info.HasAudio);
+    EXPECT_EQ(info.VideoFrames, 63); // 38 held, 25 fading out
+}
+
+TEST_F(VideoMakerTest, SoundThatCannotBeAddedLeavesTheSilentVideo) {
+    struct TCase {
+        const char* name;
+        const char* ffmpeg; // mode of the fake, or "none" for no program at all
+        const char* sound;
+        const char* interval;
+        int runs; // ffmpeg runs expected
+    };
+    const TCase cases[] = {
+        {"missing program", "none", "song.wav", "2", 0},        {"failing mux", "fail", "song.wav", "2", 2},
+        {"mux without output", "omit", "song.wav", "2", 2},     {"MIDI", "real", "song.mid", "2", 0},
+        {"video under a second", "real", "song.wav", "0.8", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fMessages.clear();
+        fSound.ListView1->clear();
+        QFile::remove(fFfmpegLog);
+        WriteAll(Out(), "old");
+        SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0}},
+                QLatin1String(c.interval));
+        if (QLatin1String(c.ffmpeg) == QLatin1String("none")) {
+            QDir().mkpath(Path(QStringLiteral("empty")));
+            qputenv("PATH", QFile::encodeName(Path(QStringLiteral("empty"))));
+        } else {
+            InstallFakeFfmpeg(QLatin1String(c.ffmpeg));
+        }
+        const QString sound = QLatin1String(c.sound).endsWith(QLatin1String(".mid"))
+                                  ? Path(QStringLiteral("song.mid"))
+                                  : Wav(QStringLiteral("song.wav"), 2);
+        if (sound.endsWith(QLatin1String(".mid")))
+            WriteAll(sound, QByteArray("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x0C"
+                                       "\0\x90\x3C\x40\x60\x80\x3C\x40\0\xFF\x2F\0",
+                                       34));
+        ASSERT_TRUE(fSound.AddSoundLine(sound));
+        MakeVideoThroughDialog();
+
+        ASSERT_EQ(fMessages.size(), 3);
+        EXPECT_EQ(fMessages[1], Told(kNoSound));
+        EXPECT_EQ(fMessages[2], kCompleted);
+        EXPECT_EQ(FfmpegRuns().size(), c.runs);
+        const TMediaFileInfo info = ProbeMediaFile(Out(), true);
+        EXPECT_TRUE(info.HasVideo);
+        EXPECT_FALSE(info.HasAudio);
+        EXPECT_EQ(info.VideoCodec, QStringLiteral("mjpeg"));
+        EXPECT_TRUE(Leftovers(fDir.path()).isEmpty()) << Leftovers(fDir.path()).join(u' ').toStdString();
+    }
+}
+
+TEST_F(VideoMakerTest, RecommendationsLeadToTheHelpOnEncoders) {
+    const QString helpFolder = Paths::ProgramFolder() + QStringLiteral("help");
+    const QString page = helpFolder + QStringLiteral("/video_encoders.htm");
+    const bool made = !QFileInfo::exists(page);
+    const bool madeFolder = !QFileInfo::exists(helpFolder);
+    if (made) {
+        QDir().mkpath(helpFolder);
+        WriteAll(page, "<html></html>");
+    }
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    TFormMakeVideo dialog;
+    dialog.show();
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        caption = FormRecom ? FormRecom->windowTitle() : QString();
+        if (!FormRecom) return;
+        QTest::mouseClick(FormRecom->LabelKLite1, Qt::LeftButton);
+        QTest::mouseClick(FormRecom->LabelKLiteMega, Qt::LeftButton);
+        FormRecom->BtnOk->click();
+    });
+    QTest::mouseClick(dialog.lblRec, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (made) QFile::remove(page);
+    if (madeFolder) QDir().rmdir(helpFolder);
+    EXPECT_EQ(caption, QStringLiteral("Recommendations"));
+    EXPECT_EQ(catcher.Urls, (QList<QUrl>{QUrl::fromLocalFile(page), QUrl::fromLocalFile(page)}));
+    EXPECT_EQ(FormRecom, nullptr);
+}
+
+TEST_F(VideoMakerTest, HeldSlidesAndCutsAreConvertedOnce) {
+    TVideoJob job;
+    job.ResX = 64;
+    job.ResY = 36;
+    job.Effects = {1, 1};
+    const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
+    job.Slides = {{wide, 0, 3.0}, {wide, 0, 2.2}};
+    TAviFrameConverter converter(64, 36, AV_PIX_FMT_YUV420P);
+    for (bool transitions : {true, false}) {
+        SCOPED_TRACE(transitions);
+        job.EnableTransition = transitions;
+        QStringList calls; // "repeat" per converted frame, "|slide" after each slide
+        RenderVideoFrames(job, converter,
+                          [&](std::shared_ptr<const TAviFrame> frame, int64_t repeat, int done) {
+                              calls << (frame ? QString::number(repeat) : u'|' + QString::number(done));
+                              return true;
+                          });
+        const QString between =
+            transitions ? QStringList(25, QStringLiteral("1")).join(u' ') : QStringLiteral("25");
+        EXPECT_EQ(calls.join(u' '), QStringLiteral("50 %1 |0 31 %1 |1").arg(between));
+    }
+}
+
+TEST_F(VideoMakerTest, RealFfmpegMuxesAWav) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "no ffmpeg program";
+    SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0}}, QStringLiteral("2.5"));
+    ASSERT_TRUE(fSound.AddSoundLine(Wav(QStringLiteral("song.wav"), 2)));
+    MakeVideoThroughDialog();
+    EXPECT_EQ(fMessages, QStringList{kCompleted});
+    const TMediaFileInfo info = ProbeMediaFile(Out(), true);
+    EXPECT_TRUE(info.HasVideo);
+    EXPECT_TRUE(info.HasAudio);
+    EXPECT_EQ(info.VideoFrames, 63);
+    EXPECT_NEAR(info.DurationMs, 2520, 100);
+}
+
+#include "VideoMakerTest.moc"
