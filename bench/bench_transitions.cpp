@@ -1,16 +1,29 @@
-// Offline frame times of the transition effects: every implemented effect prepared with
-// PrepareTransitionBitmaps and drawn with CreateTransitionBitmap at 1920x1080 and 3840x2160, 50 increasing
-// steps each, drawn as the program draws them (large faces in bands on up to four of the cores it may use;
-// `taskset` narrows them). Prints one line per effect (median and maximum milliseconds per frame), then the
-// overall median. Google Benchmark runs the per-effect benchmarks when given a --benchmark_filter.
+// Frame times of the transition effects.
+//
+// Offline: every effect prepared with PrepareTransitionBitmaps and drawn with CreateTransitionBitmap at
+// 1920x1080 and 3840x2160, 50 increasing steps each, drawn as the program draws them (large faces in bands on
+// up to four of the cores it may use; `taskset` narrows them). One line per effect and look: median, 95th
+// percentile and maximum milliseconds per frame; then the overall median.
+//
+// Live: 50 consecutive transitions in one image view (offscreen) at each size, as a slide show runs them:
+// the time from the snapshot of the old picture to the first frame drawn (the wait for the first 20 ms tick
+// left out), and the frames per second each run shows.
+//
+// QV_BENCH_EFFECTS="1,25" narrows the effects, QV_BENCH_SIZES="3840x2160" the sizes, QV_BENCH_PARTS="live"
+// (or "offline", "panzoom") the parts. Google Benchmark runs the per-effect benchmarks when given a
+// --benchmark_filter.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,40 +31,35 @@
 
 #include "transitions/EffectsPanZoom.h"
 #include "transitions/TImageProcTransitions.h"
+#include "widgets/TImageView.h"
 
 namespace {
 
-// The effects that draw their own frames today; QV_BENCH_EFFECTS="1,25" narrows the table.
-std::vector<int> ImplementedEffects() {
+std::vector<int> Effects() {
     std::vector<int> list;
     if (const char* only = std::getenv("QV_BENCH_EFFECTS")) {
         for (const QByteArray& n : QByteArray(only).split(',')) list.push_back(n.toInt());
         return list;
     }
-    for (int t = 1; t <= 30; ++t)
-        if (t != 6 && t != 8 && t != 10 && t != 12) list.push_back(t);
-    for (int t = 219; t <= 222; ++t) list.push_back(t);
-    // Wipes, slides and expansions; bars, blinds and random blocks.
-    for (int t = 31; t <= 76; ++t) list.push_back(t);
-    for (int t = 85; t <= 113; ++t) list.push_back(t);
-    for (int t = 119; t <= 132; ++t) list.push_back(t);
-    for (int t = 147; t <= 168; ++t) list.push_back(t);
-    for (int t : {185, 227, 241}) list.push_back(t);
-    // Shape wipes and word effects.
-    for (int t : {114, 115, 116, 117, 118, 181, 182, 183}) list.push_back(t);
-    for (int t = 192; t <= 214; ++t) list.push_back(t);
-    for (int t = 242; t <= 246; ++t) list.push_back(t);
-    // Sweeps, diagonals, zigzags, turning shapes, twists, Pacman, page flips and cube rotations.
-    for (int t : {6, 8, 10, 12}) list.push_back(t);
-    for (int t = 77; t <= 84; ++t) list.push_back(t);
-    for (int t = 133; t <= 146; ++t) list.push_back(t);
-    for (int t = 169; t <= 180; ++t) list.push_back(t);
-    for (int t : {184, 186, 187, 188, 189, 190, 191}) list.push_back(t);
-    for (int t = 215; t <= 218; ++t) list.push_back(t);
-    for (int t = 223; t <= 240; ++t)
-        if (t != 227) list.push_back(t);
-    for (int t = 247; t <= 249; ++t) list.push_back(t);
+    for (int t = 1; t <= 249; ++t) list.push_back(t);
     return list;
+}
+
+std::vector<QSize> Sizes() {
+    std::vector<QSize> sizes;
+    if (const char* only = std::getenv("QV_BENCH_SIZES")) {
+        for (const QByteArray& wh : QByteArray(only).split(',')) {
+            const QList<QByteArray> p = wh.split('x');
+            if (p.size() == 2) sizes.emplace_back(p[0].toInt(), p[1].toInt());
+        }
+        return sizes;
+    }
+    return {{1920, 1080}, {3840, 2160}};
+}
+
+bool PartWanted(const char* part) {
+    const char* only = std::getenv("QV_BENCH_PARTS");
+    return !only || QByteArray(only).split(',').contains(QByteArray(part));
 }
 
 QImage Picture(int w, int h, int salt) {
@@ -66,21 +74,32 @@ QImage Picture(int w, int h, int salt) {
 }
 
 struct TTimes {
-    double Median, Max;
+    double Median, P95, Max;
 };
 
-// Median and maximum milliseconds of 50 increasing frames of a prepared transition.
+TTimes Summary(std::vector<double> ms) {
+    if (ms.empty()) return {0, 0, 0};
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    const size_t p95 = std::min(n - 1, size_t(std::ceil(0.95 * double(n))) - 1);
+    return {median, ms[p95], ms.back()};
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Median, 95th percentile and maximum milliseconds of 50 increasing frames of a prepared transition.
 TTimes TimeFrames(TImageProcTransitions& proc, TIEBitmap& frame) {
     std::vector<double> ms;
     for (int i = 0; i < 50; ++i) {
         const float percent = float(i * 100.0 / 49);
         const auto t0 = std::chrono::steady_clock::now();
         proc.CreateTransitionBitmap(percent, frame);
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ms.push_back(MsSince(t0));
     }
-    std::sort(ms.begin(), ms.end());
-    return {(ms[24] + ms[25]) / 2, ms.back()};
+    return Summary(ms);
 }
 
 TTimes RenderEffect(int effect, const QImage& start, const QImage& end, bool alternative, TIEBitmap& frame) {
@@ -94,22 +113,21 @@ TTimes RenderEffect(int effect, const QImage& start, const QImage& end, bool alt
 }
 
 void PrintTable() {
-    const QSize sizes[] = {{1920, 1080}, {3840, 2160}};
-    for (const QSize& size : sizes) {
+    for (const QSize& size : Sizes()) {
         const QImage start = Picture(size.width(), size.height(), 0);
         const QImage end = Picture(size.width(), size.height(), 97);
         std::vector<double> medians;
         // The caller's frame bitmap is reused from effect to effect, as the video maker does.
         TIEBitmap frame;
         std::printf("# %dx%d, 50 frames per effect, milliseconds per frame\n", size.width(), size.height());
-        for (int effect : ImplementedEffects()) {
-            if (effect == iettPanZoom) continue; // needs a full-size picture: its own table below
+        for (int effect : Effects()) {
+            if (effect < 1 || effect >= iettPanZoom) continue; // the pan-zoom motion: its own table below
             for (bool alternative : {false, true}) {
                 const TTimes t = RenderEffect(effect, start, end, alternative, frame);
                 medians.push_back(t.Median);
-                std::printf("%dx%d effect %3d %-28s %s median %6.2f ms max %6.2f ms\n", size.width(),
-                            size.height(), effect, IETransitionList[effect - 1].Name,
-                            alternative ? "alt  " : "plain", t.Median, t.Max);
+                std::printf("%dx%d effect %3d %-40s %s median %6.2f ms p95 %6.2f ms max %6.2f ms\n",
+                            size.width(), size.height(), effect, IETransitionList[effect - 1].Name,
+                            alternative ? "alt  " : "plain", t.Median, t.P95, t.Max);
                 std::fflush(stdout);
             }
         }
@@ -117,6 +135,74 @@ void PrintTable() {
         if (medians.empty()) continue;
         std::printf("%dx%d overall median %.2f ms\n", size.width(), size.height(),
                     medians[medians.size() / 2]);
+    }
+}
+
+// A slide show's live transitions in one view: the old picture is snapshot, the next one put in the view,
+// and the effect run; the next transition starts when the last one has stopped.
+void PrintLiveRuns() {
+    constexpr int kRuns = 50, kDuration = 600;
+    for (const QSize& size : Sizes()) {
+        // Slides are decoded at the size they are shown, so each fills the view.
+        const QImage pictures[2] = {Picture(size.width(), size.height(), 0),
+                                    Picture(size.width(), size.height(), 97)};
+        TImageView view;
+        view.resize(size);
+        view.SetBackground(Qt::black);
+        view.show();
+        view.IEBitmap().Assign(pictures[0]);
+        view.Update();
+        QApplication::processEvents();
+        view.SetupTransition();
+        TIETransitionEffects& engine = *view.Transition();
+        std::printf("# live: %d consecutive transitions of %d ms in one view at %dx%d\n", kRuns, kDuration,
+                    size.width(), size.height());
+        std::vector<double> firstFrames, rates;
+        for (int i = 0; i < kRuns; ++i) {
+            const int effect = 1 + 5 * i; // a spread over the whole catalogue
+            std::chrono::steady_clock::time_point tick;
+            double frameMs = -1;
+            int frames = 0;
+            QElapsedTimer running;
+            QEventLoop loop;
+            engine.SetOnTransitionStep([&](int step) {
+                if (step == 0 && frames == 0) tick = std::chrono::steady_clock::now();
+            });
+            engine.SetOnTransitionPaint([&](TIEBitmap&, TIETransitionEffects&, int step) {
+                if (frames++ == 0) frameMs = MsSince(tick);
+                if (step == 1024) --frames; // the final copy of the new picture is no frame of the run
+            });
+            engine.SetOnTransitionStop([&] { loop.quit(); });
+            const auto t0 = std::chrono::steady_clock::now();
+            view.PrepareTransition();
+            view.IEBitmap().Assign(pictures[(i + 1) % 2]);
+            view.Update();
+            view.RunTransition(TIETransitionType(effect), kDuration);
+            const double prepareMs = MsSince(t0);
+            running.start();
+            loop.exec();
+            const double seconds = running.nsecsElapsed() / 1e9;
+            const double rate = frames / seconds;
+            firstFrames.push_back(prepareMs + frameMs);
+            rates.push_back(rate);
+            std::printf(
+                "%dx%d live run %2d effect %3d %-40s first frame %6.2f ms (prepare %6.2f, frame %6.2f) "
+                "%5.1f frames/s\n",
+                size.width(), size.height(), i + 1, effect, IETransitionList[effect - 1].Name,
+                prepareMs + frameMs, prepareMs, frameMs, rate);
+            std::fflush(stdout);
+        }
+        engine.SetOnTransitionStep(nullptr);
+        engine.SetOnTransitionPaint(nullptr);
+        engine.SetOnTransitionStop(nullptr);
+        const TTimes later = Summary(std::vector<double>(firstFrames.begin() + 1, firstFrames.end()));
+        const TTimes fps = Summary(rates);
+        std::printf("%dx%d live first frame: first run %.2f ms; later runs median %.2f p95 %.2f max %.2f ms "
+                    "(goal under 20)\n",
+                    size.width(), size.height(), firstFrames.front(), later.Median, later.P95, later.Max);
+        std::printf("%dx%d live frames/s: median %.1f, lowest %.1f (goal 49 or more)\n", size.width(),
+                    size.height(), fps.Median, *std::min_element(rates.begin(), rates.end()));
+        std::fflush(stdout);
     }
 }
 
@@ -138,19 +224,18 @@ void PrintPanZoomTable() {
     if (const char* only = std::getenv("QV_BENCH_EFFECTS"))
         if (!QByteArray(only).split(',').contains(QByteArray::number(int(iettPanZoom)))) return;
     const QImage full = Picture(6000, 4000, 31);
-    const QSize sizes[] = {{1920, 1080}, {3840, 2160}};
     const TIEPanZoomType presets[] = {iepzPanTopLeftToBottomRight, iepzPanLeftToRightOrTopToBottom,
                                       iepzZoomInToCenter, iepzFullZoomInToCenter, iepzFullZoomOutFromTopLeft};
-    for (const QSize& size : sizes) {
+    for (const QSize& size : Sizes()) {
         TIEBitmap frame;
         std::printf("# effect 250 over a 6000x4000 picture at %dx%d, smoothing 96, milliseconds per frame\n",
                     size.width(), size.height());
         for (TResampleFilter filter : {rfNone, rfFastLinear})
             for (TIEPanZoomType preset : presets) {
                 const TTimes t = RenderPanZoom(full, size, preset, filter, frame);
-                std::printf("%dx%d effect 250 %-36s %-12s median %6.2f ms max %6.2f ms\n", size.width(),
-                            size.height(), IEPanZoomEffectNames[preset],
-                            filter == rfNone ? "rfNone" : "rfFastLinear", t.Median, t.Max);
+                std::printf("%dx%d effect 250 %-36s %-12s median %6.2f ms p95 %6.2f ms max %6.2f ms\n",
+                            size.width(), size.height(), IEPanZoomEffectNames[preset],
+                            filter == rfNone ? "rfNone" : "rfFastLinear", t.Median, t.P95, t.Max);
                 std::fflush(stdout);
             }
     }
@@ -177,9 +262,10 @@ BENCHMARK(BM_TransitionFrames1080)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // The word effects draw text, which needs a GUI application; no display is needed.
+    // The word effects draw text and the live runs show a view, which need an application; no display is
+    // needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     {
         // The program's windows have loaded the fonts long before a transition runs; do the same here, so
         // the first frame of a word effect does not carry that one-time cost.
@@ -191,8 +277,9 @@ int main(int argc, char** argv) {
     bool filtered = false;
     for (int i = 1; i < argc; ++i) filtered |= std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     if (!filtered) {
-        PrintTable();
-        PrintPanZoomTable();
+        if (PartWanted("offline")) PrintTable();
+        if (PartWanted("panzoom")) PrintPanZoomTable();
+        if (PartWanted("live")) PrintLiveRuns();
         return 0;
     }
     benchmark::Initialize(&argc, argv);

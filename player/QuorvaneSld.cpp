@@ -5,6 +5,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
+#include "platform/core/ShutdownSignals.h"
 #include "player/Unit1.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    // A signal closes the player as its window's close does.
+    QWidget* mainWindow = nullptr;
+    TShutdownSignals shutdown([&mainWindow] { CloseForShutdown(mainWindow); });
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     const QString programPath = Paths::ProgramPath();
@@ -27,8 +31,10 @@ int main(int argc, char** argv) {
         FormTransitionList = &transitions;
         TFormSound sound(&main);
         FormSound = &sound;
+        mainWindow = &main;
         main.show();
         app.ExecShowingExceptions();
+        mainWindow = nullptr;
         FormSound = nullptr;
         FormTransitionList = nullptr;
     } catch (const EQuorvaneError& e) {

@@ -129,7 +129,10 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     TimerHideCursor = new QTimer(this);
     TimerHideCursor->setObjectName(QStringLiteral("TimerHideCursor"));
     TimerHideCursor->setInterval(3000);
-    connect(TimerHideCursor, &QTimer::timeout, this, [this] { ImageView1->setCursor(Qt::BlankCursor); });
+    connect(TimerHideCursor, &QTimer::timeout, this, [this] {
+        ImageView1->setCursor(Qt::BlankCursor);
+        fCursorHidden = true;
+    });
 
     // Start values; the settings are read next, from the package or from the user's store.
     QApplication::setApplicationName(QStringLiteral("Quorvane "));
@@ -235,11 +238,22 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::EnterFullScreen() {
-    SavedBounds = geometry();
+    // The same full screen as the main program's: the window manager's, or the screen's geometry where no
+    // manager runs.
+    fNormalPlacement = EnterWindowFullScreen(this);
+    SavedBounds = fNormalPlacement.Bounds;
     FullScreenActive = true;
-    ShowFullScreenOnItsScreen(this);
     ImageView1->setCursor(Qt::BlankCursor);
+    fCursorHidden = true;
     TimerHideCursor->start();
+}
+
+void TFormMain::ZoomChange() {
+    // A hidden cursor stays hidden: the cursor timer and the mouse decide when it shows again.
+    ImageView1->setCursor(fCursorHidden                ? Qt::BlankCursor
+                          : ImageView1->Zoom() > 100.0 ? Qt::OpenHandCursor
+                                                       : Qt::ArrowCursor);
+    ImageView1->setFocus();
 }
 
 void TFormMain::StartFromCommandLine() {
@@ -504,6 +518,7 @@ void TFormMain::ShowSlide() {
     CurrentRotation.clear();
     FirstDisplay = false;
     if (Settings.SoundSynhroMode == 0 || fPackageMode) UpdateShowState();
+    ZoomChange();
     if (Settings.PanoramaMode && loaded && !ImageView1->TransitionRunning()) PanScrolling();
     Settings.SlideIndex = CurrentSlideIndex;
 }
@@ -548,6 +563,7 @@ void TFormMain::ShowMultipleSlide() {
     UpdateShowState();
     CurrentRotation.clear();
     FirstDisplay = false;
+    ZoomChange();
     Settings.SlideIndex = CurrentSlideIndex;
 }
 

@@ -16,6 +16,7 @@
 #include "show/SlideShow.h" // IsScreenSaverExitRequest, the ".scr" preview and configuration test
 #include "show/UnitSound.h"
 #include "widgets/TImageView.h"
+#include "widgets/WindowModes.h"
 
 // Player-wide state.
 extern QStringList SlideList;     // one image entry per stored slide, in show order
@@ -85,6 +86,8 @@ public:
     // The end of a transition starts the slide's pan or zoom motion.
     void ImageView1Stop();
     void PanScrolling();
+    // The view's cursor by the zoom (the hand above 100 %), and the keyboard focus to the view.
+    void ZoomChange();
     // Ends the show and releases the package; runs once however often the window is closed.
     void FormClose();
 
@@ -125,6 +128,8 @@ private:
     int fCurrentSlideInterval = 0; // the entry's own time; 0 for none
     bool fPanMotionStarted = false;
     bool fZoomMotionStarted = false;
+    bool fCursorHidden = false;
+    TWindowPlacement fNormalPlacement;
     TLangChanger fLangChanger;
     TSkinData fSkinData1;
 };

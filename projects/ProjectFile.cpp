@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "platform/core/Errors.h"
+#include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
@@ -18,15 +19,6 @@ namespace {
 QString General15(double v) {
     // The "general" floating-point text: at most 15 significant digits, so 16100 * 0.001 reads "16.1".
     return QString::asprintf("%.15g", v);
-}
-
-bool IsWholeNumber(const QString& text, int& value) {
-    if (text.isEmpty() || text.size() > 10) return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
 }
 
 } // namespace
@@ -229,16 +221,4 @@ QString SizeText(qint64 bytes, const QString& byteUnit) {
 qint64 FileSizeOrZero(const QString& path) {
     const QFileInfo info(path);
     return info.isFile() ? info.size() : 0;
-}
-
-QList<int> OfferedTransitions(const QStringList& switchedOff, int transitionCount) {
-    std::vector<bool> off(size_t(transitionCount) + 1, false);
-    for (const QString& entry : switchedOff) {
-        int n = 0;
-        if (IsWholeNumber(entry, n) && n >= 1 && n <= transitionCount) off[size_t(n)] = true;
-    }
-    QList<int> offered;
-    for (int n = 1; n <= transitionCount; ++n)
-        if (!off[size_t(n)]) offered << n;
-    return offered;
 }

@@ -84,7 +84,3 @@ void SortRowsByPath(QList<TProjectRow>& rows);
 QString SizeText(qint64 bytes, const QString& byteUnit = QStringLiteral(" byte"));
 // The size of a file; 0 when it does not exist or cannot be read.
 qint64 FileSizeOrZero(const QString& path);
-
-// The transition numbers a transition list offers: 1..transitionCount less those in switchedOff. Entries of
-// switchedOff that are not whole numbers in that range are ignored, in any order.
-QList<int> OfferedTransitions(const QStringList& switchedOff, int transitionCount);

@@ -2,7 +2,6 @@
 #include "projects/UnitProject1.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -26,13 +25,15 @@
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/LongJob.h"
-#include "projects/TransitionNames.h"
+#include "projects/PackageWriter.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/SlideLine.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
 #include "ui_TFormProjectNew.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 
 TFormProjectNew* FormProjectNew = nullptr;
@@ -458,10 +459,7 @@ void TFormProjectNew::FormActivate() {
 
 void TFormProjectNew::FillTransComboBox() {
     TransComboBox->clear();
-    QStringList items{QStringLiteral("0 - ") + Tr(QStringLiteral("RANDOM"))};
-    for (int n : OfferedTransitions(SwitchedOffList, TransitionCount))
-        items << QString::number(n) + QStringLiteral(" - ") + TransitionDisplayName(n);
-    TransComboBox->addItems(items);
+    TransComboBox->addItems(EffectListItems(SwitchedOffList, Tr(QStringLiteral("RANDOM"))));
 }
 
 void TFormProjectNew::FormShow() {
@@ -889,7 +887,8 @@ void TFormProjectNew::BtnInfoClick() {
     for (int i = 0; i < RowCount(); ++i) images += FileSizeOrZero(Row(i).Path);
     qint64 music = 0;
     for (const QString& sound : SoundListPaths()) music += FileSizeOrZero(sound);
-    const qint64 project = images + music + FileSizeOrZero(Paths::ProgramPath());
+    // A package is the player template with the slides and the music appended.
+    const qint64 project = images + music + FileSizeOrZero(PlayerTemplatePath());
     const QString sep = QStringLiteral("\n\r");
     const QString text = Tr(QStringLiteral("Files")) + QStringLiteral(": ") + QString::number(RowCount()) +
                          sep + Tr(QStringLiteral("Image files size")) + QStringLiteral(": ") +
@@ -926,9 +925,7 @@ void TFormProjectNew::BitBtnSoundClick() {
 }
 
 void TFormProjectNew::BtnHelpClick() {
-    // The help pages beside the program, when they are installed.
-    const QString page = Paths::ProgramFolder() + QStringLiteral("help/projectmanagerdialogbox.htm");
-    if (QFileInfo(page).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    OpenHelpTopic(QStringLiteral("projectmanagerdialogbox.htm"));
 }
 
 void TFormProjectNew::UpdateOutputButtons() {
@@ -1068,10 +1065,6 @@ void ShowProjectManager(TFormMain* main) {
     form->setWindowState(form->windowState() | Qt::WindowMaximized);
     const int result = form->exec();
     form.reset();
-    if (result == QDialog::Accepted) {
-        // "Show" switched monitoring off; the watcher must not rewrite the project's list from a folder.
-        if (!main->FolderMonitor1->directories().isEmpty())
-            main->FolderMonitor1->removePaths(main->FolderMonitor1->directories());
-        if (!SlideList.isEmpty()) main->StartFromList();
-    }
+    // "Show" switched monitoring off: the main window then stops watching before it shows the project's list.
+    if (result == QDialog::Accepted) main->StartFromList();
 }

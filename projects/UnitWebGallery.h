@@ -21,6 +21,7 @@
 
 #include "projects/WebGallery.h"
 #include "widgets/TColorBox.h"
+#include "widgets/TRadioGroup.h"
 
 namespace Ui {
 class TFormWebGallery;
@@ -36,22 +37,6 @@ extern QDate WebGalleryDate;
 extern QString WebGalleryOutFolder;
 // Opens the written index page (tests replace it); by default the desktop's handler for the file.
 extern std::function<void(const QUrl&)> WebGalleryOpenHook;
-
-// A radio group read and set by item index, as the settings store it.
-class TRadioGroup {
-public:
-    TRadioGroup() = default;
-    TRadioGroup(QGroupBox* box, const QList<QAbstractButton*>& items);
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-    QGroupBox* Box() const { return fBox; }
-    QAbstractButton* Item(int index) const;
-    void setEnabled(bool enabled);
-
-private:
-    QGroupBox* fBox = nullptr;
-    QButtonGroup* fButtons = nullptr;
-};
 
 class TFormWebGallery : public QDialog {
     Q_OBJECT

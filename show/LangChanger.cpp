@@ -704,3 +704,9 @@ void SetLangChangerForMessages(TLangChanger* langChanger) {
 QString TranslateMessage(const QString& message) {
     return LangChangerForMessages()->TranslateMessage(message);
 }
+
+void TranslateDialog(QWidget* form, const QString& language) {
+    TLangChanger* translator = LangChangerForMessages();
+    translator->SetLanguage(language);
+    translator->TranslateForm(form);
+}

@@ -89,3 +89,6 @@ private:
 TLangChanger* LangChangerForMessages();
 void SetLangChangerForMessages(TLangChanger* langChanger);
 QString TranslateMessage(const QString& message);
+// What a window does before it shows a dialog it has created: selects the language file a "Language" setting
+// names on the program-wide translator, then translates the dialog.
+void TranslateDialog(QWidget* form, const QString& language);

@@ -474,12 +474,16 @@ void TIETransitionEffects::UnevenBlindsFromBottom(int step) {
     UnevenBlinds(step, 3);
 }
 
+// The blinds' pitch grows with the step, so blinds of earlier frames lie between the ones of this frame:
+// kept, they would cover the picture by about two fifths of the run. Each frame shows the old picture between
+// its own blinds instead, which open in step with the run.
 void TIETransitionEffects::UnevenBlinds(int step, int side) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     TComplexRegion rects;
     UnevenBlindsRegion(rects, w, h, side < 2 ? sw : sh, step, side);
-    Reveal(fCurrentView, fTargetImage, BandRegion(rects, w, h));
+    const std::optional<TRegion> region = BandRegion(rects, w, h);
+    RevealRegion(region ? *region : TRegion(), true);
 }
 
 void TIETransitionEffects::ExpandingRectangles(int step) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "transitions/TIETransitionEffects.h"
 
@@ -33,24 +34,30 @@ QColor SampledAverage(const TIEBitmap& bmp, int l, int t, int r, int b) {
 
 } // namespace
 
-// Per-pixel blends.
+// Per-pixel blends, drawn in bands of rows on several cores.
 
 void TIETransitionEffects::CrossDissolve(int step) {
-    for (int y = 0; y < fHeight; ++y)
-        BlendRow(fCurrentViewLines[size_t(y)], fSourceImageLines[size_t(y)], fTargetImageLines[size_t(y)],
-                 step, fWidth);
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            BlendRow(fCurrentViewLines[size_t(y)], fSourceImageLines[size_t(y)], fTargetImageLines[size_t(y)],
+                     step, fWidth);
+    });
 }
 
 void TIETransitionEffects::FadeOut(int step, QColor color) {
     const uint32_t c = ToPixel(color);
-    for (int y = 0; y < fHeight; ++y)
-        BlendRowColor(fCurrentViewLines[size_t(y)], fSourceImageLines[size_t(y)], c, step, fWidth);
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            BlendRowColor(fCurrentViewLines[size_t(y)], fSourceImageLines[size_t(y)], c, step, fWidth);
+    });
 }
 
 void TIETransitionEffects::FadeIn(int step, QColor color) {
     const uint32_t c = ToPixel(color);
-    for (int y = 0; y < fHeight; ++y)
-        BlendColorRow(fCurrentViewLines[size_t(y)], c, fTargetImageLines[size_t(y)], step, fWidth);
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            BlendColorRow(fCurrentViewLines[size_t(y)], c, fTargetImageLines[size_t(y)], step, fWidth);
+    });
 }
 
 void TIETransitionEffects::FadeOutIn(int step) {
@@ -168,33 +175,37 @@ void TIETransitionEffects::SoftWipeHorizontal(int step, bool fromLeft) {
     while (full < fWidth && fWeights[size_t(full)] == 1024) ++full;
     while (none > full && fWeights[size_t(none) - 1] == 0) --none;
     PrepareBlendWeights(fWeights.data() + full, none - full, fBandWeights);
-    for (int y = 0; y < fHeight; ++y) {
-        // From the left the weight takes the target over the source; from the right the source over the
-        // target.
-        const uint32_t* zero = fromLeft ? fSourceImageLines[size_t(y)] : fTargetImageLines[size_t(y)];
-        const uint32_t* one = fromLeft ? fTargetImageLines[size_t(y)] : fSourceImageLines[size_t(y)];
-        uint32_t* out = fCurrentViewLines[size_t(y)];
-        std::memcpy(out, one, size_t(full) * 4);
-        BlendRowWeighted(out + full, zero + full, one + full, fBandWeights.data(), none - full);
-        std::memcpy(out + none, zero + none, size_t(fWidth - none) * 4);
-    }
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            // From the left the weight takes the target over the source; from the right the source over
+            // the target.
+            const uint32_t* zero = fromLeft ? fSourceImageLines[size_t(y)] : fTargetImageLines[size_t(y)];
+            const uint32_t* one = fromLeft ? fTargetImageLines[size_t(y)] : fSourceImageLines[size_t(y)];
+            uint32_t* out = fCurrentViewLines[size_t(y)];
+            std::memcpy(out, one, size_t(full) * 4);
+            BlendRowWeighted(out + full, zero + full, one + full, fBandWeights.data(), none - full);
+            std::memcpy(out + none, zero + none, size_t(fWidth - none) * 4);
+        }
+    });
 }
 
 void TIETransitionEffects::SoftWipeVertical(int step, bool fromTop) {
     const int band = fParams.AlternativeStyle ? fHeight / 4 : fHeight / 8;
     const int front = MulDiv(fHeight + band, fromTop ? step : 1024 - step, 1024);
-    for (int y = 0; y < fHeight; ++y) {
-        const int w = SoftWeight(front, y, band);
-        const uint32_t* zero = fromTop ? fSourceImageLines[size_t(y)] : fTargetImageLines[size_t(y)];
-        const uint32_t* one = fromTop ? fTargetImageLines[size_t(y)] : fSourceImageLines[size_t(y)];
-        uint32_t* out = fCurrentViewLines[size_t(y)];
-        if (w == 0)
-            std::memcpy(out, zero, size_t(fWidth) * 4);
-        else if (w == 1024)
-            std::memcpy(out, one, size_t(fWidth) * 4);
-        else
-            BlendRow(out, zero, one, w, fWidth);
-    }
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int w = SoftWeight(front, y, band);
+            const uint32_t* zero = fromTop ? fSourceImageLines[size_t(y)] : fTargetImageLines[size_t(y)];
+            const uint32_t* one = fromTop ? fTargetImageLines[size_t(y)] : fSourceImageLines[size_t(y)];
+            uint32_t* out = fCurrentViewLines[size_t(y)];
+            if (w == 0)
+                std::memcpy(out, zero, size_t(fWidth) * 4);
+            else if (w == 1024)
+                std::memcpy(out, one, size_t(fWidth) * 4);
+            else
+                BlendRow(out, zero, one, w, fWidth);
+        }
+    });
 }
 
 // Block-copy wipes and zooms.
@@ -256,8 +267,8 @@ void TIETransitionEffects::Center1(int step) {
 }
 
 // Copies the target onto the view everywhere except inside r, which the caller covers itself.
-static void CopyOutside(const std::vector<uint32_t*>& out, const std::vector<uint32_t*>& from, int w, int h,
-                        const QRect& rect) {
+static void CopyOutside(const std::vector<uint32_t*>& out, const std::vector<const uint32_t*>& from, int w,
+                        int h, const QRect& rect) {
     const QRect r = rect.intersected(QRect(0, 0, w, h));
     for (int y = 0; y < h; ++y) {
         if (r.isEmpty() || y < r.top() || y > r.bottom()) {
@@ -297,10 +308,6 @@ void TIETransitionEffects::CenterZoom2(int step) {
 
 // Corner slides: the target slides in whole from a corner over the previous frame.
 void TIETransitionEffects::SlideEx(int step, int corner) {
-    if (fParams.AlternativeStyle)
-        DarkenRect(QRect(0, 0, fWidth, fHeight), step / 10, true);
-    else if (step == 0 || fFirstStep)
-        CopySourceToView();
     const int dx = ((1024 - step) * fWidth) >> 10;
     const int dy = (fHeight * (1024 - step)) >> 10;
     int ox = 0, oy = 0;
@@ -318,6 +325,10 @@ void TIETransitionEffects::SlideEx(int step, int corner) {
         ox = dx, oy = dy;
         break;
     }
+    if (fParams.AlternativeStyle)
+        DarkenSourceOutside({QRect(ox, oy, fWidth, fHeight)}, step / 10);
+    else if (step == 0 || fFirstStep)
+        CopySourceToView();
     BlockCopy(fCurrentView, ox, oy, fWidth, fHeight, fTargetImage, 0, 0);
 }
 
@@ -329,40 +340,49 @@ void TIETransitionEffects::RandomPoints(int step) {
     const int total = DelphiRound(double(step) * fWidth * (step / 180.0) / 1024);
     const int n = total - fAccum1;
     fAccum1 = total;
+    // Chance leaves a few pixels untouched however many points fall; the last frame shows them too, so the
+    // run ends on the new picture exactly.
+    if (step >= 1024) {
+        CopyTargetToView();
+        return;
+    }
     const int extra = fParams.AlternativeStyle ? 5 : 0;
-    // A local copy of the generator keeps its state in registers while pixels are written.
-    TTransitionRandom random = fRandom;
+    // Every row draws from a generator of its own, seeded from one draw of the engine's per frame, so the
+    // rows can be drawn on several cores and the frame is the same however many draw it.
+    const uint64_t frameSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
     // Late in a run most cache lines of a row get a point; fetching the next rows ahead turns the scattered
     // misses into streamed reads.
     const bool dense = n >= fWidth / 64;
-    for (int y = 0; y < fHeight; ++y) {
-        uint32_t* out = fCurrentViewLines[size_t(y)];
-        const uint32_t* tgt = fTargetImageLines[size_t(y)];
-        if (dense && y + 2 < fHeight) {
-            const uint32_t* nextOut = fCurrentViewLines[size_t(y) + 2];
-            const uint32_t* nextTgt = fTargetImageLines[size_t(y) + 2];
-            for (int x = 0; x < fWidth; x += 16) {
-                __builtin_prefetch(nextOut + x, 1);
-                __builtin_prefetch(nextTgt + x, 0);
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            TTransitionRandom random(frameSeed ^ (uint64_t(y) * 0xD1B54A32D192ED03ull));
+            uint32_t* out = fCurrentViewLines[size_t(y)];
+            const uint32_t* tgt = fTargetImageLines[size_t(y)];
+            if (dense && y + 2 < y1) {
+                const uint32_t* nextOut = fCurrentViewLines[size_t(y) + 2];
+                const uint32_t* nextTgt = fTargetImageLines[size_t(y) + 2];
+                for (int x = 0; x < fWidth; x += 16) {
+                    __builtin_prefetch(nextOut + x, 1);
+                    __builtin_prefetch(nextTgt + x, 0);
+                }
             }
-        }
-        if (extra == 0) {
-            for (int i = 0; i < n; ++i) {
-                const int x = random.Random(fWidth);
-                out[x] = tgt[x];
-            }
-            continue;
-        }
-        for (int i = 0; i < n; ++i) {
-            const int x = random.Random(fWidth);
-            if (x + extra < fWidth) {
-                std::memcpy(out + x, tgt + x, sizeof(uint32_t) * 6);
+            if (extra == 0) {
+                for (int i = 0; i < n; ++i) {
+                    const int x = random.Random(fWidth);
+                    out[x] = tgt[x];
+                }
                 continue;
             }
-            for (int k = x; k < fWidth; ++k) out[k] = tgt[k];
+            for (int i = 0; i < n; ++i) {
+                const int x = random.Random(fWidth);
+                if (x + extra < fWidth) {
+                    std::memcpy(out + x, tgt + x, sizeof(uint32_t) * 6);
+                    continue;
+                }
+                for (int k = x; k < fWidth; ++k) out[k] = tgt[k];
+            }
         }
-    }
-    fRandom = random;
+    });
 }
 
 void TIETransitionEffects::RandomBoxes(int step) {
@@ -375,6 +395,11 @@ void TIETransitionEffects::RandomBoxes(int step) {
     const int total = DelphiRound(double(step) * double(cells) * (step / 180.0) / 1024);
     const int n = total - fAccum1;
     fAccum1 = total;
+    // As with the points: the boxes chance missed appear on the last frame.
+    if (step >= 1024) {
+        CopyTargetToView();
+        return;
+    }
     TTransitionRandom random = fRandom;
     for (int i = 0; i < n; ++i) {
         const int x = random.Random(fWidth) / 8 * 8;

@@ -20,7 +20,9 @@ bool TIETransitionEffects::PageSideShade(int step, int edge, bool forward, TQuad
         x1 = forward ? edge : fWidth;
     } else {
         x0 = forward ? edge + 1 : 0;
-        x1 = forward ? fWidth : edge + 1;
+        // Turning back, the page's far half is not drawn in the first half of the turn: shading reaches no
+        // further than the page's own half, or it would pile up there from frame to frame.
+        x1 = forward ? fWidth : std::min(edge + 1, fWidth / 2);
     }
     shade.X0 = std::clamp(x0, 0, fWidth);
     shade.X1 = std::clamp(x1, 0, fWidth);
@@ -36,7 +38,12 @@ void TIETransitionEffects::ShadePageSide(int step, int edge, bool forward) {
             uint32_t* row = fCurrentViewLines[size_t(y)] + shade.X0;
             BlendRowColor(row, row, shade.Colour, shade.Weight, shade.X1 - shade.X0);
         }
-    DrawLine(fCurrentView, edge, 0, edge, fHeight, Qt::black, 1);
+    DrawPageEdge(edge);
+}
+
+void TIETransitionEffects::DrawPageEdge(int edge) {
+    // A page lying flat at either border has no edge to show.
+    if (edge > 0 && edge < fWidth) DrawLine(fCurrentView, edge, 0, edge, fHeight, Qt::black, 1);
 }
 
 void TIETransitionEffects::PageFlipEx(int step, bool forward) {
@@ -45,29 +52,30 @@ void TIETransitionEffects::PageFlipEx(int step, bool forward) {
     const int w = fWidth, h = fHeight, half = w / 2;
     const QRect leftHalf(0, 0, half, h), rightHalf(half, 0, w - half, h);
     int c;
+    // Each page is as wide as the half it lies on at its ends (on odd widths the right half is a column
+    // wider), so the turned page covers its half exactly when the run ends.
     if (forward) {
         BlockCopy(fCurrentView, half, 0, w - half, h, fTargetImage, half, 0);
         if (step <= 512) {
-            const int b = MulDiv(w, 512 - step, 1024);
+            const int b = MulDiv(w - half, 512 - step, 512);
             StretchCopy(fCurrentView, QRect(half, 0, b, h), fSourceImage, rightHalf);
             c = half + b;
         } else {
-            const int n = MulDiv(w, step - 512, 512);
+            const int n = MulDiv(half, step - 512, 512);
             if (!fParams.AlternativeStyle) BlockCopy(fCurrentView, 0, 0, half, h, fSourceImage, 0, 0);
-            StretchCopy(fCurrentView, QRect(half - n / 2, 0, n / 2, h), fTargetImage, leftHalf);
-            c = half - n / 2;
+            StretchCopy(fCurrentView, QRect(half - n, 0, n, h), fTargetImage, leftHalf);
+            c = half - n;
         }
     } else {
         BlockCopy(fCurrentView, 0, 0, half, h, fTargetImage, 0, 0);
         if (step <= 512) {
-            // Rounding would put the page's edge past the spine on odd widths, with a page of negative width.
-            c = std::min(MulDiv(w, step, 1024), half);
+            c = half - MulDiv(half, 512 - step, 512);
             StretchCopy(fCurrentView, QRect(c, 0, half - c, h), fSourceImage, leftHalf);
         } else {
-            const int n = MulDiv(w, step - 512, 512);
+            const int n = MulDiv(w - half, step - 512, 512);
             BlockCopy(fCurrentView, half, 0, w - half, h, fSourceImage, half, 0);
-            StretchCopy(fCurrentView, QRect(half, 0, n / 2, h), fTargetImage, rightHalf);
-            c = half + n / 2;
+            StretchCopy(fCurrentView, QRect(half, 0, n, h), fTargetImage, rightHalf);
+            c = half + n;
         }
     }
     if (!fParams.AlternativeStyle) ShadePageSide(step, c, forward);
@@ -95,12 +103,12 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
         right = {QPointF(half, a), QPointF(w - q, q), QPointF(w - q, h - q), QPointF(half, h - a)};
         rightFrom = &fTargetImage;
         if (step > 512) {
-            const int d = MulDiv(w, step - 512, 512) / 2;
+            const int d = MulDiv(half, step - 512, 512);
             page = {QPointF(half - d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(half - d, h)};
             pageFrom = &fTargetImage, pagePart = leftHalf, edge = half - d;
             leftClip.setRight(half - d - 1);
         } else {
-            const int d = MulDiv(w, 512 - step, 1024);
+            const int d = MulDiv(w - half, 512 - step, 512);
             page = {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)};
             pageFrom = &fSourceImage, pagePart = rightHalf, edge = half + d;
             rightClip.setLeft(half + d);
@@ -111,12 +119,12 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
         right = {QPointF(half, a), QPointF(w - q, 0), QPointF(w - q, h), QPointF(half, h - a)};
         rightFrom = &fSourceImage;
         if (step > 512) {
-            const int d = MulDiv(w, step - 512, 512) / 2;
+            const int d = MulDiv(w - half, step - 512, 512);
             page = {QPointF(half, a), QPointF(half + d, 0), QPointF(half + d, h), QPointF(half, h - a)};
             pageFrom = &fTargetImage, pagePart = rightHalf, edge = half + d;
             rightClip.setLeft(half + d);
         } else {
-            const int d = MulDiv(w, step, 1024);
+            const int d = half - MulDiv(half, 512 - step, 512);
             page = {QPointF(d, 0), QPointF(half, a), QPointF(half, h - a), QPointF(d, h)};
             pageFrom = &fSourceImage, pagePart = leftHalf, edge = d;
             leftClip.setRight(d - 1);
@@ -131,25 +139,12 @@ void TIETransitionEffects::PageFlipEffect3DEx(int step, bool forward) {
     MapQuad(fCurrentView, left, *leftFrom, leftHalf, &leftClip, shaded);
     MapQuad(fCurrentView, right, *rightFrom, rightHalf, &rightClip, shaded);
     MapQuad(fCurrentView, page, *pageFrom, pagePart, nullptr, shaded);
-    DrawLine(fCurrentView, edge, 0, edge, fHeight, Qt::black, 1);
+    DrawPageEdge(edge);
     if (!fParams.AlternativeStyle)
         AlphaBlendColor(fCurrentView, QRect(half, 0, 1, h), fBackground, MulDiv(n, 255, 1024));
 }
 
 // Cube rotations.
-
-namespace {
-
-// Two faces in perspective, each showing a whole picture, on the background colour.
-void DrawCubeFaces(TIEBitmap& view, const TQuad& first, const TIEBitmap& firstFrom, const TQuad& second,
-                   const TIEBitmap& secondFrom, QColor background) {
-    const QRect whole(0, 0, firstFrom.Width(), firstFrom.Height());
-    FillOutsideQuads(view, {first, second}, background);
-    MapQuad(view, first, firstFrom, whole);
-    MapQuad(view, second, secondFrom, whole);
-}
-
-} // namespace
 
 std::pair<int, int> TIETransitionEffects::CubeVeilAlphas(int step, bool swap) {
     int d = step + 922, e = 1946 - step;
@@ -159,132 +154,110 @@ std::pair<int, int> TIETransitionEffects::CubeVeilAlphas(int step, bool swap) {
     return {DelphiRound((512 - h) / 1024.0 * 100), DelphiRound((512 - l) / 1024.0 * 100)};
 }
 
-const TIEBitmap& TIETransitionEffects::VeiledPicture(bool target, int alpha) {
-    const TIEBitmap& picture = target ? fTargetImage : fSourceImage;
-    const QRgb colour = fBackground.rgb();
-    for (TVeiledPicture& v : fVeiled)
-        if (v.Target == target && v.Alpha == alpha && v.Run == fRunSeed && v.Colour == colour &&
-            v.Bitmap.Width() == picture.Width() && v.Bitmap.Height() == picture.Height())
-            return v.Bitmap;
-    TVeiledPicture& v = fVeiled[fVeiledNext];
-    fVeiledNext = (fVeiledNext + 1) % fVeiled.size();
-    if (v.Bitmap.Width() != picture.Width() || v.Bitmap.Height() != picture.Height())
-        v.Bitmap.Allocate(picture.Width(), picture.Height());
-    AlphaBlendColor(v.Bitmap, QRect(0, 0, picture.Width(), picture.Height()), fBackground, alpha, &picture);
-    v.Target = target, v.Alpha = alpha, v.Run = fRunSeed, v.Colour = colour;
-    return v.Bitmap;
+int TIETransitionEffects::CubeVeilStrength(int step) {
+    return std::clamp(std::min(step, 1024 - step), 0, kCubeVeilRamp);
 }
 
-void TIETransitionEffects::PrepareCubeVeils() {
-    const int t = int(fTransition);
-    const bool cube = (t >= iettCubeRotateFromLeft && t <= iettCubeRotateFromBottom) ||
-                      (t >= iettCubeRotateFromLeft2 && t <= iettCubeRotateFromBottom2);
-    if (!cube || fParams.AlternativeStyle || fSourceImage.IsEmpty() || fTargetImage.IsEmpty()) return;
-    // Either picture may lie in either band, so each gets every alpha of the run (a handful at most; the
-    // cache keeps as many as it holds, the rest are made when first drawn).
-    std::vector<int> alphas;
-    for (int step = 0; step <= 1024; ++step)
-        for (bool swap : {false, true}) {
-            const auto [a, b] = CubeVeilAlphas(step, swap);
-            for (int alpha : {a, b})
-                if (std::find(alphas.begin(), alphas.end(), alpha) == alphas.end()) alphas.push_back(alpha);
-        }
-    size_t made = 0;
-    for (int alpha : alphas)
-        for (bool target : {false, true})
-            if (made++ < fVeiled.size()) VeiledPicture(target, alpha);
+// The veil over a face, laid as the face is drawn: alpha / 255 of the background colour, times the strength
+// of the veil at the step. Null when nothing is veiled.
+const TQuadShade* TIETransitionEffects::CubeShade(int step, int alpha, TQuadShade& shade) const {
+    if (fParams.AlternativeStyle) return nullptr;
+    const int weight = int(int64_t(alpha) * CubeVeilStrength(step) * 1024 / (255 * kCubeVeilRamp));
+    if (weight <= 0) return nullptr;
+    shade.X0 = 0;
+    shade.X1 = fWidth;
+    shade.Colour = ToPixel(fBackground);
+    shade.Weight = weight;
+    return &shade;
 }
 
-std::pair<const TIEBitmap*, const TIEBitmap*> TIETransitionEffects::CubeFacePictures(int step, bool swap,
-                                                                                     bool targetFirst,
-                                                                                     bool firstShown,
-                                                                                     bool secondShown) {
-    const TIEBitmap* first = targetFirst ? &fTargetImage : &fSourceImage;
-    const TIEBitmap* second = targetFirst ? &fSourceImage : &fTargetImage;
-    if (fParams.AlternativeStyle) return {first, second};
-    // The veil over a band is a blend with the background colour; blending the pictures before they are
-    // drawn gives the same pixels (the background itself stays as it is under its own colour).
+// Flat: two bands that always fill the view, each showing a whole picture.
+void TIETransitionEffects::DrawCubeBands(int step, bool swap, int edge, bool vertical, bool targetFirst) {
+    const int w = fWidth, h = fHeight;
+    const QRect whole(0, 0, w, h);
+    const TIEBitmap& first = targetFirst ? fTargetImage : fSourceImage;
+    const TIEBitmap& second = targetFirst ? fSourceImage : fTargetImage;
     const auto [a, b] = CubeVeilAlphas(step, swap);
-    return {firstShown ? &VeiledPicture(targetFirst, a) : first,
-            secondShown ? &VeiledPicture(!targetFirst, b) : second};
+    TQuadShade firstShade, secondShade;
+    const TQuad firstBand = vertical
+                                ? TQuad{QPointF(0, 0), QPointF(w, 0), QPointF(w, edge), QPointF(0, edge)}
+                                : TQuad{QPointF(0, 0), QPointF(edge, 0), QPointF(edge, h), QPointF(0, h)};
+    const TQuad secondBand = vertical
+                                 ? TQuad{QPointF(0, edge), QPointF(w, edge), QPointF(w, h), QPointF(0, h)}
+                                 : TQuad{QPointF(edge, 0), QPointF(w, 0), QPointF(w, h), QPointF(edge, h)};
+    MapQuad(fCurrentView, firstBand, first, whole, nullptr, CubeShade(step, a, firstShade));
+    MapQuad(fCurrentView, secondBand, second, whole, nullptr, CubeShade(step, b, secondShade));
 }
 
 void TIETransitionEffects::CubeRotateFromLeft(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, true, true, sw > 0, w > sw);
-    StretchCopy(fCurrentView, QRect(0, 0, sw, h), *first, whole);
-    StretchCopy(fCurrentView, QRect(sw, 0, w - sw, h), *second, whole);
+    DrawCubeBands(step, true, sw, false, true);
 }
 
 void TIETransitionEffects::CubeRotateFromRight(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, false, false, w > sw, sw > 0);
-    StretchCopy(fCurrentView, QRect(0, 0, w - sw, h), *first, whole);
-    StretchCopy(fCurrentView, QRect(w - sw, 0, sw, h), *second, whole);
+    DrawCubeBands(step, false, w - sw, false, false);
 }
 
 void TIETransitionEffects::CubeRotateFromTop(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, true, true, sh > 0, h > sh);
-    StretchCopy(fCurrentView, QRect(0, 0, w, sh), *first, whole);
-    StretchCopy(fCurrentView, QRect(0, sh, w, h - sh), *second, whole);
+    DrawCubeBands(step, true, sh, true, true);
 }
 
 void TIETransitionEffects::CubeRotateFromBottom(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const QRect whole(0, 0, w, h);
-    const auto [first, second] = CubeFacePictures(step, false, false, h > sh, sh > 0);
-    StretchCopy(fCurrentView, QRect(0, 0, w, h - sh), *first, whole);
-    StretchCopy(fCurrentView, QRect(0, h - sh, w, sh), *second, whole);
+    DrawCubeBands(step, false, h - sh, true, false);
 }
 
 void TIETransitionEffects::CubeRotateFromLeft3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const auto [first, second] = CubeFacePictures(step, true, true, sw > 0, w > sw);
-    DrawCubeFacesSideBySide(sw, MulDiv(h, 1024 - step, 4096), MulDiv(h, step, 4096), *first, *second);
+    DrawCubeFaces(step, true,
+                  TQuad{QPointF(0, MulDiv(h, 1024 - step, 4096)), QPointF(sw, 0), QPointF(sw, h),
+                        QPointF(0, h - MulDiv(h, 1024 - step, 4096))},
+                  TQuad{QPointF(sw, 0), QPointF(w, MulDiv(h, step, 4096)),
+                        QPointF(w, h - MulDiv(h, step, 4096)), QPointF(sw, h)},
+                  true);
 }
 
 void TIETransitionEffects::CubeRotateFromRight3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const auto [first, second] = CubeFacePictures(step, false, false, w > sw, sw > 0);
-    DrawCubeFacesSideBySide(w - sw, MulDiv(h, step, 4096), MulDiv(h, 1024 - step, 4096), *first, *second);
+    const int e = w - sw, b = MulDiv(h, step, 4096), c = MulDiv(h, 1024 - step, 4096);
+    DrawCubeFaces(step, false, TQuad{QPointF(0, b), QPointF(e, 0), QPointF(e, h), QPointF(0, h - b)},
+                  TQuad{QPointF(e, 0), QPointF(w, c), QPointF(w, h - c), QPointF(e, h)}, false);
 }
 
 void TIETransitionEffects::CubeRotateFromTop3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const auto [first, second] = CubeFacePictures(step, true, true, sh > 0, h > sh);
-    DrawCubeFacesStacked(sh, MulDiv(w, 1024 - step, 4096), MulDiv(w, step, 4096), *first, *second);
+    const int b = MulDiv(w, 1024 - step, 4096), c = MulDiv(w, step, 4096);
+    DrawCubeFaces(step, true, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, sh), QPointF(0, sh)},
+                  TQuad{QPointF(0, sh), QPointF(w, sh), QPointF(w - c, h), QPointF(c, h)}, true);
 }
 
 void TIETransitionEffects::CubeRotateFromBottom3D(int step) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
-    const auto [first, second] = CubeFacePictures(step, false, false, h > sh, sh > 0);
-    DrawCubeFacesStacked(h - sh, MulDiv(w, step, 4096), MulDiv(w, 1024 - step, 4096), *first, *second);
+    const int e = h - sh, b = MulDiv(w, step, 4096), c = MulDiv(w, 1024 - step, 4096);
+    DrawCubeFaces(step, false, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, e), QPointF(0, e)},
+                  TQuad{QPointF(0, e), QPointF(w, e), QPointF(w - c, h), QPointF(c, h)}, false);
 }
 
-void TIETransitionEffects::DrawCubeFacesSideBySide(int edge, int b, int c, const TIEBitmap& first,
-                                                   const TIEBitmap& second) {
-    const int w = fWidth, h = fHeight;
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(0, b), QPointF(edge, 0), QPointF(edge, h), QPointF(0, h - b)},
-                  first, TQuad{QPointF(edge, 0), QPointF(w, c), QPointF(w, h - c), QPointF(edge, h)}, second,
-                  fBackground);
-}
-
-void TIETransitionEffects::DrawCubeFacesStacked(int edge, int b, int c, const TIEBitmap& first,
-                                                const TIEBitmap& second) {
-    const int w = fWidth, h = fHeight;
-    DrawCubeFaces(fCurrentView, TQuad{QPointF(b, 0), QPointF(w - b, 0), QPointF(w, edge), QPointF(0, edge)},
-                  first, TQuad{QPointF(0, edge), QPointF(w, edge), QPointF(w - c, h), QPointF(c, h)}, second,
-                  fBackground);
+// In perspective: two faces on the background colour, each showing a whole picture. The veil of the
+// background colour over the background itself would change nothing, so only the faces carry it.
+void TIETransitionEffects::DrawCubeFaces(int step, bool swap, const TQuad& firstFace, const TQuad& secondFace,
+                                         bool targetFirst) {
+    const QRect whole(0, 0, fWidth, fHeight);
+    const TIEBitmap& first = targetFirst ? fTargetImage : fSourceImage;
+    const TIEBitmap& second = targetFirst ? fSourceImage : fTargetImage;
+    const auto [a, b] = CubeVeilAlphas(step, swap);
+    TQuadShade firstShade, secondShade;
+    FillOutsideQuads(fCurrentView, {firstFace, secondFace}, fBackground);
+    MapQuad(fCurrentView, firstFace, first, whole, nullptr, CubeShade(step, a, firstShade));
+    MapQuad(fCurrentView, secondFace, second, whole, nullptr, CubeShade(step, b, secondShade));
 }

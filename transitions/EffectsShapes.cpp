@@ -7,9 +7,11 @@
 // midpoints of its rectangle's sides.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "platform/gdi/IEShapeRegion.h"
 #include "transitions/TIETransitionEffects.h"
@@ -68,6 +70,26 @@ std::vector<TRandomDraw> RandomDraws(TTransitionRandom& random, int w, int h, in
         for (int i = 0; 2 * i * p < w; ++i)
             draws.push_back({(2 * i + 1) * p, (2 * j + 1) * p, random.Random(1024)});
     return draws;
+}
+
+// The whole pixels a box touches.
+QRect Outward(const QRectF& r) {
+    const int l = int(std::floor(r.left())), t = int(std::floor(r.top()));
+    return QRect(QPoint(l, t), QPoint(int(std::ceil(r.right())) - 1, int(std::ceil(r.bottom())) - 1));
+}
+
+// How far a growing shape has gone toward covering what it must cover at the end: slowly at first, so the
+// effect keeps its own look for most of the run.
+double CoverProgress(int step) {
+    const double u = std::clamp(step / 1024.0, 0.0, 1.0);
+    return u * u;
+}
+
+// The same for shapes that appear at their full size and only have to fill the gaps between them at the
+// end: nothing before the last eighth of the run.
+double LateCoverProgress(int step) {
+    const double u = std::clamp((step - 896) / 128.0, 0.0, 1.0);
+    return u * u;
 }
 
 } // namespace
@@ -129,6 +151,136 @@ std::optional<TRegion> TIETransitionEffects::ShapeRegion(TIEShape shape, int lef
                                iebDefault, angle);
 }
 
+TIETransitionEffects::TShapeAnchor TIETransitionEffects::ShapeAnchor(TIEShape shape, double angle,
+                                                                     double aspect, int fromStep, int toStep,
+                                                                     bool cellHeight) {
+    // The shape is laid out in a box of about 512 pixels on its longer side, and judged on a grid of
+    // 128 x 128 cells in the box's own proportions.
+    constexpr int kLong = 512, kGrid = 128;
+    aspect = std::clamp(aspect, 1.0 / 64, 64.0);
+    const int bw = aspect >= 1 ? kLong : std::max(kGrid, int(std::lround(kLong * aspect)));
+    const int bh = aspect >= 1 ? std::max(kGrid, int(std::lround(kLong / aspect))) : kLong;
+    const QString letter = shape == ShapeWordLetter
+                               ? LetterText(fParams.WordTransWord, toStep, fromStep, toStep, false)
+                               : QString();
+    for (const TShapeAnchorEntry& e : fShapeAnchors)
+        if (e.Shape == shape && e.Angle == angle && e.BoxWidth == bw && e.BoxHeight == bh &&
+            e.FromStep == fromStep && e.ToStep == toStep && e.CellHeight == cellHeight &&
+            e.Letter == letter && e.FontName == fParams.WordTransFontName &&
+            e.Style == fParams.WordTransFontStyle)
+            return e.Anchor;
+
+    TShapeAnchor anchor;
+    const std::optional<TRegion> region =
+        ShapeRegion(shape, 0, 0, bw, bh, angle, toStep, fromStep, toStep, cellHeight);
+    if (region && !region->IsEmpty()) {
+        // Inked pixels, summed over every rectangle from the origin.
+        std::vector<int> sum(size_t(bw + 1) * size_t(bh + 1), 0);
+        const auto at = [&](int x, int y) -> int& { return sum[size_t(y) * size_t(bw + 1) + size_t(x)]; };
+        std::vector<uint8_t> row(static_cast<size_t>(bw));
+        for (int y = 0; y < bh; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            for (const TSpan* sp = region->RowBegin(y); sp != region->RowEnd(y); ++sp)
+                for (int x = std::max(sp->X0, 0); x < std::min(sp->X1, bw); ++x) row[size_t(x)] = 1;
+            int line = 0;
+            for (int x = 0; x < bw; ++x) {
+                line += row[size_t(x)];
+                at(x + 1, y + 1) = at(x + 1, y) + line;
+            }
+        }
+        // A pack shape's outline may have cusps and narrow notches thinner than a pixel here that open up
+        // when the shape is drawn large: every cell its outline passes through (and the cells around
+        // those) counts as not whole, whatever its pixels say.
+        std::vector<uint8_t> crossed(size_t(kGrid) * kGrid, 0);
+        const bool outline = shape != ShapeWordLetter && shape != ShapeCircle && shape != ShapeDiamond;
+        if (outline) {
+            const double cw = double(bw) / kGrid, ch = double(bh) / kGrid;
+            const auto mark = [&](double x, double y) {
+                const int ci = int(std::floor(x / cw)), cj = int(std::floor(y / ch));
+                for (int j = cj - 1; j <= cj + 1; ++j)
+                    for (int i = ci - 1; i <= ci + 1; ++i)
+                        if (i >= 0 && j >= 0 && i < kGrid && j < kGrid)
+                            crossed[size_t(j) * kGrid + size_t(i)] = 1;
+            };
+            for (const std::vector<QPointF>& polygon :
+                 IEShapePolygons(shape, QRectF(0, 0, bw, bh), iebDefault, angle))
+                for (size_t k = 0; k < polygon.size(); ++k) {
+                    const QPointF a = polygon[k], b = polygon[(k + 1) % polygon.size()];
+                    const int n =
+                        1 + int(std::max(std::abs(b.x() - a.x()) / cw, std::abs(b.y() - a.y()) / ch) * 2);
+                    for (int m = 0; m <= n; ++m)
+                        mark(a.x() + (b.x() - a.x()) * m / n, a.y() + (b.y() - a.y()) * m / n);
+                }
+        }
+        // A cell is whole when every pixel it touches is inked; the largest square of whole cells is found
+        // by the usual running count, the one nearest the box's centre among the largest.
+        const auto edge = [](int i, int n) { return int((int64_t(i) * n) / kGrid); };
+        std::vector<int> run(size_t(kGrid + 1) * size_t(kGrid + 1), 0);
+        const auto cell = [&](int i, int j) -> int& {
+            return run[size_t(j) * size_t(kGrid + 1) + size_t(i)];
+        };
+        int best = 0;
+        double bestDistance = 0;
+        for (int j = 0; j < kGrid; ++j)
+            for (int i = 0; i < kGrid; ++i) {
+                const int x0 = edge(i, bw), x1 = std::max(edge(i + 1, bw), x0 + 1);
+                const int y0 = edge(j, bh), y1 = std::max(edge(j + 1, bh), y0 + 1);
+                const int ink = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+                if (ink < (x1 - x0) * (y1 - y0) || crossed[size_t(j) * kGrid + size_t(i)]) continue;
+                const int k = 1 + std::min({cell(i, j + 1), cell(i + 1, j), cell(i, j)});
+                cell(i + 1, j + 1) = k;
+                // The square of side k ending at cell (i, j).
+                const double u = (i + 1 - k / 2.0) / kGrid, v = (j + 1 - k / 2.0) / kGrid;
+                const double distance = std::hypot(u - 0.5, v - 0.5);
+                if (k > best || (k == best && distance < bestDistance)) {
+                    best = k;
+                    bestDistance = distance;
+                    anchor.U = u;
+                    anchor.V = v;
+                }
+            }
+        // One cell less on each side keeps the square inside the shape's outline between the pixels looked
+        // at, at any size it is drawn.
+        anchor.Size = best > 2 ? (best - 2) / double(kGrid) : 0;
+    }
+    TShapeAnchorEntry entry{shape,
+                            angle,
+                            bw,
+                            bh,
+                            fromStep,
+                            toStep,
+                            cellHeight,
+                            letter,
+                            fParams.WordTransFontName,
+                            fParams.WordTransFontStyle,
+                            anchor};
+    constexpr size_t kKept = 16;
+    if (fShapeAnchors.size() < kKept) {
+        fShapeAnchors.push_back(std::move(entry));
+    } else {
+        fShapeAnchors[fShapeAnchorNext] = std::move(entry);
+        fShapeAnchorNext = (fShapeAnchorNext + 1) % kKept;
+    }
+    return anchor;
+}
+
+QRectF TIETransitionEffects::CoverPath(const QRectF& box, const QRectF& endBox, const QRectF& cover,
+                                       const TShapeAnchor& anchor, double t) {
+    if (anchor.Size <= 0 || endBox.width() <= 0 || endBox.height() <= 0 || t <= 0) return box;
+    t = std::min(t, 1.0);
+    // The anchor is a square in the box's own proportions, so it is laid over the area to cover grown to
+    // those proportions about its centre.
+    const double aspect = endBox.width() / endBox.height();
+    const double cw = std::max(cover.width(), cover.height() * aspect);
+    const double ch = std::max(cover.height(), cover.width() / aspect);
+    const double fw = cw / anchor.Size, fh = ch / anchor.Size;
+    const double bw = box.width() * std::pow(fw / endBox.width(), t);
+    const double bh = box.height() * std::pow(fh / endBox.height(), t);
+    const double qx = 0.5 + (anchor.U - 0.5) * t, qy = 0.5 + (anchor.V - 0.5) * t;
+    const QPointF c = box.center() + (cover.center() - box.center()) * t;
+    return QRectF(c.x() - qx * bw, c.y() - qy * bh, bw, bh);
+}
+
 void TIETransitionEffects::RevealRegion(const TRegion& region, bool resetSource, int darkenAmount) {
     if (darkenAmount >= 0 && region.IsEmpty()) {
         DarkenRect(QRect(0, 0, fWidth, fHeight), darkenAmount, true);
@@ -138,28 +290,30 @@ void TIETransitionEffects::RevealRegion(const TRegion& region, bool resetSource,
         CopyThroughRegion(fCurrentView, fTargetImage, region);
         return;
     }
-    // One pass: the target under the region, the source (darkened when asked) everywhere else.
+    // One pass, in bands of rows: the target under the region, the source (darkened when asked) elsewhere.
     auto rest = [&](int y, int x0, int x1) {
         if (darkenAmount >= 0)
-            AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, darkenAmount & 0xFF,
-                            &fSourceImage);
+            DarkenRow(fCurrentViewLines[size_t(y)] + x0, fSourceImageLines[size_t(y)] + x0, x1 - x0,
+                      darkenAmount);
         else
             std::memcpy(fCurrentViewLines[size_t(y)] + x0, fSourceImageLines[size_t(y)] + x0,
                         size_t(x1 - x0) * 4);
     };
-    for (int y = 0; y < fHeight; ++y) {
-        uint32_t* out = fCurrentViewLines[size_t(y)];
-        const uint32_t* tgt = fTargetImageLines[size_t(y)];
-        int x = 0;
-        for (const TSpan* s = region.RowBegin(y); s != region.RowEnd(y); ++s) {
-            const int x0 = std::clamp(s->X0, 0, fWidth), x1 = std::clamp(s->X1, 0, fWidth);
-            if (x0 >= x1) continue;
-            if (x0 > x) rest(y, x, x0);
-            std::memcpy(out + x0, tgt + x0, size_t(x1 - x0) * 4);
-            x = x1;
+    RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* out = fCurrentViewLines[size_t(y)];
+            const uint32_t* tgt = fTargetImageLines[size_t(y)];
+            int x = 0;
+            for (const TSpan* s = region.RowBegin(y); s != region.RowEnd(y); ++s) {
+                const int x0 = std::clamp(s->X0, 0, fWidth), x1 = std::clamp(s->X1, 0, fWidth);
+                if (x0 >= x1) continue;
+                if (x0 > x) rest(y, x, x0);
+                std::memcpy(out + x0, tgt + x0, size_t(x1 - x0) * 4);
+                x = x1;
+            }
+            if (x < fWidth) rest(y, x, fWidth);
         }
-        if (x < fWidth) rest(y, x, fWidth);
-    }
+    });
 }
 
 void TIETransitionEffects::MaskBegin() {
@@ -173,51 +327,68 @@ void TIETransitionEffects::MaskBegin() {
     }
 }
 
-void TIETransitionEffects::MaskStamp(const TRegion& shape, int dx, int dy) {
-    if (shape.IsEmpty()) return;
-    const int y0 = std::max(shape.Top() + dy, 0), y1 = std::min(shape.Bottom() + dy, fHeight);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
-        int& lo = fMaskMinX[size_t(y)];
-        int& hi = fMaskMaxX[size_t(y)];
-        for (const TSpan* s = shape.RowBegin(y - dy); s != shape.RowEnd(y - dy); ++s) {
-            const int x0 = std::max(s->X0 + dx, 0), x1 = std::min(s->X1 + dx, fWidth);
-            if (x0 >= x1) continue;
-            MarkBytes(m + x0, x1 - x0);
-            lo = std::min(lo, x0);
-            hi = std::max(hi, x1);
-        }
-        if (lo < hi) {
-            fMaskTop = std::min(fMaskTop, y);
-            fMaskBottom = std::max(fMaskBottom, y + 1);
-        }
+void TIETransitionEffects::MaskStamp(const TRegion& shape, const std::vector<QPoint>& centres) {
+    if (shape.IsEmpty() || centres.empty()) return;
+    int top = fHeight, bottom = 0;
+    for (const QPoint& c : centres) {
+        top = std::min(top, shape.Top() + c.y());
+        bottom = std::max(bottom, shape.Bottom() + c.y());
     }
+    top = std::max(top, 0), bottom = std::min(bottom, fHeight);
+    if (top >= bottom) return;
+    // Many shapes over a large picture: the rows are split into bands, and each band marks the rows of
+    // every shape that fall in it (each row's marks and extent are its band's alone).
+    RunRowBands(top, bottom, qint64(fWidth) * (bottom - top), [&](int b0, int b1) {
+        for (const QPoint& c : centres) {
+            const int y0 = std::max(shape.Top() + c.y(), b0), y1 = std::min(shape.Bottom() + c.y(), b1);
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
+                int& lo = fMaskMinX[size_t(y)];
+                int& hi = fMaskMaxX[size_t(y)];
+                for (const TSpan* s = shape.RowBegin(y - c.y()); s != shape.RowEnd(y - c.y()); ++s) {
+                    const int x0 = std::max(s->X0 + c.x(), 0), x1 = std::min(s->X1 + c.x(), fWidth);
+                    if (x0 >= x1) continue;
+                    MarkBytes(m + x0, x1 - x0);
+                    lo = std::min(lo, x0);
+                    hi = std::max(hi, x1);
+                }
+            }
+        }
+    });
+    // Rows without marks keep an empty extent, so counting them in costs nothing.
+    fMaskTop = std::min(fMaskTop, top);
+    fMaskBottom = std::max(fMaskBottom, bottom);
 }
 
-void TIETransitionEffects::MaskRevealAndClear(bool resetSource) {
+void TIETransitionEffects::MaskRevealAndClear(bool resetSource, uint8_t* revealed) {
     // A shape that lies wholly outside the picture still resets the view when asked to.
     if (fMaskTop >= fMaskBottom && !resetSource) return;
     const int y0 = resetSource ? 0 : fMaskTop, y1 = resetSource ? fHeight : fMaskBottom;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* out = fCurrentViewLines[size_t(y)];
-        const uint32_t* src = fSourceImageLines[size_t(y)];
-        const uint32_t* tgt = fTargetImageLines[size_t(y)];
-        uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
-        int& lo = fMaskMinX[size_t(y)];
-        int& hi = fMaskMaxX[size_t(y)];
-        int x = 0;
-        if (lo < hi) {
-            ForEachMarkedRun(m, lo, hi, [&](int a, int b) {
-                if (resetSource && a > x) std::memcpy(out + x, src + x, size_t(a - x) * 4);
-                std::memcpy(out + a, tgt + a, size_t(b - a) * 4);
-                x = b;
-            });
-            std::memset(m + lo, 0, size_t(hi - lo));
+    // Rows are independent (each has its own marks and extent), so they are drawn in bands.
+    RunRowBands(y0, y1, qint64(fWidth) * (y1 - y0), [&](int b0, int b1) {
+        for (int y = b0; y < b1; ++y) {
+            uint32_t* out = fCurrentViewLines[size_t(y)];
+            const uint32_t* src = fSourceImageLines[size_t(y)];
+            const uint32_t* tgt = fTargetImageLines[size_t(y)];
+            uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
+            int& lo = fMaskMinX[size_t(y)];
+            int& hi = fMaskMaxX[size_t(y)];
+            int x = 0;
+            if (lo < hi) {
+                ForEachMarkedRun(m, lo, hi, [&](int a, int b) {
+                    if (resetSource && a > x) std::memcpy(out + x, src + x, size_t(a - x) * 4);
+                    std::memcpy(out + a, tgt + a, size_t(b - a) * 4);
+                    if (revealed)
+                        std::memset(revealed + size_t(y) * size_t(fWidth) + size_t(a), 1, size_t(b - a));
+                    x = b;
+                });
+                std::memset(m + lo, 0, size_t(hi - lo));
+            }
+            if (resetSource && x < fWidth) std::memcpy(out + x, src + x, size_t(fWidth - x) * 4);
+            lo = INT_MAX;
+            hi = INT_MIN;
         }
-        if (resetSource && x < fWidth) std::memcpy(out + x, src + x, size_t(fWidth - x) * 4);
-        lo = INT_MAX;
-        hi = INT_MIN;
-    }
+    });
     fMaskTop = fHeight;
     fMaskBottom = 0;
 }
@@ -229,46 +400,69 @@ TIETransitionEffects::TShapeLook TIETransitionEffects::ChooseShapeLook(TIEShape 
     return {shape, scale, angle};
 }
 
-void TIETransitionEffects::ShapeWipeEx(int step, bool reverse, TIEShape shape, TIEShape altShape,
-                                       double scale, double altScale, double angle, double altAngle,
-                                       bool darkenSource) {
+std::optional<TRegion> TIETransitionEffects::ShapeWipeRegion(int step, bool reverse, const TShapeLook& look) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const auto [s, sc, an] = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
-    // The darkened source is laid under the region in the same pass that reveals the target.
-    const int darken = darkenSource ? step / 10 : -1;
-
+    const auto [s, sc, an] = look;
     const bool word = s == ShapeWordLetter;
     std::optional<TRegion> shapeRegion;
     if (!reverse) {
         if (s == ShapeCircle) {
             shapeRegion = TRegion::FromRoundRect(cx - sw, cy - sh, cx + sw, cy + sh, sw * 9 / 5, sh * 9 / 5);
         } else {
+            // The shape grows from the centre; toward the end it is drawn larger (or, when it would cover
+            // the picture early, smaller) so that it covers the picture exactly when the run ends.
             const int hx = DelphiRound(sc * sw), hy = DelphiRound(sc * sh);
-            shapeRegion = ShapeRegion(s, cx - hx, cy - hy, cx + hx, cy + hy, an, step, 0, 614, true);
+            int esw, esh, ew, eh;
+            CalcVars(1024, esw, esh, ew, eh);
+            const int ehx = DelphiRound(sc * esw), ehy = DelphiRound(sc * esh);
+            const QRectF box(cx - hx, cy - hy, 2 * hx, 2 * hy), endBox(cx - ehx, cy - ehy, 2 * ehx, 2 * ehy);
+            const TShapeAnchor anchor = ShapeAnchor(s, an, double(ehx) / std::max(ehy, 1), 0, 614, true);
+            const QRect r =
+                Outward(CoverPath(box, endBox, QRectF(-1, -1, w + 2, h + 2), anchor, CoverProgress(step)));
+            shapeRegion =
+                ShapeRegion(s, r.left(), r.top(), r.right() + 1, r.bottom() + 1, an, step, 0, 614, true);
         }
+        return shapeRegion;
+    }
+    if (s == ShapeCircle) {
+        shapeRegion = TRegion::FromRoundRect(sw - cx, sh - cy, 3 * cx - sw, 3 * cy - sh, (w - sw) * 9 / 5,
+                                             (h - sh) * 9 / 5);
+    } else if (sc != 1 || word) {
+        const int dx = DelphiRound(sc * (w - sw)) / 2, dy = DelphiRound(sc * (h - sh)) / 2;
+        shapeRegion = ShapeRegion(s, sw - cx - dx, sh - cy - dy, 3 * cx + dx - sw, 3 * cy + dy - sh, an, step,
+                                  614, 1024, true);
     } else {
-        if (s == ShapeCircle) {
-            shapeRegion = TRegion::FromRoundRect(sw - cx, sh - cy, 3 * cx - sw, 3 * cy - sh, (w - sw) * 9 / 5,
-                                                 (h - sh) * 9 / 5);
-        } else if (sc != 1 || word) {
-            const int dx = DelphiRound(sc * (w - sw)) / 2, dy = DelphiRound(sc * (h - sh)) / 2;
-            shapeRegion = ShapeRegion(s, sw - cx - dx, sh - cy - dy, 3 * cx + dx - sw, 3 * cy + dy - sh, an,
-                                      step, 614, 1024, true);
-        } else {
-            shapeRegion = ShapeRegion(s, sw - cx, sh - cy, 3 * cx - sw, 3 * cy - sh, an, step, 0, 0, true);
-        }
-        // Everything outside the shrinking shape.
-        const TRegion whole = TRegion::FromRect(0, 0, w, h);
-        shapeRegion = shapeRegion ? whole.Xored(*shapeRegion) : whole;
+        shapeRegion = ShapeRegion(s, sw - cx, sh - cy, 3 * cx - sw, 3 * cy - sh, an, step, 0, 0, true);
     }
-    // These outlines do not contain their earlier, smaller ones, so each frame starts from the source.
-    const bool reset = s == iesCross || s == iesDoubleHeart || word;
-    if (!shapeRegion || shapeRegion->IsEmpty()) {
-        if (darkenSource) RevealRegion(TRegion(), true, darken);
-        return;
-    }
-    RevealRegion(*shapeRegion, reset, darken);
+    // Everything outside the shrinking shape.
+    const TRegion whole = TRegion::FromRect(0, 0, w, h);
+    return shapeRegion ? whole.Xored(*shapeRegion) : whole;
+}
+
+void TIETransitionEffects::ShapeWipeEx(int step, bool reverse, TIEShape shape, TIEShape altShape,
+                                       double scale, double altScale, double angle, double altAngle,
+                                       bool darkenSource) {
+    const TShapeLook look = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
+    // A shrinking shape larger than the picture shows nothing until it has shrunk inside it, the circle (a
+    // rounded rectangle) covers the corners long before its sides reach them, and a growing shape may cover
+    // the picture before it reaches the size it ends at: their runs are spread over the steps where they
+    // change the picture. Pack shapes and letters are costly to lay out large, so their window is an
+    // estimate.
+    const bool estimate = look.Shape != ShapeCircle;
+    step = StepInWindow(step, CoverWindow(
+                                  [&](int st) {
+                                      const std::optional<TRegion> r = ShapeWipeRegion(st, reverse, look);
+                                      return r ? *r : TRegion();
+                                  },
+                                  estimate));
+    // The darkened source is laid under the region in the same pass that reveals the target.
+    const int darken = darkenSource ? step / 10 : -1;
+    const std::optional<TRegion> shapeRegion = ShapeWipeRegion(step, reverse, look);
+    // Each frame shows the old picture outside the shape: a shape that moves toward where it ends (and
+    // the cross, the double heart and the letters, whose outlines do not hold their earlier, smaller
+    // ones) would otherwise leave pieces of earlier frames behind.
+    RevealRegion(shapeRegion ? *shapeRegion : TRegion(), true, darken);
 }
 
 void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShape altShape, double scale,
@@ -282,10 +476,23 @@ void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShap
     const int hx = DelphiRound(sc * hsw), hy = DelphiRound(sc * hsh);
     std::optional<TRegion> outer, inner;
     if (s == ShapeDiamond) {
-        outer = Quad(-hsw, cy, cx, -hsh, 2 * cx + hsw, cy, cx, 2 * cy + hsh);
-        inner = Quad(hsw, cy, cx, hsh, 2 * cx - hsw, cy, cx, 2 * cy - hsh);
+        // Exact halves: on odd sizes the outer diamond's sides then pass through the picture's corners at
+        // the end, and the inner one closes to a point.
+        const double x = w / 2.0, y = h / 2.0, a = sw / 2.0, b = sh / 2.0;
+        outer = Quad(-a, y, x, -b, w + a, y, x, h + b);
+        inner = Quad(a, y, x, b, w - a, y, x, h - b);
     } else {
-        outer = ShapeRegion(s, -hx, -hy, 2 * cx + hx, 2 * cy + hy, an, step, 0, 512, true);
+        // The outer shape must cover the picture when the run ends: toward the end it is drawn in the box
+        // that makes it do so.
+        int esw, esh, ew, eh;
+        CalcVars(1024, esw, esh, ew, eh);
+        const int ehx = DelphiRound(sc * (esw / 2)), ehy = DelphiRound(sc * (esh / 2));
+        const QRectF box(-hx, -hy, w + 2 * hx, h + 2 * hy), endBox(-ehx, -ehy, w + 2 * ehx, h + 2 * ehy);
+        const TShapeAnchor anchor =
+            ShapeAnchor(s, an, endBox.width() / std::max(endBox.height(), 1.0), 0, 512, true);
+        const QRect r =
+            Outward(CoverPath(box, endBox, QRectF(-1, -1, w + 2, h + 2), anchor, CoverProgress(step)));
+        outer = ShapeRegion(s, r.left(), r.top(), r.right() + 1, r.bottom() + 1, an, step, 0, 512, true);
         inner = ShapeRegion(s, hsw, hsh, 2 * cx - hsw, 2 * cy - hsh, an, step, 102, 820, true);
     }
     TRegion ring;
@@ -295,28 +502,63 @@ void TIETransitionEffects::ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShap
         ring = *outer;
     else if (inner)
         ring = *inner;
-    if (ring.IsEmpty()) {
-        if (darkenSource) RevealRegion(ring, true, darken);
-        return;
-    }
-    RevealRegion(ring, s == ShapeWordLetter || s == iesDoubleHeart, darken);
+    // As with the centre wipes, the old picture outside the ring is drawn anew each frame.
+    RevealRegion(ring, true, darken);
+}
+
+std::optional<TRegion> TIETransitionEffects::ExpandShapeBase(int step, const TShapeLook& look, int cell) {
+    const auto [s, sc, an] = look;
+    const int l = MulDiv(DelphiRound(cell * sc), step, 2048);
+    if (l <= 0) return std::nullopt;
+    const int el = MulDiv(DelphiRound(cell * sc), 1024, 2048);
+    // Toward the end each shape is drawn in the box that makes it cover its own cell, so that together they
+    // cover the picture when the run ends.
+    const TShapeAnchor anchor = ShapeAnchor(s, an, 1.0, 0, 512, true);
+    const QRect r = Outward(CoverPath(QRectF(-l, -l, 2 * l, 2 * l), QRectF(-el, -el, 2 * el, 2 * el),
+                                      QRectF(-cell - 1, -cell - 1, 2 * cell + 2, 2 * cell + 2), anchor,
+                                      CoverProgress(step)));
+    return ShapeRegion(s, r.left(), r.top(), r.right() + 1, r.bottom() + 1, an, step, 0, 512, true);
 }
 
 void TIETransitionEffects::ExpandShapeEx(int step, TIEShape shape, TIEShape altShape, int divisor,
                                          int altDivisor, double scale, double altScale, double angle,
                                          double altAngle) {
-    const auto [s, sc, an] = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
+    const TShapeLook look = ChooseShapeLook(shape, altShape, scale, altScale, angle, altAngle);
     const int div = std::max(fParams.AlternativeStyle ? altDivisor : divisor, 1);
-    const int w = fWidth, h = fHeight;
-    const int cell = std::min(w, h) / div + 1;
-    const int l = MulDiv(DelphiRound(cell * sc), step, 2048);
+    const auto cellOf = [&] { return std::min(fWidth, fHeight) / div + 1; };
+    // Neighbouring shapes overlap, so together they cover the picture before each covers its own cell: the
+    // run is spread over the steps before they do.
+    step = StepInWindow(step, CoverWindow(
+                                  [&](int st) {
+                                      const int cell = cellOf();
+                                      const std::optional<TRegion> base = ExpandShapeBase(st, look, cell);
+                                      if (!base) return TRegion();
+                                      // United in pairs, so no union grows to the whole grid before
+                                      // the last few.
+                                      std::vector<TRegion> parts;
+                                      for (int j = 0; 2 * j * cell < fHeight; ++j)
+                                          for (int i = 0; 2 * i * cell < fWidth; ++i) {
+                                              parts.push_back(*base);
+                                              parts.back().Offset((2 * i + 1) * cell, (2 * j + 1) * cell);
+                                          }
+                                      for (size_t n = parts.size(); n > 1; n = (n + 1) / 2) {
+                                          for (size_t k = 0; k < n / 2; ++k)
+                                              parts[k] = parts[2 * k].United(parts[2 * k + 1]);
+                                          if (n % 2) parts[n / 2] = std::move(parts[n - 1]);
+                                      }
+                                      return parts.front();
+                                  },
+                                  true));
+    const int w = fWidth, h = fHeight, cell = cellOf();
     // Every shape is the same one moved to its centre.
-    const std::optional<TRegion> base = ShapeRegion(s, -l, -l, l, l, an, step, 0, 512, true);
+    const std::optional<TRegion> base = ExpandShapeBase(step, look, cell);
     if (!base || base->IsEmpty()) return;
     MaskBegin();
+    std::vector<QPoint> centres;
     for (int j = 0; 2 * j * cell < h; ++j)
-        for (int i = 0; 2 * i * cell < w; ++i) MaskStamp(*base, (2 * i + 1) * cell, (2 * j + 1) * cell);
-    MaskRevealAndClear(s == ShapeWordLetter || s == iesDoubleHeart);
+        for (int i = 0; 2 * i * cell < w; ++i) centres.emplace_back((2 * i + 1) * cell, (2 * j + 1) * cell);
+    MaskStamp(*base, centres);
+    MaskRevealAndClear(look.Shape == ShapeWordLetter || look.Shape == iesDoubleHeart);
 }
 
 std::vector<QPoint> TIETransitionEffects::RandomShapeCentres(int step, int pitch) {
@@ -350,7 +592,15 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
     const bool any =
         std::any_of(draws.begin(), draws.end(), [&](const TRandomDraw& d) { return d.R < step; });
     if (!any) return;
-    const std::optional<TRegion> base = ShapeRegion(s, -b, -b, b, b, an, step, 0, 512, false);
+    // Shapes of their own size leave gaps between them; in the last eighth of the run all of them grow
+    // until each covers its own cell, so that together they cover the picture when the run ends.
+    const double grow = LateCoverProgress(step);
+    QRect box(-b, -b, 2 * b, 2 * b);
+    if (grow > 0)
+        box = Outward(CoverPath(QRectF(box), QRectF(box), QRectF(-p - 1, -p - 1, 2 * p + 2, 2 * p + 2),
+                                ShapeAnchor(s, an, 1.0, 0, 512, false), grow));
+    const std::optional<TRegion> base =
+        ShapeRegion(s, box.left(), box.top(), box.right() + 1, box.bottom() + 1, an, step, 0, 512, false);
     if (!base || base->IsEmpty()) return;
 
     // The shapes only add to the view: cells already drawn in the same look stay as they are, so only the
@@ -366,7 +616,7 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
           state.FontName == fParams.WordTransFontName && state.Style == fParams.WordTransFontStyle))
         state = {
             true, fRunSeed, fTransition, s, alt, word, fParams.WordTransFontName, fParams.WordTransFontStyle,
-            {},   0};
+            {},   0,        {},          {}};
     TRandomShapesDrawn* drawn = nullptr;
     for (TRandomShapesDrawn& d : state.Drawn)
         if (d.Step >= 0 && d.Angle == an && d.Letter == letter) drawn = &d;
@@ -380,18 +630,44 @@ void TIETransitionEffects::RandomShapesEx(int step, int divisor, TIEShape shape,
         state.Next = (state.Next + 1) % state.Drawn.size();
         *drawn = {0, an, letter};
     }
-    const int from = drawn->Step;
+    const size_t pixels = size_t(w) * size_t(h);
+    if (reset || state.Revealed.size() != pixels) {
+        state.Revealed.assign(pixels, 0);
+        state.CellCovered.assign(draws.size(), 0);
+    }
+    // Growing shapes are all drawn again, each frame larger, but for cells whose square the run has already
+    // covered whole: nothing of them would change, and a dense grid has thousands of them.
+    const int from = grow > 0 ? 0 : drawn->Step;
+    const auto covered = [&](size_t i) {
+        if (state.CellCovered[i]) return true;
+        const TRandomDraw& d = draws[i];
+        const int x0 = std::max(d.X - p, 0), x1 = std::min(d.X + p, w);
+        const int y0 = std::max(d.Y - p, 0), y1 = std::min(d.Y + p, h);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = state.Revealed.data() + size_t(y) * size_t(w);
+            if (std::find(row + x0, row + x1, 0) != row + x1) return false;
+        }
+        state.CellCovered[i] = 1;
+        return true;
+    };
     MaskBegin();
-    for (const TRandomDraw& d : draws)
-        if (d.R < step && d.R >= from) MaskStamp(*base, d.X, d.Y);
-    MaskRevealAndClear(reset);
+    std::vector<QPoint> centres;
+    for (size_t i = 0; i < draws.size(); ++i) {
+        const TRandomDraw& d = draws[i];
+        if (d.R < step && d.R >= from && !(grow > 0 && covered(i))) centres.emplace_back(d.X, d.Y);
+    }
+    MaskStamp(*base, centres);
+    MaskRevealAndClear(reset, state.Revealed.data());
     drawn->Step = std::max(drawn->Step, step);
     fEffectStateReady = true;
 }
 
 void TIETransitionEffects::DiamondCenterWipeEx(int step, bool inward) {
-    int sw, sh, w, h, hsw, hsh, cx, cy;
-    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    // The exact centre: on odd sizes the growing diamond's sides then pass through the picture's corners at
+    // the end, and the shrinking one closes to a point.
+    const double cx = w / 2.0, cy = h / 2.0;
     const int darken = fParams.AlternativeStyle ? step / 10 : -1;
     TRegion region;
     if (!inward)
@@ -413,8 +689,12 @@ void TIETransitionEffects::ExpandingTriangles(int step) {
         TRegion::FromPolygon({{double(-hx), double(hy)}, {0.0, double(-hy)}, {double(hx), double(hy)}});
     if (base.IsEmpty()) return;
     MaskBegin();
-    for (int j = 0; 2 * j * ny < h + ny; ++j)
-        for (int i = 0; 2 * i * nx < w; ++i) MaskStamp(base, (2 * i + 1) * nx, (2 * j + 1) * ny);
+    // A row of triangles centred above the picture fills the notches the first row's points leave along
+    // the top edge; without it the picture is never covered there.
+    std::vector<QPoint> centres;
+    for (int j = -1; 2 * j * ny < h + ny; ++j)
+        for (int i = 0; 2 * i * nx < w; ++i) centres.emplace_back((2 * i + 1) * nx, (2 * j + 1) * ny);
+    MaskStamp(base, centres);
     MaskRevealAndClear(false);
 }
 
@@ -425,7 +705,9 @@ void TIETransitionEffects::ExpandingDiamonds(int step) {
     const TRegion base = Quad(-a, 0, 0, -a, a, 0, 0, a);
     if (base.IsEmpty()) return;
     MaskBegin();
+    std::vector<QPoint> centres;
     for (int j = 0; 2 * j * n < h; ++j)
-        for (int i = 0; 2 * i * n < w; ++i) MaskStamp(base, (2 * i + 1) * n, (2 * j + 1) * n);
+        for (int i = 0; 2 * i * n < w; ++i) centres.emplace_back((2 * i + 1) * n, (2 * j + 1) * n);
+    MaskStamp(base, centres);
     MaskRevealAndClear(false);
 }

@@ -61,8 +61,12 @@ void TIETransitionEffects::RevealTarget(const std::optional<TRegion>& region) {
     BlitThroughRegion(fCurrentView, fWidth, fHeight, fTargetImage, region);
 }
 
-void TIETransitionEffects::DarkenForAlternative(int amount) {
-    if (fParams.AlternativeStyle) DarkenRect(QRect(0, 0, fWidth, fHeight), amount, true);
+void TIETransitionEffects::RevealOverOld(const TRegion& region, int amount) {
+    // The second look lays the old picture darkened under the target in the same pass.
+    if (fParams.AlternativeStyle)
+        RevealRegion(region, true, amount);
+    else
+        RevealTarget(region);
 }
 
 // Zigzag wipes.
@@ -75,8 +79,7 @@ void TIETransitionEffects::ZigzagUpDownEx(int step, bool reverse, bool oneSide) 
     ZigzagEx(step, reverse, oneSide, true);
 }
 
-void TIETransitionEffects::ZigzagEx(int step, bool reverse, bool oneSide, bool vertical) {
-    const int s = reverse ? 1024 - step : step;
+TRegion TIETransitionEffects::ZigzagPolygon(int s, bool oneSide, bool vertical) const {
     int sw, sh, w, h;
     CalcVars(s, sw, sh, w, h);
     // "along" runs with the teeth, "across" is the direction the front moves in.
@@ -90,36 +93,50 @@ void TIETransitionEffects::ZigzagEx(int step, bool reverse, bool oneSide, bool v
     }
     // A picture under ten pixels would get teeth of pitch 0 and no front at all.
     tooth = std::max(tooth, 1);
-    int c, d;
+    double c, d;
     if (oneSide) {
         c = (MulDiv(amplitude, s, 1024) + grow) * 2;
         d = across + amplitude;
     } else {
-        c = MulDiv(amplitude, s, 1024) + grow / 2;
-        d = across / 2;
+        // About the exact middle: on odd sizes an opening band then reaches both edges at the end, and a
+        // closing one closes there.
+        c = MulDiv(amplitude, s, 1024) + grow / 2.0;
+        d = across / 2.0;
     }
     // The last tooth reaches the far edge also on pictures shorter than eleven teeth.
     const auto at = [&](int k) { return k == 11 ? std::max(11 * tooth, along) : k * tooth; };
     TPolygon points;
     points.reserve(24);
-    const auto add = [&](int position, int value) {
+    const auto add = [&](int position, double value) {
         points.push_back(vertical ? QPointF(position, value) : QPointF(value, position));
     };
     for (int k = 0; k <= 11; ++k) add(at(k), k % 2 == 0 ? amplitude + d - c : d - amplitude - c);
     // The far edge takes the same phase as the near one at each height, so a closing band closes exactly.
     for (int k = 11; k >= 0; --k)
         add(at(k), oneSide ? across : (k % 2 == 0 ? amplitude + d + c : d - amplitude + c));
-    const TRegion region = Polygon(points);
-    if (!reverse) {
-        DarkenForAlternative(step / 10);
-        RevealTarget(region);
-        return;
-    }
-    CopyTargetToView();
-    BlitThroughRegion(fCurrentView, fWidth, fHeight, fSourceImage, region);
+    return Polygon(points);
 }
 
-void TIETransitionEffects::CurvedWipeEx(int step, int kind) {
+void TIETransitionEffects::ZigzagEx(int step, bool reverse, bool oneSide, bool vertical) {
+    if (oneSide) {
+        // The front of a one-sided zigzag is fast: it crosses the picture in about half the run. Its run is
+        // spread over the steps where it shows.
+        const TRegion picture = TRegion::FromRect(0, 0, fWidth, fHeight);
+        step = StepInWindow(step, CoverWindow([&](int st) {
+                                if (!reverse) return ZigzagPolygon(st, true, vertical);
+                                return picture.Subtracted(ZigzagPolygon(1024 - st, true, vertical));
+                            }));
+    }
+    const TRegion region = ZigzagPolygon(reverse ? 1024 - step : step, oneSide, vertical);
+    if (!reverse) {
+        RevealOverOld(region, step / 10);
+        return;
+    }
+    // The old picture shows through the band, the new one everywhere else: one pass over the view.
+    RevealRegion(TRegion::FromRect(0, 0, fWidth, fHeight).Subtracted(region), true);
+}
+
+TRegion TIETransitionEffects::CurvedRegion(int step, int kind) const {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     double l = 0, t = 0, r = 0, b = 0, cw = 0, ch = 0;
@@ -150,8 +167,14 @@ void TIETransitionEffects::CurvedWipeEx(int step, int kind) {
         break;
     }
     if (kind >= 4) cw = 2 * w, ch = 2 * h;
-    DarkenForAlternative(step / 10);
-    RevealTarget(TRegion::FromRoundRect(l, t, r, b, cw, ch));
+    return TRegion::FromRoundRect(l, t, r, b, cw, ch);
+}
+
+void TIETransitionEffects::CurvedWipeEx(int step, int kind) {
+    // The corner wipes' curve reaches the picture only after a fifth of the run and covers it before the
+    // last seventh: the run is spread over the steps where it shows.
+    step = StepInWindow(step, CoverWindow([&](int st) { return CurvedRegion(st, kind); }));
+    RevealOverOld(CurvedRegion(step, kind), step / 10);
 }
 
 // Diagonal wipes and sweeps.
@@ -278,38 +301,56 @@ double TurnAngle(int step, bool clockwise) {
 }
 } // namespace
 
-void TIETransitionEffects::RotationalRectangleEx(int step, bool clockwise) {
+// The turning rectangle: sw x sh about the centre. Its far sides lie a whole extent from the near ones, not
+// a second half extent from the centre, so on odd sizes it still reaches the right and bottom edges.
+TPolygon TIETransitionEffects::TurningRectangle(int step) const {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const TPolygon rect{QPointF(cx - hsw, cy - hsh), QPointF(cx + hsw, cy - hsh), QPointF(cx + hsw, cy + hsh),
-                        QPointF(cx - hsw, cy + hsh)};
-    DarkenForAlternative(step / 10);
-    RevealTarget(Polygon(Turned(rect, cx, cy, TurnAngle(step, clockwise))));
+    const int l = cx - hsw, t = cy - hsh;
+    return {QPointF(l, t), QPointF(l + sw, t), QPointF(l + sw, t + sh), QPointF(l, t + sh)};
 }
 
-void TIETransitionEffects::RotationalStarEx(int step, bool clockwise) {
-    int sw, sh, w, h, hsw, hsh, cx, cy;
-    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
+void TIETransitionEffects::RotationalRectangleEx(int step, bool clockwise) {
+    RevealOverOld(
+        Polygon(Turned(TurningRectangle(step), fWidth / 2, fHeight / 2, TurnAngle(step, clockwise))),
+        step / 10);
+}
+
+TRegion TIETransitionEffects::TurningStar(int step, bool clockwise) const {
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    // Exact halves: upright at the end, the star's inner corners then lie on the picture's corners also on
+    // odd sizes.
+    const double cx = w / 2.0, cy = h / 2.0, hsw = sw / 2.0, hsh = sh / 2.0;
     const TPolygon star{QPointF(cx - 2 * sw, cy),    QPointF(cx - hsw, cy - hsh), QPointF(cx, cy - 2 * sh),
                         QPointF(cx + hsw, cy - hsh), QPointF(cx + 2 * sw, cy),    QPointF(cx + hsw, cy + hsh),
                         QPointF(cx, cy + 2 * sh),    QPointF(cx - hsw, cy + hsh)};
-    DarkenForAlternative(step / 10);
-    RevealTarget(Polygon(Turned(star, cx, cy, TurnAngle(step, clockwise))));
+    return Polygon(Turned(star, cx, cy, TurnAngle(step, clockwise)));
+}
+
+// The star's long points sweep the whole picture long before the run ends. Each frame shows the old picture
+// outside the star (no trail of what its points swept), and the run is spread over the steps until the star
+// itself covers the picture.
+void TIETransitionEffects::RotationalStarEx(int step, bool clockwise) {
+    step = StepInWindow(step, CoverWindow([&](int st) { return TurningStar(st, clockwise); }, true, false));
+    RevealRegion(TurningStar(step, clockwise), true, fParams.AlternativeStyle ? step / 10 : -1);
 }
 
 void TIETransitionEffects::SpirallingRectangleEx(int step, bool clockwise) {
-    int sw, sh, w, h, hsw, hsh, cx, cy;
-    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const TPolygon rect{QPointF(cx - hsw, cy - hsh), QPointF(cx + hsw, cy - hsh), QPointF(cx + hsw, cy + hsh),
-                        QPointF(cx - hsw, cy + hsh)};
-    DarkenForAlternative(step / 10);
-    RevealTarget(Polygon(Turned(rect, sw, sh, TurnAngle(step, clockwise))));
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    RevealOverOld(Polygon(Turned(TurningRectangle(step), sw, sh, TurnAngle(step, clockwise))), step / 10);
 }
 
 void TIETransitionEffects::RotationalTriangularWipe(int step) {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const int m = std::max(sw, sh) / 2;
+    // Half the picture's size would leave the corners uncovered at the end. Upright again after its full
+    // turn, the triangle holds the picture once m reaches W + H / 2 (its sides then pass the top corners),
+    // so toward the end it grows to that.
+    const double cover = w + h / 2.0 + 2, end = std::max(w, h) / 2.0;
+    const double u = step / 1024.0;
+    const int m = DelphiRound(std::max(sw, sh) / 2.0 * std::pow(cover / std::max(end, 0.5), u * u));
     const TPolygon triangle{QPointF(cx, cy - m), QPointF(cx + m, cy + m), QPointF(cx - m, cy + m)};
     RevealTarget(Polygon(Turned(triangle, cx, cy, TurnAngle(step, !fParams.AlternativeStyle))));
 }
@@ -331,8 +372,7 @@ void TIETransitionEffects::StarburstFromCenterEx(int step, bool clockwise) {
                         {c, QPointF(0, h), QPointF(sw, h)},
                         {c, QPointF(w, h), QPointF(w, h - sh)},
                         {c, QPointF(w, 0), QPointF(w - sw, 0)}});
-    DarkenForAlternative(step / 5);
-    RevealTarget(region);
+    RevealOverOld(region, step / 5);
 }
 
 void TIETransitionEffects::ArrowWipeEx(int step, int side) {
@@ -353,33 +393,37 @@ void TIETransitionEffects::ArrowWipeEx(int step, int side) {
         p = {QPointF(cx - sw, h), QPointF(cx, h - 2 * sh), QPointF(cx + sw, h)};
         break;
     }
-    DarkenForAlternative(step / 10);
-    RevealTarget(Polygon(p));
+    RevealOverOld(Polygon(p), step / 10);
+}
+
+TRegion TIETransitionEffects::BowTieRegion(int step, int kind) const {
+    int sw, sh, w, h, hsw, hsh, cx, cy;
+    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
+    if (kind == 8)
+        return Unite({{QPointF(0, cy - sh), QPointF(sw, cy), QPointF(0, cy + sh)},
+                      {QPointF(w, cy - sh), QPointF(w - sw, cy), QPointF(w, cy + sh)}});
+    return Unite({{QPointF(cx - sw, 0), QPointF(cx, 2 * sh), QPointF(cx + sw, 0)},
+                  {QPointF(cx - sw, h), QPointF(cx, h - 2 * sh), QPointF(cx + sw, h)}});
 }
 
 void TIETransitionEffects::BowTieWipeEx(int step, int kind) {
-    int sw, sh, w, h, hsw, hsh, cx, cy;
-    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    TRegion region;
-    if (kind == 8)
-        region = Unite({{QPointF(0, cy - sh), QPointF(sw, cy), QPointF(0, cy + sh)},
-                        {QPointF(w, cy - sh), QPointF(w - sw, cy), QPointF(w, cy + sh)}});
-    else
-        region = Unite({{QPointF(cx - sw, 0), QPointF(cx, 2 * sh), QPointF(cx + sw, 0)},
-                        {QPointF(cx - sw, h), QPointF(cx, h - 2 * sh), QPointF(cx + sw, h)}});
-    DarkenForAlternative(step / 10);
-    RevealTarget(region);
+    // The vertical bow tie's points reach twice as far and meet at three quarters of the run: the run is
+    // spread over the steps where it changes the picture.
+    step = StepInWindow(step, CoverWindow([&](int st) { return BowTieRegion(st, kind); }));
+    RevealOverOld(BowTieRegion(step, kind), step / 10);
 }
 
 void TIETransitionEffects::DiagonalCrossToCenter(int step) {
-    int sw, sh, w, h, hsw, hsh, cx, cy;
-    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
+    int sw, sh, w, h;
+    CalcVars(step, sw, sh, w, h);
+    // Exact halves: on odd sizes the four triangles then meet along the diagonals at the end, with no
+    // pixel left between them.
+    const double cx = w / 2.0, cy = h / 2.0, hsw = sw / 2.0, hsh = sh / 2.0;
     const TRegion region = Unite({{QPointF(0, cy - hsh), QPointF(hsw, cy), QPointF(0, cy + hsh)},
                                   {QPointF(w, cy - hsh), QPointF(w - hsw, cy), QPointF(w, cy + hsh)},
                                   {QPointF(cx - hsw, 0), QPointF(cx, hsh), QPointF(cx + hsw, 0)},
                                   {QPointF(cx - hsw, h), QPointF(cx, h - hsh), QPointF(cx + hsw, h)}});
-    DarkenForAlternative(step / 10);
-    RevealTarget(region);
+    RevealOverOld(region, step / 10);
 }
 
 void TIETransitionEffects::DiagonalCrossFromCenter(int step) {
@@ -390,8 +434,7 @@ void TIETransitionEffects::DiagonalCrossFromCenter(int step) {
                                      {QPointF(w, cy - e), QPointF(w - c, cy), QPointF(w, cy + e)},
                                      {QPointF(cx - c, 0), QPointF(cx, e), QPointF(cx + c, 0)},
                                      {QPointF(cx - c, h), QPointF(cx, h - e), QPointF(cx + c, h)}});
-    DarkenForAlternative(step / 10);
-    RevealTarget(TRegion::FromRect(0, 0, w, h).Xored(triangles));
+    RevealOverOld(TRegion::FromRect(0, 0, w, h).Xored(triangles), step / 10);
 }
 
 // Twists: whole pictures or grid cells copied into parallelograms.
@@ -415,7 +458,8 @@ void TIETransitionEffects::AngledTwistEx(int step, bool in) {
     }
     // The alternative look's darkened old picture would lie wholly under the new one here: nothing of it
     // shows.
-    const QPointF p0(sw / 2, sh / 2), p1(w, 0), p2(0, h);
+    // The free corner moves to the exact middle of the diagonal, where the face collapses to nothing.
+    const QPointF p0(sw / 2.0, sh / 2.0), p1(w, 0), p2(0, h);
     ForEachRunOutsideQuads(QRect(0, 0, w, h), {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
         std::memcpy(fCurrentViewLines[size_t(y)] + x0, fTargetImageLines[size_t(y)] + x0,
                     size_t(x1 - x0) * 4);
@@ -429,8 +473,11 @@ void TIETransitionEffects::MultipleAngledTwistEx(int step, bool in) {
     // leave a strip at the right or bottom that never changes.
     const int w = std::max(1, DelphiRound(double(fWidth) / columns));
     const int h = std::max(1, DelphiRound(double(fHeight) / rows));
-    const int dx = in ? (w - MulDiv(w, step, 1024)) / 2 : MulDiv(w, step, 1024) / 2;
-    const int dy = in ? (h - MulDiv(h, step, 1024)) / 2 : MulDiv(h, step, 1024) / 2;
+    // Exact halves, so a shrinking face collapses to nothing at the end; a growing face's one-pixel overlap
+    // of its neighbours shrinks with the step, so it ends as its cell exactly.
+    const double dx = in ? (w - MulDiv(w, step, 1024)) / 2.0 : MulDiv(w, step, 1024) / 2.0;
+    const double dy = in ? (h - MulDiv(h, step, 1024)) / 2.0 : MulDiv(h, step, 1024) / 2.0;
+    const double overlap = (1024 - step) / 1024.0;
     // Many small faces: the frame is drawn in bands of rows on several cores, each band drawing every cell
     // clipped to its rows in the same order, so where faces overlap by a pixel the same one ends on top.
     RunRowBands(0, fHeight, qint64(fWidth) * fHeight, [&](int top, int bottom) {
@@ -438,8 +485,8 @@ void TIETransitionEffects::MultipleAngledTwistEx(int step, bool in) {
         for (int y = 0; y < fHeight; y += h)
             for (int x = 0; x < fWidth; x += w) {
                 if (in) {
-                    MapParallelogram(fCurrentView, QPointF(x + dx, y + dy), QPointF(x + w, y - 1),
-                                     QPointF(x - 1, y + h), fTargetImage, QRect(x, y, w, h), &clip);
+                    MapParallelogram(fCurrentView, QPointF(x + dx, y + dy), QPointF(x + w, y - overlap),
+                                     QPointF(x - overlap, y + h), fTargetImage, QRect(x, y, w, h), &clip);
                     continue;
                 }
                 // The shrinking face lies inside its own cell: the new picture shows around it, drawn only

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 #include "transitions/TIETransitionEffects.h"
 
@@ -51,6 +52,7 @@ inline uint32_t Average2(uint32_t a, uint32_t b) {
 // Squeezes srcRect of src into the smaller (or equal) dstRect of dst, sampling like a stretched copy: the
 // nearest pixel, or two samples averaged along an axis shrunk to half or less. Two source rows are averaged
 // once per target row, so a squeeze along one axis costs one pass; enlargements go to the stretched copy.
+// Large areas are drawn in bands of rows on several cores.
 void ShrinkCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, const QRect& srcRect) {
     if (dstRect.isEmpty() || srcRect.isEmpty()) return;
     if (dstRect.width() > srcRect.width() || dstRect.height() > srcRect.height() || &dst == &src ||
@@ -65,55 +67,45 @@ void ShrinkCopy(TIEBitmap& dst, const QRect& dstRect, const TIEBitmap& src, cons
         return std::clamp(int(std::floor((i + at) * double(sn) / dn)), 0, sn - 1);
     };
     const bool shrinkX = sw >= 2 * dw, shrinkY = sh >= 2 * dh, sameX = sw == dw;
-    thread_local std::vector<int> xa, xb;
-    thread_local std::vector<uint32_t> merged;
-    xa.resize(size_t(d.width()));
-    xb.resize(size_t(d.width()));
+    std::vector<int> xa(size_t(d.width())), xb(size_t(d.width()));
     for (int x = 0; x < d.width(); ++x) {
         const int i = d.left() + x - dstRect.left();
         xa[size_t(x)] = srcRect.left() + sample(i, dw, sw, shrinkX ? 0.25 : 0.5);
         xb[size_t(x)] = srcRect.left() + sample(i, dw, sw, shrinkX ? 0.75 : 0.5);
     }
-    merged.resize(size_t(sw));
-    for (int y = d.top(); y <= d.bottom(); ++y) {
-        const int j = y - dstRect.top();
-        const int ya = srcRect.top() + sample(j, dh, sh, shrinkY ? 0.25 : 0.5);
-        const int yb = srcRect.top() + sample(j, dh, sh, shrinkY ? 0.75 : 0.5);
-        const uint32_t* row = src.ScanLine(ya) + srcRect.left();
-        if (yb != ya) {
-            const uint32_t* a = row;
-            const uint32_t* b = src.ScanLine(yb) + srcRect.left();
-            int x = 0;
+    const TIEBitmap::TRows out = dst.RowsForBands();
+    RunRowBands(d.top(), d.bottom() + 1, qint64(d.width()) * d.height(), [&](int y0, int y1) {
+        thread_local std::vector<uint32_t> merged;
+        merged.resize(size_t(sw));
+        for (int y = y0; y < y1; ++y) {
+            const int j = y - dstRect.top();
+            const int ya = srcRect.top() + sample(j, dh, sh, shrinkY ? 0.25 : 0.5);
+            const int yb = srcRect.top() + sample(j, dh, sh, shrinkY ? 0.75 : 0.5);
+            const uint32_t* row = src.ScanLine(ya) + srcRect.left();
+            if (yb != ya) {
+                const uint32_t* a = row;
+                const uint32_t* b = src.ScanLine(yb) + srcRect.left();
+                int x = 0;
 #ifdef __SSE2__
-            for (; x + 4 <= sw; x += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(merged.data() + x),
-                                 _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
+                for (; x + 4 <= sw; x += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(merged.data() + x),
+                                     _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
 #endif
-            for (; x < sw; ++x) merged[size_t(x)] = Average2(a[x], b[x]);
-            row = merged.data();
+                for (; x < sw; ++x) merged[size_t(x)] = Average2(a[x], b[x]);
+                row = merged.data();
+            }
+            row -= srcRect.left();
+            uint32_t* o = out[y] + d.left();
+            if (sameX) {
+                std::memcpy(o, row + xa[0], size_t(d.width()) * 4);
+            } else if (shrinkX) {
+                for (int x = 0; x < d.width(); ++x) o[x] = Average2(row[xa[size_t(x)]], row[xb[size_t(x)]]);
+            } else {
+                for (int x = 0; x < d.width(); ++x) o[x] = row[xa[size_t(x)]];
+            }
         }
-        row -= srcRect.left();
-        uint32_t* out = dst.ScanLine(y) + d.left();
-        if (sameX) {
-            std::memcpy(out, row + xa[0], size_t(d.width()) * 4);
-        } else if (shrinkX) {
-            for (int x = 0; x < d.width(); ++x) out[x] = Average2(row[xa[size_t(x)]], row[xb[size_t(x)]]);
-        } else {
-            for (int x = 0; x < d.width(); ++x) out[x] = row[xa[size_t(x)]];
-        }
-    }
-}
-
-// The alternative look of the expansions and quarters: the view becomes the source darkened by amount, in one
-// pass, except where the target is about to cover it anyway.
-void DarkenedSourceOutside(TIEBitmap& view, const TIEBitmap& source, const std::vector<QRect>& covered,
-                           int amount) {
-    const TRegion rest =
-        TRegion::FromRect(0, 0, view.Width(), view.Height()).Subtracted(TRegion::FromRects(covered));
-    for (int y = rest.Top(); y < rest.Bottom(); ++y)
-        for (const TSpan* s = rest.RowBegin(y); s != rest.RowEnd(y); ++s)
-            AlphaBlendColor(view, QRect(s->X0, y, s->X1 - s->X0, 1), Qt::black, amount & 0xFF, &source);
+    });
 }
 
 } // namespace
@@ -178,14 +170,30 @@ void TIETransitionEffects::WipeOutFromVerticalCenter(int step) {
     DrawDividingLine(w - x0, 0, w - x0, h);
 }
 
-void TIETransitionEffects::QuartersWipeInToCenter(int step) {
+// The quarters split the picture at (W div 2, H div 2); the right and bottom ones take what the left and top
+// ones leave, so that on odd sizes they meet without a gap at the end. Each reaches its extent (half the step
+// extent on its side) as its own quarter's size.
+TIETransitionEffects::TQuarters TIETransitionEffects::Quarters(int step) const {
     int sw, sh, w, h, hsw, hsh, cx, cy;
     CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const std::vector<QRect> corners = {QRect(0, 0, hsw, hsh), QRect(w - hsw, 0, hsw, hsh),
-                                        QRect(0, h - hsh, hsw, hsh), QRect(w - hsw, h - hsh, hsw, hsh)};
-    if (fParams.AlternativeStyle) DarkenedSourceOutside(fCurrentView, fSourceImage, corners, step / 10);
+    TQuarters q;
+    q.Left = w / 2, q.Top = h / 2;
+    q.Right = w - q.Left, q.Bottom = h - q.Top;
+    q.ReachLeft = hsw, q.ReachTop = hsh;
+    q.ReachRight = sw - hsw, q.ReachBottom = sh - hsh;
+    return q;
+}
+
+void TIETransitionEffects::QuartersWipeInToCenter(int step) {
+    const TQuarters q = Quarters(step);
+    const int w = fWidth, h = fHeight;
+    const std::vector<QRect> corners = {
+        QRect(0, 0, q.ReachLeft, q.ReachTop), QRect(w - q.ReachRight, 0, q.ReachRight, q.ReachTop),
+        QRect(0, h - q.ReachBottom, q.ReachLeft, q.ReachBottom),
+        QRect(w - q.ReachRight, h - q.ReachBottom, q.ReachRight, q.ReachBottom)};
+    if (fParams.AlternativeStyle) DarkenSourceOutside(corners, step / 10);
     for (const QRect& r : corners)
-        BlockCopy(fCurrentView, r.left(), r.top(), hsw, hsh, fTargetImage, r.left(), r.top());
+        BlockCopy(fCurrentView, r.left(), r.top(), r.width(), r.height(), fTargetImage, r.left(), r.top());
 }
 
 // Expansions: the whole target squeezed into a growing rectangle.
@@ -220,7 +228,7 @@ void TIETransitionEffects::ExpandOutEx(int step, int kind) {
         dst = QRect(w - sw, h - sh, sw, sh);
         break;
     }
-    if (fParams.AlternativeStyle) DarkenedSourceOutside(fCurrentView, fSourceImage, {dst}, step / 10);
+    if (fParams.AlternativeStyle) DarkenSourceOutside({dst}, step / 10);
     ShrinkCopy(fCurrentView, dst, fTargetImage, QRect(0, 0, w, h));
 }
 
@@ -243,18 +251,16 @@ void TIETransitionEffects::ExpandOutFromVerticalCenter(int step) {
 }
 
 void TIETransitionEffects::QuartersExpandToCenter(int step) {
-    int sw, sh, w, h, hsw, hsh, cx, cy;
-    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    if (fParams.AlternativeStyle)
-        DarkenedSourceOutside(fCurrentView, fSourceImage,
-                              {QRect(0, 0, hsw, hsh), QRect(w - hsw, 0, hsw, hsh),
-                               QRect(0, h - hsh, hsw, hsh), QRect(w - hsw, h - hsh, hsw, hsh)},
-                              step / 10);
-    const int qw = w / 2, qh = h / 2;
-    ShrinkCopy(fCurrentView, QRect(0, 0, hsw, hsh), fTargetImage, QRect(0, 0, qw, qh));
-    ShrinkCopy(fCurrentView, QRect(w - hsw, 0, hsw, hsh), fTargetImage, QRect(w - qw, 0, qw, qh));
-    ShrinkCopy(fCurrentView, QRect(0, h - hsh, hsw, hsh), fTargetImage, QRect(0, h - qh, qw, qh));
-    ShrinkCopy(fCurrentView, QRect(w - hsw, h - hsh, hsw, hsh), fTargetImage, QRect(w - qw, h - qh, qw, qh));
+    const TQuarters q = Quarters(step);
+    const int w = fWidth, h = fHeight;
+    const QRect tl(0, 0, q.ReachLeft, q.ReachTop), tr(w - q.ReachRight, 0, q.ReachRight, q.ReachTop),
+        bl(0, h - q.ReachBottom, q.ReachLeft, q.ReachBottom),
+        br(w - q.ReachRight, h - q.ReachBottom, q.ReachRight, q.ReachBottom);
+    if (fParams.AlternativeStyle) DarkenSourceOutside({tl, tr, bl, br}, step / 10);
+    ShrinkCopy(fCurrentView, tl, fTargetImage, QRect(0, 0, q.Left, q.Top));
+    ShrinkCopy(fCurrentView, tr, fTargetImage, QRect(q.Left, 0, q.Right, q.Top));
+    ShrinkCopy(fCurrentView, bl, fTargetImage, QRect(0, q.Top, q.Left, q.Bottom));
+    ShrinkCopy(fCurrentView, br, fTargetImage, QRect(q.Left, q.Top, q.Right, q.Bottom));
 }
 
 // Expansions in: a part of the target magnified over a rectangle larger than the view.
@@ -360,26 +366,36 @@ void TIETransitionEffects::SlideInEx(int step, int side) {
 }
 
 // Each quarter is the part of the target it covers once it has arrived, so the end is exact wherever the
-// quarters meet; on odd sizes the middle column or row is left to the final copy of the target.
+// quarters meet.
 void TIETransitionEffects::QuartersSlideInToCenter(int step) {
-    int sw, sh, w, h, hsw, hsh, cx, cy;
-    CalcVarsEx(step, sw, sh, w, h, hsw, hsh, cx, cy);
-    const int qw = w / 2, qh = h / 2;
-    if (fParams.AlternativeStyle)
-        DarkenedSourceOutside(fCurrentView, fSourceImage,
-                              {QRect(hsw - qw, 0, qw, qh), QRect(qw, hsh - qh, qw, qh),
-                               QRect(w - hsw, qh, qw, qh), QRect(0, h - hsh, qw, qh)},
-                              step / 10);
-    BlockCopy(fCurrentView, hsw - qw, 0, qw, qh, fTargetImage, 0, 0);
-    BlockCopy(fCurrentView, qw, hsh - qh, qw, qh, fTargetImage, qw, 0);
-    BlockCopy(fCurrentView, w - hsw, qh, qw, qh, fTargetImage, w - qw, qh);
-    BlockCopy(fCurrentView, 0, h - hsh, qw, qh, fTargetImage, 0, h - qh);
+    const TQuarters q = Quarters(step);
+    const int w = fWidth, h = fHeight;
+    // Top left comes in from the left, top right from the top, bottom right from the right, bottom left
+    // from the bottom.
+    const QRect tl(q.ReachLeft - q.Left, 0, q.Left, q.Top), tr(q.Left, q.ReachTop - q.Top, q.Right, q.Top),
+        br(w - q.ReachRight, q.Top, q.Right, q.Bottom), bl(0, h - q.ReachBottom, q.Left, q.Bottom);
+    if (fParams.AlternativeStyle) DarkenSourceOutside({tl, tr, br, bl}, step / 10);
+    BlockCopy(fCurrentView, tl.left(), tl.top(), q.Left, q.Top, fTargetImage, 0, 0);
+    BlockCopy(fCurrentView, tr.left(), tr.top(), q.Right, q.Top, fTargetImage, q.Left, 0);
+    BlockCopy(fCurrentView, br.left(), br.top(), q.Right, q.Bottom, fTargetImage, q.Left, q.Top);
+    BlockCopy(fCurrentView, bl.left(), bl.top(), q.Left, q.Bottom, fTargetImage, 0, q.Top);
 }
 
 // Build-ups: the target in place from one side, the rest showing a thin strip of it stretched over.
 
 void TIETransitionEffects::BuildUpEx(int step, int side) {
     int sw, sh, w, h;
+    CalcVars(1024, sw, sh, w, h);
+    // Once the part still to come is no wider than the strip stretched over it, it shows the target as it
+    // is: the run is spread over the steps before that.
+    const int n = side < 2 ? w : h;
+    int lo = 0, hi = 1024; // hi: the frame is the target
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        CalcVars(mid, sw, sh, w, h);
+        (n - (side < 2 ? sw : sh) - n / 10 <= 0 ? hi : lo) = mid;
+    }
+    step = StepInWindow(step, {0, hi});
     CalcVars(step, sw, sh, w, h);
     switch (side) {
     case 0: {
@@ -473,8 +489,9 @@ void TIETransitionEffects::UnrollEx(int step, bool vertical, bool fromEnd) {
         BlockCopy(fCurrentView, w - e, 0, e, h, fTargetImage, w - e, 0);
 }
 
-// Pushes: the previous frame itself moves or is squeezed, and a band of the target enters at the other side.
-// Each frame works on the one before, so the old picture leaves faster when more frames are drawn.
+// Pushes: the old picture is pushed or squeezed away from its place by the extent the run has reached, and a
+// band of the target enters at the other side. Each frame is drawn from the pictures alone, so it does not
+// depend on which frames came before or how many.
 
 namespace {
 
@@ -482,96 +499,25 @@ struct TPushBand {
     QRect Dst;    // where the band of the target goes
     QPoint Src;   // its top-left corner in the target
     QLine Edge;   // the moving edge
-    QRect Remain; // where the previous frame goes
+    QRect Remain; // where the old picture goes
+    QPoint From;  // the top-left corner of the part of the old picture pushed into Remain
 };
 
 TPushBand PushBand(int kind, int sw, int sh, int w, int h) {
     switch (kind) {
     case 10:
-        return {QRect(w - sw, 0, sw, h), QPoint(0, 0), QLine(w - sw, 0, w - sw, h), QRect(0, 0, w - sw, h)};
+        return {QRect(w - sw, 0, sw, h), QPoint(0, 0), QLine(w - sw, 0, w - sw, h), QRect(0, 0, w - sw, h),
+                QPoint(sw, 0)};
     case 11:
-        return {QRect(0, 0, sw, h), QPoint(w - sw, 0), QLine(sw, 0, sw, h), QRect(sw, 0, w - sw, h)};
+        return {QRect(0, 0, sw, h), QPoint(w - sw, 0), QLine(sw, 0, sw, h), QRect(sw, 0, w - sw, h),
+                QPoint(0, 0)};
     case 12:
-        return {QRect(0, h - sh, w, sh), QPoint(0, 0), QLine(0, h - sh, w, h - sh), QRect(0, 0, w, h - sh)};
+        return {QRect(0, h - sh, w, sh), QPoint(0, 0), QLine(0, h - sh, w, h - sh), QRect(0, 0, w, h - sh),
+                QPoint(0, sh)};
     default:
-        return {QRect(0, 0, w, sh), QPoint(0, h - sh), QLine(0, sh, w, sh), QRect(0, sh, w, h - sh)};
+        return {QRect(0, 0, w, sh), QPoint(0, h - sh), QLine(0, sh, w, sh), QRect(0, sh, w, h - sh),
+                QPoint(0, 0)};
     }
-}
-
-// Squeezes the whole bitmap into dst, which spans its full height (or full width) and touches one side, in
-// place: each target pixel samples like a stretched copy (two samples averaged when shrinking to half or
-// less), and the order of the pass never reads a pixel it has already written.
-void SqueezeInPlace(TIEBitmap& bmp, const QRect& dst) {
-    const int w = bmp.Width(), h = bmp.Height();
-    if (dst.isEmpty() || w <= 0 || h <= 0) return;
-    auto sample = [](int i, int dn, int sn, double at) {
-        return std::clamp(int(std::floor((i + at) * double(sn) / dn)), 0, sn - 1);
-    };
-    if (dst.height() == h) {
-        const int dw = dst.width(), left = dst.left();
-        if (dw >= w) return;
-        const bool avg = w >= 2 * dw;
-        std::vector<int> xa(static_cast<size_t>(dw)), xb(static_cast<size_t>(dw));
-        for (int i = 0; i < dw; ++i) {
-            xa[size_t(i)] = sample(i, dw, w, avg ? 0.25 : 0.5);
-            xb[size_t(i)] = sample(i, dw, w, avg ? 0.75 : 0.5);
-        }
-        // A slight squeeze keeps long runs of neighbouring pixels together: those are moved as blocks.
-        struct TRun {
-            int From, Count;
-        };
-        std::vector<TRun> runs;
-        if (!avg) {
-            for (int i = 0; i < dw; ++i) {
-                if (!runs.empty() && xa[size_t(i)] == xa[size_t(i) - 1] + 1)
-                    ++runs.back().Count;
-                else
-                    runs.push_back({i, 1});
-            }
-            if (int(runs.size()) * 8 > dw) runs.clear();
-        }
-        for (int y = 0; y < h; ++y) {
-            uint32_t* row = bmp.ScanLine(y);
-            // Squeezing to the left reads ahead of the pixel written; to the right, behind it.
-            if (!runs.empty()) {
-                if (left == 0)
-                    for (const TRun& r : runs)
-                        std::memmove(row + r.From, row + xa[size_t(r.From)], size_t(r.Count) * 4);
-                else
-                    for (auto r = runs.rbegin(); r != runs.rend(); ++r)
-                        std::memmove(row + left + r->From, row + xa[size_t(r->From)], size_t(r->Count) * 4);
-            } else if (left == 0) {
-                if (avg)
-                    for (int i = 0; i < dw; ++i) row[i] = Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]);
-                else
-                    for (int i = 0; i < dw; ++i) row[i] = row[xa[size_t(i)]];
-            } else {
-                if (avg)
-                    for (int i = dw - 1; i >= 0; --i)
-                        row[left + i] = Average2(row[xa[size_t(i)]], row[xb[size_t(i)]]);
-                else
-                    for (int i = dw - 1; i >= 0; --i) row[left + i] = row[xa[size_t(i)]];
-            }
-        }
-        return;
-    }
-    const int dh = dst.height(), top = dst.top();
-    if (dh >= h) return;
-    const bool avg = h >= 2 * dh;
-    auto rowAt = [&](int i) {
-        uint32_t* out = bmp.ScanLine(top + i);
-        const uint32_t* a = bmp.ScanLine(sample(i, dh, h, avg ? 0.25 : 0.5));
-        if (!avg) {
-            if (a != out) std::memcpy(out, a, size_t(w) * 4);
-            return;
-        }
-        const uint32_t* b = bmp.ScanLine(sample(i, dh, h, 0.75));
-        for (int x = 0; x < w; ++x) out[x] = Average2(a[x], b[x]);
-    };
-    if (top == 0)
-        for (int i = 0; i < dh; ++i) rowAt(i);
-    else
-        for (int i = dh - 1; i >= 0; --i) rowAt(i);
 }
 
 } // namespace
@@ -580,11 +526,8 @@ void TIETransitionEffects::PushAndSlideOutEx(int step, int kind) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const TPushBand band = PushBand(kind, sw, sh, w, h);
-    // The previous frame moves by the band's extent, away from the band.
-    const int dx = kind == 10 ? sw : kind == 11 ? -sw : 0;
-    const int dy = kind == 12 ? sh : kind == 13 ? -sh : 0;
     BlockCopy(fCurrentView, band.Remain.left(), band.Remain.top(), band.Remain.width(), band.Remain.height(),
-              fCurrentView, band.Remain.left() + dx, band.Remain.top() + dy);
+              fSourceImage, band.From.x(), band.From.y());
     BlockCopy(fCurrentView, band.Dst.left(), band.Dst.top(), band.Dst.width(), band.Dst.height(),
               fTargetImage, band.Src.x(), band.Src.y());
     if (fParams.AlternativeStyle)
@@ -595,7 +538,7 @@ void TIETransitionEffects::PushAndSqueezeEx(int step, int kind) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const TPushBand band = PushBand(kind, sw, sh, w, h);
-    SqueezeInPlace(fCurrentView, band.Remain);
+    ShrinkCopy(fCurrentView, band.Remain, fSourceImage, QRect(0, 0, w, h));
     BlockCopy(fCurrentView, band.Dst.left(), band.Dst.top(), band.Dst.width(), band.Dst.height(),
               fTargetImage, band.Src.x(), band.Src.y());
     if (fParams.AlternativeStyle)

@@ -3,13 +3,19 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "platform/gdi/GdiDraw.h"
 
 namespace {
@@ -41,6 +47,50 @@ bool DirectType(int t) {
 
 } // namespace
 
+struct TShotMemory::TBlock {
+    std::unique_ptr<uint32_t[]> Pixels;
+    size_t Capacity = 0;
+    // Pictures laid over the block that are still alive somewhere.
+    std::atomic<int> Users{0};
+};
+
+namespace {
+
+// Runs when the last copy of a picture laid over a block goes (on whichever thread lets it go).
+void ReleaseShot(void* info) {
+    const std::unique_ptr<std::shared_ptr<TShotMemory::TBlock>> block(
+        static_cast<std::shared_ptr<TShotMemory::TBlock>*>(info));
+    --(*block)->Users;
+}
+
+} // namespace
+
+void TShotMemory::Lay(TIEBitmap& bitmap, int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // Let go of the picture laid last; unless it is held elsewhere, that frees the block for this one.
+    bitmap.Clear();
+    const size_t need = size_t(width) * size_t(height);
+    if (need == 0) {
+        bitmap.Allocate(width, height);
+        return;
+    }
+    if (!fBlock || fBlock->Capacity < need || fBlock->Users.load() > 0) {
+        fBlock = std::make_shared<TBlock>();
+        // Left unset: every picture laid over the block is drawn whole before it is shown.
+        fBlock->Pixels = std::make_unique_for_overwrite<uint32_t[]>(need);
+        fBlock->Capacity = need;
+    }
+    ++fBlock->Users;
+    bitmap.Assign(QImage(reinterpret_cast<uchar*>(fBlock->Pixels.get()), width, height, qsizetype(width) * 4,
+                         QImage::Format_RGB32, ReleaseShot,
+                         std::make_unique<std::shared_ptr<TBlock>>(fBlock).release()));
+}
+
+size_t TShotMemory::Capacity() const {
+    return fBlock ? fBlock->Capacity : 0;
+}
+
 TIETransitionEffects::TIETransitionEffects(TTransitionOwner* owner)
     : fOwner(owner), fTickSource(SystemTickCount), fRandom(FreshSeed()) {
     fSourceImage.Allocate(1, 1);
@@ -68,9 +118,9 @@ void TIETransitionEffects::SetSizes(int width, int height) {
         return;
     fWidth = width;
     fHeight = height;
-    fCurrentView.Allocate(width, height);
-    fSourceImage.Allocate(width, height);
-    fTargetImage.Allocate(width, height);
+    fViewStore.Lay(fCurrentView, width, height);
+    fSourceStore.Lay(fSourceImage, width, height);
+    fTargetStore.Lay(fTargetImage, width, height);
     fMinLeft = 0;
     fMaxRight = 0;
 }
@@ -91,8 +141,8 @@ void TIETransitionEffects::BuildRowTables() {
     fCurrentViewLines.resize(size_t(h));
     for (int y = 0; y < h; ++y) {
         fCurrentViewLines[size_t(y)] = fCurrentView.ScanLine(y);
-        fSourceImageLines[size_t(y)] = fSourceImage.ScanLine(y);
-        fTargetImageLines[size_t(y)] = fTargetImage.ScanLine(y);
+        fSourceImageLines[size_t(y)] = std::as_const(fSourceImage).ScanLine(y);
+        fTargetImageLines[size_t(y)] = std::as_const(fTargetImage).ScanLine(y);
     }
 }
 
@@ -113,7 +163,6 @@ void TIETransitionEffects::Run(bool updateOnStop) {
     fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
     fOwner->TransitionLockPaint();
     BuildRowTables();
-    PrepareCubeVeils();
     fStartTick = fTickSource();
     fTimer.start();
 }
@@ -124,6 +173,8 @@ void TIETransitionEffects::Stop() {
     if (!fRunning) return;
     fTimer.stop();
     fRunning = false;
+    // The bitmaps measure 1 x 1 again, so a run without a fresh snapshot does not start; the memory they
+    // used stays in the stores for the next run.
     fCurrentView.Allocate(1, 1);
     fSourceImage.Allocate(1, 1);
     fTargetImage.Allocate(1, 1);
@@ -219,7 +270,6 @@ void TIETransitionEffects::PrepareBitmap(const TIEBitmap& originalBitmap, const 
     }
     fRunSeed = (uint64_t(fRandom.Next()) << 32) | fRandom.Next();
     BuildRowTables();
-    PrepareCubeVeils();
 }
 
 void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& destBitmap) {
@@ -239,14 +289,20 @@ void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& des
     fFirstStep = false;
 }
 
+void TIETransitionEffects::CopyToView(const std::vector<const uint32_t*>& from) {
+    RunRowBands(0, int(fCurrentViewLines.size()), qint64(fWidth) * int(fCurrentViewLines.size()),
+                [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y)
+                        std::memcpy(fCurrentViewLines[size_t(y)], from[size_t(y)], size_t(fWidth) * 4);
+                });
+}
+
 void TIETransitionEffects::CopySourceToView() {
-    for (int y = 0; y < int(fCurrentViewLines.size()); ++y)
-        std::memcpy(fCurrentViewLines[size_t(y)], fSourceImageLines[size_t(y)], size_t(fWidth) * 4);
+    CopyToView(fSourceImageLines);
 }
 
 void TIETransitionEffects::CopyTargetToView() {
-    for (int y = 0; y < int(fCurrentViewLines.size()); ++y)
-        std::memcpy(fCurrentViewLines[size_t(y)], fTargetImageLines[size_t(y)], size_t(fWidth) * 4);
+    CopyToView(fTargetImageLines);
 }
 
 void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
@@ -257,6 +313,7 @@ void TIETransitionEffects::MakeTransition(TIEBitmap* canvas, bool offline) {
     if (Prepared()) {
         const int drawn = fParams.PlayerVariants ? PlayerDrawnEffect(t) : t;
         const int step = fParams.PlayerVariants ? PlayerStep(t, fStep) : fStep;
+        fDrawStep = step;
         const TTransitionDispatch& entry = IETransitionDispatch[drawn];
         if (DirectType(drawn)) {
             DispatchRoutine(entry, step);
@@ -550,6 +607,74 @@ void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int
     }
 }
 
+TIETransitionEffects::TCoverWindow
+TIETransitionEffects::CoverWindow(const std::function<TRegion(int step)>& targetRegion, bool estimate,
+                                  bool monotone) {
+    const TCoverWindowKey key{int(fTransition),
+                              fParams.AlternativeStyle,
+                              fWidth,
+                              fHeight,
+                              int(fParams.TransitionShape),
+                              fParams.WordTransWord + QLatin1Char('\n') + fParams.WordTransFontName +
+                                  QLatin1Char('\n') + QString::number(fParams.WordTransFontStyle.bits) +
+                                  QLatin1Char('\n') + QString::number(fParams.WordTransQuality)};
+    if (key == fCoverWindowKey) return fCoverWindow;
+    // An estimate lays the effect out at about 320 pixels on the longer side, the engine's size standing
+    // in for the real one meanwhile.
+    struct TSizeScope {
+        int &Width, &Height, SavedWidth, SavedHeight;
+        bool& Estimating;
+        ~TSizeScope() { Width = SavedWidth, Height = SavedHeight, Estimating = false; }
+    } scope{fWidth, fHeight, fWidth, fHeight, fEstimating};
+    constexpr int kEstimateSide = 320;
+    const int longer = std::max(fWidth, fHeight);
+    if (estimate && longer > kEstimateSide) {
+        fWidth = std::max(1, int(std::lround(double(fWidth) * kEstimateSide / longer)));
+        fHeight = std::max(1, int(std::lround(double(fHeight) * kEstimateSide / longer)));
+        fEstimating = true;
+    }
+    const TRegion picture = TRegion::FromRect(0, 0, fWidth, fHeight);
+    const long long whole = (long long)fWidth * fHeight;
+    const auto covered = [&](int step) { return targetRegion(step).Intersected(picture).Area(); };
+    TCoverWindow window;
+    // The target shows more of itself as the step grows: the last step showing none of it and the first
+    // showing all of it are found by halving.
+    // Most effects show something from the first step on; only those that start hidden need the search.
+    if (covered(0) == 0 && covered(1) == 0) {
+        int lo = 1, hi = 1024; // covered(lo) == 0; hi: beyond the answer
+        if (covered(hi) == 0) {
+            window.From = 0;
+        } else {
+            while (hi - lo > 1) {
+                const int mid = (lo + hi) / 2;
+                (covered(mid) == 0 ? lo : hi) = mid;
+            }
+            window.From = lo;
+        }
+    }
+    if (covered(1024) == whole) {
+        int lo = window.From, hi = 1024; // covered(hi) == whole
+        if (!monotone) {
+            // The first of every sixteenth step that covers, then halving within the sixteen before it.
+            constexpr int kStride = 16;
+            for (int st = (lo / kStride + 1) * kStride; st < hi; st += kStride)
+                if (covered(st) == whole) {
+                    hi = st;
+                    lo = std::max(lo, st - kStride);
+                    break;
+                }
+        }
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (covered(mid) == whole ? hi : lo) = mid;
+        }
+        window.To = hi;
+    }
+    fCoverWindowKey = key;
+    fCoverWindow = window;
+    return window;
+}
+
 void TIETransitionEffects::CalcVars(int step, int& stepWidth, int& stepHeight, int& w, int& h) const {
     w = fWidth;
     h = fHeight;
@@ -573,6 +698,9 @@ void TIETransitionEffects::CalcVarsEx(int step, int& stepWidth, int& stepHeight,
 }
 
 void TIETransitionEffects::DrawDividingLine(int x1, int y1, int x2, int y2) {
+    // Nothing is divided yet on the first frame, nor any more on the last: a line there would sit on the
+    // old or the new picture where the other has not come or is gone.
+    if (fDrawStep <= 0 || fDrawStep >= 1024) return;
     DrawLine(fCurrentView, x1, y1, x2, y2, fParams.WipeLineColor, fParams.WipeLineWidth);
 }
 
@@ -600,6 +728,48 @@ void TIETransitionEffects::BuildRandomOrder(int high) {
         while (fRandomOrder[size_t(r)] != -1);
         fRandomOrder[size_t(r)] = k;
     }
+}
+
+void TIETransitionEffects::DarkenRow(uint32_t* out, const uint32_t* from, int count, int amount) {
+    // Black blended over the pixels with alpha amount: each channel c becomes round(c * (255 - a) / 255).
+    const uint32_t keep = 255u - uint32_t(amount & 0xFF);
+    const auto div255 = [](uint32_t v) {
+        v += 128;
+        return (v + (v >> 8)) >> 8;
+    };
+    int x = 0;
+#ifdef __SSE2__
+    // c * keep stays below 65536, so 16-bit lanes hold it.
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const __m128i factor = _mm_set1_epi16(int16_t(keep));
+    const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+    const auto scale = [&](__m128i v) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, factor), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i r =
+            _mm_packus_epi16(scale(_mm_unpacklo_epi8(v, zero)), scale(_mm_unpackhi_epi8(v, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(r, opaque));
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t p = from[x];
+        out[x] = 0xFF000000u | div255(((p >> 16) & 255) * keep) << 16 | div255(((p >> 8) & 255) * keep) << 8 |
+                 div255((p & 255) * keep);
+    }
+}
+
+void TIETransitionEffects::DarkenSourceOutside(const std::vector<QRect>& covered, int amount) {
+    const TRegion rest = TRegion::FromRect(0, 0, fWidth, fHeight).Subtracted(TRegion::FromRects(covered));
+    RunRowBands(rest.Top(), rest.Bottom(), qint64(fWidth) * (rest.Bottom() - rest.Top()),
+                [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y)
+                        for (const TSpan* s = rest.RowBegin(y); s != rest.RowEnd(y); ++s)
+                            DarkenRow(fCurrentViewLines[size_t(y)] + s->X0,
+                                      fSourceImageLines[size_t(y)] + s->X0, s->X1 - s->X0, amount);
+                });
 }
 
 void BlitThroughRegion(TIEBitmap& canvas, int width, int height, const TIEBitmap& bitmap,

@@ -17,11 +17,29 @@
 
 #include "platform/gdi/TRegion.h"
 #include "platform/image/TIEBitmap.h"
+#include "transitions/QuadMapping.h"
 #include "transitions/TIETransitionParams.h"
 #include "transitions/TransitionCatalogue.h"
 #include "transitions/TransitionRandom.h"
 
-struct TQuadShade;
+// Pixel memory the engine keeps from run to run: a working bitmap of any size up to what it holds is laid
+// over it without a fresh allocation, so a run at a large size does not map and fault in tens of megabytes
+// each time it starts. A bitmap laid over it that someone else still holds keeps that memory; the next one
+// then gets memory of its own rather than drawing over a picture in use.
+class TShotMemory {
+public:
+    TShotMemory() = default;
+    TShotMemory(const TShotMemory&) = delete;
+    TShotMemory& operator=(const TShotMemory&) = delete;
+    // Makes bitmap a width x height picture (contents undefined) over this memory.
+    void Lay(TIEBitmap& bitmap, int width, int height);
+    // The pixels this memory holds now (0 before the first picture).
+    size_t Capacity() const;
+    struct TBlock;
+
+private:
+    std::shared_ptr<TBlock> fBlock;
+};
 
 // What a live run needs of the view that owns the engine.
 class TTransitionOwner {
@@ -91,6 +109,10 @@ public:
     bool FirstStep() const { return fFirstStep; }
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
+    // The pixels of memory the engine keeps for its three bitmaps between runs.
+    size_t RetainedPixels() const {
+        return fSourceStore.Capacity() + fTargetStore.Capacity() + fViewStore.Capacity();
+    }
 
     // The clock and the generator are the engine's own; tests replace the clock and seed the generator.
     void SetTickSource(TTickSource source);
@@ -110,12 +132,37 @@ public:
     static int PlayerDrawnEffect(int transition);
     TIETransitionTiming TimingFor(TIETransitionType transition) const;
 
+    // The steps between which an effect that shows the target through targetRegion(step) (and the old
+    // picture elsewhere) changes the picture: up to From nothing of the target shows, from To on all of it.
+    // Found once per effect, look and size, and kept until one of them changes.
+    struct TCoverWindow {
+        int From = 0, To = 1024;
+    };
+    // With estimate, the window is found on the effect laid out at a small size of the same proportions
+    // (for effects whose region is costly at full size); it then holds only about.
+    // A turning shape may cover the picture, uncover a corner and cover it again: with monotone false the
+    // first step covering it is looked for from the start, not by halving.
+    TCoverWindow CoverWindow(const std::function<TRegion(int step)>& targetRegion, bool estimate = false,
+                             bool monotone = true);
+    // The step an effect is drawn with so that its visible change is spread over the whole run: 0 maps to
+    // the window's From, 1023 near its To. The last frame is drawn at the effect's own last step, which
+    // covers the picture whatever the window.
+    static int StepInWindow(int step, const TCoverWindow& window) {
+        if (step >= 1024) return 1024;
+        return window.From + int((int64_t(window.To - window.From) * step + 512) / 1024);
+    }
+
     // Drawing toolkit shared by the effect families.
     void CalcVars(int step, int& stepWidth, int& stepHeight, int& w, int& h) const;
     void CalcVarsEx(int step, int& stepWidth, int& stepHeight, int& w, int& h, int& halfStepWidth,
                     int& halfStepHeight, int& centerX, int& centerY) const;
     void DrawDividingLine(int x1, int y1, int x2, int y2);
     void DarkenRect(const QRect& rect, int amount, bool restoreSource);
+    // The second look of effects that cover part of the view: the view becomes the source darkened by
+    // amount, in one pass, except where covered says the target is about to lie anyway.
+    void DarkenSourceOutside(const std::vector<QRect>& covered, int amount);
+    // count pixels of from, darkened by amount as DarkenRect darkens them, into out.
+    static void DarkenRow(uint32_t* out, const uint32_t* from, int count, int amount);
     // Fills RandomOrder[0..high] with a random permutation of 0..high; raises when high >= 30.
     void BuildRandomOrder(int high);
     // The region of the word of the word effects, or of the one letter of it that the step selects, fitted
@@ -133,6 +180,8 @@ private:
     void BuildRowTables();
     void DispatchRoutine(const TTransitionDispatch& entry, int step);
     void DrawPlayerWipeEdge(int transition, int step);
+    // Whole rows of a picture onto the view, in bands of rows on several cores.
+    void CopyToView(const std::vector<const uint32_t*>& from);
     void CopySourceToView();
     void CopyTargetToView();
     QRect CentredRect(int step) const;
@@ -172,6 +221,12 @@ private:
     void WipeFromHorizon(int step);
     void WipeInFromSides(int step);
     void WipeOutFromVerticalCenter(int step);
+    // The four quarters' sizes and how far each has come in at a step.
+    struct TQuarters {
+        int Left, Top, Right, Bottom;
+        int ReachLeft, ReachTop, ReachRight, ReachBottom;
+    };
+    TQuarters Quarters(int step) const;
     void QuartersWipeInToCenter(int step);
     void ExpandOutEx(int step, int kind);
     void ExpandOutFromHorizon(int step);
@@ -217,10 +272,40 @@ private:
     };
     TShapeLook ChooseShapeLook(TIEShape shape, TIEShape altShape, double scale, double altScale, double angle,
                                double altAngle) const;
+    // Where a shape fitted into a box holds a whole square of the box's own proportions (a square when the
+    // box is one): the square's centre (U, V) and side Size, as fractions of the box; Size 0 when it holds
+    // none. A shape comes to cover an area by being drawn in the box that lays this square over the area.
+    struct TShapeAnchor {
+        double U = 0.5, V = 0.5, Size = 0;
+    };
+    // For the shape in a box of width : height = aspect, as drawn at the last step of its letter range.
+    TShapeAnchor ShapeAnchor(TIEShape shape, double angle, double aspect, int fromStep, int toStep,
+                             bool cellHeight);
+    // The box a shape is drawn in when its run must end with it covering `cover`: the effect's own box at
+    // this step (`box`; `endBox` at the last step), drawn the more toward the box that lays the anchor over
+    // `cover` the nearer t comes to 1. At t = 0 the effect's box; at t = 1 the covering box.
+    static QRectF CoverPath(const QRectF& box, const QRectF& endBox, const QRectF& cover,
+                            const TShapeAnchor& anchor, double t);
+    struct TShapeAnchorEntry {
+        TIEShape Shape;
+        double Angle;
+        int BoxWidth, BoxHeight, FromStep, ToStep;
+        bool CellHeight;
+        QString Letter, FontName;
+        TFontStyles Style;
+        TShapeAnchor Anchor;
+    };
+    std::vector<TShapeAnchorEntry> fShapeAnchors;
+    size_t fShapeAnchorNext = 0;
+
+    // The target's region of a centre shape wipe at a step.
+    std::optional<TRegion> ShapeWipeRegion(int step, bool reverse, const TShapeLook& look);
     void ShapeWipeEx(int step, bool reverse, TIEShape shape, TIEShape altShape, double scale, double altScale,
                      double angle, double altAngle, bool darkenSource);
     void ShapeWipeInAndOutEx(int step, TIEShape shape, TIEShape altShape, double scale, double altScale,
                              double angle, double altAngle, bool darkenSource);
+    // One shape of the expanding grid at a step, about its cell's centre.
+    std::optional<TRegion> ExpandShapeBase(int step, const TShapeLook& look, int cell);
     void ExpandShapeEx(int step, TIEShape shape, TIEShape altShape, int divisor, int altDivisor, double scale,
                        double altScale, double angle, double altAngle);
     void RandomShapesEx(int step, int divisor, TIEShape shape, TIEShape altShape, double scale,
@@ -238,8 +323,10 @@ private:
     void RevealRegion(const TRegion& region, bool resetSource, int darkenAmount = -1);
     // The shape mask: the union of many copies of one shape, marked row by row, then revealed.
     void MaskBegin();
-    void MaskStamp(const TRegion& shape, int dx, int dy);
-    void MaskRevealAndClear(bool resetSource);
+    // Marks the shape moved to each of the centres.
+    void MaskStamp(const TRegion& shape, const std::vector<QPoint>& centres);
+    // With revealed (one byte per pixel of the picture), the pixels revealed are marked there too.
+    void MaskRevealAndClear(bool resetSource, uint8_t* revealed = nullptr);
 
     // Letter rasters of the word effects, built once per text, font, style and height.
     struct TLetterRun {
@@ -276,6 +363,9 @@ private:
         TFontStyles Style;
         std::array<TRandomShapesDrawn, 2> Drawn;
         size_t Next = 0;
+        // What the run has revealed so far (one byte per pixel), and the cells whose square it covers
+        // whole: those need not grow at the end.
+        std::vector<uint8_t> Revealed, CellCovered;
     } fRandomShapes;
 
 public:
@@ -284,10 +374,16 @@ public:
     std::vector<QPoint> RandomShapeCentres(int step, int pitch);
     // Sweeps, diagonals, zigzags, turning shapes, twists and Pacman: regions that move, turn or sweep.
     void RevealTarget(const std::optional<TRegion>& region);
-    void DarkenForAlternative(int amount);
+    // Shows the target through region over the old picture: as it stands, or in the second look as the
+    // source darkened by amount.
+    void RevealOverOld(const TRegion& region, int amount);
     void ZigzagLeftRightEx(int step, bool reverse, bool oneSide);
     void ZigzagUpDownEx(int step, bool reverse, bool oneSide);
     void ZigzagEx(int step, bool reverse, bool oneSide, bool vertical);
+    TRegion ZigzagPolygon(int s, bool oneSide, bool vertical) const;
+    TRegion CurvedRegion(int step, int kind) const;
+    TRegion TurningStar(int step, bool clockwise) const;
+    TRegion BowTieRegion(int step, int kind) const;
     void CurvedWipeEx(int step, int kind);
     void WipeDiagonalEx(int step, int corner);
     void DiagonalSweepEx(int step, bool clockwise);
@@ -300,6 +396,7 @@ public:
     void RotationalSweepEx(int step, bool clockwise, bool half, bool full, bool twoPhase, bool word);
     std::optional<TRegion> SweepRegion(int progress, int sign, bool half, bool full, bool mirrored) const;
     std::optional<TRegion> WholeWordRegion();
+    std::vector<QPointF> TurningRectangle(int step) const;
     void RotationalRectangleEx(int step, bool clockwise);
     void RotationalStarEx(int step, bool clockwise);
     void SpirallingRectangleEx(int step, bool clockwise);
@@ -318,6 +415,7 @@ public:
     void PageFlipEx(int step, bool forward);
     void PageFlipEffect3DEx(int step, bool forward);
     void ShadePageSide(int step, int edge, bool forward);
+    void DrawPageEdge(int edge);
     // The columns beyond the page's edge and how they are shaded; false when nothing is shaded.
     bool PageSideShade(int step, int edge, bool forward, TQuadShade& shade) const;
     void CubeRotateFromLeft(int step);
@@ -328,48 +426,41 @@ public:
     void CubeRotateFromRight3D(int step);
     void CubeRotateFromTop3D(int step);
     void CubeRotateFromBottom3D(int step);
-    // Two faces meeting at column edge (side by side) or row edge (stacked); b and c are how far the far
-    // ends of the first and second face are drawn in.
-    void DrawCubeFacesSideBySide(int edge, int b, int c, const TIEBitmap& first, const TIEBitmap& second);
-    void DrawCubeFacesStacked(int edge, int b, int c, const TIEBitmap& first, const TIEBitmap& second);
-    // The pictures of the cube's two faces, under the light veil of the background colour the faces carry
-    // (first band, second band); targetFirst tells which picture lies in the first band. A band of no size
-    // gets its picture unveiled, as nothing of it is drawn.
-    std::pair<const TIEBitmap*, const TIEBitmap*> CubeFacePictures(int step, bool swap, bool targetFirst,
-                                                                   bool firstShown, bool secondShown);
-    // A picture blended once per run and alpha with the background colour, so no frame blends the whole view.
-    const TIEBitmap& VeiledPicture(bool target, int alpha);
-    // Makes the veiled pictures a cube rotation will use when its run starts, so that no frame of it pays
-    // for a whole-picture blend.
-    void PrepareCubeVeils();
-    struct TVeiledPicture {
-        TIEBitmap Bitmap;
-        bool Target = false;
-        int Alpha = -1;
-        uint64_t Run = 0;
-        QRgb Colour = 0;
-    };
-    std::array<TVeiledPicture, 4> fVeiled;
-    size_t fVeiledNext = 0;
+    // Flat cubes: the first band reaches from the top or left to edge, the second the rest.
+    void DrawCubeBands(int step, bool swap, int edge, bool vertical, bool targetFirst);
+    void DrawCubeFaces(int step, bool swap, const TQuad& firstFace, const TQuad& secondFace,
+                       bool targetFirst);
+    const TQuadShade* CubeShade(int step, int alpha, TQuadShade& shade) const;
 
 public:
     // The mouth of the Pacman effects: 0 wide open, 1 and 3 half open, 2 nearly shut.
     int PacmanState() const { return fPacmanState; }
-    // The two veil alphas (0..255) of the cube rotations at a step: the first band's, then the second's.
+    // The two veil alphas (0..255) of the cube rotations at full strength: the first band's, then the
+    // second's.
     static std::pair<int, int> CubeVeilAlphas(int step, bool swap);
+    // How strong the veil is at a step, out of kCubeVeilRamp: none on the first and the last frame (the run
+    // starts on the old picture and ends on the new one exactly), full from kCubeVeilRamp steps in.
+    static constexpr int kCubeVeilRamp = 128;
+    static int CubeVeilStrength(int step);
 
 private:
     TIETransitionParams fParams;
+    // Outside a run the three bitmaps measure 1 x 1; their memory stays in the stores for the next run.
     TIEBitmap fSourceImage;
     TIEBitmap fTargetImage;
     TIEBitmap fCurrentView;
+    TShotMemory fSourceStore, fTargetStore, fViewStore;
     TIEBitmap fFullImage;
-    std::vector<uint32_t*> fSourceImageLines, fTargetImageLines, fCurrentViewLines;
+    // The pictures are only read: their rows are taken without making their pixels the engine's own, so a
+    // snapshot may share the pixels of the picture it was taken from.
+    std::vector<const uint32_t*> fSourceImageLines, fTargetImageLines;
+    std::vector<uint32_t*> fCurrentViewLines;
     int fWidth = 0, fHeight = 0;
     bool fRunning = false;
     TTransitionOwner* fOwner = nullptr;
     QTimer fTimer;
     int fStep = 0;
+    int fDrawStep = 0; // the step the frame being drawn is drawn with
     bool fFirstStep = true;
     int fAccum1 = 0;
     TIETransitionType fTransition = iettNone;
@@ -385,6 +476,20 @@ private:
     int fMinLeft = 0, fMaxLeft = 0, fMinTop = 0, fMaxTop = 0, fMinBottom = 0, fMaxBottom = 0, fMinRight = 0,
         fMaxRight = 0;
     TIEOnTransitionPaint fOnTransitionPaint;
+
+    // The cover window last found, and what it was found for.
+    struct TCoverWindowKey {
+        int Transition = -1;
+        bool Alternative = false;
+        int Width = -1, Height = -1, Shape = -1;
+        QString Word;
+        bool operator==(const TCoverWindowKey&) const = default;
+    };
+    TCoverWindowKey fCoverWindowKey;
+    TCoverWindow fCoverWindow;
+    // While a window is estimated at a small size: letters are then drawn from the raster the full size
+    // uses, instead of a new small one for every size tried.
+    bool fEstimating = false;
 
     // Per-engine effect state, clock and generator.
     bool fEffectStateReady = false;

@@ -36,7 +36,8 @@ std::optional<TRegion> TIETransitionEffects::CreateRegionFromLetter(const QRect&
     if (rect.width() <= 0 || rect.height() <= 0) return std::nullopt;
     const QString text = LetterText(fParams.WordTransWord, step, fromStep, toStep, wholeWord);
 
-    const int height = std::max(1, std::min(rect.height(), int(fParams.WordTransQuality)));
+    const int height = fEstimating ? int(fParams.WordTransQuality)
+                                   : std::max(1, std::min(rect.height(), int(fParams.WordTransQuality)));
     const TLetterRaster& raster = LetterRaster(text, height, cellHeight);
     const int bw = raster.Width, bh = raster.RasterHeight;
 

@@ -6,6 +6,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
+#include "platform/core/ShutdownSignals.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/media/TVideoSlide.h"
 #include "projects/PackageWriter.h"
@@ -25,6 +26,9 @@ const char* const kMutexName = "Quorvane-5E3A9C17B2D4";
 int main(int argc, char** argv) {
     PrepareMediaBackend();
     TApplication app(argc, argv);
+    // A signal closes the program as its window's close does; before the window exists it ends the loop.
+    QWidget* mainWindow = nullptr;
+    TShutdownSignals shutdown([&mainWindow] { CloseForShutdown(mainWindow); });
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
 
@@ -54,8 +58,10 @@ int main(int argc, char** argv) {
         FormSound = &sound;
         TFormTransitionList transitions(&main);
         FormTransitionList = &transitions;
+        mainWindow = &main;
         main.show();
         app.ExecShowingExceptions();
+        mainWindow = nullptr;
         FormSound = nullptr;
         FormTransitionList = nullptr;
     }

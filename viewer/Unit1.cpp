@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -12,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
@@ -29,6 +29,7 @@
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
@@ -38,6 +39,17 @@
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "ui_TFormMain.h"
+#include "viewer/Dialogs.h"
+#include "viewer/HelpPages.h"
+#include "viewer/UnitBrowseFolder.h"
+#include "viewer/UnitFullScr.h"
+#include "viewer/UnitGotoPage.h"
+#include "viewer/UnitMonitoring.h"
+#include "viewer/UnitMultipleImages.h"
+#include "viewer/UnitOptions.h"
+#include "viewer/UnitText.h"
+#include "viewer/UnitWatermark.h"
+#include "viewer/UnitZoomLevel.h"
 #include "widgets/WindowModes.h"
 #include <QPixmap>
 
@@ -75,6 +87,29 @@ const QString kStopText = QStringLiteral("Stop");
 const QString kStartText = QStringLiteral("Start");
 // How long the status bar tells of a slide that was passed over.
 constexpr int kSlideMessageMs = 15000;
+
+// A tool-bar icon drawn at both tool-bar sizes: a theme that has an icon only in a smaller size would leave
+// it smaller than its neighbours.
+QIcon ToolBarIcon(const QStyle* style, QStyle::StandardPixmap which) {
+    const QIcon source = style->standardIcon(which);
+    QIcon icon;
+    for (const int side : {24, 32}) {
+        QPixmap pixmap = source.pixmap(QSize(side, side));
+        if (pixmap.isNull()) continue;
+        if (pixmap.size() != QSize(side, side)) {
+            // Centred on a square of the full size, enlarged when the theme had it only smaller.
+            if (pixmap.width() < side && pixmap.height() < side)
+                pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QPixmap square(side, side);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.drawPixmap((side - pixmap.width()) / 2, (side - pixmap.height()) / 2, pixmap);
+            pixmap = square;
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
@@ -132,23 +167,23 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(DShow, &TIEDirectShow::Event, this, [this](int) { ImageView1DShowEvent(); });
 
     QStyle* st = style();
-    ButtonOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    ui->ButtonSound->setIcon(st->standardIcon(QStyle::SP_MediaVolume));
-    ui->ButtonOptions->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    ui->ButtonManager->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    ui->ButtonBrowse->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    ui->ButtonDescription->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
-    ButtonLeft->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    ButtonRight->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-    Rotate90ccw->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
-    Rotate180->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
-    Rotate90cw->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
-    ButtonFullscr->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
-    ui->ButtonHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
-    ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    ButtonOpen->setIcon(ToolBarIcon(st, QStyle::SP_DialogOpenButton));
+    ui->ButtonSound->setIcon(ToolBarIcon(st, QStyle::SP_MediaVolume));
+    ui->ButtonOptions->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogDetailedView));
+    ui->ButtonManager->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogListView));
+    ui->ButtonBrowse->setIcon(ToolBarIcon(st, QStyle::SP_DirOpenIcon));
+    ui->ButtonDescription->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogInfoView));
+    ButtonLeft->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipBackward));
+    ButtonRight->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipForward));
+    Rotate90ccw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowBack));
+    Rotate180->setIcon(ToolBarIcon(st, QStyle::SP_BrowserReload));
+    Rotate90cw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowForward));
+    ButtonFullscr->setIcon(ToolBarIcon(st, QStyle::SP_TitleBarMaxButton));
+    ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
+    ButtonExit->setIcon(ToolBarIcon(st, QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a : {ui->ButtonOptions, ui->ButtonDescription}) a->setEnabled(false);
+    ui->ButtonDescription->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -157,6 +192,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ButtonOpen, &QAction::triggered, this, [this] { ButtonOpenClick(); });
     connect(ui->ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
+    connect(ui->ButtonOptions, &QAction::triggered, this, [this] { ButtonOptionsClick(); });
     connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
     connect(ui->ButtonBrowse, &QAction::triggered, this, [this] { ButtonBrowseClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
@@ -195,10 +231,15 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     PopupMenu2->addActions({ui->ZoomIn1, ui->ZoomOut1, ui->Zoom1001, ui->FitImage1});
     PopupMenu2->addSeparator();
     PopupMenu2->addAction(ui->Exit1);
-    ui->Goto1->setEnabled(false);
+    connect(ui->Goto1, &QAction::triggered, this, [this] { Goto1Click(); });
     ImageView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // One right-click does one thing: in full screen it leaves full screen (the status bar says so),
+    // otherwise it opens the menu.
     connect(ImageView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (!FullScreenActive) PopupMenu2->popup(ImageView1->mapToGlobal(at));
+        if (FullScreenActive)
+            FullNormalScreenClick();
+        else
+            PopupMenu2->popup(ImageView1->mapToGlobal(at));
     });
     connect(ui->FullNormalScreen, &QAction::triggered, this, [this] { FullNormalScreenClick(); });
     connect(ui->NextImage, &QAction::triggered, this, [this] { NextImageClick(); });
@@ -304,7 +345,7 @@ void TFormMain::SetCaption(const QString& path) {
 void TFormMain::SetStartLook(bool running) {
     ButtonStart->setText(LangChanger1.TranslateMessage(running ? kStopText : kStartText));
     fStartImageIndex = running ? 9 : 10;
-    ButtonStart->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    ButtonStart->setIcon(ToolBarIcon(style(), running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
 }
 
 bool TFormMain::ShowRunning() const {
@@ -321,21 +362,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
     // 1. Placement.
-    if (Settings.WindowWidth != 0 && Settings.WindowHeight != 0) {
-        int state = Settings.WindowState == 1 ? 0 : Settings.WindowState;
-        // A stored size larger than the screens (a damaged or foreign settings file) is cut to them.
-        QSize size(Settings.WindowWidth, Settings.WindowHeight);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->virtualGeometry().size());
-        const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
-        if (state != 0) {
-            setGeometry(bounds);
-            if (state == 2) setWindowState(Qt::WindowMaximized);
-        } else {
-            setWindowState(Qt::WindowNoState);
-            setGeometry(bounds);
-        }
-    }
+    ApplyWindowPlacement();
     // 2.
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && x() > screen->virtualGeometry().width())
         Resetposition1Click();
@@ -346,8 +373,9 @@ void TFormMain::FormShow() {
     FullScreenSwitch = switches.fullScreen;
     ResumeSwitch = switches.resume;
     if (switches.titleSet) ApplicationTitle = switches.title;
-    // 4.
-    if (FullScreenSwitch) setWindowFlag(Qt::FramelessWindowHint, true);
+    // 4. Full screen has no border of its own (a window manager drops the frame of a full-screen window,
+    // and without one there is none); the switch takes effect at the deferred start. Changing the frame of
+    // a shown window would hide and map it again behind the window manager's back.
     // 5. Language.
     LangChanger1.SetLanguage(Settings.Language);
     LangChanger1.TranslateForm(this);
@@ -378,6 +406,33 @@ void TFormMain::FormShow() {
     raise();
     activateWindow();
     QMetaObject::invokeMethod(this, &TFormMain::StartFromCommandLine, Qt::QueuedConnection);
+}
+
+void TFormMain::ApplyWindowPlacement() {
+    if (Settings.WindowWidth == 0 || Settings.WindowHeight == 0) return;
+    // A minimised start counts as normal.
+    const int state = Settings.WindowState == 1 ? 0 : Settings.WindowState;
+    // A stored size larger than the screens (a damaged or foreign settings file) is cut to them.
+    QSize size(Settings.WindowWidth, Settings.WindowHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->virtualGeometry().size());
+    const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
+    if (state != 0) {
+        setGeometry(bounds);
+        if (state == 2) setWindowState(Qt::WindowMaximized);
+    } else {
+        setWindowState(Qt::WindowNoState);
+        setGeometry(bounds);
+    }
+}
+
+void TFormMain::StoreWindowPlacement() {
+    const QRect g = FullScreenActive && SavedBounds.isValid() ? SavedBounds : geometry();
+    Settings.WindowLeft = g.left();
+    Settings.WindowTop = g.top();
+    Settings.WindowWidth = g.width();
+    Settings.WindowHeight = g.height();
+    Settings.WindowState = (FullScreenActive ? fNormalPlacement.Maximized : isMaximized()) ? 2 : 0;
 }
 
 void TFormMain::Resetposition1Click() {
@@ -434,8 +489,8 @@ void TFormMain::StartFromCommandLine() {
             ReportNothingToShow(fArgs.first(), listFile);
         if (Settings.FolderMonitor)
             WatchFolder(OpenedPath);
-        else if (!FolderMonitor1->directories().isEmpty())
-            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        else
+            UnwatchFolders();
         UpdateShowState();
     }
     // 2. Auto-open.
@@ -459,9 +514,9 @@ void TFormMain::StartFromCommandLine() {
     }
     // 3. Full screen from the switch.
     if (FullScreenSwitch && !FullScreenStarted) {
-        SavedBounds = geometry();
         TBToolbar1->hide();
-        ShowFullScreenOnItsScreen(this);
+        fNormalPlacement = EnterWindowFullScreen(this);
+        SavedBounds = fNormalPlacement.Bounds;
         ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
                                       ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
                                       : ColorToQColor(Settings.BackgroundColorFull));
@@ -517,8 +572,12 @@ void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
     ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, text), text);
 }
 
-void TFormMain::WatchFolder(const QString& path) {
+void TFormMain::UnwatchFolders() {
     if (!FolderMonitor1->directories().isEmpty()) FolderMonitor1->removePaths(FolderMonitor1->directories());
+}
+
+void TFormMain::WatchFolder(const QString& path) {
+    UnwatchFolders();
     const QString folder = QFileInfo(path).isDir() ? path : Paths::ExtractFilePath(path);
     if (!QFileInfo(folder).isDir()) return;
     QStringList dirs{folder};
@@ -575,22 +634,24 @@ void TFormMain::ButtonOpenClick() {
     Timer1->stop();
     CurrentRotation.clear();
     ImageView1->AbortTransition();
-    QString chosen;
-    bool ok;
-    if (OpenFolderDialogHook) {
-        ok = OpenFolderDialogHook(chosen);
-    } else {
-        chosen = QFileDialog::getExistingDirectory(this, ButtonOpen->text(), Settings.LastFolder);
-        ok = !chosen.isEmpty();
-    }
-    if (!ok) {
+    TFormBrowseFolder dialog(this);
+    const int result = ShowModalForm(dialog, FormBrowseFolder, [](TFormBrowseFolder& form) {
+        QString filter = form.FilterComboBox1->Filter();
+        for (const QString& name :
+             {QStringLiteral("All graphics"), QStringLiteral("TIFF Bitmap"), QStringLiteral("JPEG Bitmap")})
+            filter.replace(name, TranslateMessage(name), Qt::CaseInsensitive);
+        form.FilterComboBox1->SetFilter(filter);
+    });
+    if (result != QDialog::Accepted) {
         if (wasEnabled) Timer1->start();
         return;
     }
+    const QString chosen = dialog.JvDirectoryEdit1->text();
     ClearSlideList();
     CurrentTrack = -1;
     PromptBar1->clearMessage();
     if (!chosen.isEmpty()) OpenedPath = chosen;
+    Settings.file_mask = dialog.FilterComboBox1->Mask();
     Settings.LastFolder = OpenedPath;
     const bool listFile = IsListFile(OpenedPath);
     if (listFile) {
@@ -604,8 +665,8 @@ void TFormMain::ButtonOpenClick() {
         if (Settings.FolderMonitor) {
             WatchFolder(OpenedPath);
             ButtonStartClick();
-        } else if (!FolderMonitor1->directories().isEmpty()) {
-            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        } else {
+            UnwatchFolders();
         }
         ClearSlideList();
         QStringList listed;
@@ -746,7 +807,79 @@ void TFormMain::ButtonSoundClick() {
     Timer1->start();
 }
 
+void TFormMain::ButtonOptionsClick() {
+    // 1. No slide change and no play list under the dialog.
+    Timer1->stop();
+    MusicPlaying = false;
+    if (FormSound) FormSound->MediaPlayer1->SetNotify(false);
+    StopMusic();
+    // 2.
+    StoreWindowPlacement();
+    // 3. What follows runs after OK and after Cancel alike: some controls have written their settings at
+    // once.
+    {
+        TFormOptions dialog(this);
+        ShowModalForm(dialog, FormOptions);
+    }
+    // 4.
+    ApplyWindowPlacement();
+    // 5. The next start's single-instance test reads this before the rest of the settings.
+    QString error;
+    if (!WriteOneCopy(Settings.OneCopy, &error))
+        TApplication::ShowException(
+            LangChanger1.TranslateMessage(QStringLiteral("An error occurred saving the registry keys (2)")));
+    // 6. Pictures are loaded with the orientation setting of the moment; nothing is held here.
+    // 7.
+    if (!Settings.Enlarge && ImageView1->Zoom() > 100.0) ImageView1->SetZoom(100.0);
+    if (!Settings.Reduce && ImageView1->Zoom() < 100.0) ImageView1->SetZoom(100.0);
+    // 8.
+    TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
+    TBToolWindow1->setVisible(Settings.ShowCaption);
+    PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
+    // 9. The skin and the background follow, whether the skin is on or off; the slide on screen stays.
+    SkinData1.LoadFromStore(Settings.SkinIndex);
+    SkinData1.SetActive(Settings.UseSkin);
+    ApplySkinAndBackground();
+    // 10. A music-synchronised show does not go on by itself after the dialog.
+    if (Settings.SoundSynhroMode != 0) {
+        if (ShowRunning()) {
+            SetStartLook(false);
+            Settings.Timed = false;
+        }
+    } else {
+        UpdateShowState();
+    }
+    // 11.
+    MusicPlaying = true;
+    CurrentTrack = -1;
+    if (FormSound) FormSound->MediaPlayer1->SetNotify(true);
+    // 12.
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(this);
+}
+
+void TFormMain::Goto1Click() {
+    if (SlideList.isEmpty()) return;
+    // No slide change while the dialog is open; Cancel gives the timer its state back.
+    const bool wasEnabled = Timer1->isActive();
+    Timer1->stop();
+    TFormGotoPage dialog(this);
+    const int count = int(SlideList.size());
+    const int result = ShowModalForm(dialog, FormGotoPage, [this, count](TFormGotoPage& form) {
+        form.Fill(count, CurrentSlideIndex, LangChanger1.TranslateMessage(QStringLiteral("of")));
+    });
+    const int chosen = dialog.ChosenIndex();
+    if (result == QDialog::Accepted && chosen >= 0 && chosen < SlideList.size()) {
+        CurrentSlideIndex = chosen;
+        ShowSlide();
+    } else if (wasEnabled) {
+        Timer1->start();
+    }
+}
+
 void TFormMain::StartFromList() {
+    // A list handed over with monitoring off must not be rewritten from a folder watched before.
+    if (!Settings.FolderMonitor) UnwatchFolders();
     if (SlideList.isEmpty()) return;
     EnableNavigation();
     CurrentSlideIndex = 0;
@@ -1260,10 +1393,9 @@ void TFormMain::TimerKeyTimer() {
 }
 
 void TFormMain::EnterFullScreen() {
-    SavedBounds = geometry();
     TBToolbar1->hide();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    ShowFullScreenOnItsScreen(this);
+    fNormalPlacement = EnterWindowFullScreen(this);
+    SavedBounds = fNormalPlacement.Bounds;
     ImageView1->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     TimerHideCursor->start();
@@ -1286,15 +1418,15 @@ void TFormMain::FullNormalScreenClick() {
         ButtonFullscrClick();
         return;
     }
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    showNormal();
     TBToolbar1->show();
     SkinData1SkinChanged();
     ImageView1->unsetCursor();
     fCursorHidden = false;
     TimerHideCursor->stop();
     FullScreenActive = false;
-    if (SavedBounds.isValid()) setGeometry(SavedBounds);
+    // Back to the state the window had before: maximised, or normal where the window manager had it (at
+    // its saved bounds where no manager runs).
+    LeaveWindowFullScreen(this, {SavedBounds, fNormalPlacement.Maximized});
     ShowSlide();
     if (Settings.Timed != ShowRunning()) ButtonStartClick();
 }
@@ -1318,10 +1450,6 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
             TimerHideCursor->start();
         }
         fLastMouseX = x;
-    } else if (watched == ImageView1 && event->type() == QEvent::MouseButtonPress &&
-               static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && FullScreenActive) {
-        FullNormalScreenClick();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1354,12 +1482,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 void TFormMain::FormClose() {
     if (fClosed) return;
     fClosed = true;
-    const QRect g = FullScreenActive && SavedBounds.isValid() ? SavedBounds : geometry();
-    Settings.WindowLeft = g.left();
-    Settings.WindowTop = g.top();
-    Settings.WindowWidth = g.width();
-    Settings.WindowHeight = g.height();
-    Settings.WindowState = isMaximized() ? 2 : 0;
+    StoreWindowPlacement();
     StopVideo(false);
     SetStartLook(false);
     TimedAtClose = Settings.Timed;
@@ -1373,7 +1496,7 @@ void TFormMain::FormClose() {
         Settings.ToolbarPos = 0;
     else if (toolBarArea(TBToolbar1) == Qt::LeftToolBarArea)
         Settings.ToolbarPos = 2;
-    Settings.PosLeft = g.left();
+    Settings.PosLeft = Settings.WindowLeft;
     if (!fSettingsLoadFailed) SaveSettings();
 }
 
@@ -1394,17 +1517,11 @@ void TFormMain::HidetheStatusBar1Click() {
     PromptBar1->hide();
 }
 
-void TFormMain::OpenHelp(const QString& page) {
-    // A missing help page is not an error the user needs to hear about.
-    const QString path = Paths::ProgramFolder() + QStringLiteral("help/") + page;
-    if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 void TFormMain::Content1Click() {
-    OpenHelp(QStringLiteral("index.htm"));
+    OpenHelpTopic(HelpContentsTopic);
 }
 void TFormMain::TBStartClick() {
-    OpenHelp(QStringLiteral("quick_start.htm"));
+    OpenHelpTopic(QStringLiteral("quick_start.htm"));
 }
 
 bool TFormMain::Ask(const QString& text) {
@@ -1471,6 +1588,10 @@ void TFormMain::JvDropTarget1DragDrop(const QStringList& paths) {
 
 void TFormMain::SkinData1SkinChanged() {
     ImageView1->Blank();
+    ApplySkinAndBackground();
+}
+
+void TFormMain::ApplySkinAndBackground() {
     if (Settings.UseBackground) {
         ApplyBackground();
         return;
@@ -1524,17 +1645,50 @@ void TFormMain::ApplyBackground() {
     if (Settings.UseSkin) SkinData1.Apply(this);
 }
 
-void TFormMain::ButtonGetLanguageClick() {
-    // The forms of the program that exist for the whole run are saved as they stand; the template goes to
-    // the user's data folder.
-    QString error;
-    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
-                          static_cast<QWidget*>(FormTransitionList)}) {
-        if (form && !LangChanger1.SaveProperties(form, skStringProperties, &error)) {
-            TApplication::ShowException(error);
-            return;
-        }
+namespace {
+// Creates a form only to save its texts into the language template, then frees it; the form's pointer holds
+// again what it held before.
+template <class TForm, class... Owner>
+bool SaveTemplateOf(TLangChanger& translator, TForm*& pointer, QString* error, Owner*... owner) {
+    TForm* const before = pointer;
+    bool saved;
+    {
+        TForm form(owner...);
+        saved = translator.SaveProperties(&form, skStringProperties, error);
     }
+    pointer = before;
+    return saved;
+}
+} // namespace
+
+void TFormMain::ButtonGetLanguageClick() {
+    // The forms that live for the whole run are saved as they stand, then every other form of the program in
+    // the order translators know; the template goes to the user's data folder.
+    QString error;
+    bool saved = true;
+    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
+                          static_cast<QWidget*>(FormTransitionList)})
+        saved = saved && (!form || LangChanger1.SaveProperties(form, skStringProperties, &error));
+    saved = saved && SaveTemplateOf(LangChanger1, FormOptions, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormBrowseFolder, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormBrowse, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
+    if (saved) {
+        // The gallery dialog belongs to a project manager, made for it alone.
+        TFormProjectNew* const before = FormProjectNew;
+        TFormProjectNew owner(this);
+        saved = SaveTemplateOf(LangChanger1, FormWebGallery, &error, &owner);
+        FormProjectNew = before;
+    }
+    saved = saved && SaveTemplateOf(LangChanger1, FormWatermark, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormMultipleImages, &error, static_cast<QWidget*>(this));
+    // Forms translators need as well, after the known ones.
+    saved = saved && SaveTemplateOf(LangChanger1, FormText, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormMonitoring, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormGotoPage, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormFullScr, &error, static_cast<QWidget*>(this));
+    if (!saved) TApplication::ShowException(error);
 }
 
 void TFormMain::ClearSlideList() {
@@ -1561,6 +1715,7 @@ bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& cont
 void TFormMain::ButtonBrowseClick() {
     Timer1->stop();
     Settings.FolderMonitor = false;
+    UnwatchFolders();
     ImageView1->AbortTransition();
     if (!FormBrowse) new TFormBrowse(this); // owned by this window; kept in FormBrowse
     LangChanger1.SetLanguage(Settings.Language);

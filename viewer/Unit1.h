@@ -22,6 +22,7 @@
 #include "show/SlideShow.h"
 #include "transitions/TransitionCatalogue.h"
 #include "widgets/TImageView.h"
+#include "widgets/WindowModes.h"
 
 namespace Ui {
 class TFormMain;
@@ -117,6 +118,8 @@ public:
     // Slide list and show control.
     void ButtonOpenClick();
     void ButtonSoundClick();
+    void ButtonOptionsClick();
+    void Goto1Click();
     void ButtonManagerClick();
     void ButtonBrowseClick();
     void ButtonRightClick();
@@ -125,6 +128,8 @@ public:
     void UpdateShowState();
     void Timer1Timer();
     void ButtonStartClick();
+    // Shows the first slide of a list handed over by the project manager or the browser; with monitoring off
+    // no folder is watched any more.
     void StartFromList();
     void FolderMonitor1Notifications0Change();
     // Lists a folder into target; returns false when a listing is already running (it is not re-entered).
@@ -160,6 +165,9 @@ public:
     void FormClose();
     void SkinData1SkinChanged();
     void ApplyBackground();
+    // The skin's or the background's look for the tool bar, the caption bar and the view, without touching
+    // the picture shown.
+    void ApplySkinAndBackground();
     void ButtonGetLanguageClick();
     void NextImageClick();
     void PreviousImageClick();
@@ -176,9 +184,6 @@ public:
     std::function<bool(const QString& text)> QuestionHook;
     QMenu* PopupMenu2;
 
-    // Replaces the folder chooser of the Open command (tests); returns false on Cancel.
-    std::function<bool(QString& path)> OpenFolderDialogHook;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -191,6 +196,9 @@ protected:
 
 private:
     void SetCaption(const QString& path);
+    // The window's bounds and state from the settings, and back.
+    void ApplyWindowPlacement();
+    void StoreWindowPlacement();
     void ReportInCaption(const QString& caption, const QString& status, int statusTimeoutMs = 0);
     // Why an open found nothing to show: the path is missing, the folder holds no pictures, or the list file
     // names none that can be shown.
@@ -207,6 +215,8 @@ private:
     void StartPlayback();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
+    // Ends the watch of the monitored folders.
+    void UnwatchFolders();
     void EnterFullScreen();
     void RotateTo(const QString& code);
     bool LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request);
@@ -222,7 +232,6 @@ private:
     // busy is passed over once, not forever.
     void PassOverBusySlide();
     bool Ask(const QString& text);
-    void OpenHelp(const QString& page);
     static void ApplyRotation(TIEBitmap& bitmap, const QString& code);
     void SetStartLook(bool running);
 
@@ -237,6 +246,8 @@ private:
     int fStartImageIndex = 10;
     int fLastMouseX = -1;
     bool fCursorHidden = false;
+    // What full screen replaced, beside SavedBounds: whether the window manager had the window maximised.
+    TWindowPlacement fNormalPlacement;
     int fScreenSaverMoves = 0;
     int fBusyPassOvers = 0;
     bool fPanMotionStarted = false;

@@ -2,9 +2,7 @@
 #include "viewer/UnitText.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -18,6 +16,7 @@
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormText.h"
+#include "widgets/StandardDialogs.h"
 
 TFormText* FormText = nullptr;
 
@@ -114,16 +113,6 @@ bool TFormText::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormText::SetPanelColor(QFrame* panel, QColor color) {
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, color);
-    panel->setPalette(pal);
-}
-
-QColor TFormText::PanelColorOf(QFrame* panel) const {
-    return panel->palette().color(QPalette::Window);
-}
-
 void TFormText::SetFontLabels(const QString& name, int size, QColor color, const QFont& style) {
     SetPlainText(LabelFontName, name);
     LabelFontSize->setText(QString::asprintf("%i", size));
@@ -203,10 +192,7 @@ void TFormText::MenuItemClick(QAction* item) {
 
 bool TFormText::AskColor(QColor& color) {
     if (ColorDialogHook) return ColorDialogHook(color);
-    const QColor chosen = QColorDialog::getColor(color, this);
-    if (!chosen.isValid()) return false;
-    color = chosen;
-    return true;
+    return ::AskColor(this, color);
 }
 
 void TFormText::BitBtnFontClick() {
@@ -217,13 +203,7 @@ void TFormText::BitBtnFontClick() {
     font.setItalic(style.italic());
     font.setUnderline(style.underline());
     font.setStrikeOut(style.strikeOut());
-    bool ok = false;
-    if (FontDialogHook) {
-        ok = FontDialogHook(font);
-    } else {
-        font = QFontDialog::getFont(&ok, font, this);
-    }
-    if (!ok) return;
+    if (!(FontDialogHook ? FontDialogHook(font) : AskFont(this, font))) return;
     SetFontLabels(font.family(), font.pointSize(), PanelColorOf(PanelColor), font);
 }
 

@@ -91,8 +91,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetPanelColor(QFrame* panel, QColor color);
-    QColor PanelColorOf(QFrame* panel) const;
     void SetFontLabels(const QString& name, int size, QColor color, const QFont& style);
     bool AskColor(QColor& color);
 

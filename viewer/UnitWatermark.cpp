@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "platform/image/TImageIO.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormWatermark.h"
+#include "widgets/StandardDialogs.h"
 #include "widgets/TImageView.h"
 
 TFormWatermark* FormWatermark = nullptr;
@@ -63,17 +63,8 @@ void TFormWatermark::FormShow() {
 
 void TFormWatermark::SpeedButton1Click() {
     QString path = EditPath->text();
-    bool ok;
-    if (OpenPictureDialogHook) {
-        ok = OpenPictureDialogHook(path);
-    } else {
-        path = QFileDialog::getOpenFileName(
-            this, QString(), path,
-            QStringLiteral(
-                "Pictures (*.jpg *.jpeg *.jpe *.png *.tif *.tiff *.gif *.bmp *.pcx *.tga *.ppm *.pgm "
-                "*.pbm *.jp2 *.j2k);;All files (*)"));
-        ok = !path.isEmpty();
-    }
+    const bool ok = OpenPictureDialogHook ? OpenPictureDialogHook(path)
+                                          : AskOpenFile(this, QString::fromLatin1(PictureFileFilter), path);
     if (!ok) return;
     EditPath->setText(path);
     LoadPreview(path);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/gdi/GdiDraw.h"
 #include "transitions/EffectsPanZoom.h"
 #include "transitions/TImageProcTransitions.h"
 
@@ -369,6 +370,18 @@ void TImageView::DrawPicture(QPainter& p, QSize size) const {
 void TImageView::PaintTo(TIEBitmap& bitmap, QSize size) {
     bitmap.Allocate(size.width(), size.height());
     if (bitmap.IsEmpty()) return;
+    // A slide decoded for the screen fills the view at its own size: painting it would give its pixels as
+    // they are, so the snapshot shares them (no copy until either side writes), or copies the part shown.
+    const TPlacement pl = PlacementFor(size);
+    const QRect source = pl.source;
+    if (pl.target == QRect(QPoint(0, 0), size) && source.size() == size &&
+        fBitmap.Image().format() == QImage::Format_RGB32) {
+        if (source.topLeft() == QPoint(0, 0) && fBitmap.Image().size() == size)
+            bitmap.Assign(fBitmap);
+        else
+            BlockCopy(bitmap, 0, 0, size.width(), size.height(), fBitmap, source.x(), source.y());
+        return;
+    }
     QPainter p(&bitmap.Image());
     PaintContent(p, size);
 }

@@ -1,25 +1,214 @@
-// Window modes the platform's window manager would otherwise look after.
+// Full screen for both programs' windows, with and without a window manager, and modal dialogs.
 #include "widgets/WindowModes.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 std::function<int(QDialog&)>& ModalHook() {
     static std::function<int(QDialog&)> hook;
     return hook;
 }
+
+QPushButton* DefaultButton(QDialog& dialog) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->isDefault() && button->isVisible() && button->isEnabled()) return button;
+    return nullptr;
+}
+
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The values of a property of 32-bit items (windows, atoms).
+std::vector<uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                 xcb_atom_t type) {
+    std::vector<uint32_t> values;
+    if (property == XCB_ATOM_NONE) return values;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+const xcb_screen_t* X11Screen(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+}
+
+bool X11WindowManagerSizesFullScreen() {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return false;
+    const xcb_screen_t* screen = X11Screen(c);
+    if (!screen) return false;
+    // A running manager names a check window on the root that names itself again; a manager that has gone
+    // leaves at most a stale root property behind.
+    const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<uint32_t> onRoot = Property32(c, screen->root, check, XCB_ATOM_WINDOW);
+    if (onRoot.empty()) return false;
+    const std::vector<uint32_t> onChild = Property32(c, onRoot.front(), check, XCB_ATOM_WINDOW);
+    if (onChild.empty() || onChild.front() != onRoot.front()) return false;
+    const xcb_atom_t fullScreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
+    const std::vector<uint32_t> supported =
+        Property32(c, screen->root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), fullScreen) != supported.end();
+}
+
+// Asks the window manager to make a mapped window full screen, as the manager's own protocol says.
+void RequestX11FullScreen(xcb_window_t window) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_screen_t* screen = c ? X11Screen(c) : nullptr;
+    if (!screen) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom(c, "_NET_WM_STATE");
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = Atom(c, "_NET_WM_STATE_FULLSCREEN");
+    message.data.data32[3] = 1; // from an application
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+// Runs an action once, at the next event of one type on a watched object that is ready for it, then goes.
+// It lives as the window's child, so it goes with the window; a filter that is deleted drops out of the
+// watched object's filters by itself.
+class TOnNextEvent : public QObject {
+public:
+    enum TPurpose { RequestFullScreen, RepaintAfterResize };
+
+    TOnNextEvent(QWidget* window, TPurpose purpose, QObject* watched, QEvent::Type type,
+                 std::function<bool(QObject*)> ready, std::function<void()> action)
+        : QObject(window), fPurpose(purpose), fType(type), fReady(std::move(ready)),
+          fAction(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+
+    // Drops what a window still waits for, of one purpose.
+    static void Cancel(QWidget* window, TPurpose purpose) {
+        for (QObject* child : window->children())
+            if (auto* pending = dynamic_cast<TOnNextEvent*>(child); pending && pending->fPurpose == purpose)
+                delete pending;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == fType && fReady(watched)) {
+            fAction();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    TPurpose fPurpose;
+    QEvent::Type fType;
+    std::function<bool(QObject*)> fReady;
+    std::function<void()> fAction;
+};
 } // namespace
 
-void ShowFullScreenOnItsScreen(QWidget* window) {
+bool WindowManagerSizesFullScreen() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    return X11WindowManagerSizesFullScreen();
+}
+
+TWindowPlacement EnterWindowFullScreen(QWidget* window) {
+    TWindowPlacement saved;
+    saved.Maximized = window->isMaximized();
+    saved.Bounds = saved.Maximized ? window->normalGeometry() : window->geometry();
+    // Resizing a window the manager has made full screen would take it out of full screen again: the
+    // program sizes the window only where no manager does.
+    if (!WindowManagerSizesFullScreen())
+        if (QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
     window->showFullScreen();
-    if (QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
+    TOnNextEvent::Cancel(window, TOnNextEvent::RepaintAfterResize);
+    TOnNextEvent::Cancel(window, TOnNextEvent::RequestFullScreen);
+    // A window made full screen right after it was shown is not the manager's yet: the state goes on the
+    // window as a property, which the manager may already have read, and the manager then reports the
+    // window back as normal. Once the window is on screen the manager is asked again.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->windowHandle() &&
+        !window->windowHandle()->isExposed() && WindowManagerSizesFullScreen())
+        new TOnNextEvent(
+            window, TOnNextEvent::RequestFullScreen, window->windowHandle(), QEvent::Expose,
+            [](QObject* handle) { return static_cast<QWindow*>(handle)->isExposed(); },
+            [window] { RequestX11FullScreen(xcb_window_t(window->winId())); });
+    return saved;
+}
+
+void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved) {
+    TOnNextEvent::Cancel(window, TOnNextEvent::RequestFullScreen);
+    if (WindowManagerSizesFullScreen()) {
+        // The manager puts the window back where it had it before full screen. Bounds of our own would be
+        // wrong for a window made full screen before the manager had placed it (the "/fullscr" start): its
+        // frame would end up off the screen.
+        if (saved.Maximized)
+            window->showMaximized();
+        else
+            window->showNormal();
+        // When the manager shrinks the window, Qt moves the widgets at the bottom (the status bar) by
+        // copying pixels from below the new size, which are gone: the whole window is drawn again.
+        TOnNextEvent::Cancel(window, TOnNextEvent::RepaintAfterResize);
+        new TOnNextEvent(
+            window, TOnNextEvent::RepaintAfterResize, window, QEvent::Resize, [](QObject*) { return true; },
+            [window] { QTimer::singleShot(0, window, [window] { window->update(); }); });
+        return;
+    }
+    // Nothing else sizes the window: its bounds first, then the state, which a resize would clear.
+    if (saved.Bounds.isValid()) window->setGeometry(saved.Bounds);
+    if (saved.Maximized)
+        window->showMaximized();
+    else
+        window->showNormal();
 }
 
 int ExecModal(QDialog& dialog) {
-    if (ModalHook()) return ModalHook()(dialog);
-    return dialog.exec();
+    if (!ModalHook()) return dialog.exec();
+    // A copy: the hook may answer a nested dialog, or be replaced while it runs.
+    const std::function<int(QDialog&)> hook = ModalHook();
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    const int answer = hook(dialog);
+    if (dialog.isVisible()) {
+        if (answer != QDialog::Accepted)
+            dialog.done(answer);
+        else if (QPushButton* button = DefaultButton(dialog))
+            button->click();
+        else
+            dialog.accept();
+    }
+    // An OK handler that refused to close leaves the dialog open; the caller then sees Cancel, as after a
+    // user who gave up on it.
+    if (dialog.isVisible()) dialog.reject();
+    return dialog.result();
 }
 
 void SetModalDialogHook(std::function<int(QDialog& dialog)> hook) {

@@ -1,17 +1,37 @@
-// Window modes the platform's window manager would otherwise look after, and the one place modal dialogs
+// Full screen for both programs' windows, with and without a window manager, and the one place modal dialogs
 // are run from, so tests can answer them.
 #pragma once
 
+#include <QRect>
+#include <Qt>
 #include <functional>
 
 class QDialog;
 class QWidget;
+// What full screen replaced: the window's bounds and whether the window manager had it maximised.
+struct TWindowPlacement {
+    QRect Bounds;
+    bool Maximized = false;
+};
 
-// Full screen on the window's screen; without a window manager nothing resizes a full-screen window, so the
-// window is also given its screen's geometry.
-void ShowFullScreenOnItsScreen(QWidget* window);
+// Enters full screen on the window's screen and returns what it replaced. Under a window manager the manager
+// removes the frame and sizes the window; without one nothing would, so the window is given its screen's
+// geometry itself.
+TWindowPlacement EnterWindowFullScreen(QWidget* window);
+
+// Leaves full screen for the placement it replaced, maximised again when it was so: a window manager puts
+// the window back where it had it; without one the window gets its bounds back (kept as they are when none
+// were remembered).
+void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved);
+
+// True when something other than the program sizes a full-screen window: a window manager on X11 that
+// supports full-screen windows, or any other platform (Wayland, offscreen).
+bool WindowManagerSizesFullScreen();
 
 // Runs a modal dialog and returns its result (a message box's button, or Accepted / Rejected). While a hook
-// is set, the hook receives the dialog, fully built and not shown, and its answer stands for the user's.
+// is set (tests), no event loop runs: the dialog is shown, so its show handlers have run, then handed to the
+// hook, which may edit its controls and answers for the user. Accepted clicks the dialog's default button
+// (its OK handler runs as for a user) or accepts it when it has none; any other answer closes the dialog
+// with that result. A dialog the hook closed itself keeps its own result.
 int ExecModal(QDialog& dialog);
 void SetModalDialogHook(std::function<int(QDialog& dialog)> hook);

@@ -1,6 +1,7 @@
-// The program-wide pseudo-random generator.
+// The program-wide pseudo-random generator and number texts.
 #include "platform/core/Numeric.h"
 
+#include <QString>
 #include <chrono>
 
 TRandom& TRandom::Global() {
@@ -11,4 +12,14 @@ TRandom& TRandom::Global() {
 void TRandom::SeedFromClock() {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     Seed(uint32_t(std::chrono::duration_cast<std::chrono::seconds>(now).count()));
+}
+
+bool IsWholeNumber(const QString& text, int& value) {
+    if (text.isEmpty() || text.size() > 10) return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (ok) value = v;
+    return ok;
 }

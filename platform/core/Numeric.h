@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <random>
 
+class QString;
+
 inline int DelphiRound(double v) {
     return int(std::nearbyint(v));
 }
@@ -21,6 +23,9 @@ inline int MulDiv(int number, int numerator, int denominator) {
     if (neg ? r > int64_t(1) << 31 : r > INT32_MAX) return -1;
     return int(neg ? -r : r);
 }
+
+// Plain decimal digits only (no sign, no blanks), at most ten of them, that fit an int.
+bool IsWholeNumber(const QString& text, int& value);
 
 // The program-wide pseudo-random generator (random order, random effect).
 class TRandom {

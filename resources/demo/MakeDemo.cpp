@@ -2,11 +2,13 @@
 // in JPEG and PNG, of different sizes and orientations.
 #include <QDir>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,14 +30,20 @@ QImage Draw(int index, int w, int h) {
         p.setPen(Qt::NoPen);
         p.drawEllipse(r.center(), h * 0.18, h * 0.18);
     }
+    // The label takes a fifth of the height, or less where the picture is too narrow for it: it stays
+    // inside the picture with a margin on each side.
+    const QString label = QString("Quorvane %1").arg(index + 1);
     QFont f("Liberation Sans");
-    f.setPixelSize(h / 5);
     f.setBold(true);
+    f.setPixelSize(h / 5);
+    const int room = w * 85 / 100;
+    const int width = QFontMetrics(f).horizontalAdvance(label);
+    if (width > room) f.setPixelSize(std::max(1, h / 5 * room / width));
     p.setFont(f);
     p.setPen(QColor(20, 20, 30));
-    p.drawText(img.rect().translated(4, 4), Qt::AlignCenter, QString("Quorvane %1").arg(index + 1));
+    p.drawText(img.rect().translated(4, 4), Qt::AlignCenter, label);
     p.setPen(Qt::white);
-    p.drawText(img.rect(), Qt::AlignCenter, QString("Quorvane %1").arg(index + 1));
+    p.drawText(img.rect(), Qt::AlignCenter, label);
     return img;
 }
 } // namespace

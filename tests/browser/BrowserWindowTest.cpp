@@ -412,8 +412,10 @@ TEST_F(BrowserWindowTest, SlideShowHandsQuotedLinesToTheMainWindowWhichShowsTheF
     b.FavoritesList = {Path("a,b/x.png"), Path("gone.png"), Path("p/say \"hi\".png")};
     b.PageControl1->setCurrentIndex(1);
     Settings.FolderMonitor = true;
+    fMain->FolderMonitor1->addPath(fDir.path()); // a monitored show was running before
     b.ItemSlideShowClick();
     EXPECT_FALSE(Settings.FolderMonitor);
+    EXPECT_TRUE(fMain->FolderMonitor1->directories().isEmpty()) << "the favourites are not the folder's";
     EXPECT_FALSE(b.isVisible());
     ASSERT_EQ(SlideList.size(), 3);
     EXPECT_EQ(SlideList[0], "\"" + Path("a,b/x.png") + "\",,,");

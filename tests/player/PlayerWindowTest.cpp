@@ -68,6 +68,23 @@ TEST_F(PlayerWindowTest, Package_PlaysThroughAndClosesAtTheEnd) {
     EXPECT_FALSE(QFile::exists(Paths::SettingsFile()));
 }
 
+TEST_F(PlayerWindowTest, Package_EachSlideGivesTheViewTheKeysAndKeepsTheCursorHidden) {
+    // A picture far smaller than the view is enlarged to fit: the view's zoom is above 100 %.
+    TFormMain form(Put(TwoSlides("[Options]\nEnlarge=1\nEnable Transition=0\nPanoramaMode=0\n")));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
+    ASSERT_GT(form.ImageView1->Zoom(), 100.0);
+    EXPECT_EQ(form.ImageView1->cursor().shape(), Qt::BlankCursor);
+    form.ImageView1->clearFocus();
+    form.Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    EXPECT_TRUE(form.ImageView1->hasFocus());
+    // Full screen hides the cursor; a zoomed slide does not bring the hand back.
+    EXPECT_EQ(form.ImageView1->cursor().shape(), Qt::BlankCursor);
+    form.close();
+}
+
 TEST_F(PlayerWindowTest, Package_RepeatStartsOver) {
     // Without a transition or a panorama motion, whose run would hold the tick back.
     TFormMain form(Put(TwoSlides("[Options]\nRepeat=1\nPanoramaMode=0\nEnable Transition=0\n")));

@@ -88,3 +88,43 @@ TEST(PackageEndToEnd, RealPlayerPlaysThroughAndEndsByItself) {
 
     EXPECT_FALSE(QFile::exists(Paths::SettingsFile()));
 }
+
+TEST(PackageEndToEnd, PackageOfThreePhotosCarriesLittleBesideThem) {
+    // Every package starts with a copy of the template: shipped stripped, it adds about a megabyte, not the
+    // tens of megabytes of its debug information (which stays beside it).
+    ASSERT_TRUE(QFileInfo(RealTemplate()).isFile());
+    EXPECT_FALSE(ReadAll(RealTemplate()).contains(".debug_info")) << "the template carries debug information";
+    EXPECT_TRUE(QFileInfo(RealTemplate() + QStringLiteral(".debug")).isFile());
+    QTemporaryDir dir;
+    if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+    Settings = TSettings();
+    TPackageJob job;
+    job.TemplatePath = RealTemplate();
+    job.TargetPath = dir.filePath(QStringLiteral("photos.exe"));
+    qint64 photos = 0;
+    for (int i = 0; i < 3; ++i) {
+        // Photo-like content: gradients under fine grain, which a JPEG encoder cannot squeeze to nothing.
+        TIEBitmap picture(1600, 1200);
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) {
+                const int grain = int((uint32_t(x * 7919 + y * 104729 + i * 31) * 2654435761u) >> 27);
+                picture.SetPixel(x, y,
+                                 qRgb((x / 7 + grain) & 0xFF, (y / 5 + 40 * i) & 0xFF, (x + y) / 12 & 0xFF));
+            }
+        QByteArray jpeg;
+        ASSERT_TRUE(TImageIO::EncodeToMemory(picture, ioJPEG, jpeg, nullptr));
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        ASSERT_TRUE(WriteAll(path, jpeg));
+        photos += jpeg.size();
+        job.Rows.push_back({path, QString(), QStringLiteral("0"), 0});
+    }
+    const TPackageResult result = WriteSlidePackage(job);
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    const qint64 package = QFileInfo(job.TargetPath).size();
+#ifndef __SANITIZE_ADDRESS__
+    // Sanitizer builds instrument the template's code several times over; the figure is a shipped build's.
+    EXPECT_LT(package - photos, 4 * 1024 * 1024) << "package " << package << " bytes, photos " << photos;
+#else
+    EXPECT_LT(package - photos - QFileInfo(RealTemplate()).size(), 1024 * 1024);
+#endif
+}

@@ -153,21 +153,6 @@ TEST_F(ProjectFileTest, RowFromSlideLine_EmptyFieldsTakeTheSettings) {
               (TProjectRow{1, "/a/b.jpg", "0", "0.1"}));
 }
 
-TEST_F(ProjectFileTest, OfferedTransitions_DefaultAndHandEditedSwitchedOffLists) {
-    const QStringList defaults = QString("208,241,242,243,244,245,246,247,248,249").split(',');
-    const QList<int> offered = OfferedTransitions(defaults, 249);
-    EXPECT_EQ(offered.size(), 239); // with "0 - RANDOM" the editor holds 240 items
-    EXPECT_EQ(offered.first(), 1);
-    EXPECT_EQ(offered.last(), 240);
-    EXPECT_FALSE(offered.contains(208));
-    // Unsorted, repeated, unknown and hand-edited entries: only the valid numbers count.
-    const QList<int> edited = OfferedTransitions({"249", "abc", "5", " 7", "300", "5", "0", "-3", ""}, 249);
-    EXPECT_EQ(edited.size(), 247);
-    EXPECT_FALSE(edited.contains(5));
-    EXPECT_FALSE(edited.contains(249));
-    EXPECT_TRUE(edited.contains(7));
-}
-
 TEST_F(ProjectFileTest, MoveSelectedRows_UpAndDownTable) {
     struct Case {
         bool up;

@@ -14,10 +14,12 @@
 #include "platform/core/Application.h"
 #include "platform/core/Paths.h"
 #include "projects/LongJob.h"
+#include "projects/PackageWriter.h"
 #include "projects/UnitProject1.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
@@ -307,6 +309,20 @@ TEST_F(ProjectManagerTest, UpDown_EdgeRulesThroughTheDialog) {
     EXPECT_EQ(form.Row(1), (TProjectRow{1, "/b.jpg", "2", "2"}));
 }
 
+TEST_F(ProjectManagerTest, HelpButtonAndKeyOpenTheProjectManagerPage) {
+    TFormProjectNew& form = Form();
+    QStringList opened;
+    SetHelpBrowser([&opened](const QUrl& page) {
+        opened << page.toLocalFile();
+        return true;
+    });
+    QTest::mouseClick(form.BtnHelp, Qt::LeftButton);
+    QTest::keyClick(&form, Qt::Key_H);
+    SetHelpBrowser(nullptr);
+    const QString page = HelpFolder() + "projectmanagerdialogbox.htm";
+    EXPECT_EQ(opened, QStringList({page, page}));
+}
+
 TEST_F(ProjectManagerTest, Info_SizesAndMissingFilesCountZero) {
     Touch(Path("a.jpg"), 1000);
     Touch(Path("b.jpg"), 536);
@@ -316,9 +332,13 @@ TEST_F(ProjectManagerTest, Info_SizesAndMissingFilesCountZero) {
     form.SetRows({TFormProjectNew::NewRow(Path("a.jpg")), TFormProjectNew::NewRow(Path("b.jpg")),
                   TFormProjectNew::NewRow(Path("gone.jpg"))});
     FormSound->ListView1->addItem(Path("s.wav"));
+    // The project's size counts the player template that a package starts with, not the main program.
+    const QString templatePath = PlayerTemplatePath();
+    Touch(templatePath, 2048);
     form.BtnInfoClick();
+    QFile::remove(templatePath);
     ASSERT_EQ(fMessages.size(), 1);
-    const QString program = SizeText(1536 + 1024 + QFileInfo(Paths::ProgramPath()).size());
+    const QString program = SizeText(1536 + 1024 + 2048);
     EXPECT_EQ(fMessages[0],
               "Project Manager|Files: 3\n\rImage files size: 1.50 KB\n\rMusic files size: 1024 byte"
               "\n\rProject size: " +

@@ -1,5 +1,6 @@
 // Bars, blinds and random blocks: the rectangle lists of the patterns on small sizes, the band-by-band union,
 // the wide-bars schedule, the coverage of the random patterns at the end and their steadiness within a run.
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,9 +31,9 @@ std::vector<TBox> Boxes(const TComplexRegion& region) {
 
 std::string Text(const std::vector<TBox>& boxes) {
     std::string s;
+    // Formatted by Qt: GCC 12 at -O3 mistakes string concatenations like these for overlapping copies.
     for (const TBox& b : boxes)
-        s += "(" + std::to_string(b.L) + "," + std::to_string(b.T) + "," + std::to_string(b.R) + "," +
-             std::to_string(b.B) + ")";
+        s += QStringLiteral("(%1,%2,%3,%4)").arg(b.L).arg(b.T).arg(b.R).arg(b.B).toStdString();
     return s;
 }
 

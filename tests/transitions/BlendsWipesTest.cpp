@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/core/Numeric.h"
+#include "platform/core/Parallel.h"
 #include "transitions/TIETransitionEffects.h"
 #include "transitions/TransitionTestSupport.h"
 
@@ -246,5 +248,31 @@ TEST(BlendsWipes, RandomBoxesAlignToEightPixels) {
             const bool revealed = Rgb(f.Pixel(x, y)) == Rgb(o.tgt.Pixel(x, y));
             const int cx = x / 8 * 8, cy = y / 8 * 8;
             EXPECT_EQ(revealed, Rgb(f.Pixel(cx, cy)) == Rgb(o.tgt.Pixel(cx, cy)));
+        }
+}
+
+TEST(BlendsWipes, FramesDrawnInBandsDoNotDependOnHowManyBandsDrawThem) {
+    // Blends, random points (each row with a generator of its own), squeezes, soft wipes, the darkened old
+    // picture of the second looks and the shape masks are drawn in bands of rows: one band and three give the
+    // same frames, frame after frame, on an odd size that splits unevenly.
+    struct TBands {
+        ~TBands() { SetParallelBands(0); }
+    } restore;
+    const int effects[] = {1, 3, 25, 31, 45, 75, 114, 155, 158, 201, 219, 220, 222, 6, 74, 242, 243};
+    for (int t : effects)
+        for (bool alt : {false, true}) {
+            SCOPED_TRACE(std::to_string(t) + (alt ? " alt" : ""));
+            Offline one(TIETransitionType(t), 701, 393, alt), three(TIETransitionType(t), 701, 393, alt);
+            // The same run seed for both: prepared again after seeding.
+            for (Offline* o : {&one, &three}) {
+                o->engine.RandomGenerator().Seed(5);
+                o->engine.PrepareBitmap(o->src, o->tgt);
+            }
+            for (int step : {0, 150, 600, 1000}) {
+                SetParallelBands(1);
+                const QImage want = one.At(step).Image().copy();
+                SetParallelBands(3);
+                ASSERT_TRUE(three.At(step).Image() == want) << step;
+            }
         }
 }

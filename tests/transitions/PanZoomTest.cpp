@@ -1,5 +1,6 @@
 // The pan and zoom motion: preset rectangles, the frames of a motion (scaling, letterbox, monotonic edges,
 // smoothing), what the engine reads of the full-size picture and how it holds it.
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -20,8 +21,13 @@ QRect Ltrb(int l, int t, int r, int b) {
 }
 
 std::string Show(const QRect& r) {
-    return "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + "," +
-           std::to_string(r.x() + r.width()) + "," + std::to_string(r.y() + r.height()) + ")";
+    // Formatted by Qt: GCC 12 at -O3 mistakes string concatenations like these for overlapping copies.
+    return QStringLiteral("(%1,%2,%3,%4)")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.x() + r.width())
+        .arg(r.y() + r.height())
+        .toStdString();
 }
 
 struct TPresetRow {

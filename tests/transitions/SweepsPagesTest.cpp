@@ -207,24 +207,37 @@ TEST(CubeRotation, VeilAlphas) {
         EXPECT_EQ(first, c.First) << c.Step << " " << c.Swap;
         EXPECT_EQ(second, c.Second) << c.Step << " " << c.Swap;
     }
+    // The veil comes in over the first steps of the run and goes again over the last ones.
+    using E = TIETransitionEffects;
+    EXPECT_EQ(E::CubeVeilStrength(0), 0);
+    EXPECT_EQ(E::CubeVeilStrength(1024), 0);
+    EXPECT_EQ(E::CubeVeilStrength(E::kCubeVeilRamp / 2), E::kCubeVeilRamp / 2);
+    EXPECT_EQ(E::CubeVeilStrength(512), E::kCubeVeilRamp);
+    EXPECT_EQ(E::CubeVeilStrength(1024 - E::kCubeVeilRamp / 4), E::kCubeVeilRamp / 4);
 }
 
-TEST(CubeRotation, WholeFrameAtStepZeroUnderTheVeil) {
+TEST(CubeRotation, RunStartsOnTheSourceAndEndsOnTheTargetWithTheVeilBetween) {
     for (int t : {215, 216, 217, 218, 237, 238, 239, 240}) {
         TRun run(t, 32, 20);
-        const TIEBitmap& frame = run.At(0);
-        // The source fills the view; at step 0 its band carries alpha 16 whichever side it lies on.
-        const int alpha = 16;
-        for (const QPoint p : {QPoint(0, 0), QPoint(17, 9), QPoint(31, 19)}) {
-            const uint32_t s = run.Source.Pixel(p.x(), p.y());
-            const auto blend = [&](int shift, int bg) {
-                const double v = (bg * alpha + int((s >> shift) & 255) * (255 - alpha)) / 255.0;
-                return uint32_t(std::lround(v)) << shift;
-            };
-            const uint32_t want =
-                blend(16, kBackground.red()) | blend(8, kBackground.green()) | blend(0, kBackground.blue());
-            EXPECT_EQ(frame.Pixel(p.x(), p.y()) & 0xFFFFFF, want) << t << " at " << p.x() << "," << p.y();
-        }
+        EXPECT_TRUE(SameImage(run.At(0), run.Source)) << t;
+        EXPECT_TRUE(SameImage(run.At(1024), run.Target)) << t;
+        // Mid-run the source's band (the second for 215 and 237, which bring the target in first) carries
+        // the full veil: the step puts 512 columns of the band on the far side, alpha 15.
+        const TIEBitmap& frame = run.At(256);
+        const QPoint p = t == 215 || t == 237   ? QPoint(31, 10)
+                         : t == 217 || t == 239 ? QPoint(16, 19)
+                         : t == 216 || t == 238 ? QPoint(0, 10)
+                                                : QPoint(16, 0);
+        // Weight of the colour: alpha 15 of 255 out of 1024.
+        const int weight = 15 * 1024 / 255;
+        // The face is squeezed or turned, so the pixel shown comes from somewhere in the source: check that
+        // it is a source pixel blended toward the background by that weight.
+        bool found = false;
+        for (int y = 0; y < 20 && !found; ++y)
+            for (int x = 0; x < 32 && !found; ++x)
+                found = (frame.Pixel(p.x(), p.y()) & 0xFFFFFF) ==
+                        (Shaded(run.Source.Pixel(x, y), kBackground, 1024 - weight) & 0xFFFFFF);
+        EXPECT_TRUE(found) << t;
     }
 }
 
@@ -374,7 +387,7 @@ TEST(MultipleTwist, OutShowsTheNewPictureAroundEachShrinkingCell) {
             const TIEBitmap& frame = run.At(step);
             const int columns = alt ? 12 : 6, rows = alt ? 8 : 4;
             const int w = DelphiRound(101.0 / columns), h = DelphiRound(43.0 / rows);
-            const int dx = MulDiv(w, step, 1024) / 2, dy = MulDiv(h, step, 1024) / 2;
+            const double dx = MulDiv(w, step, 1024) / 2.0, dy = MulDiv(h, step, 1024) / 2.0;
             TIEBitmap want = run.Target;
             want.Image().detach();
             for (int y = 0; y < 43; y += h)

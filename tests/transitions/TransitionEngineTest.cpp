@@ -419,3 +419,49 @@ TEST(TransitionEngine, RunSeedScopeRepeatsTheSequenceAndRestoresTheGenerator) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(engine.RandomGenerator().Next(), expectedAfter.Next());
 }
+
+TEST(TransitionEngine, KeepsItsMemoryBetweenRunsAndGrowsItOnlyForLargerPictures) {
+    LiveRig rig;
+    rig.Start(iettCrossDissolve, 10, 64, 48);
+    const uchar* pixels = rig.engine.SourceShot().Image().constBits();
+    rig.TickAt(1100);
+    ASSERT_EQ(rig.stops, 1);
+    // Outside a run the shots measure 1 x 1 as before; the memory behind them stays.
+    EXPECT_EQ(rig.engine.SourceShot().Width(), 1);
+    EXPECT_EQ(rig.engine.TargetShot().Height(), 1);
+    EXPECT_EQ(rig.engine.RetainedPixels(), size_t(3 * 64 * 48));
+    // The next runs at the same or a smaller size lay their pictures over that memory.
+    for (const QSize size : {QSize(64, 48), QSize(40, 30)}) {
+        rig.Start(iettCrossDissolve, 10, size.width(), size.height());
+        EXPECT_EQ(rig.engine.SourceShot().Image().constBits(), pixels) << size.width();
+        rig.TickAt(rig.clock + 100);
+        EXPECT_EQ(rig.engine.RetainedPixels(), size_t(3 * 64 * 48));
+    }
+    EXPECT_EQ(rig.stops, 3);
+    rig.Start(iettCrossDissolve, 10, 80, 60);
+    EXPECT_EQ(rig.engine.RetainedPixels(), size_t(3 * 80 * 60));
+    // The run itself is drawn as ever.
+    rig.TickAt(rig.clock);
+    EXPECT_TRUE(SameImage(rig.owner.LastFrame, SourcePicture(80, 60)));
+}
+
+TEST(TransitionEngine, AFrameHeldElsewhereIsNeverDrawnOver) {
+    // The video maker may keep a frame while it asks for the next preparation: the engine's memory then
+    // holds that frame, and the engine takes memory of its own rather than draw over it.
+    TIETransitionEffects engine;
+    engine.SetTransition(iettCrossDissolve);
+    engine.PrepareBitmap(SourcePicture(32, 20), TargetPicture(32, 20));
+    TIEBitmap frame;
+    engine.CreateBitmap(50, frame);
+    const TIEBitmap held = frame; // shares the engine's pixels
+    const QImage expected = held.Image().copy();
+    frame.Clear();
+    for (const QSize size : {QSize(32, 20), QSize(16, 10)}) {
+        engine.PrepareBitmap(TargetPicture(size.width(), size.height()),
+                             SourcePicture(size.width(), size.height()));
+        TIEBitmap next;
+        engine.CreateBitmap(30, next);
+        engine.CreateBitmap(90, next);
+        EXPECT_TRUE(held.Image() == expected) << size.width();
+    }
+}

@@ -75,8 +75,9 @@ TEST(WipesSlides, InPlaceRevealsAtHalfway) {
         {iettWipeFromHorizon, {QRect(0, 7, 40, 15)}},
         {iettWipeInFromSides, {QRect(0, 0, 10, 30), QRect(30, 0, 10, 30)}},
         {iettWipeOutFromVerticalCenter, {QRect(10, 0, 20, 30)}},
+        // The bottom quarters take the 8 rows of the 15 the top ones leave.
         {iettQuartersWipeInToCenter,
-         {QRect(0, 0, 10, 7), QRect(30, 0, 10, 7), QRect(0, 23, 10, 7), QRect(30, 23, 10, 7)}},
+         {QRect(0, 0, 10, 7), QRect(30, 0, 10, 7), QRect(0, 22, 10, 8), QRect(30, 22, 10, 8)}},
     };
     for (const TRevealCase& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.Type)));
@@ -106,10 +107,16 @@ TEST(WipesSlides, ReachSplitOverTwoSidesEndsOnTheTargetForOddSizes) {
     }
 }
 
-TEST(WipesSlides, QuartersOnOddSizesLeaveTheMiddleToTheFinalCopy) {
-    TCodedRun run(iettQuartersWipeInToCenter, 7, 5);
-    ExpectFrame(run.Frame(1024),
-                InPlace({QRect(0, 0, 3, 2), QRect(4, 0, 3, 2), QRect(0, 3, 3, 2), QRect(4, 3, 3, 2)}));
+TEST(WipesSlides, QuartersMeetWithoutAGapOnOddSizes) {
+    // The right and bottom quarters are a column and a row larger than the others: the last frame is the
+    // target, with no middle column or row left for the live run's final copy.
+    for (TIETransitionType t :
+         {iettQuartersWipeInToCenter, iettQuartersExpandToCenter, iettQuartersSlideInToCenter}) {
+        SCOPED_TRACE(std::to_string(int(t)));
+        TCodedRun run(t, 7, 5);
+        run.Frame(600);
+        ExpectFrame(run.Frame(1024), InPlace({QRect(0, 0, 7, 5)}));
+    }
 }
 
 TEST(WipesSlides, SlidesMoveTheWholeTarget) {
@@ -133,22 +140,35 @@ TEST(WipesSlides, QuartersSlideInFromFourSides) {
 }
 
 TEST(WipesSlides, BuildUpStretchesAThinStripOverTheRest) {
-    // 40 x 3 at step 512: the right half in place, the strip of columns 16..19 over columns 0..19.
+    // 40 x 3: the target in place from column k on, its strip of columns k - 4 .. k - 1 stretched over
+    // columns 0 .. k - 1. The strip then matches the rest once k is 4, so the run is spread over the steps
+    // before that: halfway k is still well inside the picture.
     TCodedRun run(iettBuildUpFromLeft, 40, 3);
     const TIEBitmap& f = run.Frame(512);
+    // The stretched strip ends on its own last column, so the in-place part seems to start a column early.
+    int k = 40;
+    while (k > 0 && (f.Pixel(k - 1, 1) & 0xFFFFFF) == At(kTgt, k - 1, 1)) --k;
+    ++k;
+    EXPECT_GT(k, 10);
+    EXPECT_LT(k, 30);
     for (int y = 0; y < 3; ++y) {
-        int last = 16;
-        for (int x = 0; x < 20; ++x) {
+        int last = k - 4;
+        for (int x = 0; x < k; ++x) {
             const uint32_t p = f.Pixel(x, y) & 0xFFFFFF;
             const int from = int(p >> 16);
             EXPECT_EQ(p, At(kTgt, from, y)) << x;
             EXPECT_GE(from, last) << x;
-            EXPECT_LE(from, 19) << x;
+            EXPECT_LE(from, k - 1) << x;
             last = from;
         }
-        EXPECT_EQ(last, 19);
-        for (int x = 20; x < 40; ++x) EXPECT_EQ(f.Pixel(x, y) & 0xFFFFFF, At(kTgt, x, y)) << x;
+        EXPECT_EQ(last, k - 1);
+        for (int x = k; x < 40; ++x) EXPECT_EQ(f.Pixel(x, y) & 0xFFFFFF, At(kTgt, x, y)) << x;
     }
+    // Until the last frame something is still stretched.
+    EXPECT_FALSE((run.Frame(1000).Pixel(0, 0) & 0xFFFFFF) == At(kTgt, 0, 0) &&
+                 (run.Frame(1000).Pixel(1, 0) & 0xFFFFFF) == At(kTgt, 1, 0) &&
+                 (run.Frame(1000).Pixel(2, 0) & 0xFFFFFF) == At(kTgt, 2, 0));
+    ExpectFrame(run.Frame(1024), InPlace({QRect(0, 0, 40, 3)}));
 }
 
 TEST(WipesSlides, UnrollShowsTheMirroredBackOfTheSheet) {
@@ -190,27 +210,19 @@ TEST(WipesSlides, UnrollShowsTheMirroredBackOfTheSheet) {
     ExpectFrame(dark.Frame(1024), InPlace({QRect(0, 0, 40, 3)}));
 }
 
-TEST(WipesSlides, PushesMoveThePreviousFrame) {
-    // 16 x 4: sw 4 at step 256, 8 at step 512. The second frame moves the first one again, so the old
-    // picture leaves faster than the step alone says.
+TEST(WipesSlides, PushesMoveTheOldPictureByTheStep) {
+    // 16 x 4: sw 4 at step 256, 8 at step 512. The old picture is pushed from where it started, so a frame
+    // drawn after others is the frame drawn alone.
     TCodedRun left(iettPushLeftAndSlideOut, 16, 4);
     ExpectFrame(left.Frame(256),
                 [](int x, int y) { return x < 12 ? At(kSrc, x + 4, y) : At(kTgt, x - 12, y); });
-    ExpectFrame(left.Frame(512), [](int x, int y) {
-        if (x < 4) return At(kSrc, x + 12, y);
-        if (x < 8) return At(kTgt, x - 4, y);
-        return At(kTgt, x - 8, y);
-    });
-    // Downwards the frame moves into rows it still has to read.
+    ExpectFrame(left.Frame(512),
+                [](int x, int y) { return x < 8 ? At(kSrc, x + 8, y) : At(kTgt, x - 8, y); });
     TCodedRun down(iettPushDownAndSlideOut, 4, 16);
-    ExpectFrame(down.Frame(256),
-                [](int x, int y) { return y < 4 ? At(kTgt, x, y + 12) : At(kSrc, x, y - 4); });
-    ExpectFrame(down.Frame(512), [](int x, int y) {
-        if (y < 8) return At(kTgt, x, y + 8);
-        if (y < 12) return At(kTgt, x, y + 4);
-        return At(kSrc, x, y - 12);
-    });
-    // The squeeze keeps the previous frame whole in less room.
+    for (int step : {100, 256, 300}) down.Frame(step);
+    ExpectFrame(down.Frame(512),
+                [](int x, int y) { return y < 8 ? At(kTgt, x, y + 8) : At(kSrc, x, y - 8); });
+    // The squeeze keeps the old picture whole in less room.
     TCodedRun squeeze(iettPushAndSqueezeRight, 16, 4);
     const TIEBitmap& f = squeeze.Frame(256);
     for (int y = 0; y < 4; ++y) {
@@ -218,15 +230,17 @@ TEST(WipesSlides, PushesMoveThePreviousFrame) {
         EXPECT_EQ(f.Pixel(4, y) & 0xFFFFFF, At(kSrc, 0, y));
         EXPECT_EQ(f.Pixel(15, y) & 0xFFFFFF, At(kSrc, 15, y));
     }
-    // Squeezed to a quarter, each pixel averages two of the four it stands for, read before they are
-    // overwritten: columns (or rows) 4i + 1 and 4i + 3 give 4i + 2.
+    // Squeezed to a quarter, each pixel averages two of the four it stands for: columns (or rows) 4i + 1
+    // and 4i + 3 give 4i + 2; frames drawn before change nothing.
     TCodedRun right(iettPushAndSqueezeRight, 16, 4);
+    right.Frame(300);
     ExpectFrame(right.Frame(768),
                 [](int x, int y) { return x < 12 ? At(kTgt, x + 4, y) : At(kSrc, 4 * (x - 12) + 2, y); });
     TCodedRun toLeft(iettPushAndSqueezeLeft, 16, 4);
     ExpectFrame(toLeft.Frame(768),
                 [](int x, int y) { return x < 4 ? At(kSrc, 4 * x + 2, y) : At(kTgt, x - 4, y); });
     TCodedRun upwards(iettPushAndSqueezeUp, 4, 16);
+    upwards.Frame(500);
     ExpectFrame(upwards.Frame(768),
                 [](int x, int y) { return y < 4 ? At(kSrc, x, 4 * y + 2) : At(kTgt, x, y - 4); });
     TCodedRun downwards(iettPushAndSqueezeDown, 4, 16);
@@ -278,7 +292,7 @@ TEST(WipesSlides, AlternativeExpansionsShowTheSourceDarkened) {
     for (int x = 0; x < 16; ++x) EXPECT_EQ(expand.out.Pixel(x, 1) & 255, kTgt);
     TCodedRun quarters(iettQuartersWipeInToCenter, 40, 30, true);
     const std::function<uint32_t(int, int)> corners =
-        InPlace({QRect(0, 0, 10, 7), QRect(30, 0, 10, 7), QRect(0, 23, 10, 7), QRect(30, 23, 10, 7)});
+        InPlace({QRect(0, 0, 10, 7), QRect(30, 0, 10, 7), QRect(0, 22, 10, 8), QRect(30, 22, 10, 8)});
     ExpectFrame(quarters.Frame(512), [&](int x, int y) {
         const uint32_t p = corners(x, y);
         return (p & 255) == kTgt ? p : darkened(p);
@@ -286,8 +300,7 @@ TEST(WipesSlides, AlternativeExpansionsShowTheSourceDarkened) {
 }
 
 TEST(WipesSlides, SqueezesSampleLikeTheStretchedCopy) {
-    // A slight squeeze moves long runs of pixels as blocks; the pixels are still the ones a stretched copy of
-    // the previous frame picks.
+    // The squeezed old picture holds the pixels a stretched copy of it picks, slight squeezes and strong.
     struct TCase {
         TIETransitionType Type;
         int W, H, Step;

@@ -1,10 +1,12 @@
 // The main window driven as a user would: start-up on a folder, navigation, the timer, the end of a show
 // with "/exit", list files, and the settings saved at close.
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,9 +14,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "FileSizeLimit.h"
 #include "DecodeBombs.h"
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
+#include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -23,52 +26,24 @@
 #include "platform/image/JxrWriter.h"
 #include "platform/image/TImageIO.h"
 #include "platform/media/MediaFiles.h"
+#include "projects/UnitProject1.h"
+#include "projects/UnitWebGallery.h"
+#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/HelpPages.h"
+#include "viewer/MainWindowFixture.h"
 #include "viewer/Unit1.h"
+#include "viewer/UnitBrowseFolder.h"
+#include "viewer/UnitMultipleImages.h"
+#include "viewer/UnitOptions.h"
+#include "viewer/UnitText.h"
+#include "viewer/UnitWatermark.h"
+#include "widgets/WindowModes.h"
 
 namespace {
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QFile::remove(Paths::SettingsFile());
-        for (int i = 0; i < 3; ++i) {
-            QImage img(40 + i * 10, 30, QImage::Format_RGB32);
-            img.fill(QColor(10 + 60 * i, 200 - 50 * i, 90));
-            ASSERT_TRUE(img.save(fDir.path() + QString("/img%1.png").arg(i + 1)));
-        }
-        TApplication::SetExceptionSink([this](const QString& m) { fMessages << m; });
-    }
-    void TearDown() override {
-        fMain.reset();
-        fSound.reset();
-        fTransitions.reset();
-        TApplication::SetExceptionSink(nullptr);
-    }
-    void Start(const QStringList& args) {
-        fMain = std::make_unique<TFormMain>(args);
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
-        // The deferred start runs from the event loop once the window is shown.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    void StoreOption(const QString& key, const QString& value) {
-        TIniFile ini(Paths::SettingsFile());
-        ini.WriteString("Options", key, value);
-        ini.UpdateFile();
-    }
-
-    QTemporaryDir fDir;
-    QStringList fMessages;
-    std::unique_ptr<TFormMain> fMain;
-    std::unique_ptr<TFormSound> fSound;
-    std::unique_ptr<TFormTransitionList> fTransitions;
-};
+class MainWindowTest : public MainWindowFixture {};
 
 TEST_F(MainWindowTest, StartsOnFolderAndSteps) {
     Start({fDir.path()});
@@ -194,10 +169,10 @@ namespace {
 TEST_F(MainWindowTest, OpenCommandListsTheChosenFolder) {
     Start({});
     EXPECT_EQ(CurrentSlideIndex, -1);
-    fMain->OpenFolderDialogHook = [this](QString& path) {
-        path = fDir.path();
+    SetModalDialogHook([this](QDialog& dialog) {
+        static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->setText(fDir.path());
         return true;
-    };
+    });
     fMain->ButtonOpenClick();
     ASSERT_EQ(SlideList.size(), 3);
     EXPECT_EQ(CurrentSlideIndex, 0);
@@ -206,7 +181,7 @@ TEST_F(MainWindowTest, OpenCommandListsTheChosenFolder) {
     EXPECT_EQ(fMain->windowTitle(), "Quorvane " + VersionString + " [1/3] " + fDir.path());
 
     // Cancel changes nothing.
-    fMain->OpenFolderDialogHook = [](QString&) { return false; };
+    SetModalDialogHook([](QDialog&) { return false; });
     fMain->ButtonOpenClick();
     EXPECT_EQ(SlideList.size(), 3);
 }
@@ -272,6 +247,62 @@ TEST_F(MainWindowTest, FullScreenInAndOutRestoresBounds) {
     EXPECT_FALSE(FullScreenActive);
     EXPECT_TRUE(fMain->TBToolbar1->isVisible());
     EXPECT_EQ(fMain->geometry(), before);
+}
+
+TEST_F(MainWindowTest, RightClickInFullScreenOnlyLeavesIt) {
+    Start({fDir.path()});
+    fMain->setGeometry(40, 50, 700, 500);
+    const QRect before = fMain->geometry();
+    // Right clicks reach the window as the platform delivers them, with the context-menu request they bring.
+    auto rightClick = [this] {
+        QTest::mouseClick(fMain->windowHandle(), Qt::RightButton, {},
+                          fMain->ImageView1->mapTo(fMain.get(), fMain->ImageView1->rect().center()));
+        QCoreApplication::processEvents();
+    };
+    fMain->ButtonFullscrClick();
+    ASSERT_TRUE(fMain->isFullScreen());
+    rightClick();
+    EXPECT_FALSE(FullScreenActive);
+    EXPECT_FALSE(fMain->isFullScreen());
+    EXPECT_FALSE(fMain->PopupMenu2->isVisible());
+    EXPECT_EQ(fMain->geometry(), before);
+    // In the normal window the same click opens the menu, where the pointer is.
+    rightClick();
+    EXPECT_TRUE(fMain->PopupMenu2->isVisible());
+    EXPECT_EQ(fMain->PopupMenu2->pos(), fMain->ImageView1->mapToGlobal(fMain->ImageView1->rect().center()));
+    fMain->PopupMenu2->close();
+    EXPECT_FALSE(FullScreenActive);
+}
+
+TEST_F(MainWindowTest, LeavingFullScreenRestoresAMaximisedWindow) {
+    Start({fDir.path()});
+    fMain->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fMain->isMaximized());
+    fMain->ButtonFullscrClick();
+    EXPECT_TRUE(fMain->isFullScreen());
+    fMain->FullNormalScreenClick();
+    EXPECT_TRUE(fMain->isMaximized());
+    EXPECT_FALSE(fMain->isFullScreen());
+    // Closed in full screen, the window is saved as it was before: maximised.
+    fMain->ButtonFullscrClick();
+    fMain->close();
+    EXPECT_EQ(Settings.WindowState, 2);
+}
+
+TEST_F(MainWindowTest, HelpCommandsOpenTheirPages) {
+    Start({});
+    QStringList opened;
+    SetHelpBrowser([&opened](const QUrl& page) {
+        opened << page.toLocalFile();
+        return true;
+    });
+    for (const char* command : {"Content1", "TBStart", "ButtonHelp"})
+        fMain->findChild<QAction*>(QLatin1String(command))->trigger();
+    QTest::keyClick(fMain.get(), Qt::Key_F1);
+    SetHelpBrowser(nullptr);
+    const QString contents = HelpFolder() + "index.htm";
+    EXPECT_EQ(opened, QStringList({contents, HelpFolder() + "quick_start.htm", contents, contents}));
 }
 
 TEST_F(MainWindowTest, DeleteAsksAndKeepsTheLineWhenRemovalFails) {
@@ -342,15 +373,50 @@ TEST_F(MainWindowTest, BackgroundColoursGradientAndSkin) {
     EXPECT_TRUE(fMain->ImageView1->IEBitmap().IsEmpty()); // the view is emptied until the next slide
 }
 
-TEST_F(MainWindowTest, GetLanguageWritesTheTemplateToTheDataFolder) {
+TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     Start({});
+    QFile::remove(NativeLngPath());
+    // A form that is open keeps its pointer; the ones made for the template leave none behind.
+    TFormProjectNew open;
+    ASSERT_EQ(FormProjectNew, &open);
     fMain->ButtonGetLanguageClick();
-    QFile native(Paths::DataFolder() + "Native.lng");
-    ASSERT_TRUE(native.open(QIODevice::ReadOnly));
-    const QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(native.readAll().constData() + 2));
-    EXPECT_TRUE(text.contains("Open")) << text.left(200).toStdString();
-    EXPECT_TRUE(text.contains("Stop/Resume slide show"));
+    EXPECT_EQ(FormProjectNew, &open);
+    EXPECT_EQ(FormOptions, nullptr);
+    EXPECT_EQ(FormBrowse, nullptr);
+    EXPECT_EQ(FormWebGallery, nullptr);
+    EXPECT_EQ(FormWatermark, nullptr);
+    EXPECT_EQ(FormText, nullptr);
+    EXPECT_EQ(FormMultipleImages, nullptr);
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join('\n').toStdString();
+
+    ASSERT_EQ(NativeLngPath(), Paths::DataFolder() + "Native.lng");
+    ASSERT_TRUE(ReadAll(NativeLngPath()).startsWith("\xFF\xFE")); // UTF-16LE with its byte-order mark
+    const TIniFile native(NativeLngPath());
+    const QStringList keys = native.Keys("Translations");
+    for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder",
+                             "FormBrowse", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
+                             "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                                [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
+            << form << " is missing";
+    // In the order translators know: the options dialog, the open-folder dialog, the browser.
+    const auto firstOf = [&keys](const char* form) {
+        return std::find_if(keys.begin(), keys.end(),
+                            [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }) -
+               keys.begin();
+    };
+    EXPECT_LT(firstOf("FormOptions"), firstOf("FormBrowseFolder"));
+    EXPECT_LT(firstOf("FormBrowseFolder"), firstOf("FormBrowse"));
+    EXPECT_LT(firstOf("FormBrowse"), firstOf("FormProjectNew"));
+    EXPECT_EQ(native.ReadString("Translations", "FormProjectNew.BtnMakeExe.Caption", ""),
+              "Make EXE, SCR ...");
+    EXPECT_EQ(native.ReadString("Translations", "FormMain.PromptPanel0.Caption", "").left(22),
+              "Stop/Resume slide show");
+    // Texts only: the forms' sizes and positions are not the translator's.
+    for (const QString& key : keys)
+        EXPECT_FALSE(key.endsWith(".Left") || key.endsWith(".Width") || key.endsWith(".Top") ||
+                     key.endsWith(".Height"))
+            << key.toStdString();
 }
 } // namespace
 
@@ -709,10 +775,10 @@ TEST_F(MainWindowTest, OpenStopsARunningTransitionFirst) {
     fMain->ButtonRightClick();
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     bool runningAtDialog = true;
-    fMain->OpenFolderDialogHook = [&](QString&) {
+    SetModalDialogHook([&](QDialog&) {
         runningAtDialog = fMain->ImageView1->TransitionRunning();
-        return false;
-    };
+        return QDialog::Rejected;
+    });
     fMain->ButtonOpenClick();
     EXPECT_FALSE(runningAtDialog);
 }

@@ -182,3 +182,67 @@ TEST(TImageViewTransition, PanZoomFormsSetRectanglesSmoothingAndTheEndView) {
     rig.view.IEBitmap().Assign(Solid(80, 60, 0xFF102030));
     EXPECT_EQ(rig.view.VisibleRect(), QRect(0, 0, 80, 60));
 }
+
+TEST(TImageViewTransition, NextRunsReuseTheEnginesMemoryAndShareTheSlides) {
+    // A slide show at one size: after the first run no transition maps fresh memory for its frames, a slide
+    // that fills the view is taken into the engine without a copy, and what a caller can see of the engine
+    // between runs is its 1 x 1 shots.
+    ViewRig rig;
+    const uchar* frames = nullptr;
+    for (int run = 0; run < 3; ++run) {
+        rig.Next(run % 2 ? 0xFF405060 : 0xFF605040);
+        TIETransitionEffects& engine = *rig.view.Transition();
+        rig.view.RunTransition(iettCrossDissolve, 100);
+        ASSERT_TRUE(rig.view.GetTransitionRunning());
+        EXPECT_EQ(engine.TargetShot().Image().constBits(), rig.view.IEBitmap().Image().constBits());
+        engine.TimerEvent();
+        if (!frames) frames = engine.CurrentView().Image().constBits();
+        EXPECT_EQ(engine.CurrentView().Image().constBits(), frames);
+        rig.clock += 100;
+        engine.TimerEvent();
+        EXPECT_FALSE(rig.view.GetTransitionRunning());
+        EXPECT_EQ(engine.SourceShot().Width(), 1);
+        EXPECT_EQ(engine.RetainedPixels(), size_t(3 * 40 * 30));
+        // The slide shown is untouched by the run.
+        EXPECT_EQ(rig.view.IEBitmap().Pixel(3, 3), run % 2 ? 0xFF405060u : 0xFF605040u);
+    }
+}
+
+TEST(TImageViewTransition, PushShowsTheOldPicturePushedByTheStepWhateverTheFrameRate) {
+    // A push on screen: the frame at a step is the old picture moved by the step's extent, the same after
+    // one tick or after many (a slow or fast machine shows the same picture at the same time), and the run
+    // ends on the new picture.
+    const auto coded = [](QRgb salt) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                img.setPixel(x, y, 0xFF000000u | salt | uint32_t(x) << 8 | uint32_t(y));
+        return img;
+    };
+    QImage frames[2];
+    for (int ticks : {1, 7}) {
+        TViewRig rig(40, 30, coded(0x400000));
+        rig.view.PrepareTransition();
+        rig.view.IEBitmap().Assign(coded(0x800000));
+        rig.view.Update();
+        rig.view.RunTransition(iettPushLeftAndSlideOut, 1000);
+        TIETransitionEffects& engine = *rig.view.Transition();
+        engine.TimerEvent();
+        for (int i = 1; i <= ticks; ++i) {
+            rig.clock = uint32_t(500 * i / ticks);
+            engine.TimerEvent();
+        }
+        engine.TimerEvent(); // draws the step the clock reached: 512
+        frames[ticks == 1 ? 0 : 1] = engine.CurrentView().Image().copy();
+        rig.clock = 1000;
+        engine.TimerEvent();
+        EXPECT_FALSE(rig.view.GetTransitionRunning());
+        EXPECT_EQ(rig.view.grab().toImage().pixel(3, 4), 0xFF800000u | 3u << 8 | 4u);
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    // Half way the old picture has moved left by half the width; the new one's left half comes in.
+    EXPECT_EQ(frames[0].pixel(0, 5), 0xFF400000u | 20u << 8 | 5u);
+    EXPECT_EQ(frames[0].pixel(19, 5), 0xFF400000u | 39u << 8 | 5u);
+    EXPECT_EQ(frames[0].pixel(20, 5), 0xFF800000u | 0u << 8 | 5u);
+    EXPECT_EQ(frames[0].pixel(39, 5), 0xFF800000u | 19u << 8 | 5u);
+}

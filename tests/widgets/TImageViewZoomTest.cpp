@@ -103,6 +103,29 @@ TEST(TImageViewZoom, DragAndWheelScrollAZoomedPictureOnlyWhenSwitchedOnAndNeverP
     EXPECT_EQ(rig.view.PictureRect(), QRect(0, 10, 80, 40));
 }
 
+TEST(TImageViewZoom, WheelZoomsWhenSwitchedOnAndScrollsWithAlt) {
+    ZoomRig rig(Gradient(200, 100));
+    auto wheel = [&](int turn, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(40, 30), rig.view.mapToGlobal(QPointF(40, 30)), QPoint(), QPoint(0, turn),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&rig.view, &e);
+    };
+    rig.view.SetZoom(100.0);
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(rig.view.Zoom(), 100.0) << "off by default";
+    rig.view.SetWheelZoom(true);
+    wheel(120, Qt::NoModifier);
+    wheel(120, Qt::NoModifier);
+    EXPECT_NEAR(rig.view.Zoom(), 200.0, 1e-9);
+    wheel(-120, Qt::NoModifier);
+    EXPECT_NEAR(rig.view.Zoom(), 141.42135623730951, 1e-9);
+    const QPointF centre = rig.view.ViewCentre();
+    wheel(-120, Qt::AltModifier); // one notch down: an eighth of the view, further down the picture
+    EXPECT_NEAR(rig.view.Zoom(), 141.42135623730951, 1e-9);
+    EXPECT_EQ(rig.view.ViewCentre().x(), centre.x());
+    EXPECT_GT(rig.view.ViewCentre().y(), centre.y());
+}
+
 TEST(TImageViewZoom, ScrollBarsFollowTheirStyleAndMoveThePicture) {
     ZoomRig rig(Gradient(200, 50)); // at 100 % only wider than the 80 x 60 view
     auto bar = [&](const char* name) { return rig.view.findChild<QScrollBar*>(name); };

@@ -1,0 +1,48 @@
+// The monitoring dialog.
+#include "viewer/UnitMonitoring.h"
+
+#include <QButtonGroup>
+#include <QPushButton>
+
+#include "show/SettingsStore.h"
+#include "ui_TFormMonitoring.h"
+
+TFormMonitoring* FormMonitoring = nullptr;
+
+TFormMonitoring::TFormMonitoring(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFormMonitoring>()) {
+    ui->setupUi(this);
+    RadioGroup1 = TRadioGroup(ui->RadioGroup1, {ui->RadioGroup1Item0, ui->RadioGroup1Item1});
+    ButtonPrint = ui->ButtonPrint;
+    BitBtnOk = ui->BitBtnOk;
+    BitBtnCancel = ui->BitBtnCancel;
+    connect(RadioGroup1.Buttons(), &QButtonGroup::idClicked, this, &TFormMonitoring::RadioGroup1Click);
+    connect(BitBtnOk, &QPushButton::clicked, this, &TFormMonitoring::BitBtnOkClick);
+    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormMonitoring::~TFormMonitoring() = default;
+
+void TFormMonitoring::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFormMonitoring::FormShow() {
+    RadioGroup1.SetItemIndex(Settings.FolderMonitorMode2);
+    EnablePrintButton();
+}
+
+void TFormMonitoring::EnablePrintButton() {
+    ButtonPrint->setEnabled(PrintSettingsDialogAvailable && RadioGroup1.ItemIndex() > 0);
+}
+
+void TFormMonitoring::RadioGroup1Click() {
+    if (RadioGroup1.ItemIndex() >= 0) Settings.FolderMonitorMode2 = RadioGroup1.ItemIndex();
+    EnablePrintButton();
+}
+
+void TFormMonitoring::BitBtnOkClick() {
+    if (RadioGroup1.ItemIndex() >= 0) Settings.FolderMonitorMode2 = RadioGroup1.ItemIndex();
+    accept();
+}

@@ -1,0 +1,75 @@
+// The standard dialogs and colour panels.
+#include "widgets/StandardDialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFrame>
+
+#include "platform/core/Colors.h"
+#include "widgets/WindowModes.h"
+
+const char* const PictureFileFilter =
+    "Pictures (*.jpg *.jpeg *.jpe *.png *.tif *.tiff *.gif *.bmp *.pcx *.tga *.ppm *.pgm *.pbm *.jp2 *.j2k);;"
+    "All files (*)";
+
+bool AskColor(QWidget* parent, QColor& color) {
+    QColorDialog dialog(color, parent);
+    if (ExecModal(dialog) != QDialog::Accepted || !dialog.selectedColor().isValid()) return false;
+    color = dialog.selectedColor();
+    return true;
+}
+
+bool AskFont(QWidget* parent, QFont& font) {
+    QFontDialog dialog(font, parent);
+    if (ExecModal(dialog) != QDialog::Accepted) return false;
+    font = dialog.selectedFont();
+    return true;
+}
+
+bool AskOpenFile(QWidget* parent, const QString& filter, QString& path) {
+    const QFileInfo start(path);
+    QFileDialog dialog(parent, QString(), start.isDir() ? path : start.absolutePath(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (start.isFile()) dialog.selectFile(path);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().first();
+    return true;
+}
+
+bool AskFolder(QWidget* parent, QString& path) {
+    QFileDialog dialog(parent, QString(), path);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().first();
+    return true;
+}
+
+namespace {
+const char* const kColorValue = "colorValue";
+}
+
+void SetPanelColor(QFrame* panel, QColor color) {
+    panel->setProperty(kColorValue, QColorToColor(color));
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, color);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+}
+
+QColor PanelColorOf(const QFrame* panel) {
+    return panel->palette().color(QPalette::Window);
+}
+
+void SetPanelColorValue(QFrame* panel, int color) {
+    SetPanelColor(panel, ColorToQColor(color));
+    panel->setProperty(kColorValue, color);
+}
+
+int PanelColorValue(const QFrame* panel) {
+    const QVariant value = panel->property(kColorValue);
+    return value.isValid() ? value.toInt() : QColorToColor(PanelColorOf(panel));
+}

@@ -1,0 +1,27 @@
+// The platform's standard dialogs (colour, font, open file) as the forms use them: created, shown through
+// ExecModal (so tests answer them like any other dialog) and read. Each returns false on Cancel.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QFrame;
+class QWidget;
+
+bool AskColor(QWidget* parent, QColor& color);
+bool AskFont(QWidget* parent, QFont& font);
+// A file to open, starting at path (a file or a folder); filter as QFileDialog takes it.
+bool AskOpenFile(QWidget* parent, const QString& filter, QString& path);
+// A folder, starting at path.
+bool AskFolder(QWidget* parent, QString& path);
+
+// A colour panel: a frame that shows one colour. It keeps the stored colour value it was given (which may
+// name a system colour), so what is stored back is what was loaded unless another colour was chosen.
+void SetPanelColor(QFrame* panel, QColor color);
+QColor PanelColorOf(const QFrame* panel);
+void SetPanelColorValue(QFrame* panel, int color);
+int PanelColorValue(const QFrame* panel);
+
+// The pictures the open-picture dialogs offer.
+extern const char* const PictureFileFilter;
