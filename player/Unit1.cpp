@@ -7,21 +7,28 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
+#include "player/PlayerOverlays.h"
 #include "player/PlayerSettings.h"
+#include "show/Background.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
@@ -52,11 +59,8 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 
-// The file-name part of a stored path, whichever separator the packing system used.
-QString FileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
-}
+const QString kStopText = QStringLiteral("Stop");
+const QString kStartText = QStringLiteral("Start");
 
 // What the caption bar and the text overlay read of a stored picture.
 TIOParams IOParamsOf(const TParamsBlock& block) {
@@ -65,29 +69,19 @@ TIOParams IOParamsOf(const TParamsBlock& block) {
     params.OriginalWidth = block.Width;
     params.OriginalHeight = block.Height;
     params.EXIF_Orientation = block.EXIFOrientation;
-    switch (block.FileType) {
-    case ioTIFF:
-        params.ImageDescription = block.TIFFDescription;
-        break;
-    case ioTGA:
-        params.ImageDescription = block.TGADescriptor;
-        break;
-    case ioGIF:
-        params.ImageDescription = block.GIFComment;
-        break;
-    case ioPXM:
-        params.ImageDescription = block.PNMComment;
-        break;
-    default:
-        break;
-    }
+    if (block.FileType != ioJPEG) params.ImageDescription = StoredDescription(block);
     return params;
 }
 
-// The description of a stored picture: its IPTC caption for JPEG, the description its format carries else.
-QString StoredDescription(const TParamsBlock& block) {
-    if (block.FileType == ioJPEG) return block.IPTCCaption;
-    return IOParamsOf(block).ImageDescription;
+qint64 SteadyMilliseconds() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
+}
+
+bool IsModifierKey(int key) {
+    return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
 }
 } // namespace
 
@@ -129,10 +123,16 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     TimerHideCursor = new QTimer(this);
     TimerHideCursor->setObjectName(QStringLiteral("TimerHideCursor"));
     TimerHideCursor->setInterval(3000);
-    connect(TimerHideCursor, &QTimer::timeout, this, [this] {
-        ImageView1->setCursor(Qt::BlankCursor);
-        fCursorHidden = true;
-    });
+    connect(TimerHideCursor, &QTimer::timeout, this, [this] { TimerHideCursorTimer(); });
+    TimerKey = new QTimer(this);
+    TimerKey->setObjectName(QStringLiteral("TimerKey"));
+    TimerKey->setInterval(100);
+    TimerKey->setSingleShot(true);
+    connect(TimerKey, &QTimer::timeout, this, [this] { TimerKeyTimer(); });
+    KeyClock = &SteadyMilliseconds;
+    ImageView1->installEventFilter(this);
+    ImageView1->setMouseTracking(true);
+    CreateCommands();
 
     // Start values; the settings are read next, from the package or from the user's store.
     QApplication::setApplicationName(QStringLiteral("Quorvane "));
@@ -148,7 +148,13 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     FirstDisplay = true;
     CloseDone = false;
     FullScreenActive = false;
+    SavedBounds = QRect();
     if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+    fMusic = std::make_unique<TPackagedMusic>(fPackage, TempDir,
+                                              [this](const QString& text) { ReportSlideProblem(text); });
+    // The template starts as a plain window of a fixed size.
+    resize(800, 600);
+    SetBorderStyle(TBorderStyle::Single);
 
     OpenPackage();
     ScreenSaverMode = IsScreenSaverPath(programPath);
@@ -164,7 +170,108 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
+    if (FormSound) FormSound->EndOfTrackHook = nullptr;
     if (FormMain == this) FormMain = nullptr;
+}
+
+void TFormMain::CreateCommands() {
+    auto action = [this](const char* name, const char* text) {
+        auto* a = new QAction(QString::fromLatin1(text), this);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    TBToolbar1 = new QToolBar(QStringLiteral("Toolbar"), this);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    TBToolbar1->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, TBToolbar1);
+    TBTransList = action("TBTransList", "TransList");
+    TBSound = action("TBSound", "Sound");
+    ButtonLeft = action("ButtonLeft", "Previous");
+    ButtonStart = action("ButtonStart", "Start");
+    ButtonRight = action("ButtonRight", "Next");
+    Rotate90ccw = action("Rotate90ccw", "90 CCW");
+    Rotate180 = action("Rotate180", "180 CCW");
+    Rotate90cw = action("Rotate90cw", "90 CW");
+    ButtonFullscr = action("ButtonFullscr", "FullScreen");
+    ButtonExit = action("ButtonExit", "Exit");
+    ButtonGetLanguage = action("ButtonGetLanguage", "Get Language");
+    QStyle* st = style();
+    TBTransList->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    TBSound->setIcon(st->standardIcon(QStyle::SP_MediaVolume));
+    ButtonLeft->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
+    ButtonRight->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+    Rotate90ccw->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
+    Rotate180->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    Rotate90cw->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
+    ButtonFullscr->setIcon(st->standardIcon(QStyle::SP_TitleBarMaxButton));
+    ButtonExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    TBToolbar1->addActions({TBTransList, TBSound});
+    TBToolbar1->addSeparator();
+    TBToolbar1->addActions({ButtonLeft, ButtonStart, ButtonRight});
+    TBToolbar1->addSeparator();
+    TBToolbar1->addActions({Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr});
+    TBToolbar1->addSeparator();
+    TBToolbar1->addActions({ButtonExit, ButtonGetLanguage});
+    ButtonGetLanguage->setVisible(false);
+    // The player has no command that turns these on.
+    for (QAction* a : {TBTransList, TBSound, ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180,
+                       Rotate90cw, ButtonFullscr})
+        a->setEnabled(false);
+    TBToolbar1->hide();
+    SetStartLook(false);
+    connect(TBTransList, &QAction::triggered, this, [this] { TBTransListClick(); });
+    connect(TBSound, &QAction::triggered, this, [this] { TBSoundClick(); });
+    connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
+    connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
+    connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
+    connect(Rotate90ccw, &QAction::triggered, this, [this] { Rotate90ccwClick(); });
+    connect(Rotate180, &QAction::triggered, this, [this] { Rotate180Click(); });
+    connect(Rotate90cw, &QAction::triggered, this, [this] { Rotate90cwClick(); });
+    connect(ButtonFullscr, &QAction::triggered, this, [this] { ButtonFullscrClick(); });
+    connect(ButtonExit, &QAction::triggered, this, [this] { ButtonExitClick(); });
+    connect(ButtonGetLanguage, &QAction::triggered, this, [this] { ButtonGetLanguageClick(); });
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    FullNormalScreen = action("FullNormalScreen", "Full / Normal Screen");
+    NextImage = action("NextImage", "Next Image");
+    PreviousImage = action("PreviousImage", "Previous Image");
+    StartStopSlideShow = action("StartStopSlideShow", "Start / Stop Slide Show");
+    Goto1 = action("Goto1", "Go to ...");
+    Rotate0 = action("Rotate0", "Rotate 0");
+    Rotate90ccw_1 = action("Rotate90ccw_1", "Rotate 90 ccw");
+    Rotate180_1 = action("Rotate180_1", "Rotate 180");
+    Rotate90cw_1 = action("Rotate90cw_1", "Rotate 90 cw");
+    ZoomIn1 = action("ZoomIn1", "Zoom In");
+    ZoomOut1 = action("ZoomOut1", "Zoom Out");
+    Zoom1001 = action("Zoom1001", "Zoom 100%");
+    FitImage1 = action("FitImage1", "Fit Image");
+    Exit1 = action("Exit1", "Exit");
+    PopupMenu2->addActions({FullNormalScreen, NextImage, PreviousImage, StartStopSlideShow, Goto1});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({Rotate0, Rotate90ccw_1, Rotate180_1, Rotate90cw_1});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({ZoomIn1, ZoomOut1, Zoom1001, FitImage1});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(Exit1);
+    Goto1->setEnabled(false); // the player has no go-to dialog
+    connect(FullNormalScreen, &QAction::triggered, this, [this] { FullNormalScreenClick(); });
+    connect(NextImage, &QAction::triggered, this, [this] { NextImageClick(); });
+    connect(PreviousImage, &QAction::triggered, this, [this] { PreviousImageClick(); });
+    connect(StartStopSlideShow, &QAction::triggered, this, [this] { StartStopSlideShowClick(); });
+    connect(Rotate0, &QAction::triggered, this, [this] { Rotate0Click(); });
+    connect(Rotate90ccw_1, &QAction::triggered, this, [this] { Rotate90ccwClick(); });
+    connect(Rotate180_1, &QAction::triggered, this, [this] { Rotate180Click(); });
+    connect(Rotate90cw_1, &QAction::triggered, this, [this] { Rotate90cwClick(); });
+    connect(ZoomIn1, &QAction::triggered, this, [this] { ZoomIn1Click(); });
+    connect(ZoomOut1, &QAction::triggered, this, [this] { ZoomOut1Click(); });
+    connect(Zoom1001, &QAction::triggered, this, [this] { Zoom1001Click(); });
+    connect(FitImage1, &QAction::triggered, this, [this] { FitImage1Click(); });
+    connect(Exit1, &QAction::triggered, this, [this] { ButtonExitClick(); });
+    ImageView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ImageView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!fPackageMode) PopupMenu2->popup(ImageView1->mapToGlobal(at));
+    });
 }
 
 void TFormMain::OpenPackage() {
@@ -180,20 +287,25 @@ void TFormMain::OpenPackage() {
     }
     fPackageMode = true;
     PackageMode = true;
-    setContextMenuPolicy(Qt::NoContextMenu);
+    ImageView1->setContextMenuPolicy(Qt::NoContextMenu);
     CurrentRotation.clear();
     Settings.FolderMonitor = false;
     QString error;
     if (!fPackage.ExtractIni(TempDir, &error)) throw EQuorvaneError(error);
     LoadSettingsFromIni();
     Settings.Timed = true;
-    if (Settings.SoundEnable) MusicList = fPackage.MusicList();
+    if (Settings.SoundEnable) {
+        MusicList = fPackage.MusicList();
+        fMusic->Load();
+    }
     if (Settings.BackgroundImage && Settings.UseBackground) {
         // Only packages made elsewhere carry a background picture; a damaged one is simply not shown.
         const QByteArray background = fPackage.BackgroundImageBytes();
         TIEBitmap picture;
-        if (!background.isEmpty() && TImageIO().LoadFromMemory(background, picture, nullptr))
-            ImageView1->SetWallpaper(picture.Image(), TImageView::iewoTile);
+        if (!background.isEmpty() && TImageIO().LoadFromMemory(background, picture, nullptr)) {
+            fPackageWallpaper = picture.Image();
+            ImageView1->SetWallpaper(fPackageWallpaper, TImageView::iewoTile);
+        }
     }
     SlideList = fPackage.SlideList();
 }
@@ -217,6 +329,7 @@ void TFormMain::FormShow() {
     SetLangChangerForMessages(&fLangChanger);
     ViewAspectRatio = ImageView1->height() > 0 ? double(ImageView1->width()) / ImageView1->height() : 1.0;
     ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+    TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
     StyleCaptionBar(LabelCaption, TBToolWindow1, Settings);
     TBToolWindow1->setVisible(Settings.ShowCaption);
     SetPlainText(PromptPanel0, TranslateMessage(QStringLiteral(
@@ -226,9 +339,19 @@ void TFormMain::FormShow() {
                  TranslateMessage(QStringLiteral("Use right mouse button to exit from Full screen mode")));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
     if (fPackageMode) SetPlainText(PromptPanel1, QStringLiteral("Press ESC to exit from slide show"));
-    fSkinData1.LoadFromStore(Settings.SkinIndex);
-    fSkinData1.SetActive(Settings.UseSkin);
-    fSkinData1.Apply(this);
+    SkinData1.LoadFromStore(Settings.SkinIndex);
+    SkinData1.SetActive(Settings.UseSkin);
+    SkinData1SkinChanged();
+    // The sound window exists by now: its media player plays the packaged music, and the end of each track
+    // comes back here.
+    if (FormSound) {
+        if (!fMusic->Device()) {
+            fMediaPlayerDevice = std::make_unique<TMediaPlayerDevice>(*FormSound->MediaPlayer1);
+            fMusic->SetDevice(fMediaPlayerDevice.get());
+        }
+        if (fPackageMode)
+            FormSound->EndOfTrackHook = [this] { fMusic->TrackEnded(Settings.SoundSynhroMode != 0); };
+    }
     // The layout changes above settle first: a view resized after the first slide started would stop it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     raise();
@@ -244,21 +367,13 @@ void TFormMain::EnterFullScreen() {
     SavedBounds = fNormalPlacement.Bounds;
     FullScreenActive = true;
     ImageView1->setCursor(Qt::BlankCursor);
-    fCursorHidden = true;
     TimerHideCursor->start();
-}
-
-void TFormMain::ZoomChange() {
-    // A hidden cursor stays hidden: the cursor timer and the mouse decide when it shows again.
-    ImageView1->setCursor(fCursorHidden                ? Qt::BlankCursor
-                          : ImageView1->Zoom() > 100.0 ? Qt::OpenHandCursor
-                                                       : Qt::ArrowCursor);
-    ImageView1->setFocus();
 }
 
 void TFormMain::StartFromCommandLine() {
     if (fPackageMode) {
         CurrentSlideIndex = 0;
+        SetBorderStyle(TBorderStyle::None);
         EnterFullScreen();
         ImageView1->setFocus();
         Settings.Timed = true;
@@ -296,10 +411,10 @@ void TFormMain::ButtonRightClick() {
         } else {
             EndShow();
         }
-    } else if (Settings.Timed) {
+    } else if (ShowRunning()) {
         Timer1->stop();
         ButtonStartClick();
-        if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+        fMusic->StopPlaying();
     }
     FirstShowPending = false;
 }
@@ -322,10 +437,10 @@ void TFormMain::ButtonLeftClick() {
                 CurrentSlideIndex -= 1;
             ShowSlide();
         }
-    } else if (Settings.Timed) {
+    } else if (ShowRunning()) {
         Timer1->stop();
         ButtonStartClick();
-        if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+        fMusic->StopPlaying();
     }
     FirstShowPending = false;
 }
@@ -344,7 +459,19 @@ int TFormMain::CurrentSlideInterval() const {
                                        fCurrentSlideInterval, Settings.ShowDelay));
 }
 
+void TFormMain::SetStartLook(bool running) {
+    ButtonStart->setText(TranslateMessage(running ? kStopText : kStartText));
+    fStartImageIndex = running ? 9 : 10;
+    ButtonStart->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+}
+
+bool TFormMain::ShowRunning() const {
+    return ButtonStart->text() == TranslateMessage(kStopText) || fStartImageIndex == 9;
+}
+
 void TFormMain::UpdateShowState() {
+    CurrentRotation.clear();
+    SetStartLook(Settings.Timed);
     if (!SlideListCopy.isEmpty() || fPackageMode) {
         if (Settings.Timed) {
             Timer1->setInterval(CurrentSlideInterval());
@@ -353,6 +480,10 @@ void TFormMain::UpdateShowState() {
             Timer1->stop();
         }
     }
+    if (fPackageMode)
+        fMusic->Start(Settings.SoundEnable, Settings.SoundSynhroMode != 0);
+    else if (FormSound)
+        FormSound->UpdateShowStateMusic();
 }
 
 void TFormMain::Timer1Timer() {
@@ -377,14 +508,15 @@ void TFormMain::ButtonStartClick() {
         if (fPackageMode) fPackage.Seek(fPackage.Image());
         ShowSlide();
     }
-    if (!Settings.Timed) {
+    if (!ShowRunning()) {
+        SetStartLook(true);
         Settings.Timed = true;
         UpdateShowState();
     } else {
+        SetStartLook(false);
         Settings.Timed = false;
         Timer1->stop();
-        if (Settings.SoundSynhroMode != 0 && FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying)
-            FormSound->MediaPlayer1->Stop();
+        if (Settings.SoundSynhroMode != 0) fMusic->StopPlaying();
     }
 }
 
@@ -426,7 +558,7 @@ bool TFormMain::LoadPackageSlide(const TImageEntry& entry, TIEBitmap& bitmap, QS
         fLoadedIOParams = IOParamsOf(params);
     }
     fLoadedIOParams.FileType = io.Params.FileType;
-    CurrentSlidePath = hasParams ? FileNamePart(params.FileName) : QString();
+    CurrentSlidePath = hasParams ? StoredFileName(params.FileName) : QString();
     return true;
 }
 
@@ -485,7 +617,7 @@ void TFormMain::ShowSlide() {
         if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
         RotateByCode(ImageView1->IEBitmap(), CurrentRotation);
         // 13. Effects 214 and 246 run as they are in the player.
-        CurrentEffect = ChooseEffect(SanitizedEffect(entry.EffectNumber), Settings.Effect, false,
+        CurrentEffect = ChooseEffect(SanitizedEffect(entry.EffectNumber), Settings.Effect, fKeepLoadedImage,
                                      Settings.EnableTransition, [this] { return RandomEffect(); });
         // 14. The first frame of the pan or the zoom.
         TIEBitmap& shown = ImageView1->IEBitmap();
@@ -506,9 +638,14 @@ void TFormMain::ShowSlide() {
                                           int(SlideListCopy.size()), CurrentSlidePath));
         SetCaptionText(this, CurrentSlidePath);
         // 18.
-        if (Settings.WatermarkEnable)
-            DrawTextOverlay(ImageView1->IEBitmap(), CurrentSlidePath, fLoadedIOParams, Settings);
-        if (Settings.wmi_enable) DrawImageWatermark(ImageView1->IEBitmap(), Settings);
+        if ((Settings.WatermarkEnable || Settings.wmi_enable) && !shown.IsEmpty()) {
+            TBitmapSurface surface(shown);
+            TImageVect vect(surface);
+            if (Settings.WatermarkEnable)
+                DrawPlayerTextOverlay(vect, 0, 0, shown.Width(), shown.Height(), shown.Width(),
+                                      shown.Height(), PackagedMacros(fLoadedParams), Settings);
+            if (Settings.wmi_enable) DrawPackagedWatermark(vect, Settings);
+        }
         ImageView1->Update();
         // 19.
         if (!FirstDisplay) ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
@@ -516,6 +653,7 @@ void TFormMain::ShowSlide() {
     }
     // 20.
     CurrentRotation.clear();
+    fKeepLoadedImage = false;
     FirstDisplay = false;
     if (Settings.SoundSynhroMode == 0 || fPackageMode) UpdateShowState();
     ZoomChange();
@@ -547,14 +685,21 @@ void TFormMain::ShowMultipleSlide() {
         params = fLoadedIOParams;
         return true;
     };
+    // Each cell's overlay reads the record of the cell's own slide, which LoadLine has just read.
+    hooks.CellOverlay = [this](TImageVect& vect, int left, int top, int right, int bottom,
+                               const TOverlayPicture& cell) {
+        DrawPlayerTextOverlay(vect, left, top, right, bottom, cell.Width, cell.Height,
+                              PackagedMacros(fLoadedParams), Settings);
+    };
+    hooks.Watermark = [](TImageVect& vect) { DrawPackagedWatermark(vect, Settings); };
     TBitmapSurface surface(ImageView1->IEBitmap());
     TImageVect vect(surface);
     QStringList entries = SlideList;
     const TMultipleSlide slide = ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(),
                                                       entries, CurrentSlideIndex, Settings, hooks);
     fCurrentSlideInterval = slide.Interval;
-    CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, false, Settings.EnableTransition,
-                                 [this] { return RandomEffect(); });
+    CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, fKeepLoadedImage,
+                                 Settings.EnableTransition, [this] { return RandomEffect(); });
     setWindowTitle(MultipleSlideCaption(QApplication::applicationName(), slide.StartIndex, CurrentSlideIndex,
                                         int(SlideListCopy.size())));
     SetCaptionText(this, slide.LastPath);
@@ -609,7 +754,7 @@ void SetCaptionText(TFormMain* form, const QString& name) {
     QString text;
     switch (Settings.CaptionSelection) {
     case 0:
-        text = form->InPackageMode() ? name : FileNamePart(name);
+        text = form->InPackageMode() ? name : StoredFileName(name);
         break;
     case 1:
         text = StoredDescription(form->LoadedParams());
@@ -630,10 +775,12 @@ void SetCaptionText(TFormMain* form, const QString& name) {
 
 void TFormMain::FormClose() {
     if (CloseDone) return;
+    SetStartLook(false);
     TimedAtClose = Settings.Timed;
     Settings.Timed = false;
     Timer1->stop();
-    if (FormSound && FormSound->MediaPlayer1->Mode() == mpPlaying) FormSound->MediaPlayer1->Stop();
+    fMusic->StopPlaying();
+    if (FormSound) FormSound->EndOfTrackHook = nullptr;
     while (ImageView1->TransitionRunning()) ImageView1->AbortTransition();
     ImageView1->IEBitmap().Clear();
     ImageView1->Update();
@@ -653,12 +800,253 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// ---- window commands ----
+
 void TFormMain::keyPressEvent(QKeyEvent* event) {
-    if (ScreenSaverMode || (fPackageMode && event->key() == Qt::Key_Escape)) {
+    event->accept();
+    // A modifier pressed on its own is not a command and must not start the key guard before its key; it
+    // still ends a screen saver.
+    if (IsModifierKey(event->key())) {
+        if (ScreenSaverMode) close();
+        return;
+    }
+    FormMainKeyDown(event->key(), event->modifiers());
+}
+
+bool TFormMain::KeyGuardOpen() {
+    const qint64 now = KeyClock();
+    if (fKeyGuardUsed && now < fKeyGuardUntil) return false;
+    fKeyGuardUsed = true;
+    fKeyGuardUntil = now + 100;
+    TimerKey->start();
+    return true;
+}
+
+void TFormMain::TimerKeyTimer() {
+    TimerKey->stop();
+}
+
+void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (ScreenSaverMode) {
         close();
         return;
     }
-    QMainWindow::keyPressEvent(event);
+    if (!KeyGuardOpen()) return;
+    const Qt::KeyboardModifiers held = shift & ~Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (fPackageMode || fBorderStyle == TBorderStyle::Sizeable)
+            close();
+        else
+            RestoreNormalWindow(false);
+        break;
+    case Qt::Key_Space:
+        if (Settings.Random)
+            ShowRandomSlide();
+        else if (Settings.Forward)
+            ButtonRightClick();
+        else if (Settings.Revers)
+            ButtonLeftClick();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // Ctrl with the arrow changes the delay, and only Ctrl alone does; other keys held with Ctrl do
+        // nothing. The delay stays between the slide timer's floor and a day.
+        if (held & Qt::ControlModifier) {
+            if (held == Qt::ControlModifier)
+                Settings.ShowDelay = std::clamp(Settings.ShowDelay + (key == Qt::Key_Left ? -500 : 500),
+                                                MinShowDelay, MaxShowDelay);
+        } else if (key == Qt::Key_Left) {
+            ButtonLeftClick();
+        } else {
+            ButtonRightClick();
+        }
+        break;
+    case Qt::Key_Down:
+        Settings.Timed = !Settings.Timed;
+        UpdateShowState();
+        break;
+    case Qt::Key_C:
+        Settings.ShowCaption = !Settings.ShowCaption;
+        TBToolWindow1->setVisible(Settings.ShowCaption);
+        break;
+    case Qt::Key_Plus:
+        // Only the keypad's plus and minus zoom.
+        if (shift & Qt::KeypadModifier) ZoomIn1Click();
+        break;
+    case Qt::Key_Minus:
+        if (shift & Qt::KeypadModifier) ZoomOut1Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormMain::SetBorderStyle(TBorderStyle style) {
+    // No border is full screen, where the window manager takes the frame away (and no frame exists without
+    // one): the frame flag of a shown window is never changed, which would take it out of full screen.
+    fBorderStyle = style;
+    if (style == TBorderStyle::Single) {
+        setFixedSize(size());
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void TFormMain::ButtonFullscrClick() {
+    ImageView1->AbortTransition();
+    TBToolbar1->hide();
+    SetBorderStyle(TBorderStyle::None);
+    fNormalPlacement = EnterWindowFullScreen(this);
+    SavedBounds = fNormalPlacement.Bounds;
+    FullScreenActive = true;
+    raise();
+    activateWindow();
+    ShowSlide();
+    ImageView1->setFocus();
+}
+
+void TFormMain::RestoreNormalWindow(bool showCursor) {
+    SetBorderStyle(TBorderStyle::Sizeable);
+    TBToolbar1->show();
+    // Back where the window was before full screen; before full screen was ever entered the window keeps its
+    // place and size.
+    if (FullScreenActive)
+        LeaveWindowFullScreen(this, fNormalPlacement);
+    else
+        showNormal();
+    if (showCursor) {
+        ImageView1->unsetCursor();
+        TimerHideCursor->stop();
+    }
+    FullScreenActive = false;
+    ShowSlide();
+    if (Settings.Timed != ShowRunning()) ButtonStartClick();
+}
+
+void TFormMain::FullNormalScreenClick() {
+    if (!TBToolbar1->isHidden()) {
+        ButtonFullscrClick();
+        return;
+    }
+    RestoreNormalWindow(true);
+}
+
+void TFormMain::TimerHideCursorTimer() {
+    if (TBToolbar1->isHidden() && ImageView1->cursor().shape() != Qt::BlankCursor)
+        ImageView1->setCursor(Qt::BlankCursor);
+}
+
+void TFormMain::ImageView1MouseMove(int x) {
+    if (ScreenSaverMode && ++fScreenSaverMoves >= 11) {
+        close();
+        return;
+    }
+    // Only a real sideways move shows the hidden cursor again.
+    if (TBToolbar1->isHidden() && ImageView1->cursor().shape() == Qt::BlankCursor &&
+        std::abs(x - fLastMouseX) > 5) {
+        ImageView1->unsetCursor();
+        TimerHideCursor->start();
+    }
+    fLastMouseX = x;
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ImageView1 && event->type() == QEvent::MouseMove)
+        ImageView1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::SkinData1SkinChanged() {
+    ImageView1->Blank();
+    if (Settings.UseBackground) {
+        ApplyBackground();
+        return;
+    }
+    ApplySkinBackground({ImageView1, {TBToolbar1, TBToolWindow1}, this, &SkinData1}, Settings);
+}
+
+void TFormMain::ApplyBackground() {
+    // A package never reads a picture file of the playing computer: its wallpaper is its own picture.
+    ::ApplyBackground({ImageView1, {TBToolbar1, TBToolWindow1}, this, &SkinData1}, Settings, [this] {
+        return fPackageMode ? fPackageWallpaper : WallpaperFromFile(Settings.BackgroundImageFile);
+    });
+}
+
+void TFormMain::ButtonGetLanguageClick() {
+    QString error;
+    for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
+                          static_cast<QWidget*>(FormTransitionList)}) {
+        if (form && !fLangChanger.SaveProperties(form, skStringProperties, &error)) {
+            TApplication::ShowException(error);
+            return;
+        }
+    }
+}
+
+void TFormMain::TBTransListClick() {
+    if (FormTransitionList) FormTransitionList->exec();
+}
+
+void TFormMain::TBSoundClick() {
+    if (FormSound) FormSound->exec();
+}
+
+void TFormMain::StartStopSlideShowClick() {
+    Settings.Timed = !Settings.Timed;
+    UpdateShowState();
+}
+
+void TFormMain::ShowSlideAgain() {
+    // A package slide is always read again with its own rotation: the rotate commands only show it again,
+    // without a transition.
+    fKeepLoadedImage = true;
+    ShowSlide();
+    fKeepLoadedImage = false;
+}
+
+void TFormMain::Rotate0Click() {
+    ShowSlideAgain();
+}
+void TFormMain::Rotate90ccwClick() {
+    ShowSlideAgain();
+}
+void TFormMain::Rotate180Click() {
+    ShowSlideAgain();
+}
+void TFormMain::Rotate90cwClick() {
+    ShowSlideAgain();
+}
+
+void TFormMain::ZoomChange() {
+    if (ImageView1->cursor().shape() != Qt::BlankCursor)
+        ImageView1->setCursor(ImageView1->Zoom() > 100.0 ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    ImageView1->setFocus();
+}
+
+void TFormMain::ZoomIn1Click() {
+    ImageView1->SetFitMode(false, false);
+    ImageView1->SetZoom(ImageView1->Zoom() * 1.4142135623730951);
+    ZoomChange();
+}
+
+void TFormMain::ZoomOut1Click() {
+    ImageView1->SetFitMode(false, false);
+    ImageView1->SetZoom(ImageView1->Zoom() * 0.7071067811865476);
+    ZoomChange();
+}
+
+void TFormMain::Zoom1001Click() {
+    ImageView1->SetFitMode(false, false);
+    ImageView1->SetZoom(100.0);
+    ZoomChange();
+}
+
+void TFormMain::FitImage1Click() {
+    ImageView1->SetFitMode(true, true);
+    ImageView1->Fit();
+    ZoomChange();
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event) {

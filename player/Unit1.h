@@ -2,15 +2,20 @@
 // and settings, and on its deferred start shows the slides full screen, one per timer tick.
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QRect>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
+#include <QToolBar>
+#include <functional>
 #include <memory>
 
 #include "platform/skins/TSkinData.h"
+#include "player/PackagedMusic.h"
 #include "show/LangChanger.h"
 #include "show/SlidePackage.h"
 #include "show/SlideShow.h" // IsScreenSaverExitRequest, the ".scr" preview and configuration test
@@ -53,17 +58,61 @@ public:
     explicit TFormMain(const QString& programPath, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    QWidget* TBToolWindow1; // the caption bar above the view
+    // Controls, by their designer names. The tool bar is hidden until the normal window is restored; its
+    // commands for the sound and transition lists, the show and the rotations stay disabled in the player.
+    QToolBar* TBToolbar1;
+    QAction* TBTransList;
+    QAction* TBSound;
+    QAction* ButtonLeft;
+    QAction* ButtonStart;
+    QAction* ButtonRight;
+    QAction* Rotate90ccw;
+    QAction* Rotate180;
+    QAction* Rotate90cw;
+    QAction* ButtonFullscr;
+    QAction* ButtonExit;
+    QAction* ButtonGetLanguage; // invisible
+    QWidget* TBToolWindow1;     // the caption bar above the view
     QLabel* LabelCaption;
     TImageView* ImageView1;
+    // The view's right-click menu; it does not open in a package show.
+    QMenu* PopupMenu2;
+    QAction* FullNormalScreen;
+    QAction* NextImage;
+    QAction* PreviousImage;
+    QAction* StartStopSlideShow;
+    QAction* Goto1;
+    QAction* Rotate0;
+    QAction* Rotate90ccw_1;
+    QAction* Rotate180_1;
+    QAction* Rotate90cw_1;
+    QAction* ZoomIn1;
+    QAction* ZoomOut1;
+    QAction* Zoom1001;
+    QAction* FitImage1;
+    QAction* Exit1;
     QTimer* Timer1;
+    QTimer* TimerKey; // runs for the 100 ms after a key was taken
     QTimer* TimerHideCursor;
     QStatusBar* PromptBar1;
     QLabel* PromptPanel0;
     QLabel* PromptPanel1;
+    TSkinData SkinData1;
+
+    // The millisecond clock of the key guard (monotonic); tests drive their own.
+    std::function<qint64()> KeyClock;
+
+    // The window's border: single (fixed size) as the template starts, sizeable in the normal window, none in
+    // full screen.
+    enum class TBorderStyle { Single, Sizeable, None };
+    TBorderStyle BorderStyle() const { return fBorderStyle; }
 
     bool InPackageMode() const { return fPackageMode; }
     const SlidePackage::TSlidePackageReader& PackageStream() const { return fPackage; }
+    TPackagedMusic& Music() { return *fMusic; }
+    // The device the packaged music plays through; the sound window's media player unless one was given
+    // before the window is shown (tests give a fake).
+    void SetMusicDevice(TMusicDevice* device) { fMusic->SetDevice(device); }
 
     void FormCreate();
     void FormShow();
@@ -76,8 +125,11 @@ public:
     void ShowRandomSlide();
     void Timer1Timer();
     void ButtonStartClick();
-    // Starts or stops the slide timer by Settings.Timed, with the current slide's interval.
+    // The Start button's look by Settings.Timed, the slide timer with the current slide's interval, and the
+    // start of the music.
     void UpdateShowState();
+    // True when the Start button says the show runs.
+    bool ShowRunning() const;
     // Shows the entry at CurrentSlideIndex (a grid page with Settings.ImagesPerSlide); nothing for an index
     // outside SlideList. An entry that cannot be read is reported in the status bar and passed over: the
     // show goes on at the next tick.
@@ -91,6 +143,32 @@ public:
     // Ends the show and releases the package; runs once however often the window is closed.
     void FormClose();
 
+    // Window commands. A key is taken at most once per 100 ms; a screen saver closes on any key.
+    void FormMainKeyDown(int key, Qt::KeyboardModifiers shift);
+    void TimerKeyTimer();
+    void ButtonFullscrClick();
+    void FullNormalScreenClick();
+    void TimerHideCursorTimer();
+    void ImageView1MouseMove(int x);
+    void SkinData1SkinChanged();
+    void ApplyBackground();
+    // Writes the texts of the player's three forms into the language template "Native.lng".
+    void ButtonGetLanguageClick();
+    void TBTransListClick();
+    void TBSoundClick();
+    void NextImageClick() { ButtonRightClick(); }
+    void PreviousImageClick() { ButtonLeftClick(); }
+    void StartStopSlideShowClick();
+    void Rotate0Click();
+    void Rotate90ccwClick();
+    void Rotate180Click();
+    void Rotate90cwClick();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void Zoom1001Click();
+    void FitImage1Click();
+    void ButtonExitClick() { close(); }
+
     // Reads the picture of a package entry (its rotation not applied) and its stored parameters, leaving the
     // package stream at the end of the record; sets CurrentSlidePath to the file name it was packed from
     // (empty for a TIFF slide). bound limits the decoded size (an empty size: the whole picture). False, with
@@ -103,7 +181,7 @@ public:
     int CurrentSlideInterval() const;
     // The stored parameters of the picture read last (empty for a TIFF slide).
     const SlidePackage::TParamsBlock& LoadedParams() const { return fLoadedParams; }
-    // Shows a message of the show (a slide passed over) in the status bar.
+    // Shows a message of the show (a slide or a music track passed over) in the status bar.
     void ReportSlideProblem(const QString& text);
 
 protected:
@@ -111,10 +189,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; } // the tool bar cannot be hidden from a menu
 
 private:
+    void CreateCommands();
     void OpenPackage();
     void EnterFullScreen();
+    // The normal window: sizeable, tool bar shown, bounds from before full screen, the slide again and the
+    // Start button in line with Settings.Timed; the cursor comes back when asked.
+    void RestoreNormalWindow(bool showCursor);
+    void SetBorderStyle(TBorderStyle style);
+    void SetStartLook(bool running);
+    void ShowSlideAgain();
+    // True when a key may be taken now; the guard then holds for the next 100 ms.
+    bool KeyGuardOpen();
     int RandomEffect();
     bool ReadEntry(int index, SlidePackage::TImageEntry& entry, QString* error) const;
     void EndShow();
@@ -128,10 +217,19 @@ private:
     int fCurrentSlideInterval = 0; // the entry's own time; 0 for none
     bool fPanMotionStarted = false;
     bool fZoomMotionStarted = false;
-    bool fCursorHidden = false;
     TWindowPlacement fNormalPlacement;
+    bool fKeepLoadedImage = false;
+    TBorderStyle fBorderStyle = TBorderStyle::Single;
+    int fStartImageIndex = 10;
+    bool fKeyGuardUsed = false;
+    qint64 fKeyGuardUntil = 0;
+    int fScreenSaverMoves = 0;
+    int fLastMouseX = -1;
+    // The package's background picture: the only wallpaper a package show ever has.
+    QImage fPackageWallpaper;
     TLangChanger fLangChanger;
-    TSkinData fSkinData1;
+    std::unique_ptr<TPackagedMusic> fMusic;
+    std::unique_ptr<TMediaPlayerDevice> fMediaPlayerDevice;
 };
 
 extern TFormMain* FormMain;

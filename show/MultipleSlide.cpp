@@ -133,13 +133,23 @@ TMultipleSlide ComposeMultipleSlide(TImageVect& vect, QSize viewSize, QColor bac
             if (rect.isEmpty()) continue;
             surface.StretchDraw(rect, picture);
             slide.Cells.push_back(rect);
-            if (settings.WatermarkEnable)
-                DrawTextOverlayMultiple(vect, rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1,
-                                        TOverlayPicture{path, params, picture.Width(), picture.Height(), 0},
-                                        settings);
+            if (settings.WatermarkEnable) {
+                const TOverlayPicture cell{path, params, picture.Width(), picture.Height(), 0};
+                if (hooks.CellOverlay)
+                    hooks.CellOverlay(vect, rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1,
+                                      cell);
+                else
+                    DrawTextOverlayMultiple(vect, rect.left(), rect.top(), rect.right() + 1,
+                                            rect.bottom() + 1, cell, settings);
+            }
         }
     }
-    if (settings.wmi_enable) DrawImageWatermark(vect, settings);
+    if (settings.wmi_enable) {
+        if (hooks.Watermark)
+            hooks.Watermark(vect);
+        else
+            DrawImageWatermark(vect, settings);
+    }
     currentSlideIndex = std::max(currentSlideIndex - 1, 0);
     return slide;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/image/TImageIO.h"
+#include "show/Overlays.h"
 #include "widgets/TImageVect.h"
 
 struct TSettings;
@@ -49,6 +50,13 @@ struct TGridHooks {
     // Exists, IsBusy and Load are not used and no line is ever removed.
     std::function<bool(const QString& line, QSize cell, TGridLine& fields, TIEBitmap& out, TIOParams& params)>
         LoadLine;
+    // The text overlay of one cell (right and bottom exclusive), drawn right after the cell's line was
+    // loaded; empty: DrawTextOverlayMultiple with the settings.
+    std::function<void(TImageVect& vect, int left, int top, int right, int bottom,
+                       const TOverlayPicture& cell)>
+        CellOverlay;
+    // The picture watermark, drawn once over the composed slide; empty: DrawImageWatermark.
+    std::function<void(TImageVect& vect)> Watermark;
 };
 
 struct TMultipleSlide {

@@ -132,6 +132,16 @@ int PortraitPosition(int position) {
     return 3 * (position % 3) + 2 - position / 3;
 }
 
+QPoint BlockPosition(int position, int w, int h, int left, int top, int right, int bottom) {
+    const int col = position % 3, row = position / 3;
+    return QPoint(col == 0   ? left
+                  : col == 1 ? (left + right) / 2 - w / 2
+                             : right - w,
+                  row == 0   ? top
+                  : row == 1 ? (top + bottom) / 2 - h / 2
+                             : bottom - h);
+}
+
 namespace {
 int NormalPosition(int position) {
     return position >= 0 && position <= 8 ? position : 0;
@@ -206,14 +216,14 @@ QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& 
 
 // ---- drawing ----
 
-namespace {
-
 QStringList SplitOverlayLines(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(breaks);
     if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast(); // a final break adds no line
     return lines;
 }
+
+namespace {
 
 // The overlay block inside the area (left, top, right, bottom) for the picture's orientation and data. Every
 // template property the objects use is set here, so nothing carries over from an earlier drawing.
@@ -258,11 +268,9 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
     const int w = across ? block : length;
     const int h = across ? length : block;
     // 9.
-    const int col = layout.Position % 3, row = layout.Position / 3;
-    int x = col == 0 ? left : col == 1 ? (left + right) / 2 - w / 2 : right - w;
-    int y = row == 0 ? top : row == 1 ? (top + bottom) / 2 - h / 2 : bottom - h;
-    x += layout.X;
-    y = int(double(y) + double(layout.Y) * double(fontScale));
+    const QPoint at = BlockPosition(layout.Position, w, h, left, top, right, bottom);
+    int x = at.x() + layout.X;
+    int y = int(double(at.y()) + double(layout.Y) * double(fontScale));
     // 10.
     const int align = s.txt_align;
     t.TextAlign = align == 2 ? iejCenter : align == 3 ? iejRight : iejLeft;
@@ -341,11 +349,10 @@ bool DrawImageWatermark(TImageVect& vect, const TSettings& s) {
     TIEVObject& t = vect.ObjTemplate();
     const int w = t.Bitmap->width(), h = t.Bitmap->height();
     const int W = vect.Surface().Width(), H = vect.Surface().Height();
-    const int p = NormalPosition(s.wmi_p);
-    const int col = p % 3, row = p / 3;
+    const QPoint at = BlockPosition(NormalPosition(s.wmi_p), w, h, 0, 0, W, H);
     t.Kind = iekBITMAP;
-    t.Left = (col == 0 ? 0 : col == 1 ? W / 2 - w / 2 : W - w) + s.wmi_x;
-    t.Top = (row == 0 ? 0 : row == 1 ? H / 2 - h / 2 : H - h) + s.wmi_y;
+    t.Left = at.x() + s.wmi_x;
+    t.Top = at.y() + s.wmi_y;
     t.Width = w;
     t.Height = h;
     t.SoftShadow = s.wmi_s != 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -61,6 +62,9 @@ QString ExpandOverlayMacros(const QString& text, const TOverlayMacros& macros);
 // Position 0..8 for the quarter-turned layout of a picture whose orientation differs from the one the layout
 // was made for: 3 * (p mod 3) + 2 - (p div 3).
 int PortraitPosition(int position);
+// Top left corner of a w x h block at position 0..8 of the 3 x 3 grid over the area left, top, right,
+// bottom (right and bottom exclusive; halves truncated toward zero).
+QPoint BlockPosition(int position, int w, int h, int left, int top, int right, int bottom);
 struct TOverlayLayout {
     int Position = 0; // 0..8
     int Rotation = 0; // 0..3
@@ -84,6 +88,9 @@ int WrapText(const QString& line, int maxWidth, const TTextWidth& width);
 QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& width);
 
 // ---- drawing ----
+
+// The lines of an expanded overlay text; a break at the very end adds no line.
+QStringList SplitOverlayLines(const QString& text);
 
 // The text overlay over the whole picture of the surface.
 void DrawTextOverlay(TImageVect& vect, const TOverlayPicture& picture, const TSettings& settings);

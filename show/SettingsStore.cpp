@@ -12,8 +12,8 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
-#include "show/LangChanger.h"
 #include "platform/core/PlainText.h"
+#include "show/LangChanger.h"
 
 TSettings Settings;
 QStringList SwitchedOffList;
@@ -377,7 +377,7 @@ void ClampSettings() {
         int low, high;
     };
     static constexpr TRange kRanges[] = {
-        {&TSettings::ShowDelay, 100, 24 * 3600 * 1000},
+        {&TSettings::ShowDelay, MinShowDelay, MaxShowDelay},
         {&TSettings::Duration, 0, 60 * 1000},
         {&TSettings::Effect, 0, 250},
         {&TSettings::SkinIndex, 0, 8},

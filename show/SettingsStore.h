@@ -14,6 +14,10 @@ class TIniFile;
 
 // One field per stored key. Colours are stored colour values (see ColorToQColor), filters resample filter
 // numbers; each font style is held as its four-character text and as the set fonts use.
+// The slide delay a show runs with: the slide timer's floor, and a day at most.
+constexpr int MinShowDelay = 100;
+constexpr int MaxShowDelay = 24 * 3600 * 1000;
+
 struct TSettings {
     // [Options]
     int ProjectFilter{0};

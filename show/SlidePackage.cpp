@@ -249,7 +249,6 @@ QStringList DecodeLines(const QByteArray& bytes) {
     return TextCodec::SplitLines(TextCodec::Decode(bytes));
 }
 
-
 // ---- Reader ----
 
 bool TSlidePackageReader::Damaged(const QString& why) {
@@ -374,7 +373,7 @@ QStringList TSlidePackageReader::MusicList() const {
     return DecodeLines(bytes);
 }
 
-std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks() const {
+std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks(QStringList* passedOver) const {
     std::vector<TTrack> tracks;
     const QStringList lines = MusicList();
     if (lines.isEmpty()) return tracks;
@@ -392,7 +391,10 @@ std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks() const {
     for (size_t i = 0; i < offsets.size(); ++i) {
         const qint64 start = offsets[i];
         const qint64 end = i + 1 < offsets.size() ? offsets[i + 1] : music;
-        if (start < 0 || end <= start || end > music || !IsValidTrackExtension(exts[i])) continue;
+        if (start < 0 || end <= start || end > music || !IsValidTrackExtension(exts[i])) {
+            if (passedOver) passedOver->append(lines[qsizetype(i)]);
+            continue;
+        }
         tracks.push_back({start, end, exts[i]});
     }
     return tracks;
@@ -405,10 +407,12 @@ bool TSlidePackageReader::ExtractTrack(const TTrack& track, const QString& folde
         return false;
     }
     const qint64 length = track.End - track.Offset;
-    if (track.Offset < 0 || length <= 0 || track.End > fIni || !fFile.seek(track.Offset)) {
+    if (track.Offset < 0 || length <= 0 || track.End > fIni) {
         SetError(error, QStringLiteral("The music track lies outside the slide show."));
         return false;
     }
+    // The copy reads at the track's offset without moving the file's position: the slide reader goes on
+    // from where it was.
     const QString path = folder + QStringLiteral("/quorvane") + track.Ext;
     TSafeReplace file(path);
     if (!file.Open(error) || !file.CopyFrom(fFile.handle(), track.Offset, length, error) ||

@@ -135,10 +135,12 @@ public:
     bool ExtractIni(const QString& folder, QString* error);
     // The music list (MUSIC to MUSICEND) as lines; empty when either key is missing or the range is bad.
     QStringList MusicList() const;
-    // The tracks of the music list whose line, extension and range are sound; damaged lines are left out.
-    std::vector<TTrack> Tracks() const;
-    // Writes track i to folder + "/quorvane" + its extension. False with error for a bad index, an empty
-    // range, or a write failure.
+    // The tracks of the music list whose line, extension and range are sound; the lines left out (damaged,
+    // or an empty or reversed range) go to passedOver when it is given.
+    std::vector<TTrack> Tracks(QStringList* passedOver = nullptr) const;
+    // Writes a track to a new file renamed to folder + "/quorvane" + its extension, so that a file a player
+    // still has open is never cut short. The read position is the same afterwards, so the slide reading is
+    // not disturbed. False with error for a bad extension, a range outside the music, or a write failure.
     bool ExtractTrack(const TTrack& track, const QString& folder, QString* outPath, QString* error);
 
     // The bytes from BGIMG on (a picture without a stream header, whose decoder stops at its own end), up to

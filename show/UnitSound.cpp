@@ -274,6 +274,10 @@ void TFormSound::ReportSkipped(const QStringList& skipped) {
 }
 
 void TFormSound::MediaPlayer1Notify() {
+    if (EndOfTrackHook) {
+        EndOfTrackHook();
+        return;
+    }
     if (!MusicPlaying || MediaPlayer1->DeviceID() == 0) return;
     const int count = ListView1->count();
     if (count < 1 || MediaPlayer1->Position() < MediaPlayer1->Length()) return;

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <functional>
 #include <memory>
 
 #include "platform/media/TMediaPlayer.h"
@@ -67,6 +68,9 @@ public:
     // The music step of the main window's show-state update: starts the play list at its first track when
     // it has not started yet, or replays a one-track list whose track has ended.
     void UpdateShowStateMusic();
+    // When set, the end of a track goes here instead of to the play list: the player's packaged music
+    // advances its own tracks.
+    std::function<void()> EndOfTrackHook;
     // The paths of the sound list in play order.
     QStringList SoundList() const;
     // The length an item added to TotalSoundLength.

@@ -30,6 +30,7 @@
 #include "platform/media/TMediaPlayer.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
+#include "show/Background.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
@@ -1596,53 +1597,12 @@ void TFormMain::ApplySkinAndBackground() {
         ApplyBackground();
         return;
     }
-    for (QWidget* w : {static_cast<QWidget*>(TBToolbar1), TBToolWindow1}) w->setProperty("tag", 0);
-    ImageView1->SetBackground(Settings.UseSkin ? SkinData1.Skin().Color : ColorToQColor(clBtnFace));
-    ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
-    ImageView1->SetWallpaper(QImage(), TImageView::iewoTile);
-    TBToolbar1->setPalette(QPalette());
-    TBToolbar1->setAutoFillBackground(false);
-    SkinData1.Apply(this);
+    ApplySkinBackground({ImageView1, {TBToolbar1, TBToolWindow1}, this, &SkinData1}, Settings);
 }
 
 void TFormMain::ApplyBackground() {
-    ImageView1->SetBackground(ColorToQColor(Settings.BackgroundColor));
-    ImageView1->SetGradientEndColor(ColorToQColor(Settings.BackgroundColor2));
-    ImageView1->SetBackgroundStyle(Settings.BackgroundColor == Settings.BackgroundColor2
-                                       ? TImageView::iebsSolid
-                                       : TImageView::iebsGradient);
-    // The tool bar and the caption bar are left out of the skin and take the background colour.
-    QColor barColor = ColorToQColor(Settings.BackgroundColor);
-    QImage wallpaper;
-    if (Settings.BackgroundImage) {
-        barColor = ColorToQColor(clBtnFace);
-        ImageView1->SetBackground(barColor);
-        TImageIO io;
-        TIEBitmap picture;
-        QString error;
-        if (QFileInfo::exists(Settings.BackgroundImageFile) &&
-            io.LoadFromFile(Settings.BackgroundImageFile, picture, &error))
-            wallpaper = picture.Image();
-    }
-    for (QWidget* w : {static_cast<QWidget*>(TBToolbar1), TBToolWindow1}) {
-        w->setProperty("tag", TSkinData::DisableTag);
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, barColor);
-        p.setColor(QPalette::Button, barColor);
-        if (!wallpaper.isNull()) p.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(wallpaper)));
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    }
-    if (wallpaper.isNull()) {
-        ImageView1->SetWallpaper(QImage(), TImageView::iewoTile);
-    } else {
-        const auto style = Settings.BackgroundImageMode == 1   ? TImageView::iewoStretch
-                           : Settings.BackgroundImageMode == 2 ? TImageView::iewoNormal
-                                                               : TImageView::iewoTile;
-        ImageView1->SetWallpaper(wallpaper, style);
-        ImageView1->SetBackgroundStyle(TImageView::iebsWallpaper);
-    }
-    if (Settings.UseSkin) SkinData1.Apply(this);
+    ::ApplyBackground({ImageView1, {TBToolbar1, TBToolWindow1}, this, &SkinData1}, Settings,
+                      [] { return WallpaperFromFile(Settings.BackgroundImageFile); });
 }
 
 namespace {

@@ -101,6 +101,7 @@ public:
         update();
     }
     const QImage& Wallpaper() const { return fWallpaper; }
+    TWallpaperStyle WallpaperStyle() const { return fWallpaperStyle; }
 
     // Transitions.
     void SetupTransition();

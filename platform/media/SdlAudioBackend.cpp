@@ -39,6 +39,9 @@ void ShowNotice(const QString& text) {
 }
 
 bool OpenMixer() {
+    // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which nobody reads: the program
+    // could no longer be ended by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) < 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

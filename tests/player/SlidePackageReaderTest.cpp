@@ -399,25 +399,48 @@ TEST_F(SlidePackageReaderTest, TracksAreExtractedIntoTheGivenFolderOnly) {
     TBuilder b;
     const qint64 t0 = b.Pos();
     b.bytes += QByteArray(10, 'a');
+    const qint64 t1 = b.Pos();
+    b.bytes += QByteArray(6, 'b');
     const qint64 music = b.Pos();
-    b.bytes += EncodeLines({QStringLiteral("%1.mp3").arg(t0)});
+    b.bytes += EncodeLines(
+        {QStringLiteral("x.wav"), QStringLiteral("%1.mp3").arg(t0), QStringLiteral("%1.mp3").arg(t1)});
     b.index = {QStringLiteral("MUSIC=%1").arg(music), QStringLiteral("MUSICEND=%1").arg(b.Pos())};
     b.Ini();
+    b.Record(Png());
     TSlidePackageReader r;
     ASSERT_EQ(r.Open(Put(b.Finish())), TSlidePackageReader::TState::Package);
-    const auto tracks = r.Tracks();
-    ASSERT_EQ(tracks.size(), 1u);
+    QStringList passedOver;
+    const auto tracks = r.Tracks(&passedOver);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(passedOver, QStringList{QStringLiteral("x.wav")});
     QTemporaryDir temp;
     QString path;
+    // The slide reader's place in the file is where it was after each extraction.
+    r.Seek(r.Image());
     ASSERT_TRUE(r.ExtractTrack(tracks[0], temp.path(), &path, nullptr));
+    EXPECT_EQ(r.Position(), r.Image());
     EXPECT_EQ(path, temp.path() + QStringLiteral("/quorvane.mp3"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray(10, 'a'));
-    // A track handed in from elsewhere with a path in its extension, or without a folder, writes nothing.
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    // The next track of the same extension takes the name, while the open one keeps every byte.
+    ASSERT_TRUE(r.ExtractTrack(tracks[1], temp.path(), &path, nullptr));
+    EXPECT_EQ(r.Position(), r.Image());
+    EXPECT_EQ(first.readAll(), QByteArray(10, 'a'));
+    QFile second(path);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), QByteArray(6, 'b'));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{QStringLiteral("quorvane.mp3")});
+    // A track handed in from elsewhere with a path in its extension, an empty or reversed range, or no
+    // folder, writes nothing.
     TSlidePackageReader::TTrack evil = tracks[0];
     evil.Ext = QStringLiteral("/../../evil");
     EXPECT_FALSE(r.ExtractTrack(evil, temp.path(), nullptr, nullptr));
+    for (const qint64 end : {t0, t0 - 5}) {
+        TSlidePackageReader::TTrack empty = tracks[0];
+        empty.End = end;
+        EXPECT_FALSE(r.ExtractTrack(empty, temp.path(), nullptr, nullptr));
+    }
     EXPECT_FALSE(r.ExtractTrack(tracks[0], QString(), nullptr, nullptr));
+    EXPECT_EQ(r.Position(), r.Image());
 }
 

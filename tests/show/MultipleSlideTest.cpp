@@ -179,6 +179,26 @@ TEST(MultipleSlide, OverlayPerCellAndWatermarkOnce) {
     ASSERT_EQ(surface.Drawn.size(), 3u);
     EXPECT_EQ(surface.Drawn.back().Kind, iekBITMAP);
     EXPECT_EQ(surface.Drawn.back().Rect(), QRect(760, 280, 40, 20));
+
+    // The player draws both its own way: each cell's overlay gets the cell and its picture, the watermark
+    // comes once, and nothing else is drawn.
+    TGridHooks hooks = files.Hooks();
+    std::vector<QRect> cells;
+    std::vector<QSize> pictures;
+    int watermarks = 0;
+    hooks.CellOverlay = [&](TImageVect&, int l, int t, int r, int b, const TOverlayPicture& cell) {
+        cells.push_back(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+        pictures.emplace_back(cell.Width, cell.Height);
+    };
+    hooks.Watermark = [&](TImageVect&) { ++watermarks; };
+    index = 0;
+    TRecordingSurface hooked(0, 0);
+    TImageVect hookedVect(hooked);
+    ComposeMultipleSlide(hookedVect, QSize(800, 300), Qt::black, list, index, s, hooks);
+    EXPECT_EQ(cells, hooked.Stretched);
+    EXPECT_EQ(pictures, (std::vector<QSize>{QSize(400, 300), QSize(300, 400)}));
+    EXPECT_EQ(watermarks, 1);
+    EXPECT_TRUE(hooked.Drawn.empty());
 }
 
 // Six real pictures in a 3 x 2 grid: each cell shows its own colour, a corrupt file stays an empty cell.

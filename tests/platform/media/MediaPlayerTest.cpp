@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
@@ -339,4 +340,18 @@ TEST(MediaPlayerReal, WithoutAnOutputDeviceMusicPlaysSilentlyAfterOneNotice) {
     TSdlAudioBackend::SetNoticeSink(nullptr);
     TSdlAudioBackend::ShutdownMixer();
     qputenv("SDL_AUDIODRIVER", driver);
+}
+
+TEST(MediaPlayerReal, TheSoundDeviceLeavesTheEndingSignalsAlone) {
+    UseSilentDriver();
+    TSdlAudioBackend::ShutdownMixer();
+    struct sigaction before[2]{};
+    sigaction(SIGTERM, nullptr, &before[0]);
+    sigaction(SIGINT, nullptr, &before[1]);
+    ASSERT_TRUE(TSdlAudioBackend::EnsureMixer());
+    struct sigaction after[2]{};
+    sigaction(SIGTERM, nullptr, &after[0]);
+    sigaction(SIGINT, nullptr, &after[1]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(after[i].sa_handler, before[i].sa_handler) << i;
+    TSdlAudioBackend::ShutdownMixer();
 }

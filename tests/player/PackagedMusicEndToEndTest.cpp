@@ -1,0 +1,114 @@
+// End to end: a package made by the real writer with two sounds of its own, played by the real player
+// window and the real sound window on the SDL backend (silent driver): the tracks open in turn, each with
+// exactly its own bytes, their positions rise, and the first comes round again after the second.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "PackageFixture.h"
+#include "platform/media/MediaFiles.h"
+#include "player/Unit1.h"
+#include "projects/PackageWriter.h"
+#include "show/SettingsStore.h"
+#include "show/UnitSound.h"
+
+namespace {
+
+// The real sound device, which also keeps the bytes of every file it is asked to play.
+class TWatchingBackend final : public TAudioBackend {
+public:
+    TWatchingBackend(std::unique_ptr<TAudioBackend> real, QList<QByteArray>& loads)
+        : fReal(std::move(real)), fLoads(loads) {}
+    int Load(const QString& path, int& errorCode) override {
+        fLoads.append(ReadAll(path));
+        return fReal->Load(path, errorCode);
+    }
+    void Unload() override { fReal->Unload(); }
+    void Start() override { fReal->Start(); }
+    void Pause() override { fReal->Pause(); }
+    void Resume() override { fReal->Resume(); }
+    void Halt() override { fReal->Halt(); }
+    bool Active() const override { return fReal->Active(); }
+    bool StartCapture(int& errorCode) override { return fReal->StartCapture(errorCode); }
+    TPcmBuffer StopCapture() override { return fReal->StopCapture(); }
+
+private:
+    std::unique_ptr<TAudioBackend> fReal;
+    QList<QByteArray>& fLoads;
+};
+
+QString Tone(const QString& path, double hz, int ms) {
+    TPcmBuffer pcm;
+    pcm.sampleRate = 8000;
+    pcm.channels = 1;
+    for (int i = 0; i < pcm.sampleRate * ms / 1000; ++i)
+        pcm.samples.push_back(int16_t(8000 * std::sin(2 * M_PI * hz * i / pcm.sampleRate)));
+    EXPECT_TRUE(WriteWavFile(path, pcm));
+    return path;
+}
+
+class PackagedMusicEndToEnd : public TPlayerTestBase {};
+
+} // namespace
+
+TEST_F(PackagedMusicEndToEnd, TwoWavTracksPlayInTurnAndComeRound) {
+    if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+    const QString first = Tone(dir.filePath(QStringLiteral("low.wav")), 440, 400);
+    const QString second = Tone(dir.filePath(QStringLiteral("high.wav")), 660, 600);
+    TIEBitmap picture(64, 48);
+    picture.Fill(QColor(0x40, 0x80, 0xC0));
+    const QString slide = dir.filePath(QStringLiteral("slide.png"));
+    ASSERT_TRUE(TImageIO().SaveToFile(slide, picture, nullptr));
+    Settings.SoundEnable = true;
+    Settings.ShowDelay = 2000;
+    Settings.Repeat = true;
+    Settings.PanoramaMode = false;
+    TPackageJob job;
+    job.TemplatePath = Put(QByteArray("\x7F"
+                                      "ELF the player") +
+                               QByteArray(64, 'p'),
+                           QStringLiteral("quorvane.sld"));
+    job.TargetPath = dir.filePath(QStringLiteral("music.exe"));
+    job.Rows.push_back({slide, QString(), QStringLiteral("0"), 0});
+    job.Sounds = {first, second};
+    const TPackageResult written = WriteSlidePackage(job);
+    ASSERT_TRUE(written.Ok) << written.Error.toStdString();
+
+    Settings = TSettings();
+    TFormSound sound;
+    FormSound = &sound;
+    QList<QByteArray> loads;
+    sound.MediaPlayer1->SetBackend(std::make_unique<TWatchingBackend>(CreateDefaultAudioBackend(), loads));
+    {
+        TFormMain form(job.TargetPath);
+        ASSERT_TRUE(form.InPackageMode());
+        ASSERT_EQ(form.Music().Tracks().size(), 2u);
+        form.show();
+        // Positions seen while each opened file plays.
+        std::vector<std::vector<int>> positions;
+        QElapsedTimer clock;
+        clock.start();
+        while (loads.size() < 3 && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (loads.isEmpty() || sound.MediaPlayer1->Mode() != mpPlaying) continue;
+            positions.resize(size_t(loads.size()));
+            positions.back().push_back(sound.MediaPlayer1->Position());
+        }
+        ASSERT_GE(loads.size(), 3) << "within 5 s";
+        EXPECT_EQ(loads[0], ReadAll(first));
+        EXPECT_EQ(loads[1], ReadAll(second));
+        EXPECT_EQ(loads[2], ReadAll(first));
+        ASSERT_GE(positions.size(), 2u);
+        for (size_t track = 0; track < 2; ++track) {
+            const std::vector<int>& seen = positions[track];
+            ASSERT_GE(seen.size(), 2u) << "track " << track;
+            EXPECT_GT(seen.back(), seen.front()) << "track " << track;
+            EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "track " << track;
+        }
+        form.close();
+        EXPECT_NE(sound.MediaPlayer1->Mode(), mpPlaying);
+    }
+    FormSound = nullptr;
+}
