@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
@@ -183,7 +184,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ButtonExit->setIcon(ToolBarIcon(st, QStyle::SP_DialogCloseButton));
     SetStartLook(false);
     // Commands whose windows come with later parts of the program stay disabled until then.
-    for (QAction* a : {ui->ButtonBrowse, ui->ButtonDescription}) a->setEnabled(false);
+    ui->ButtonDescription->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -194,6 +195,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
     connect(ui->ButtonOptions, &QAction::triggered, this, [this] { ButtonOptionsClick(); });
     connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
+    connect(ui->ButtonBrowse, &QAction::triggered, this, [this] { ButtonBrowseClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
     connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
@@ -488,8 +490,8 @@ void TFormMain::StartFromCommandLine() {
             ReportNothingToShow(fArgs.first(), listFile);
         if (Settings.FolderMonitor)
             WatchFolder(OpenedPath);
-        else if (!FolderMonitor1->directories().isEmpty())
-            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        else
+            UnwatchFolders();
         UpdateShowState();
     }
     // 2. Auto-open.
@@ -571,8 +573,12 @@ void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
     ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, text), text);
 }
 
-void TFormMain::WatchFolder(const QString& path) {
+void TFormMain::UnwatchFolders() {
     if (!FolderMonitor1->directories().isEmpty()) FolderMonitor1->removePaths(FolderMonitor1->directories());
+}
+
+void TFormMain::WatchFolder(const QString& path) {
+    UnwatchFolders();
     const QString folder = QFileInfo(path).isDir() ? path : Paths::ExtractFilePath(path);
     if (!QFileInfo(folder).isDir()) return;
     QStringList dirs{folder};
@@ -660,8 +666,8 @@ void TFormMain::ButtonOpenClick() {
         if (Settings.FolderMonitor) {
             WatchFolder(OpenedPath);
             ButtonStartClick();
-        } else if (!FolderMonitor1->directories().isEmpty()) {
-            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        } else {
+            UnwatchFolders();
         }
         ClearSlideList();
         QStringList listed;
@@ -873,6 +879,8 @@ void TFormMain::Goto1Click() {
 }
 
 void TFormMain::StartFromList() {
+    // A list handed over with monitoring off must not be rewritten from a folder watched before.
+    if (!Settings.FolderMonitor) UnwatchFolders();
     if (SlideList.isEmpty()) return;
     EnableNavigation();
     CurrentSlideIndex = 0;
@@ -1463,6 +1471,11 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Unsaved changes in the browser's preview are offered for saving first; Cancel keeps the program open.
+    if (FormBrowse && !FormBrowse->PreviewReplaceGate()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -1618,6 +1631,7 @@ void TFormMain::ButtonGetLanguageClick() {
         saved = saved && (!form || LangChanger1.SaveProperties(form, skStringProperties, &error));
     saved = saved && SaveTemplateOf(LangChanger1, FormOptions, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormBrowseFolder, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormBrowse, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
     if (saved) {
@@ -1656,6 +1670,19 @@ bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& cont
             TApplication::ShowException(e.Message());
         return false;
     }
+}
+
+void TFormMain::ButtonBrowseClick() {
+    Timer1->stop();
+    Settings.FolderMonitor = false;
+    UnwatchFolders();
+    ImageView1->AbortTransition();
+    if (!FormBrowse) new TFormBrowse(this); // owned by this window; kept in FormBrowse
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(FormBrowse);
+    FormBrowse->show();
+    FormBrowse->raise();
+    FormBrowse->activateWindow();
 }
 
 void TFormMain::ButtonManagerClick() {

@@ -10,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TImageCaptions::GifCommentFromBytes(bytes);
     TImageCaptions::PnmCommentFromBytes(bytes);
     TImageCaptions::TgaIdFromBytes(bytes);
+    TImageCaptions::JpegPreambleFromBytes(bytes);
     return 0;
 }
