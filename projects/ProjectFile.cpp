@@ -92,9 +92,11 @@ TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, 
 QString SlideLineFromRow(const TProjectRow& row) {
     QString path = row.Path;
     path.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    // A row without an interval (a bare path, as the browser hands over) leaves the field to the setting.
+    const QString interval =
+        row.Interval.trimmed().isEmpty() ? QString() : IntervalMsFromSecondsText(row.Interval);
     return QLatin1Char('"') + path + QStringLiteral("\",") +
-           JoinSlideLine({RotationCodeFromIndex(row.ImageIndex), row.Transition,
-                          IntervalMsFromSecondsText(row.Interval)});
+           JoinSlideLine({RotationCodeFromIndex(row.ImageIndex), row.Transition, interval});
 }
 
 QStringList ProjectFileLines(const QList<TProjectRow>& rows, const QStringList& sounds) {
@@ -208,12 +210,12 @@ void SortRowsByPath(QList<TProjectRow>& rows) {
     rows = std::move(sorted);
 }
 
-QString SizeText(qint64 bytes) {
+QString SizeText(qint64 bytes, const QString& byteUnit) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     if (bytes > 1048576) return locale.toString(double(bytes) / 1048576.0, 'f', 2) + QStringLiteral(" MB");
     if (bytes > 1024) return locale.toString(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" KB");
-    return QString::number(bytes) + QStringLiteral(" byte");
+    return QString::number(bytes) + byteUnit;
 }
 
 qint64 FileSizeOrZero(const QString& path) {

@@ -42,7 +42,7 @@ QString SanitizedEffectField(const QString& field);
 // not empty; an empty or unreadable interval field gives showDelayMs.
 TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, int showDelayMs);
 // The slide line of a row: the path in double quotes (inner quotes doubled), the rotation code, the
-// transition text and the interval in milliseconds.
+// transition text and the interval in milliseconds (an empty interval text leaves that field empty).
 QString SlideLineFromRow(const TProjectRow& row);
 
 // The text lines of a project file: one slide line per row, then the sound paths unquoted.
@@ -80,7 +80,7 @@ int CompareSlidePaths(const TProjectRow& a, const TProjectRow& b);
 void SortRowsByPath(QList<TProjectRow>& rows);
 
 // A size for the Info message: over 1048576 bytes in MB, over 1024 in KB (two decimals, the user's decimal
-// separator), else the whole number and " byte".
-QString SizeText(qint64 bytes);
+// separator), else the whole number and byteUnit.
+QString SizeText(qint64 bytes, const QString& byteUnit = QStringLiteral(" byte"));
 // The size of a file; 0 when it does not exist or cannot be read.
 qint64 FileSizeOrZero(const QString& path);

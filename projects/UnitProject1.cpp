@@ -959,13 +959,18 @@ void TFormProjectNew::ButtonVideoClick() {
 
 bool TFormProjectNew::ExecuteFileDialog(TProjectFileDialog& dialog, bool save) {
     if (FileDialogHook) return FileDialogHook(dialog, save);
+    return RunProjectFileDialog(this, dialog, save);
+}
+
+bool RunProjectFileDialog(QWidget* parent, TProjectFileDialog& dialog, bool save, bool askBeforeReplacing) {
     QStringList filters;
     const QStringList parts = dialog.Filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2)
         filters << parts[i] + QStringLiteral(" (") +
                        QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-    QFileDialog fd(this, dialog.Title);
+    QFileDialog fd(parent, dialog.Title);
     fd.setNameFilters(filters);
+    fd.setOption(QFileDialog::DontConfirmOverwrite, !askBeforeReplacing);
     fd.setDefaultSuffix(dialog.DefaultExt);
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -1060,10 +1065,6 @@ void ShowProjectManager(TFormMain* main) {
     form->setWindowState(form->windowState() | Qt::WindowMaximized);
     const int result = form->exec();
     form.reset();
-    if (result == QDialog::Accepted) {
-        // "Show" switched monitoring off; the watcher must not rewrite the project's list from a folder.
-        if (!main->FolderMonitor1->directories().isEmpty())
-            main->FolderMonitor1->removePaths(main->FolderMonitor1->directories());
-        if (!SlideList.isEmpty()) main->StartFromList();
-    }
+    // "Show" switched monitoring off: the main window then stops watching before it shows the project's list.
+    if (result == QDialog::Accepted) main->StartFromList();
 }

@@ -67,6 +67,11 @@ struct TProjectFileDialog {
     QString FileName; // the chosen file after Execute
 };
 
+// Runs the system's file dialog for dialog ("Name|*.ext|..." filter); false on Cancel. With save, an existing
+// file is confirmed by the dialog unless askBeforeReplacing is off (the caller then asks itself).
+bool RunProjectFileDialog(QWidget* parent, TProjectFileDialog& dialog, bool save,
+                          bool askBeforeReplacing = true);
+
 // The output commands (package, video, web gallery) come from their own units; a button whose command is not
 // registered stays disabled.
 enum class TProjectOutput { MakeExe, MakeVideo, WebGallery };

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
@@ -185,8 +186,6 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
     ButtonExit->setIcon(ToolBarIcon(st, QStyle::SP_DialogCloseButton));
     SetStartLook(false);
-    // Commands whose windows come with later parts of the program stay disabled until then.
-    ui->ButtonBrowse->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -198,6 +197,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ui->ButtonOptions, &QAction::triggered, this, [this] { ButtonOptionsClick(); });
     connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
     connect(ui->ButtonDescription, &QAction::triggered, this, [this] { ButtonDescriptionClick(); });
+    connect(ui->ButtonBrowse, &QAction::triggered, this, [this] { ButtonBrowseClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
     connect(ButtonRight, &QAction::triggered, this, [this] { ButtonRightClick(); });
@@ -492,8 +492,8 @@ void TFormMain::StartFromCommandLine() {
             ReportNothingToShow(fArgs.first(), listFile);
         if (Settings.FolderMonitor)
             WatchFolder(OpenedPath);
-        else if (!FolderMonitor1->directories().isEmpty())
-            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        else
+            UnwatchFolders();
         UpdateShowState();
     }
     // 2. Auto-open.
@@ -575,8 +575,12 @@ void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
     ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, text), text);
 }
 
-void TFormMain::WatchFolder(const QString& path) {
+void TFormMain::UnwatchFolders() {
     if (!FolderMonitor1->directories().isEmpty()) FolderMonitor1->removePaths(FolderMonitor1->directories());
+}
+
+void TFormMain::WatchFolder(const QString& path) {
+    UnwatchFolders();
     const QString folder = QFileInfo(path).isDir() ? path : Paths::ExtractFilePath(path);
     if (!QFileInfo(folder).isDir()) return;
     QStringList dirs{folder};
@@ -664,8 +668,8 @@ void TFormMain::ButtonOpenClick() {
         if (Settings.FolderMonitor) {
             WatchFolder(OpenedPath);
             ButtonStartClick();
-        } else if (!FolderMonitor1->directories().isEmpty()) {
-            FolderMonitor1->removePaths(FolderMonitor1->directories());
+        } else {
+            UnwatchFolders();
         }
         ClearSlideList();
         QStringList listed;
@@ -877,6 +881,8 @@ void TFormMain::Goto1Click() {
 }
 
 void TFormMain::StartFromList() {
+    // A list handed over with monitoring off must not be rewritten from a folder watched before.
+    if (!Settings.FolderMonitor) UnwatchFolders();
     if (SlideList.isEmpty()) return;
     EnableNavigation();
     CurrentSlideIndex = 0;
@@ -1467,6 +1473,11 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Unsaved changes in the browser's preview are offered for saving first; Cancel keeps the program open.
+    if (FormBrowse && !FormBrowse->PreviewReplaceGate()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -1624,6 +1635,7 @@ void TFormMain::ButtonGetLanguageClick() {
     saved = saved && SaveTemplateOf(LangChanger1, FormDescription, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormOptions, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormBrowseFolder, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormBrowse, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
     if (saved) {
@@ -1689,6 +1701,19 @@ bool TFormMain::ReadListFileOrReport(const QString& path, TListFileContent& cont
             TApplication::ShowException(e.Message());
         return false;
     }
+}
+
+void TFormMain::ButtonBrowseClick() {
+    Timer1->stop();
+    Settings.FolderMonitor = false;
+    UnwatchFolders();
+    ImageView1->AbortTransition();
+    if (!FormBrowse) new TFormBrowse(this); // owned by this window; kept in FormBrowse
+    LangChanger1.SetLanguage(Settings.Language);
+    LangChanger1.TranslateForm(FormBrowse);
+    FormBrowse->show();
+    FormBrowse->raise();
+    FormBrowse->activateWindow();
 }
 
 void TFormMain::ButtonManagerClick() {

@@ -125,12 +125,15 @@ public:
     // After the description manager saved a file: the caption bar follows when it is the slide shown.
     void DescriptionSaved(const QString& path);
     void About1Click();
+    void ButtonBrowseClick();
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
     void UpdateShowState();
     void Timer1Timer();
     void ButtonStartClick();
+    // Shows the first slide of a list handed over by the project manager or the browser; with monitoring off
+    // no folder is watched any more.
     void StartFromList();
     void FolderMonitor1Notifications0Change();
     // Lists a folder into target; returns false when a listing is already running (it is not re-entered).
@@ -216,6 +219,8 @@ private:
     void StartPlayback();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
+    // Ends the watch of the monitored folders.
+    void UnwatchFolders();
     void EnterFullScreen();
     void RotateTo(const QString& code);
     bool LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request);

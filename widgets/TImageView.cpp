@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/gdi/GdiDraw.h"
 #include "transitions/EffectsPanZoom.h"
@@ -250,15 +251,15 @@ void TImageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TImageView::wheelEvent(QWheelEvent* event) {
-    // Alt may turn the wheel's turn into a sideways one; either way it is the wheel that turned.
-    const int turn = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (fWheelZoom && turn != 0) {
-        if (event->modifiers() & Qt::AltModifier) {
-            if (CanScroll(Qt::Vertical)) ScrollBy(0, -turn * std::max(1, height() / 8) / 120);
-        } else {
-            SetZoom(Zoom() * (turn > 0 ? 1.4142135623730951 : 0.7071067811865476));
-        }
+    QPoint delta = event->angleDelta();
+    if (fWheelZoom && !fBitmap.IsEmpty()) {
         event->accept();
+        if (event->modifiers() & Qt::AltModifier) {
+            // Up and down only; some systems turn Alt with the wheel into a sideways turn.
+            WheelScrollBy(QPoint(0, delta.y() != 0 ? delta.y() : delta.x()));
+            return;
+        }
+        if (delta.y() != 0) WheelZoomStep(delta.y() > 0, event->position());
         return;
     }
     const bool horz = CanScroll(Qt::Horizontal), vert = CanScroll(Qt::Vertical);
@@ -266,14 +267,36 @@ void TImageView::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    // One notch moves an eighth of the view; with Shift, or on a picture that only scrolls sideways, the
-    // wheel moves it sideways.
-    QPoint delta = event->angleDelta();
+    // With Shift, or on a picture that only scrolls sideways, the wheel moves it sideways.
     if (delta.x() == 0 && ((event->modifiers() & Qt::ShiftModifier) || !vert)) delta = QPoint(delta.y(), 0);
+    WheelScrollBy(delta);
+    event->accept();
+}
+
+void TImageView::WheelScrollBy(QPoint delta) {
     const int dx = -delta.x() * std::max(1, width() / 8) / 120;
     const int dy = -delta.y() * std::max(1, height() / 8) / 120;
     ScrollBy(dx, dy);
-    event->accept();
+}
+
+void TImageView::WheelZoomStep(bool in, QPointF at) {
+    const TPlacement before = PlacementFor(size());
+    if (before.target.isEmpty()) return;
+    // The picture point (units) under the pointer, put back under it at the new zoom.
+    const QPointF point =
+        (QPointF(before.source.topLeft()) + (at - QPointF(before.target.topLeft())) / before.scale) /
+        fSourceScale;
+    SetZoom(in ? Zoom() * std::numbers::sqrt2 : Zoom() / std::numbers::sqrt2);
+    const double pixelsPerUnit = fZoom / 100.0;
+    fCentre = point + (QPointF(width() / 2.0, height() / 2.0) - at) / pixelsPerUnit;
+    // Kept where the edges stopped it, as for scrolling.
+    fCentre = ViewCentre();
+    UpdateScrollBars();
+    update();
+    if (in)
+        emit OnZoomIn();
+    else
+        emit OnZoomOut();
 }
 
 void TImageView::PaintContent(QPainter& p, QSize size) const {

@@ -66,7 +66,8 @@ public:
 
     // Scrolling a picture larger than the widget (by hand zoom only). The bars show where the style allows
     // and the picture overflows; ScrollBy moves what is shown by view pixels (positive: further right or
-    // down). Dragging with the left button and turning the wheel scroll when their options are on.
+    // down). Dragging with the left button and turning the wheel scroll when their options are on; with the
+    // wheel zoom on, the wheel zooms instead and scrolls only with Alt.
     void SetScrollBars(TScrollStyle style);
     TScrollStyle ScrollBars() const { return fScrollBars; }
     bool CanScroll(Qt::Orientation orientation) const;
@@ -77,7 +78,8 @@ public:
     bool DragScroll() const { return fDragScroll; }
     void SetWheelScroll(bool on) { fWheelScroll = on; }
     bool WheelScroll() const { return fWheelScroll; }
-    // The wheel zooms instead, by the square root of two a notch (up: in); with Alt it scrolls up and down.
+    // The wheel zooms by a factor of the square root of two about the picture point under the pointer (Alt
+    // with the wheel scrolls up and down instead); OnZoomIn / OnZoomOut follow each step. Off by default.
     void SetWheelZoom(bool on) { fWheelZoom = on; }
     bool WheelZoom() const { return fWheelZoom; }
 
@@ -136,6 +138,9 @@ signals:
     void OnTransitionStep(int step);
     // After each live frame with the composed frame.
     void OnTransitionPaint(TIEBitmap* bitmap, TIETransitionEffects* transition, int step);
+    // After a step of the wheel zoom has changed the zoom.
+    void OnZoomIn();
+    void OnZoomOut();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -157,8 +162,10 @@ private:
     void DrawPicture(QPainter& painter, QSize size) const;
     void UpdateScrollBars();
     void ScrollBarMoved();
-    // The centre that keeps the shown part inside the picture, for the widget's size.
-    QPointF ClampedCentre(QPointF centre) const;
+    // One wheel step of the wheel zoom, keeping the picture point under at where it is.
+    void WheelZoomStep(bool in, QPointF at);
+    // Scrolls by the wheel's turn: an eighth of the view per notch.
+    void WheelScrollBy(QPoint delta);
 
     void TransitionLockPaint() override;
     void TransitionUnlockPaint() override;

@@ -26,6 +26,7 @@ struct TDdsFormat {
     TDdsKind kind = TDdsKind::Masks;
     bool premultiplied = false; // DXT2 and DXT4
     int bits = 0;               // bits per pixel of a mask surface
+    bool grey = false;          // a luminance surface
     uint32_t r = 0, g = 0, b = 0, a = 0;
     size_t dataStart = kHeaderEnd;
 };
@@ -103,7 +104,8 @@ bool ReadFormat(const uint8_t* d, size_t size, TDdsFormat& f, QString& why) {
     f.bits = int(Le32(d + 88));
     f.r = Le32(d + 92), f.g = Le32(d + 96), f.b = Le32(d + 100);
     f.a = (flags & kPfAlphaPixels) ? Le32(d + 104) : 0;
-    if (flags & kPfLuminance) f.g = f.b = f.r;
+    f.grey = (flags & kPfLuminance) != 0;
+    if (f.grey) f.g = f.b = f.r;
     if (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32) {
         why = QStringLiteral("%1 bits per pixel is not a depth that can be shown").arg(f.bits);
         return false;
@@ -234,6 +236,19 @@ bool DecodeBlocks(const uint8_t* data, TDdsKind kind, QImage& image) {
     return translucent;
 }
 
+// Bits per sample and samples per pixel as the surface stores them: a mask surface by its masks (its widest
+// channel), a block-compressed one as the 8-bit colour (with alpha from BC2 on) its blocks expand to.
+void SampleLayout(const uint8_t* d, const TDdsFormat& f, TIOParams& params) {
+    if (f.kind == TDdsKind::Masks) {
+        params.SamplesPerPixel = (f.grey ? 1 : 3) + (f.a ? 1 : 0);
+        params.BitsPerSample =
+            std::max({std::popcount(f.r), std::popcount(f.g), std::popcount(f.b), std::popcount(f.a)});
+    } else {
+        params.SamplesPerPixel = f.kind != TDdsKind::Bc1 || (Le32(d + 80) & kPfAlphaPixels) ? 4 : 3;
+        params.BitsPerSample = 8;
+    }
+}
+
 } // namespace
 
 bool ImageCodecs::LoadDds(const TSource& src, TIEBitmap& out) {
@@ -254,6 +269,7 @@ bool ImageCodecs::LoadDds(const TSource& src, TIEBitmap& out) {
         SetError(src.error, QStringLiteral("The DDS picture \"%1\" cannot be shown: %2.").arg(src.path, why));
         return false;
     }
+    SampleLayout(d, f, src.params);
     if (!CheckSize(src, w, h)) return false;
     // The first mip level must be in the file before anything is allocated for it.
     const uint64_t needed = f.kind == TDdsKind::Masks

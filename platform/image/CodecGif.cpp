@@ -77,6 +77,10 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
     const int sw = gif->SWidth, sh = gif->SHeight;
     src.params.OriginalWidth = sw;
     src.params.OriginalHeight = sh;
+    // One index per pixel, as wide as the global colour table needs (the usual 8 without one).
+    src.params.BitsPerSample = gif->SColorMap ? gif->SColorMap->BitsPerPixel : 8;
+    src.params.SamplesPerPixel = 1;
+    if (src.headerOnly) return true;
     if (!CheckSize(src, sw, sh) || !CheckPlausibleSize(src, sw, sh, src.data.size(), kLzwPixelsPerByte))
         return false;
     // The canvas is made when the first frame comes, so a file that holds none takes no pixel memory.

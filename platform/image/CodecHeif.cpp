@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -260,6 +261,10 @@ bool ImageCodecs::LoadHeifSequence(const TSource& src, TIEBitmap& out) {
     const AVCodecParameters* par = format->streams[stream]->codecpar;
     src.params.OriginalWidth = par->width;
     src.params.OriginalHeight = par->height;
+    if (const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(AVPixelFormat(par->format))) {
+        src.params.BitsPerSample = layout->comp[0].depth;
+        src.params.SamplesPerPixel = layout->nb_components;
+    }
     if (!CheckSize(src, par->width, par->height)) return false;
     if (src.headerOnly) return true;
     TAvPtr<AVCodecContext> codec(avcodec_alloc_context3(decoder));
@@ -351,6 +356,11 @@ bool ImageCodecs::LoadHeif(const TSource& src, TIEBitmap& out) {
     const int w = heif_image_handle_get_width(raw), h = heif_image_handle_get_height(raw);
     src.params.OriginalWidth = w;
     src.params.OriginalHeight = h;
+    // libheif states the coded depth and the alpha plane; the colour layout (grey or colour) it leaves to
+    // the decoder, so the picture counts as colour.
+    if (const int bits = heif_image_handle_get_luma_bits_per_pixel(raw); bits > 0)
+        src.params.BitsPerSample = bits;
+    src.params.SamplesPerPixel = heif_image_handle_has_alpha_channel(raw) ? 4 : 3;
     src.params.EXIF_Orientation = PrimaryHasTransform(src.data) ? 1 : ExifOrientation(raw);
     if (!CheckSize(src, w, h)) return false;
     if (src.headerOnly) return true;

@@ -144,8 +144,11 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
     const qint64 w = qint64(image->x1) - image->x0, h = qint64(image->y1) - image->y0;
     src.params.OriginalWidth = int(std::clamp<qint64>(w, 0, INT32_MAX));
     src.params.OriginalHeight = int(std::clamp<qint64>(h, 0, INT32_MAX));
-    if (!CheckSize(src, w, h)) return false;
     if (image->numcomps < 1) return damaged("the picture has no colour components");
+    src.params.SamplesPerPixel = int(image->numcomps);
+    if (image->comps) src.params.BitsPerSample = int(image->comps[0].prec);
+    if (src.headerOnly) return true;
+    if (!CheckSize(src, w, h)) return false;
     // Each resolution level halves both sides; decode the smallest level still at least the fitted size.
     if (src.box.width() > 0 || src.box.height() > 0) {
         int levels = 1;

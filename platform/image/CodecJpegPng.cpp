@@ -64,8 +64,8 @@ constexpr J_COLOR_SPACE kJpegBgra =
 #endif
 
 // Decodes into s.image. All locals past setjmp are plain values: the error handler jumps back here.
-bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBound bound,
-                    TIOParams& params) {
+bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBound bound, TIOParams& params,
+                    bool headerOnly) {
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = JpegErrorExit;
     s.err.pub.emit_message = JpegEmitMessage;
@@ -80,6 +80,19 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     jpeg_read_header(&s.cinfo, TRUE);
     params.OriginalWidth = int(s.cinfo.image_width);
     params.OriginalHeight = int(s.cinfo.image_height);
+    params.BitsPerSample = s.cinfo.data_precision;
+    params.SamplesPerPixel = s.cinfo.num_components;
+    // Only a JFIF density in dots per inch (1) or per centimetre (2) is a resolution; 0 gives an aspect.
+    if (s.cinfo.saw_JFIF_marker && s.cinfo.X_density > 0 && s.cinfo.Y_density > 0 &&
+        (s.cinfo.density_unit == 1 || s.cinfo.density_unit == 2)) {
+        const double perInch = s.cinfo.density_unit == 1 ? 1.0 : 2.54;
+        params.DpiX = int(std::lround(s.cinfo.X_density * perInch));
+        params.DpiY = int(std::lround(s.cinfo.Y_density * perInch));
+    }
+    if (headerOnly) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return true;
+    }
     const qint64 pixels = qint64(s.cinfo.image_width) * s.cinfo.image_height;
     if (pixels > TImageIO::MaxPixels) {
         s.tooLarge = true;
@@ -159,7 +172,7 @@ bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TJpegDecode>();
     state->image = std::move(out.Image());
     out.Clear();
-    if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params)) {
+    if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params, src.headerOnly)) {
         if (state->tooLarge)
             SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));
         else if (state->implausible)
@@ -172,6 +185,7 @@ bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
             SetError(src.error, DamagedText(src.path, QString::fromLocal8Bit(state->err.message)));
         return false;
     }
+    if (src.headerOnly) return true;
     out.Image() = std::move(state->image);
     return true;
 }
@@ -225,6 +239,7 @@ struct TPngState {
     QImage image;
     std::vector<png_bytep> rows;
     QByteArray output;
+    bool headerOnly = false;
     bool tooLarge = false;
     bool implausible = false;
     bool noMemory = false;
@@ -276,6 +291,18 @@ bool DecodePngInto(TPngState& s, TIOParams& params) {
     const int depth = png_get_bit_depth(png, info), colorType = png_get_color_type(png, info);
     params.OriginalWidth = int(w);
     params.OriginalHeight = int(h);
+    params.BitsPerSample = depth;
+    params.SamplesPerPixel = png_get_channels(png, info);
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
+        params.DpiX = DpiFromDotsPerMetre(resX);
+        params.DpiY = DpiFromDotsPerMetre(resY);
+    }
+    if (s.headerOnly) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
     if (qint64(w) * h > TImageIO::MaxPixels) {
         s.tooLarge = true;
         png_destroy_read_struct(&png, &info, nullptr);
@@ -326,6 +353,7 @@ bool ImageCodecs::LoadPng(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TPngState>();
     state->data = reinterpret_cast<const uint8_t*>(src.data.constData());
     state->size = size_t(src.data.size());
+    state->headerOnly = src.headerOnly;
     if (!DecodePngInto(*state, src.params)) {
         const TIOParams& p = src.params;
         if (state->tooLarge)

@@ -55,6 +55,50 @@ int ReductionShift(const TSource& src, int w, int h) {
     return shift;
 }
 
+// The stored pixel format's depth and channels, and the stated resolution.
+void StoredLayout(PKImageDecode* decoder, TIsolatedResult& result) {
+    PKPixelInfo info{};
+    info.pGUIDPixFmt = &decoder->guidPixFormat;
+    if (!Failed(PixelFormatLookup(&info, LOOKUP_FORWARD))) {
+        result.samplesPerPixel = int32_t(info.cChannel);
+        switch (info.bdBitDepth) {
+        case BD_1:
+        case BD_1alt:
+            result.bitsPerSample = 1;
+            break;
+        case BD_5:
+            result.bitsPerSample = 5;
+            break;
+        case BD_565:
+            result.bitsPerSample = 6;
+            break;
+        case BD_8:
+            result.bitsPerSample = 8;
+            break;
+        case BD_10:
+            result.bitsPerSample = 10;
+            break;
+        case BD_16:
+        case BD_16S:
+        case BD_16F:
+            result.bitsPerSample = 16;
+            break;
+        case BD_32:
+        case BD_32S:
+        case BD_32F:
+            result.bitsPerSample = 32;
+            break;
+        default:
+            break;
+        }
+    }
+    Float dpiX = 0, dpiY = 0;
+    if (!Failed(decoder->GetResolution(decoder, &dpiX, &dpiY))) {
+        result.dpiX = DpiFromDotsPerMetre(dpiX / 0.0254);
+        result.dpiY = DpiFromDotsPerMetre(dpiY / 0.0254);
+    }
+}
+
 // The helper's report (TIsolatedResult::status).
 enum TJxrStatus : int32_t { Decoded, BadHeader, TooLarge, Unconvertible, BadData, NoMemory };
 
@@ -83,6 +127,7 @@ void ImageCodecs::DecodeJxrInto(const TSource& src, uint8_t* block) {
         result->status = TooLarge;
         return;
     }
+    StoredLayout(jxr.decoder, *result);
     result->status = Decoded;
     if (src.headerOnly) return;
 
@@ -142,6 +187,10 @@ bool ImageCodecs::LoadJxr(const TSource& src, TIEBitmap& out) {
     if (!RunIsolated(TIsolatedDecoder::Jxr, src, result, picture, why)) return damaged(why);
     src.params.OriginalWidth = result.width;
     src.params.OriginalHeight = result.height;
+    if (result.bitsPerSample > 0) src.params.BitsPerSample = result.bitsPerSample;
+    if (result.samplesPerPixel > 0) src.params.SamplesPerPixel = result.samplesPerPixel;
+    if (result.dpiX > 0) src.params.DpiX = result.dpiX;
+    if (result.dpiY > 0) src.params.DpiY = result.dpiY;
     switch (result.status) {
     case Decoded:
         break;

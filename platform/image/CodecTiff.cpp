@@ -3,6 +3,7 @@
 #include "platform/image/ImageCodecs.h"
 
 #include <QByteArray>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -80,6 +81,21 @@ bool ImageCodecs::LoadTiff(const TSource& src, TIEBitmap& out) {
     char* description = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_IMAGEDESCRIPTION, &description) && description)
         src.params.ImageDescription = DecodeText(QByteArray(description));
+    uint16_t bits = 1, samples = 1, unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    src.params.BitsPerSample = bits;
+    src.params.SamplesPerPixel = samples;
+    float resX = 0, resY = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &resX) &&
+        TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &resY) && resX > 0 && resY > 0 && resX < 1e6f &&
+        resY < 1e6f && (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER)) {
+        const double perInch = unit == RESUNIT_INCH ? 1.0 : 2.54;
+        src.params.DpiX = int(std::lround(resX * perInch));
+        src.params.DpiY = int(std::lround(resY * perInch));
+    }
+    if (src.headerOnly) return true;
     if (!CheckSize(src, w, h)) return false;
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tif.get(), why)) return damaged(QString::fromLocal8Bit(why));

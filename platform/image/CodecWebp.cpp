@@ -62,6 +62,7 @@ bool LoadAnimation(const TSource& src, const WebPData& data, TIEBitmap* first, s
     src.params.OriginalWidth = w;
     src.params.OriginalHeight = h;
     src.params.GIF_ImageCount = std::max(1, count);
+    src.params.SamplesPerPixel = (WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ALPHA_FLAG) ? 4 : 3;
     WebPIterator it;
     if (WebPDemuxGetFrame(demux.get(), 1, &it)) {
         src.params.ImageDelayTime = DelayMs(it.duration);
@@ -122,6 +123,7 @@ bool ImageCodecs::LoadWebp(const TSource& src, TIEBitmap* first, std::vector<TIE
     const int w = config.input.width, h = config.input.height;
     src.params.OriginalWidth = w;
     src.params.OriginalHeight = h;
+    src.params.SamplesPerPixel = config.input.has_alpha ? 4 : 3;
     if (!CheckSize(src, w, h)) return false;
     if (src.headerOnly) return true;
     // Scaled while decoding to the smallest size that still covers what the caller needs.

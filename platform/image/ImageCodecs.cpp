@@ -78,6 +78,46 @@ QSize ImageCodecs::NeededSize(int w, int h, QSize box, TDecodeBound bound) {
     return QSize(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))));
 }
 
+int ImageCodecs::DpiFromDotsPerMetre(double dotsPerMetre) {
+    if (!(dotsPerMetre > 0) || dotsPerMetre > 1e8) return TIOParams().DpiX;
+    return std::max(1, int(std::lround(dotsPerMetre * 0.0254)));
+}
+
+void ImageCodecs::SampleLayoutFromQt(QImage::Format format, TIOParams& params) {
+    switch (format) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        break;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Alpha8:
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = 1;
+        break;
+    case QImage::Format_Grayscale16:
+        params.BitsPerSample = 16;
+        params.SamplesPerPixel = 1;
+        break;
+    case QImage::Format_RGBX64:
+        params.BitsPerSample = 16;
+        params.SamplesPerPixel = 3;
+        break;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+        params.BitsPerSample = 16;
+        params.SamplesPerPixel = 4;
+        break;
+    default: {
+        const QPixelFormat pixel = QImage::toPixelFormat(format);
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = pixel.alphaUsage() == QPixelFormat::UsesAlpha ? 4 : 3;
+        break;
+    }
+    }
+}
+
 QSize ImageCodecs::ScaledDecodeSize(int w, int h, QSize box, TDecodeBound bound) {
     if (box.width() <= 0 && box.height() <= 0) return QSize(w, h);
     const QSize need = NeededSize(w, h, box, bound);
@@ -106,6 +146,10 @@ bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image) {
     if (size.isValid()) {
         src.params.OriginalWidth = size.width();
         src.params.OriginalHeight = size.height();
+        if (src.headerOnly) {
+            SampleLayoutFromQt(reader.imageFormat(), src.params);
+            return true;
+        }
         if (!CheckSize(src, size.width(), size.height())) return false;
     }
     const int count = std::max(reader.imageCount(), 1);
@@ -123,6 +167,7 @@ bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image) {
     }
     src.params.OriginalWidth = image.width();
     src.params.OriginalHeight = image.height();
+    SampleLayoutFromQt(image.format(), src.params);
     return true;
 }
 
@@ -166,6 +211,26 @@ bool BmpRowsComplete(const QByteArray& data) {
     return offset + rowBytes * h <= size;
 }
 
+// A BMP header's own bit count and resolution, which Qt's reader widens and drops.
+void BmpLayout(const QByteArray& data, TIOParams& params) {
+    const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
+    const size_t size = size_t(data.size());
+    if (size < 30) return;
+    const bool core = Le32(d + 14) == 12;
+    const int bits = Le16(d + (core ? 24 : 28));
+    if (bits <= 8) {
+        params.BitsPerSample = std::max(bits, 1);
+        params.SamplesPerPixel = 1;
+    } else {
+        params.BitsPerSample = bits == 16 ? 5 : 8;
+        params.SamplesPerPixel = bits == 32 ? 4 : 3;
+    }
+    if (!core && size >= 46) {
+        params.DpiX = DpiFromDotsPerMetre(int32_t(Le32(d + 38)));
+        params.DpiY = DpiFromDotsPerMetre(int32_t(Le32(d + 42)));
+    }
+}
+
 // Qt's BMP reader allocates the whole picture before it reads a run; a run of two bytes stands for at most
 // 255 pixels, so a short run-length file cannot fill a large declared size.
 bool BmpRunsCanFill(const TSource& src) {
@@ -182,7 +247,8 @@ bool BmpRunsCanFill(const TSource& src) {
 } // namespace
 
 bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out) {
-    if (std::strcmp(qtFormat, "bmp") == 0) {
+    const bool bmp = std::strcmp(qtFormat, "bmp") == 0;
+    if (bmp && !src.headerOnly) {
         if (!BmpRowsComplete(src.data)) {
             SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
             return false;
@@ -190,7 +256,10 @@ bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap
         if (!BmpRunsCanFill(src)) return false;
     }
     QImage image;
-    if (!ReadThroughQt(src, qtFormat, image)) return false;
+    const bool read = ReadThroughQt(src, qtFormat, image);
+    if (bmp) BmpLayout(src.data, src.params);
+    if (!read) return false;
+    if (src.headerOnly) return true;
     if (image.isNull()) {
         SetError(src.error, DamagedText(src.path, QStringLiteral("no picture found")));
         return false;
@@ -225,6 +294,14 @@ bool ImageCodecs::LoadTga(const TSource& src, TIEBitmap& out) {
         (baseType == 2 && (h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32)) ||
         (baseType == 3 && (h.depth == 8 || h.depth == 16));
     if (!known || h.imageType > 11) return damaged("not a TGA picture of a known kind");
+    if (baseType != 2) { // indexed, or grey with an optional alpha byte
+        src.params.BitsPerSample = 8;
+        src.params.SamplesPerPixel = baseType == 3 && h.depth == 16 ? 2 : 1;
+    } else {
+        src.params.BitsPerSample = h.depth <= 16 ? 5 : 8;
+        src.params.SamplesPerPixel = h.depth == 32 ? 4 : 3;
+    }
+    if (src.headerOnly) return true;
     if (!CheckSize(src, h.width, h.height)) return false;
     size_t pos = 18 + size_t(h.idLength);
     if (pos > size) return damaged("the data ends too early");
@@ -337,6 +414,14 @@ bool ImageCodecs::LoadPcx(const TSource& src, TIEBitmap& out) {
                        ((bits == 2 || bits == 4) && planes == 1) ||
                        (bits == 8 && (planes == 1 || planes == 3 || planes == 4));
     if (!known) return damaged("not a PCX picture of a known kind");
+    src.params.BitsPerSample = bits;
+    src.params.SamplesPerPixel = planes;
+    // The header's resolution in dots per inch; writers often leave it 0.
+    if (Le16(d + 12) > 0 && Le16(d + 14) > 0) {
+        src.params.DpiX = Le16(d + 12);
+        src.params.DpiY = Le16(d + 14);
+    }
+    if (src.headerOnly) return true;
     if (!CheckSize(src, w, h)) return false;
     const int minLine = (w * bits + 7) / 8;
     if (bytesPerLine < minLine || bytesPerLine > minLine + 64) return damaged("the line length does not fit");

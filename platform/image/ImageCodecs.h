@@ -13,7 +13,8 @@
 namespace ImageCodecs {
 
 // What every decoder gets: the file's path (for messages), its bytes, the size bound for reduced decoding
-// (see TImageIO::LoadFromFile), the parameters to fill and where to put the error.
+// (see TImageIO::LoadFromFile), the parameters to fill and where to put the error. With headerOnly a decoder
+// may stop, successfully, once the header has filled params; out is then ignored.
 struct TSource {
     const QString& path;
     const QByteArray& data;
@@ -24,6 +25,11 @@ struct TSource {
     // Only the header is read: params are filled and out stays empty (readers that support it say so).
     bool headerOnly = false;
 };
+
+// A resolution stored as dots per metre, in dots per inch; 0 (not stated) gives the default of TIOParams.
+int DpiFromDotsPerMetre(double dotsPerMetre);
+// Bits per sample and samples per pixel of a picture as Qt's reader hands it over.
+void SampleLayoutFromQt(QImage::Format format, TIOParams& params);
 
 QString DamagedText(const QString& path, const QString& why);
 QString TooLargeText(const QString& path, qint64 w, qint64 h);
@@ -85,8 +91,12 @@ struct TIsolatedResult {
     int32_t width, height; // as stored
     int32_t outWidth, outHeight;
     int32_t alpha;
+    // As stored, when the decoder reads them from the header; 0 leaves the default of TIOParams.
+    int32_t bitsPerSample, samplesPerPixel;
+    int32_t dpiX, dpiY;
 };
 constexpr size_t IsolatedPixelsAt = 64;
+static_assert(sizeof(TIsolatedResult) <= IsolatedPixelsAt);
 // True when the helper ended normally: result is its report and, when it decoded pixels, picture holds
 // them. False (why says so) when the helper crashed, was stopped after a time limit, or could not be
 // started.

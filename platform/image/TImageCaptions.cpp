@@ -83,17 +83,45 @@ struct TTiffReader {
         return little ? U16(at) | uint32_t(U16(at + 2)) << 16 : uint32_t(U16(at)) << 16 | U16(at + 2);
     }
 
-    QByteArray Tag(unsigned tag) {
-        if (size < 8) return {};
+    // The offset of the first directory, 0 when the header is not a TIFF header.
+    size_t FirstDirectory() {
+        if (size < 8) return 0;
         if (d[0] == 'I' && d[1] == 'I')
             little = true;
         else if (d[0] == 'M' && d[1] == 'M')
             little = false;
         else
-            return {};
-        if (U16(2) != 42) return {};
+            return 0;
+        if (U16(2) != 42) return 0;
         const size_t ifd = U32(4);
-        if (ifd < 8 || ifd > size - 2) return {};
+        return ifd < 8 || ifd > size - 2 ? 0 : ifd;
+    }
+
+    // The directory after the one at ifd, 0 when there is none or its offset is damaged.
+    size_t NextDirectory(size_t ifd) const {
+        const size_t link = ifd + 2 + size_t(U16(ifd)) * 12;
+        if (link + 4 > size) return 0;
+        const size_t next = U32(link);
+        // Directories only ever point forward, which also ends a loop of directories.
+        return next <= ifd || next > size - 2 ? 0 : next;
+    }
+
+    // The first value of a SHORT or LONG entry of the directory at ifd; fallback when it is absent.
+    uint32_t Number(size_t ifd, unsigned tag, uint32_t fallback) const {
+        const unsigned count = U16(ifd);
+        for (unsigned i = 0; i < count; ++i) {
+            const size_t entry = ifd + 2 + size_t(i) * 12;
+            if (entry + 12 > size) break;
+            if (U16(entry) != tag || U32(entry + 4) < 1) continue;
+            if (U16(entry + 2) == 3) return U16(entry + 8);
+            if (U16(entry + 2) == 4) return U32(entry + 8);
+        }
+        return fallback;
+    }
+
+    QByteArray Tag(unsigned tag) {
+        const size_t ifd = FirstDirectory();
+        if (ifd == 0) return {};
         const unsigned count = U16(ifd);
         for (unsigned i = 0; i < count; ++i) {
             const size_t entry = ifd + 2 + size_t(i) * 12;
@@ -308,6 +336,36 @@ QString TImageCaptions::TgaIdFromBytes(const QByteArray& tga) {
     if (tga.size() < 18) return {};
     const qsizetype n = uint8_t(tga[0]);
     return AsciiField(tga.mid(18, n));
+}
+
+TImageCaptions::TJpegPreamble TImageCaptions::JpegPreambleFromBytes(const QByteArray& jpegStart) {
+    TJpegPreamble result;
+    ForEachJpegSegment(jpegStart, [&](uint8_t marker, const QByteArray& segment) {
+        // Start-of-frame markers: C0..CF less DHT (C4), JPG (C8) and DAC (CC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (segment.size() >= 5) {
+                const uint8_t* p = Bytes(segment);
+                result.PictureSize = QSize(int(Be16(p + 3)), int(Be16(p + 1)));
+            }
+            return false;
+        }
+        if (marker == 0xE1 && result.ExifThumbnail.isEmpty() && segment.size() >= 6 &&
+            std::memcmp(segment.constData(), "Exif\0\0", 6) == 0) {
+            const QByteArray tiff = segment.mid(6);
+            TTiffReader reader{Bytes(tiff), size_t(tiff.size())};
+            const size_t ifd0 = reader.FirstDirectory();
+            const size_t ifd1 = ifd0 ? reader.NextDirectory(ifd0) : 0;
+            if (ifd1) {
+                const uint32_t offset = reader.Number(ifd1, 0x0201, 0);
+                const uint32_t length = reader.Number(ifd1, 0x0202, 0);
+                if (offset >= 8 && length >= 4 && offset <= reader.size && length <= reader.size - offset &&
+                    uint8_t(tiff[offset]) == 0xFF && uint8_t(tiff[offset + 1]) == 0xD8)
+                    result.ExifThumbnail = tiff.mid(offset, length);
+            }
+        }
+        return true;
+    });
+    return result;
 }
 
 QString TImageCaptions::ReadIptcCaption(const QString& path) {

@@ -1,11 +1,13 @@
-// Captions stored inside picture files, read without decoding pixels: the IPTC caption of JPEG files, the
-// TIFF image description, the TGA image id, the first GIF and PNM comments, and the EXIF XP title; and the
-// description written into a file with nothing else in it changed.
+// Captions stored inside picture files, read without decoding pixels (the IPTC caption of JPEG files, the
+// TIFF image description, the TGA image id, the first GIF and PNM comments, the EXIF XP title), the other
+// things a JPEG's first markers hold that thumbnails need (the stored size and the camera's own thumbnail),
+// and the description written into a file with nothing else in it changed.
 #pragma once
 
 #include "platform/image/TImageIO.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 namespace TImageCaptions {
@@ -33,6 +35,15 @@ QString GifCommentFromBytes(const QByteArray& gif);
 QString PnmCommentFromBytes(const QByteArray& pnm);
 // The image id field of a TGA file.
 QString TgaIdFromBytes(const QByteArray& tga);
+
+// What the markers before a JPEG's image data tell: the stored picture size (empty when the frame header is
+// not among the bytes given) and the JPEG thumbnail that the Exif block's second directory points to (empty
+// when there is none or its place lies outside the block).
+struct TJpegPreamble {
+    QSize PictureSize;
+    QByteArray ExifThumbnail;
+};
+TJpegPreamble JpegPreambleFromBytes(const QByteArray& jpegStart);
 
 // The same, read from files. A file that cannot be read or holds no such field gives "".
 QString ReadIptcCaption(const QString& path);

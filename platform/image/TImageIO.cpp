@@ -10,24 +10,47 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ImageCodecs;
 
 namespace {
 
-bool ReadWholeFile(const QString& path, QByteArray& data, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+// Reads the whole file, or its first maxBytes when maxBytes is not negative.
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& data, QString* error) {
+    // Opened without blocking and checked before reading: a pipe named "x.jpg" would otherwise wait for a
+    // writer forever, and a device could be read without end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        SetError(error, QStringLiteral("Cannot open \"%1\": %2.").arg(path, qt_error_string(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetError(error, QStringLiteral("Cannot open \"%1\": it is not a regular file.").arg(path));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         SetError(error, QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
         return false;
     }
-    data = file.readAll();
+    data = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError) {
         SetError(error, QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
         return false;
     }
     return true;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& data, QString* error) {
+    return ReadRegularFile(path, -1, data, error);
 }
 
 bool WriteAtomically(const QString& path, const QByteArray& data, QString* error) {
@@ -144,6 +167,10 @@ TIOFileType TImageIO::FileTypeFromContent(const QByteArray& head) {
     return ioUnknown;
 }
 
+bool TImageIO::ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& data, QString* error) {
+    return ReadRegularFile(path, std::max<qint64>(maxBytes, 0), data, error);
+}
+
 int TImageIO::ReadExifOrientation(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 1;
@@ -228,6 +255,19 @@ bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error,
 
 bool TImageIO::LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize,
                               TDecodeBound bound, const QString& name) {
+    return Decode(data, out, error, maxSize, bound, name, false);
+}
+
+bool TImageIO::ReadParams(const QString& path, QString* error) {
+    Params = TIOParams();
+    QByteArray data;
+    if (!ReadWholeFile(path, data, error)) return false;
+    TIEBitmap unused;
+    return Decode(data, unused, error, QSize(), TDecodeBound::EachSide, path, true);
+}
+
+bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize,
+                      TDecodeBound bound, const QString& name, bool headerOnly) {
     Params = TIOParams();
     const QString& path = name;
     // Content first: pictures are often saved under the wrong extension. TGA has no signature.
@@ -240,7 +280,7 @@ bool TImageIO::LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* e
     if (type == ioJPEG) Params.EXIF_Orientation = ReadExifOrientation(data);
     // The box is meant for the upright picture; a transposing orientation swaps the stored sides.
     if (AdjustOrientation && Params.EXIF_Orientation >= 5) maxSize.transpose();
-    const TSource src{path, data, maxSize, bound, Params, error};
+    const TSource src{path, data, maxSize, bound, Params, error, headerOnly};
     bool ok = false;
     switch (type) {
     case ioJPEG:
@@ -299,9 +339,9 @@ bool TImageIO::LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* e
         SetError(error, QStringLiteral("\"%1\" is not a picture in a format that can be read.").arg(path));
         break;
     }
-    if (!ok) {
+    if (!ok || headerOnly) {
         out.Clear();
-        return false;
+        return ok;
     }
     // Decoders of containers that carry Exif inside (HEIF) report the orientation while decoding.
     if (AdjustOrientation && Params.EXIF_Orientation != 1) ApplyOrientation(out, Params.EXIF_Orientation);

@@ -47,6 +47,13 @@ struct TIOParams {
     int GIF_ImageCount = 1;   // frames in the file (GIF, WebP), pages (TIFF); 1 for other formats
     int ImageDelayTime = 0;   // delay of the first GIF or WebP frame in milliseconds
     QString ImageDescription; // TIFF description tag, GIF or PNM comment, TGA image id
+    // How the file stores its pixels: bits of one component and components per pixel (1 grey or indexed, 2
+    // grey with alpha, 3 colour, 4 colour with alpha or CMYK); 8 x 3 when the format does not say.
+    int BitsPerSample = 8;
+    int SamplesPerPixel = 3;
+    // The resolution the file states, in dots per inch; 96 when it states none.
+    int DpiX = 96;
+    int DpiY = 96;
 };
 
 class TImageIO {
@@ -73,7 +80,8 @@ public:
     // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
     // (0, height). A JPEG is decoded into out's pixel memory when out already holds a picture of the same
     // size (a run of photos allocates nothing new). On failure out is left empty and error (when given) says
-    // why.
+    // why. Only regular files are opened: a pipe or device under a picture's name is refused without being
+    // read. Separate TImageIO objects may load on several threads at once.
     bool LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize = {},
                       TDecodeBound bound = TDecodeBound::EachSide);
 
@@ -86,6 +94,10 @@ public:
     bool LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize = {},
                         TDecodeBound bound = TDecodeBound::EachSide, const QString& name = {});
 
+    // Fills Params from the file's header alone, decoding no pixels (the header of a picture over the pixel
+    // limit still reads). False with the reason in error when the file cannot be read or is no picture.
+    bool ReadParams(const QString& path, QString* error);
+
     // Every frame of an animated GIF or WebP as it is shown in turn (each composed onto the picture's full
     // area), with the time each stays on screen in milliseconds; a delay under 20 ms counts as 100 ms, as
     // browsers show it. When a GIF is cut off after some complete frames, those frames are returned.
@@ -93,6 +105,10 @@ public:
                              QString* error);
     // True for the formats LoadAnimationFrames plays.
     static bool IsAnimationFormat(TIOFileType type) { return type == ioGIF || type == ioWEBP; }
+
+    // Up to maxBytes from the start of a regular file (a pipe or device is refused unread), for readers that
+    // look at a file's first markers before deciding how to load it. False with the reason in error.
+    static bool ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& data, QString* error);
 
     // EXIF orientation (1..8) of a JPEG file, 1 when it has none or cannot be read.
     static int ReadExifOrientation(const QString& path);
@@ -113,4 +129,9 @@ public:
 
     // Turns a picture as stored in a file with the given EXIF orientation so it shows upright.
     static void ApplyOrientation(TIEBitmap& bitmap, int orientation);
+
+private:
+    // LoadFromMemory, or with headerOnly the header alone into Params (out stays empty).
+    bool Decode(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize, TDecodeBound bound,
+                const QString& name, bool headerOnly);
 };

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TImageCaptions::GifCommentFromBytes(bytes);
     TImageCaptions::PnmCommentFromBytes(bytes);
     TImageCaptions::TgaIdFromBytes(bytes);
+    TImageCaptions::JpegPreambleFromBytes(bytes);
     using TWrite = bool (*)(const QByteArray&, const QByteArray&, QByteArray&, QString*);
     using TSame = bool (*)(const QByteArray&, const QByteArray&, QString*);
     const struct {

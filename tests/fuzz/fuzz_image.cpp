@@ -1,6 +1,6 @@
 // The picture loader on any bytes, in every format it reads: whole, reduced for a small view, turned by its
-// EXIF orientation, and a GIF's every frame. The first byte picks the name (TGA has no signature) and the
-// way of loading.
+// EXIF orientation, a GIF's every frame, and the header alone. The first byte picks the name (TGA has no
+// signature) and the way of loading.
 #include <QGuiApplication>
 
 #include "FuzzSupport.h"
@@ -27,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIEBitmap picture;
     QString error;
     const QSize box = choice & 0x20 ? QSize(64, 48) : QSize();
-    io.LoadFromMemory(bytes, picture, &error, box, choice & 0x40 ? TDecodeBound::FitInside : TDecodeBound::EachSide,
-                      name);
+    io.LoadFromMemory(bytes, picture, &error, box,
+                      choice & 0x40 ? TDecodeBound::FitInside : TDecodeBound::EachSide, name);
     if (choice & 0x80) {
         FuzzSupport::TMemoryFile file(data + 1, size - 1);
         std::vector<TIEBitmap> frames;
         std::vector<int> delays;
         io.LoadAnimationFrames(file.Path(), frames, delays, &error);
+        io.ReadParams(file.Path(), &error);
     }
     return 0;
 }

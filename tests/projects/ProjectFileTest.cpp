@@ -33,6 +33,7 @@ TEST_F(ProjectFileTest, SlideLineFromRow_QuotedPathRotationEffectMilliseconds) {
         {{0, "/p/d.jpg", "7", "16.1"}, "\"/p/d.jpg\",,7,16100"},
         {{9, "/p/say \"hi\".jpg", "1", "3"}, "\"/p/say \"\"hi\"\".jpg\",,1,3000"},
         {{0, "/p/a,b.jpg", "1", "3"}, "\"/p/a,b.jpg\",,1,3000"},
+        {{0, "/p/bare.jpg", "", ""}, "\"/p/bare.jpg\",,,"},
     };
     for (const Case& c : cases) EXPECT_EQ(SlideLineFromRow(c.row), QString::fromUtf8(c.line)) << c.line;
 }

@@ -14,9 +14,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "FileSizeLimit.h"
 #include "DecodeBombs.h"
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
+#include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
@@ -381,6 +382,7 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     fMain->ButtonGetLanguageClick();
     EXPECT_EQ(FormProjectNew, &open);
     EXPECT_EQ(FormOptions, nullptr);
+    EXPECT_EQ(FormBrowse, nullptr);
     EXPECT_EQ(FormWebGallery, nullptr);
     EXPECT_EQ(FormWatermark, nullptr);
     EXPECT_EQ(FormText, nullptr);
@@ -392,18 +394,20 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     const TIniFile native(NativeLngPath());
     const QStringList keys = native.Keys("Translations");
     for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder",
-                             "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
+                             "FormBrowse", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
                              "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                                 [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
             << form << " is missing";
-    // In the order translators know: the options dialog before the open-folder dialog.
+    // In the order translators know: the options dialog, the open-folder dialog, the browser.
     const auto firstOf = [&keys](const char* form) {
         return std::find_if(keys.begin(), keys.end(),
                             [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }) -
                keys.begin();
     };
     EXPECT_LT(firstOf("FormOptions"), firstOf("FormBrowseFolder"));
+    EXPECT_LT(firstOf("FormBrowseFolder"), firstOf("FormBrowse"));
+    EXPECT_LT(firstOf("FormBrowse"), firstOf("FormProjectNew"));
     EXPECT_EQ(native.ReadString("Translations", "FormProjectNew.BtnMakeExe.Caption", ""),
               "Make EXE, SCR ...");
     EXPECT_EQ(native.ReadString("Translations", "FormMain.PromptPanel0.Caption", "").left(22),

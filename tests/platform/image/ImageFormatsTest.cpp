@@ -19,13 +19,6 @@ using namespace ImageTest;
 
 namespace {
 
-// Fixture folder: QV_TEST_DATA when the test runner sets it, else found from this source file's place.
-QString DataDir() {
-    const QString fromEnv = qEnvironmentVariable("QV_TEST_DATA");
-    if (!fromEnv.isEmpty()) return fromEnv + "/image/";
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../../data/image/";
-}
-
 QByteArray Le16(int v) {
     QByteArray b(2, 0);
     b[0] = char(v & 0xff);

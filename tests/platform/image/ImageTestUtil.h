@@ -10,9 +10,17 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 namespace ImageTest {
+
+// Fixture folder: QV_TEST_DATA when the test runner sets it, else found from this header's place.
+inline QString DataDir() {
+    const QString fromEnv = qEnvironmentVariable("QV_TEST_DATA");
+    if (!fromEnv.isEmpty()) return fromEnv + "/image/";
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + "/../../data/image/";
+}
 
 // Every pixel tells where it came from, and its three channels all differ.
 inline uint32_t CoordPixel(int x, int y) {

@@ -6,7 +6,7 @@
 
 #include <JXRGlue.h>
 
-bool WriteJxr(const QString& path, const QImage& source) {
+bool WriteJxr(const QString& path, const QImage& source, float dpi) {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width(), h = image.height();
     std::vector<U8> rows(size_t(w) * 3 * size_t(h));
@@ -30,7 +30,8 @@ bool WriteJxr(const QString& path, const QImage& source) {
     params.sbSubband = SB_ALL;
     bool ok = !Failed(encoder->Initialize(encoder, stream, &params, sizeof(params))) &&
               !Failed(encoder->SetPixelFormat(encoder, GUID_PKPixelFormat24bppBGR)) &&
-              !Failed(encoder->SetSize(encoder, w, h)) && !Failed(encoder->SetResolution(encoder, 96, 96)) &&
+              !Failed(encoder->SetSize(encoder, w, h)) &&
+              !Failed(encoder->SetResolution(encoder, dpi, dpi)) &&
               !Failed(encoder->WritePixels(encoder, U32(h), rows.data(), U32(w * 3)));
     encoder->Release(&encoder);
     return ok;

@@ -5,5 +5,5 @@
 #include <QImage>
 #include <QString>
 
-// Writes a lossless 24-bit JPEG XR file of the picture.
-bool WriteJxr(const QString& path, const QImage& source);
+// Writes a lossless 24-bit JPEG XR file of the picture, stating the resolution given.
+bool WriteJxr(const QString& path, const QImage& source, float dpi = 96);

@@ -1,0 +1,299 @@
+// Thumbnails of camera-size photos: 200 photo-like 6000 x 4000 JPEGs (quality 90, no Exif thumbnail), made
+// once in a cache folder. Prints the seconds for 256-pixel thumbnails of all 200 through the grid's own
+// loader and through `vipsthumbnail -s 256` on the same files, the ratio of the two; the milliseconds from
+// listing the folder to the last visible thumbnail painted in a 1280 x 800 grid of 256-pixel cells; and the
+// milliseconds to sort 10,000 files by each kind.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <utime.h>
+
+#include "browser/BrowseLists.h"
+#include "platform/image/TImageIO.h"
+#include "platform/image/Thumbnail.h"
+#include "widgets/TImageMView.h"
+
+namespace {
+
+constexpr int kPhotos = 200;
+constexpr int kSortFiles = 10000;
+const QSize kBox(256, 256);
+
+QString CacheRoot() {
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + "/.cache";
+    return base + "/quorvane-bench";
+}
+
+// A 6000 x 4000 picture with what makes photos cost to decode: smooth shading in every channel, edges, and
+// fine grain that survives quality 90.
+TIEBitmap PhotoLike(int seed) {
+    const int w = 6000, h = 4000;
+    TIEBitmap b(w, h);
+    std::vector<int> cx(size_t(w) * 3), cy(size_t(h) * 3);
+    for (int c = 0; c < 3; ++c) {
+        const double fx = 0.0007 * (c + 1 + seed % 5), fy = 0.0011 * (3 - c + seed % 3), ph = seed * 0.7 + c;
+        for (int x = 0; x < w; ++x)
+            cx[size_t(x) * 3 + c] = int(60 * std::sin(x * fx + ph) + 20 * std::sin(x * 0.013 + c));
+        for (int y = 0; y < h; ++y) cy[size_t(y) * 3 + c] = int(60 * std::cos(y * fy - ph) + 90);
+    }
+    uint32_t state = 0x9e3779b9u * uint32_t(seed + 1);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = b.ScanLine(y);
+        const bool band = (y / 350 + seed) % 4 == 0; // a hard edge every few hundred rows
+        for (int x = 0; x < w; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grain = int(state & 15) - 8;
+            int v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = std::clamp(cx[size_t(x) * 3 + c] + cy[size_t(y) * 3 + c] + grain +
+                                      (band && x > w / 3 ? 40 : 0),
+                                  0, 255);
+            row[x] = 0xff000000u | uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | uint32_t(v[2]);
+        }
+    }
+    return b;
+}
+
+// The folder of photos, made on first use (on several threads) and kept for later runs.
+const QString& PhotoFolder() {
+    static const QString folder = [] {
+        const QString dir = CacheRoot() + "/photos-6000x4000";
+        QDir().mkpath(dir);
+        if (!QFile::exists(dir + "/complete")) {
+            std::fprintf(stderr, "Making %d photos in %s (once)...\n", kPhotos, qPrintable(dir));
+            std::atomic<int> next{0};
+            std::vector<std::thread> workers;
+            for (int t = 0; t < 4; ++t)
+                workers.emplace_back([&] {
+                    for (int i = next++; i < kPhotos; i = next++) {
+                        TImageIO io;
+                        io.SaveToFile(dir + QString("/DSC%1.jpg").arg(i, 4, 10, QChar('0')), PhotoLike(i),
+                                      nullptr, 90);
+                    }
+                });
+            for (std::thread& t : workers) t.join();
+            QFile(dir + "/complete").open(QIODevice::WriteOnly);
+        }
+        return dir;
+    }();
+    return folder;
+}
+
+QStringList PhotoFiles() {
+    QStringList files;
+    ListImageFiles(PhotoFolder(), files, nullptr);
+    files.sort();
+    return files;
+}
+
+// Reads every photo once so all runs start from the page cache.
+void WarmPageCache(const QStringList& files) {
+    for (const QString& f : files) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            while (!file.read(1 << 20).isEmpty()) {
+            }
+    }
+}
+
+std::vector<double> gOurs, gVips;
+
+void BM_ThumbnailsOurLoader(benchmark::State& state) {
+    const QStringList files = PhotoFiles();
+    WarmPageCache(files);
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::condition_variable done;
+        int finished = 0, failed = 0;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            TThumbnailLoader loader(0, [&](const TThumbnailKey&, QImage thumbnail, const QString&) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (thumbnail.isNull()) ++failed;
+                ++finished;
+                done.notify_all();
+            });
+            std::vector<TThumbnailKey> jobs;
+            for (const QString& f : files) jobs.push_back({f, 0, 0, kBox});
+            loader.SetQueue(jobs);
+            std::unique_lock<std::mutex> lock(mutex);
+            done.wait(lock, [&] { return finished == int(files.size()); });
+        }
+        const double seconds = timer.nsecsElapsed() * 1e-9;
+        state.SetIterationTime(seconds);
+        gOurs.push_back(seconds);
+        if (failed) state.SkipWithError("a thumbnail failed");
+    }
+    state.counters["photos"] = double(files.size());
+}
+
+void BM_ThumbnailsVipsthumbnail(benchmark::State& state) {
+    const QStringList files = PhotoFiles();
+    const QString vips = QStandardPaths::findExecutable("vipsthumbnail");
+    if (vips.isEmpty()) {
+        state.SkipWithError("vipsthumbnail is not installed (Debian package libvips-tools)");
+        return;
+    }
+    WarmPageCache(files);
+    for (auto _ : state) {
+        QTemporaryDir out;
+        QStringList args = {"-s", "256", "-o", out.path() + "/%s.jpg"};
+        args += files;
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.start(vips, args);
+        process.waitForFinished(-1);
+        const double seconds = timer.nsecsElapsed() * 1e-9;
+        state.SetIterationTime(seconds);
+        gVips.push_back(seconds);
+        if (process.exitCode() != 0) state.SkipWithError("vipsthumbnail failed");
+    }
+}
+
+// One thumbnail on one thread: what each photo costs a core.
+void BM_OneThumbnail(benchmark::State& state) {
+    const QStringList files = PhotoFiles();
+    WarmPageCache(files.mid(0, 10));
+    int i = 0;
+    for (auto _ : state) {
+        QImage thumbnail;
+        QElapsedTimer timer;
+        timer.start();
+        if (!LoadThumbnail(files[i++ % 10], kBox, thumbnail, nullptr))
+            state.SkipWithError("a thumbnail failed");
+        state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
+    }
+}
+
+// From the listing command to the last visible thumbnail painted, in a fresh grid (empty cache).
+void BM_ListingToLastVisibleThumbnail(benchmark::State& state) {
+    WarmPageCache(PhotoFiles());
+    for (auto _ : state) {
+        TImageMView grid;
+        grid.SetThumbSize(kBox.width(), kBox.height());
+        grid.SetBorders(5, 5);
+        grid.resize(1280, 800);
+        grid.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        QStringList files;
+        ListImageFiles(PhotoFolder(), files, nullptr);
+        files = SortedList(files, skName, false);
+        for (int i = 0; i < files.size(); ++i)
+            grid.AppendImage(files[i], QString::number(i + 1), QFileInfo(files[i]).fileName(), i);
+        grid.SetSelectedImage(0);
+        // Sleeps until the next event (a thumbnail arriving), so the wait takes no core from the decoders.
+        while (grid.WaitingVisible() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        grid.viewport()->repaint();
+        state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
+        int inView = 0;
+        for (int i = grid.VisibleRange().first; i < grid.VisibleRange().second; ++i)
+            inView += grid.ThumbnailInView(i);
+        state.counters["thumbnails_in_view"] = inView;
+    }
+}
+
+const QString& SortFolder() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        for (int i = 0; i < kSortFiles; ++i) {
+            static const char* kinds[] = {"jpg", "png", "JPG", "tif", "gif"};
+            const QByteArray name = QFile::encodeName(
+                dir.path() + QString("/Photo %1.%2").arg((i * 7919) % kSortFiles).arg(kinds[i % 5]));
+            const int fd = open(name.constData(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0) {
+                if (ftruncate(fd, (i * 104729) % 5000000) != 0) std::perror("ftruncate");
+                close(fd);
+            }
+            const time_t t = 1600000000 + (i * 15485863LL) % 40000000;
+            utimbuf u{t, t};
+            utime(name.constData(), &u);
+        }
+        return dir.path();
+    }();
+    return path;
+}
+
+void BM_Sort10000(benchmark::State& state) {
+    QStringList files;
+    ListImageFiles(SortFolder(), files, nullptr);
+    const auto kind = TSortKind(state.range(0));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList sorted = SortedList(files, kind, false);
+        state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
+        if (sorted.size() != kSortFiles) state.SkipWithError("wrong count");
+        benchmark::DoNotOptimize(sorted);
+    }
+}
+
+double Percentile95(const std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s[std::min(s.size() - 1, size_t(std::ceil(0.95 * double(s.size()))) - 1)];
+}
+
+double Max(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+template <typename B> B* Timed(B* b, int repetitions) {
+    return b->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitions)
+        ->ComputeStatistics("p95", [](const std::vector<double>& v) { return Percentile95(v); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return Max(v); })
+        ->ReportAggregatesOnly(true);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Timed(benchmark::RegisterBenchmark("Thumbnails200/our_loader", BM_ThumbnailsOurLoader), 5)
+        ->Unit(benchmark::kSecond);
+    Timed(benchmark::RegisterBenchmark("Thumbnails200/vipsthumbnail", BM_ThumbnailsVipsthumbnail), 5)
+        ->Unit(benchmark::kSecond);
+    Timed(benchmark::RegisterBenchmark("OneThumbnail", BM_OneThumbnail), 20)->Unit(benchmark::kMillisecond);
+    Timed(benchmark::RegisterBenchmark("ListingToLastVisibleThumbnail", BM_ListingToLastVisibleThumbnail), 10)
+        ->Unit(benchmark::kMillisecond);
+    for (int kind : {skName, skType, skDate, skSize})
+        Timed(benchmark::RegisterBenchmark("Sort10000", BM_Sort10000), 10)
+            ->Arg(kind)
+            ->ArgName("kind")
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!gOurs.empty() && !gVips.empty()) {
+        std::printf(
+            "thumbnails of %d photos: ours p95 %.2f s (max %.2f s), vipsthumbnail p95 %.2f s (max %.2f s)\n",
+            kPhotos, Percentile95(gOurs), Max(gOurs), Percentile95(gVips), Max(gVips));
+        std::printf("ratio vipsthumbnail / ours, by p95: %.2f (goal at least 2)\n",
+                    Percentile95(gVips) / Percentile95(gOurs));
+    }
+    return 0;
+}

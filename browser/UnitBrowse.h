@@ -1,0 +1,150 @@
+// The browser window: a folder tree and the favourites on the left above a preview of the clicked picture,
+// the thumbnail grid of the folder or of the favourites on the right; sorting, the favourites commands and
+// file, zoom and full-screen commands, and the hand-over of either list to the main window as a slide show.
+#pragma once
+
+#include <QAction>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPair>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+
+#include "browser/BrowseLists.h"
+#include "browser/PreviewDocument.h"
+#include "projects/FilePanel.h"
+#include "projects/UnitProject1.h"
+#include "widgets/TImageMView.h"
+#include "widgets/TImageView.h"
+
+namespace Ui {
+class TFormBrowse;
+}
+
+class TLangChanger;
+
+class TFormBrowse : public QMainWindow {
+    Q_OBJECT
+public:
+    // Created once by the main window, which owns it; closing only hides it.
+    explicit TFormBrowse(QWidget* owner = nullptr);
+    ~TFormBrowse() override;
+
+    // Controls, by their designer names.
+    QWidget* Panel1;
+    QTabWidget* PageControl1;
+    TDriveCombo* JvDriveCombo1;
+    QTreeView* DirectoryTreeView2;
+    QFileSystemModel* DirectoryModel;
+    QPushButton* BitBtnOpen;
+    QPushButton* BtnSave;
+    QSplitter* Splitter1;
+    QSplitter* Splitter2;
+    TImageView* ImageView1;
+    TImageMView* ImageMView1;
+    QToolBar* TBToolbar1;
+    QMenuBar* TBToolbar2;
+    QMenu* TBPopupMenu1;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    QLabel* StatusPanel2;
+    QAction *ItemSlideShow, *TBSlideShow, *ItemFName, *TBFName, *ItemFType, *TBFType, *ItemFDate, *TBFDate,
+        *ItemFSize, *TBFSize, *ItemDescend, *TBDescend, *ItemZoomIn, *ItemZoomOut, *ItemFullScr,
+        *TBCustomZoom, *ItemFavorites, *TBAddToFavorites, *PopFavorites, *PopSelectAll, *ItemHelp, *TBHelp,
+        *ItemExit, *TBExit;
+    TProjectFileDialog OpenDialog1;
+    TProjectFileDialog SaveDialog1;
+
+    // The lists and the sort state.
+    QStringList FavoritesList;
+    QStringList FolderImageList;
+    QList<QPair<QString, QString>> SortKeyList;
+    int SortKind = skName;
+    bool SortDescending = false;
+    int PreviewImageIndex = -1;
+    QString ZoomText, SelectedText, OfText;
+    // The preview's file, picture and undo store.
+    TPreviewDocument Preview;
+
+    // Replaces the favourites' file dialogs (tests): fills dialog.FileName, false on Cancel.
+    std::function<bool(TProjectFileDialog& dialog, bool save)> FileDialogHook;
+
+    void FormCreate();
+    void FormResize();
+    // Lists the folder the tree shows.
+    void DirectoryTreeView2Change();
+    // Fills the grid from the active tab's list.
+    void PageControl1Change();
+    void ImageMView1ImageSelect(int index);
+    void ImageView1ZoomIn();
+    void ImageView1ZoomOut();
+    void EnableImageCommands();
+    void DisableImageCommands();
+    void ItemSlideShowClick();
+    void ItemFNameClick();
+    void ItemFTypeClick();
+    void ItemFDateClick();
+    void ItemFSizeClick();
+    void ItemDescendClick();
+    void ItemZoomInClick();
+    void ItemZoomOutClick();
+    void TBZoomClick(QAction* item);
+    void TBCustomZoomClick();
+    void ItemFullScrClick();
+    void ItemFavoritesClick();
+    void PopSelectAllClick();
+    void BitBtnOpenClick();
+    void BtnSaveClick();
+    void ItemHelpClick();
+    void ItemExitClick();
+    // Sorts the active tab's list and refills the grid.
+    void SortList();
+
+    // The tree's folder, and showing a folder in it (which lists it once the window is up).
+    QString TreeFolder() const;
+    void ShowTreeFolder(const QString& folder);
+    // The list the active tab shows.
+    QStringList& ActiveList() { return PageControl1->currentIndex() == 1 ? FavoritesList : FolderImageList; }
+    // The unsaved-changes prompt before the preview's picture is replaced; false when the user cancels or the
+    // save it asked for fails (the reason is shown).
+    bool PreviewReplaceGate();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ConnectCommands();
+    TLangChanger& Translator() const;
+    void SetZoomPanel();
+    void FillGrid();
+    void ShowPreview(const QString& path);
+    void ClearPreview();
+    void SortCommand(int kind);
+    void SyncSortChecks();
+    bool ExecuteFileDialog(TProjectFileDialog& dialog, bool save);
+    void TabChanged(int index);
+
+    std::unique_ptr<Ui::TFormBrowse> ui;
+    QList<QAction*> fImageCommands;
+    QList<QAction*> fLaterCommands;
+    QString fListedFolder;
+    int fActiveTab = 0;
+    bool fCreated = false;
+    bool fShown = false;
+    bool fLeavingForShow = false;
+    int fTreeGuard = 0;
+};
+
+extern TFormBrowse* FormBrowse;
