@@ -161,6 +161,14 @@ public:
         return Tool("xprop", {"-id", window, "_NET_WM_STATE"});
     }
 
+    // Waits until the manager's state of a window does (or does not) hold full screen. The manager sizes the
+    // window and writes the state in separate requests, so a test that has seen the size waits for the state.
+    bool WaitForFullScreenState(const QString& window, bool fullScreen = true) const {
+        return WaitUntil(
+            [&] { return WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN") == fullScreen; },
+            5000);
+    }
+
 private:
     static bool Fail(QString* error, const QString& text) {
         if (error) *error = text;

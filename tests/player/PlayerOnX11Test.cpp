@@ -43,11 +43,14 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
     const QString window = x.WaitForFullScreenWindow(player.processId(), &seen);
     ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString();
     if (windowManager) {
-        EXPECT_TRUE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
+        EXPECT_TRUE(x.WaitForFullScreenState(window)) << x.WindowManagerState(window).toStdString();
     }
     // It stays so once the show runs.
     QThread::msleep(500);
     EXPECT_EQ(x.Geometry(window), x.Screen());
+    if (windowManager) {
+        EXPECT_TRUE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
+    }
 
     x.Tool("xdotool", {"mousemove", "640", "400", "key", "Escape"});
     ASSERT_TRUE(player.waitForFinished(10000));

@@ -49,7 +49,7 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     const QString window = x.WaitForFullScreenWindow(pid, &seen);
     ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString();
     if (windowManager) {
-        EXPECT_TRUE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
+        EXPECT_TRUE(x.WaitForFullScreenState(window)) << x.WindowManagerState(window).toStdString();
     }
 
     // One right click leaves full screen, and opens no menu.
@@ -57,7 +57,7 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     ASSERT_TRUE(WaitUntil([&] { return x.Geometry(window).width() < screen.width(); }));
     QThread::msleep(700);
     EXPECT_EQ(x.VisibleWindows(pid).size(), 1) << "a menu opened as well";
-    EXPECT_FALSE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(x.WaitForFullScreenState(window, false)) << x.WindowManagerState(window).toStdString();
     const QRect normal = x.Geometry(window);
     EXPECT_LT(normal.height(), screen.height());
     // The whole window is drawn again at its new size: the status bar at its foot, light grey when drawn,
