@@ -134,7 +134,7 @@ void TFormBrowse::ItemDeleteClick() {
     if (entries.isEmpty()) return;
     QStringList paths;
     for (const TFileEntry& entry : entries) paths << entry.Path;
-    Translator();
+    Translator(); // the messages below in the language of the settings
     if (ShowModalMessage(this, QMessageBox::Question, ApplicationTitle, DeleteQuestion(paths),
                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -155,7 +155,7 @@ void TFormBrowse::ItemDeleteClick() {
 void TFormBrowse::ItemEmailClick() {
     const QList<TFileEntry> entries = SelectedEntries(*ImageMView1);
     if (entries.isEmpty()) return;
-    Translator();
+    Translator(); // the messages below in the language of the settings
     const QString heading =
         TranslateMessage(QStringLiteral("The files cannot be handed to the mail program:"));
     // The mail program may report long after this command has returned, when the window may be gone.
@@ -171,7 +171,7 @@ void TFormBrowse::ItemInfoClick() {
     const int current = ImageMView1->SelectedImage();
     if (current < 0) return;
     const QString path = ImageMView1->ImageFileName(current);
-    Translator();
+    Translator(); // the messages below in the language of the settings
     const QFileInfo file(path);
     if (!file.exists()) {
         ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle,

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "browser/FileTexts.h"
+#include "browser/UnitMoveCopy.h"
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
@@ -317,16 +318,7 @@ QString TFormBrowse::TreeFolder() const {
 }
 
 void TFormBrowse::ShowTreeFolder(const QString& folder) {
-    const QModelIndex index = DirectoryModel->index(folder);
-    if (!index.isValid()) return;
-    {
-        const QSignalBlocker block(JvDriveCombo1);
-        JvDriveCombo1->SetDriveOf(folder);
-    }
-    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-        DirectoryTreeView2->expand(parent);
-    DirectoryTreeView2->setCurrentIndex(index);
-    DirectoryTreeView2->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    ShowFolderInTree(DirectoryTreeView2, DirectoryModel, JvDriveCombo1, folder);
 }
 
 void TFormBrowse::DirectoryTreeView2Change() {

@@ -29,12 +29,6 @@ QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QString FolderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0) return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 TResult Failed(int err, const QString& what = {}) {
     TResult r;
     r.Status = err == EEXIST ? TStatus::NameTaken : TStatus::Failed;
@@ -151,6 +145,12 @@ QString ErrnoText(int err) {
     char buffer[256];
     // The GNU form returns a pointer to the text, which need not be the buffer.
     return QString::fromLocal8Bit(strerror_r(err, buffer, sizeof buffer));
+}
+
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0) return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 bool SameFile(const QString& a, const QString& b) {

@@ -55,4 +55,7 @@ void SetHook(THook hook);
 // The system's text for an errno value.
 QString ErrnoText(int err);
 
+// The folder part of a path, without a trailing "/" ("/" for a file at the root, "." for a bare name).
+QString FolderOf(const QString& path);
+
 } // namespace FileOps

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BrowserTestSupport.h"
 #include "TestFiles.h"
 #include "browser/FileOperations.h"
 #include "browser/FileTexts.h"
@@ -109,28 +110,12 @@ protected:
 
     QString Path(const QString& name) const { return fDir.path() + "/" + name; }
     void Picture(const QString& name, int w = 20, int h = 10, QRgb rgb = qRgb(10, 120, 230)) {
-        QDir().mkpath(QFileInfo(Path(name)).path());
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(rgb);
-        ASSERT_TRUE(img.save(Path(name)));
+        MakePicture(Path(name), w, h, rgb);
     }
-    TFormBrowse& Browse(const QString& folder) {
-        fMain->ButtonBrowseClick();
-        TFormBrowse& b = *FormBrowse;
-        b.ShowTreeFolder(folder);
-        EXPECT_EQ(b.TreeFolder(), folder);
-        return b;
-    }
-    QStringList GridNames(TFormBrowse& b) const {
-        QStringList names;
-        for (int i = 0; i < b.ImageMView1->ImageCount(); ++i)
-            names << b.ImageMView1->ImageTopText(i) + ":" + b.ImageMView1->ImageBottomText(i);
-        return names;
-    }
+    TFormBrowse& Browse(const QString& folder) { return OpenBrowser(*fMain, folder); }
+    QStringList GridNames(TFormBrowse& b) const { return ::GridNames(*b.ImageMView1); }
     void Click(TFormBrowse& b, int index, Qt::KeyboardModifiers modifiers = {}) {
-        b.ImageMView1->EnsureVisible(index);
-        QTest::mouseClick(b.ImageMView1->viewport(), Qt::LeftButton, modifiers,
-                          b.ImageMView1->CellRect(index).center());
+        ClickCell(*b.ImageMView1, index, modifiers);
     }
     // Runs a command from the browser's menu bar, as a user picks it.
     void Command(TFormBrowse& b, const char* item) {
