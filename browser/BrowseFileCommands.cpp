@@ -62,6 +62,8 @@ void TFormBrowse::AfterFileCommand(const QList<QPair<QString, QString>>& moved, 
             StatusPanel2->setText(error);
     }
     FillGrid(true);
+    if (Preview.IsEmpty()) StatusPanel0->clear();
+    if (!StatusPanel1->text().isEmpty()) SetSelectionPanel();
     PreviewImageIndex = -1;
     for (int i = 0; i < ImageMView1->ImageCount(); ++i)
         if (ImageMView1->ImageFileName(i) == Preview.FileName()) PreviewImageIndex = i;

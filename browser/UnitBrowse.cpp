@@ -108,15 +108,7 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
         // Changes while the window is being built, or while the tree is put back, list nothing.
         if (fCreated && fTreeGuard == 0) DirectoryTreeView2Change();
     });
-    // The model reads folders in the background: the current folder is brought into view as its parents
-    // arrive.
-    connect(DirectoryModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
-        const QString current = TreeFolder();
-        if (current == path ||
-            current.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')))
-            DirectoryTreeView2->scrollTo(DirectoryTreeView2->currentIndex(),
-                                         QAbstractItemView::PositionAtCenter);
-    });
+    KeepCurrentFolderInView(DirectoryTreeView2, DirectoryModel);
     connect(JvDriveCombo1, &TDriveCombo::DriveChanged, this,
             [this](const QString& mount) { ShowTreeFolder(mount); });
 
@@ -439,9 +431,7 @@ void TFormBrowse::ImageMView1ImageSelect(int index) {
     else
         DisableImageCommands();
     SetZoomPanel();
-    StatusPanel1->setText(SelectedText + QStringLiteral(": ") +
-                          QString::number(ImageMView1->MultiSelectedImagesCount()) + QLatin1Char(' ') +
-                          OfText + QLatin1Char(' ') + QString::number(ImageMView1->ImageCount()));
+    SetSelectionPanel();
     TImageIO header;
     if (loaded && header.ReadParams(path, &error))
         StatusPanel2->setText(PictureStatusText(path, header.Params, QFileInfo(path).size()));
@@ -577,6 +567,12 @@ void TFormBrowse::SortList() {
 void TFormBrowse::SetZoomPanel() {
     StatusPanel0->setText(ZoomText + QStringLiteral(": ") + QString::number(int(ImageView1->Zoom())) +
                           QLatin1Char('%'));
+}
+
+void TFormBrowse::SetSelectionPanel() {
+    StatusPanel1->setText(SelectedText + QStringLiteral(": ") +
+                          QString::number(ImageMView1->MultiSelectedImagesCount()) + QLatin1Char(' ') +
+                          OfText + QLatin1Char(' ') + QString::number(ImageMView1->ImageCount()));
 }
 
 void TFormBrowse::ItemZoomInClick() {

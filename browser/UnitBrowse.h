@@ -140,6 +140,7 @@ private:
     void ConnectCommands();
     TLangChanger& Translator() const;
     void SetZoomPanel();
+    void SetSelectionPanel();
     void FillGrid(bool keepPreview = false);
     void MoveOrCopy(bool move);
     void ShowFileFailures(const QString& heading, const QList<TFileFailure>& failures);

@@ -38,6 +38,11 @@ QString ShowFile(TImageView* view, const QString& path) {
     return QStringLiteral("%1x%2, ").arg(shown.width()).arg(shown.height()) + size;
 }
 
+// A reason, which also stands in lists after a file's name, shown on its own.
+QString Sentence(const QString& reason) {
+    return reason.left(1).toUpper() + reason.mid(1) + QLatin1Char('.');
+}
+
 } // namespace
 
 TFormFileReplace::TFormFileReplace(QWidget* owner)
@@ -82,6 +87,9 @@ void TFormFileReplace::Fill(const TReplaceQuestion& question) {
     SetPlainText(SizeOld, ShowFile(ImageView1, question.Source));
     SetPlainText(SizeNew, ShowFile(ImageView2, question.Target));
     Edit1->setText(question.NewName);
+    // Typing a name and pressing Return renames; OK must be chosen on purpose.
+    Edit1->setFocus();
+    Edit1->selectAll();
     // Over a file this command wrote itself only renaming, skipping and cancelling are offered.
     BitBtn2->setEnabled(question.MayOverwrite);
     BitBtn3->setEnabled(question.MayOverwrite);
@@ -93,7 +101,7 @@ void TFormFileReplace::BitBtn1Click() {
         done(mrRetry);
         return;
     }
-    ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle, problem);
+    ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle, Sentence(problem));
     Edit1->setFocus();
 }
 
@@ -103,7 +111,7 @@ void TFormFileReplace::reject() {
 
 TReplaceAnswer AskReplace(QWidget* owner, const TReplaceQuestion& question) {
     if (!question.Problem.isEmpty())
-        ShowModalMessage(owner, QMessageBox::Warning, ApplicationTitle, question.Problem);
+        ShowModalMessage(owner, QMessageBox::Warning, ApplicationTitle, Sentence(question.Problem));
     TFormFileReplace form(owner);
     TranslateDialog(&form, Settings.Language);
     form.Fill(question);

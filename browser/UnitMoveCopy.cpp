@@ -23,6 +23,17 @@ void ShowFolderInTree(QTreeView* tree, QFileSystemModel* model, TDriveCombo* dri
     tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
+void KeepCurrentFolderInView(QTreeView* tree, QFileSystemModel* model) {
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree, model](const QString& path) {
+        const QModelIndex index = tree->currentIndex();
+        if (!index.isValid()) return;
+        const QString current = model->filePath(index);
+        if (current == path ||
+            current.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')))
+            tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    });
+}
+
 TFormMoveCopy::TFormMoveCopy(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFormMoveCopy>()) {
     ui->setupUi(this);
     Label1 = ui->Label1;
@@ -69,6 +80,8 @@ void TFormMoveCopy::FormCreate() {
     --fTreeGuard;
     // The history's own text, so taking it again does not add a second spelling of the same folder.
     if (lastExists) LabeledEdit1->setText(fHistoryRead.first());
+    LabeledEdit1->setFocus();
+    LabeledEdit1->selectAll();
 }
 
 void TFormMoveCopy::ShowTreeFolder(const QString& folder) {

@@ -63,3 +63,6 @@ private:
 // Shows a folder in a tree of a file-system model: its parents opened, it current and in view, its drive
 // chosen in the drive box without a notification.
 void ShowFolderInTree(QTreeView* tree, QFileSystemModel* model, TDriveCombo* drives, const QString& folder);
+// The model reads folders in the background: the tree's current folder is brought into view again as its
+// parents arrive.
+void KeepCurrentFolderInView(QTreeView* tree, QFileSystemModel* model);

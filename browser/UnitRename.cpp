@@ -15,6 +15,8 @@ TFormRename::TFormRename(QWidget* owner) : QDialog(owner), ui(std::make_unique<U
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    // The new name is what the user came to type.
+    EditNewName->setFocus();
 }
 
 TFormRename::~TFormRename() = default;

@@ -405,6 +405,8 @@ TEST_F(BrowserFileCommandsTest,
     EXPECT_TRUE(b.Preview.FileName().isEmpty());
     EXPECT_EQ(b.Preview.UndoCount(), 0);
     EXPECT_TRUE(b.ImageView1->IEBitmap().IsEmpty());
+    EXPECT_TRUE(b.StatusPanel0->text().isEmpty()); // no zoom of a picture that is gone
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 1");
 
     // A file gone before the command reaches it is named with the reason.
     Settings.Language.clear();
