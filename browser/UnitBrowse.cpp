@@ -108,7 +108,15 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
         // Changes while the window is being built, or while the tree is put back, list nothing.
         if (fCreated && fTreeGuard == 0) DirectoryTreeView2Change();
     });
-    KeepCurrentFolderInView(DirectoryTreeView2, DirectoryModel);
+    // The model reads folders in the background: the current folder is brought into view as its parents
+    // arrive.
+    connect(DirectoryModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        const QString current = TreeFolder();
+        if (current == path ||
+            current.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')))
+            DirectoryTreeView2->scrollTo(DirectoryTreeView2->currentIndex(),
+                                         QAbstractItemView::PositionAtCenter);
+    });
     connect(JvDriveCombo1, &TDriveCombo::DriveChanged, this,
             [this](const QString& mount) { ShowTreeFolder(mount); });
 

@@ -23,17 +23,6 @@ void ShowFolderInTree(QTreeView* tree, QFileSystemModel* model, TDriveCombo* dri
     tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
-void KeepCurrentFolderInView(QTreeView* tree, QFileSystemModel* model) {
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [tree, model](const QString& path) {
-        const QModelIndex index = tree->currentIndex();
-        if (!index.isValid()) return;
-        const QString current = model->filePath(index);
-        if (current == path ||
-            current.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/')))
-            tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    });
-}
-
 TFormMoveCopy::TFormMoveCopy(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFormMoveCopy>()) {
     ui->setupUi(this);
     Label1 = ui->Label1;
@@ -55,12 +44,24 @@ TFormMoveCopy::TFormMoveCopy(QWidget* owner) : QDialog(owner), ui(std::make_uniq
     DirectoryTreeView1->setModel(DirectoryModel);
     for (int column = 1; column < DirectoryModel->columnCount(); ++column)
         DirectoryTreeView1->hideColumn(column);
+    // The model reads folders in the background and may lose the chosen row while it sorts the rows that
+    // arrive: the chosen folder is chosen again, quietly, until the user picks another one.
+    connect(DirectoryModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        const QString under = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        if (fChosenFolder.isEmpty() || (fChosenFolder != path && !fChosenFolder.startsWith(under))) return;
+        ++fTreeGuard;
+        ShowTreeFolder(fChosenFolder);
+        --fTreeGuard;
+    });
     connect(DirectoryTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (fTreeGuard == 0) DirectoryTreeView1Change();
     });
     connect(JvDriveCombo1, &TDriveCombo::DriveChanged, this,
             [this](const QString& mount) { ShowTreeFolder(mount); });
-    connect(ListBoxHistory, &QListWidget::currentItemChanged, this, [this] { ListBoxHistoryClick(); });
+    // Clicks and Return only: the list choosing its first row by itself when it is shown must not replace
+    // a folder picked in the tree.
+    connect(ListBoxHistory, &QListWidget::itemClicked, this, [this] { ListBoxHistoryClick(); });
+    connect(ListBoxHistory, &QListWidget::itemActivated, this, [this] { ListBoxHistoryClick(); });
     connect(BtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -84,13 +85,22 @@ void TFormMoveCopy::FormCreate() {
     LabeledEdit1->selectAll();
 }
 
+void TFormMoveCopy::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only now has the tree its size to bring the folder into view.
+    DirectoryTreeView1->scrollTo(DirectoryTreeView1->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
 void TFormMoveCopy::ShowTreeFolder(const QString& folder) {
+    fChosenFolder = folder;
     ShowFolderInTree(DirectoryTreeView1, DirectoryModel, JvDriveCombo1, folder);
 }
 
 void TFormMoveCopy::DirectoryTreeView1Change() {
     const QModelIndex current = DirectoryTreeView1->currentIndex();
-    if (current.isValid()) LabeledEdit1->setText(DirectoryModel->filePath(current));
+    if (!current.isValid()) return;
+    fChosenFolder = DirectoryModel->filePath(current);
+    LabeledEdit1->setText(fChosenFolder);
 }
 
 void TFormMoveCopy::ListBoxHistoryClick() {

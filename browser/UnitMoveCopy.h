@@ -53,16 +53,17 @@ public:
     // Shows a folder in the tree, its drive in the drive box.
     void ShowTreeFolder(const QString& folder);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TFormMoveCopy> ui;
     QStringList fHistoryRead;
     bool fHistoryReadable = true;
     int fTreeGuard = 0;
+    QString fChosenFolder;
 };
 
 // Shows a folder in a tree of a file-system model: its parents opened, it current and in view, its drive
 // chosen in the drive box without a notification.
 void ShowFolderInTree(QTreeView* tree, QFileSystemModel* model, TDriveCombo* drives, const QString& folder);
-// The model reads folders in the background: the tree's current folder is brought into view again as its
-// parents arrive.
-void KeepCurrentFolderInView(QTreeView* tree, QFileSystemModel* model);

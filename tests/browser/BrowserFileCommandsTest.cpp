@@ -227,7 +227,10 @@ TEST_F(BrowserFileCommandsTest, MoveCancelledAtTheSecondClash_AndTheHistoryOfTar
     b.PopSelectAllClick();
     fDialog = [&](QDialog& d) {
         if (auto* form = qobject_cast<TFormMoveCopy*>(&d)) {
-            form->ListBoxHistory->setCurrentRow(1);
+            form->PageControl1->setCurrentIndex(1);
+            QListWidget* list = form->ListBoxHistory;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(1)).center());
             EXPECT_EQ(form->LabeledEdit1->text(), Path("other"));
             return int(QDialog::Accepted);
         }
