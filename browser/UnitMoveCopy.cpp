@@ -49,6 +49,9 @@ TFormMoveCopy::TFormMoveCopy(QWidget* owner) : QDialog(owner), ui(std::make_uniq
     connect(DirectoryModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         const QString under = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
         if (fChosenFolder.isEmpty() || (fChosenFolder != path && !fChosenFolder.startsWith(under))) return;
+        // A row the user picked that is still chosen stays where it is, not moved under the pointer.
+        if (fPickedInTree && DirectoryModel->filePath(DirectoryTreeView1->currentIndex()) == fChosenFolder)
+            return;
         ++fTreeGuard;
         ShowTreeFolder(fChosenFolder);
         --fTreeGuard;
@@ -56,8 +59,11 @@ TFormMoveCopy::TFormMoveCopy(QWidget* owner) : QDialog(owner), ui(std::make_uniq
     connect(DirectoryTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (fTreeGuard == 0) DirectoryTreeView1Change();
     });
-    connect(JvDriveCombo1, &TDriveCombo::DriveChanged, this,
-            [this](const QString& mount) { ShowTreeFolder(mount); });
+    connect(JvDriveCombo1, &TDriveCombo::DriveChanged, this, [this](const QString& mount) {
+        ShowTreeFolder(mount);
+        // Chosen by the program in a tree still loading: kept in view as its rows arrive.
+        fPickedInTree = false;
+    });
     // Clicks and Return only: the list choosing its first row by itself when it is shown must not replace
     // a folder picked in the tree.
     connect(ListBoxHistory, &QListWidget::itemClicked, this, [this] { ListBoxHistoryClick(); });
@@ -93,6 +99,7 @@ void TFormMoveCopy::showEvent(QShowEvent* event) {
 
 void TFormMoveCopy::ShowTreeFolder(const QString& folder) {
     fChosenFolder = folder;
+    fPickedInTree = false;
     ShowFolderInTree(DirectoryTreeView1, DirectoryModel, JvDriveCombo1, folder);
 }
 
@@ -100,6 +107,7 @@ void TFormMoveCopy::DirectoryTreeView1Change() {
     const QModelIndex current = DirectoryTreeView1->currentIndex();
     if (!current.isValid()) return;
     fChosenFolder = DirectoryModel->filePath(current);
+    fPickedInTree = true;
     LabeledEdit1->setText(fChosenFolder);
 }
 

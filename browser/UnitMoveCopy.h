@@ -62,6 +62,8 @@ private:
     bool fHistoryReadable = true;
     int fTreeGuard = 0;
     QString fChosenFolder;
+    // The chosen folder was picked in the tree itself, so it is in view where the user left it.
+    bool fPickedInTree = false;
 };
 
 // Shows a folder in a tree of a file-system model: its parents opened, it current and in view, its drive
