@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -249,6 +252,33 @@ TEST_F(BrowserFileCommandsTest, MoveCancelledAtTheSecondClash_AndTheHistoryOfTar
     EXPECT_EQ(Files("third"), QStringList({"b.png", "c.png"}));
     EXPECT_EQ(ReadAll(HistoryFileName()), before);
     EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join('\n').toStdString();
+}
+
+TEST_F(BrowserFileCommandsTest, AFolderPickedInTheTreeIsTheTargetAndStaysUnderThePointer) {
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(QDir(fDir.path()).mkdir(QString("f%1").arg(i, 2, 10, QChar('0'))));
+    TFormMoveCopy form;
+    form.resize(300, 320); // a tree of a few rows, which scrolls
+    form.show();
+    QTreeView* tree = form.DirectoryTreeView1;
+    QFileSystemModel* model = form.DirectoryModel;
+    const QModelIndex row = model->index(Path("f24"));
+    ASSERT_TRUE(row.isValid());
+    tree->setCurrentIndex(row); // as a click or the arrow keys do
+    // Scrolled to the top of the view once the rows above it have arrived.
+    ASSERT_TRUE(WaitFor([&] {
+        tree->scrollTo(row, QAbstractItemView::PositionAtTop);
+        return tree->visualRect(row).top() == 0 && tree->verticalScrollBar()->value() > 0;
+    }));
+    EXPECT_EQ(form.LabeledEdit1->text(), Path("f24"));
+    // A folder above it read again (other programs write there all the time) leaves the picked row where
+    // the user left it, chosen.
+    const int scrolled = tree->verticalScrollBar()->value();
+    emit model->directoryLoaded(fDir.path());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(model->filePath(tree->currentIndex()), Path("f24"));
+    EXPECT_EQ(form.LabeledEdit1->text(), Path("f24"));
 }
 
 TEST_F(BrowserFileCommandsTest, AnEmptyRelativeOrMissingTargetFolderIsRefusedAndNothingHappens) {
