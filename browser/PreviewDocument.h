@@ -26,6 +26,8 @@ public:
     bool Load(const QString& path, QString* error);
     // Forgets file, picture and store. Only after the gate has let it through.
     void Close();
+    // The file was renamed or moved: the document goes on under its new name with its picture and store.
+    void Follow(const QString& newPath) { fFileName = newPath; }
     // Writes the picture over its file.
     bool Save(QString* error);
 

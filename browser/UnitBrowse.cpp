@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "browser/FileTexts.h"
+#include "browser/UnitMoveCopy.h"
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
@@ -190,17 +191,17 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
         for (QAction* a : group) radio->addAction(a);
     }
 
-    fImageCommands = {ItemSlideShow, TBSlideShow,   ItemZoomIn,       ItemZoomOut,
-                      ItemFullScr,   ItemFavorites, TBAddToFavorites, PopSelectAll,
-                      PopFavorites,  ui->TBFile,    ui->TBThumbnails, ui->TBView};
-    // Commands whose work comes with the file, editing and printing commands; until then they stay off.
-    fLaterCommands = {ui->ItemRename, ui->ItemMove,   ui->ItemCopy,  ui->ItemDelete,
-                      ui->ItemEmail,  ui->ItemInfo,   ui->ItemPrint, ui->ItemEdit->menuAction(),
-                      ui->TBRename,   ui->TBMove,     ui->TBCopy,    ui->TBDelete,
-                      ui->TBEMail,    ui->TBInfo,     ui->TBPrint,   ui->TBSave,
-                      ui->TBSaveAs,   ui->TBCopyClip, ui->TBEdit,    ui->PopDescription,
-                      ui->PopSaveAs,  ui->PopRename,  ui->PopMove,   ui->PopCopy,
-                      ui->PopEmail,   ui->PopDelete,  ui->PopPrint,  ui->PopCopyClip,
+    fImageCommands = {ItemSlideShow,    TBSlideShow,      ItemZoomIn,     ItemZoomOut,       ItemFullScr,
+                      ItemFavorites,    TBAddToFavorites, PopSelectAll,   PopFavorites,      ui->TBFile,
+                      ui->TBThumbnails, ui->TBView,       ui->ItemRename, ui->ItemMove,      ui->ItemCopy,
+                      ui->ItemEmail,    ui->ItemDelete,   ui->ItemInfo,   ui->PopRename,     ui->PopMove,
+                      ui->PopCopy,      ui->PopEmail,     ui->PopDelete,  ui->PopDescription};
+    // Commands whose work comes with the editing and printing commands; until then they stay off.
+    fLaterCommands = {ui->ItemPrint, ui->ItemEdit->menuAction(),
+                      ui->TBPrint,   ui->TBSave,
+                      ui->TBSaveAs,  ui->TBCopyClip,
+                      ui->TBEdit,    ui->PopSaveAs,
+                      ui->PopPrint,  ui->PopCopyClip,
                       ui->PopEdit};
     for (QAction* a : fLaterCommands) a->setEnabled(false);
 
@@ -257,6 +258,12 @@ void TFormBrowse::ConnectCommands() {
     on(TBHelp, &TFormBrowse::ItemHelpClick);
     on(ItemExit, &TFormBrowse::ItemExitClick);
     on(TBExit, &TFormBrowse::ItemExitClick);
+    for (QAction* a : {ui->ItemRename, ui->TBRename, ui->PopRename}) on(a, &TFormBrowse::ItemRenameClick);
+    for (QAction* a : {ui->ItemMove, ui->TBMove, ui->PopMove}) on(a, &TFormBrowse::ItemMoveClick);
+    for (QAction* a : {ui->ItemCopy, ui->TBCopy, ui->PopCopy}) on(a, &TFormBrowse::ItemCopyClick);
+    for (QAction* a : {ui->ItemEmail, ui->TBEMail, ui->PopEmail}) on(a, &TFormBrowse::ItemEmailClick);
+    for (QAction* a : {ui->ItemDelete, ui->TBDelete, ui->PopDelete}) on(a, &TFormBrowse::ItemDeleteClick);
+    for (QAction* a : {ui->ItemInfo, ui->TBInfo, ui->PopDescription}) on(a, &TFormBrowse::ItemInfoClick);
     for (QAction* zoom :
          {ui->TB10, ui->TB25, ui->TB50, ui->TB75, ui->TB100, ui->TB125, ui->TB150, ui->TB175, ui->TB200})
         connect(zoom, &QAction::triggered, this, [this, zoom] { TBZoomClick(zoom); });
@@ -311,16 +318,7 @@ QString TFormBrowse::TreeFolder() const {
 }
 
 void TFormBrowse::ShowTreeFolder(const QString& folder) {
-    const QModelIndex index = DirectoryModel->index(folder);
-    if (!index.isValid()) return;
-    {
-        const QSignalBlocker block(JvDriveCombo1);
-        JvDriveCombo1->SetDriveOf(folder);
-    }
-    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-        DirectoryTreeView2->expand(parent);
-    DirectoryTreeView2->setCurrentIndex(index);
-    DirectoryTreeView2->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    ShowFolderInTree(DirectoryTreeView2, DirectoryModel, JvDriveCombo1, folder);
 }
 
 void TFormBrowse::DirectoryTreeView2Change() {
@@ -382,7 +380,7 @@ void TFormBrowse::PageControl1Change() {
         DisableImageCommands();
 }
 
-void TFormBrowse::FillGrid() {
+void TFormBrowse::FillGrid(bool keepPreview) {
     // 1. The favourites command adds on the folders tab and removes on the favourites tab.
     const bool favorites = PageControl1->currentIndex() == 1;
     QStyle* st = style();
@@ -398,7 +396,7 @@ void TFormBrowse::FillGrid() {
     }
     // 2.
     ImageMView1->Clear();
-    ClearPreview();
+    if (!keepPreview) ClearPreview();
     ImageMView1->SetTextBackground(palette().color(QPalette::Button));
     // 3. Missing files stay in the list but get no cell.
     const QStringList& list = ActiveList();
@@ -441,9 +439,7 @@ void TFormBrowse::ImageMView1ImageSelect(int index) {
     else
         DisableImageCommands();
     SetZoomPanel();
-    StatusPanel1->setText(SelectedText + QStringLiteral(": ") +
-                          QString::number(ImageMView1->MultiSelectedImagesCount()) + QLatin1Char(' ') +
-                          OfText + QLatin1Char(' ') + QString::number(ImageMView1->ImageCount()));
+    SetSelectionPanel();
     TImageIO header;
     if (loaded && header.ReadParams(path, &error))
         StatusPanel2->setText(PictureStatusText(path, header.Params, QFileInfo(path).size()));
@@ -579,6 +575,12 @@ void TFormBrowse::SortList() {
 void TFormBrowse::SetZoomPanel() {
     StatusPanel0->setText(ZoomText + QStringLiteral(": ") + QString::number(int(ImageView1->Zoom())) +
                           QLatin1Char('%'));
+}
+
+void TFormBrowse::SetSelectionPanel() {
+    StatusPanel1->setText(SelectedText + QStringLiteral(": ") +
+                          QString::number(ImageMView1->MultiSelectedImagesCount()) + QLatin1Char(' ') +
+                          OfText + QLatin1Char(' ') + QString::number(ImageMView1->ImageCount()));
 }
 
 void TFormBrowse::ItemZoomInClick() {

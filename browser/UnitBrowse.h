@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "browser/BrowseLists.h"
+#include "browser/FileOperations.h"
 #include "browser/PreviewDocument.h"
 #include "projects/FilePanel.h"
 #include "projects/UnitProject1.h"
@@ -107,6 +108,17 @@ public:
     void BtnSaveClick();
     void ItemHelpClick();
     void ItemExitClick();
+    // The file commands on the grid's selection (BrowseFileCommands.cpp).
+    void ItemRenameClick();
+    void ItemMoveClick();
+    void ItemCopyClick();
+    void ItemDeleteClick();
+    void ItemEmailClick();
+    void ItemInfoClick();
+    // After files were renamed, moved or deleted: the preview and the favourites follow a file to its new
+    // place (the preview with its undo steps), a deleted preview is cleared, and the folder is listed again
+    // without asking about the preview, which stays as it is.
+    void AfterFileCommand(const QList<QPair<QString, QString>>& moved, const QStringList& deleted);
     // Sorts the active tab's list and refills the grid.
     void SortList();
 
@@ -128,7 +140,10 @@ private:
     void ConnectCommands();
     TLangChanger& Translator() const;
     void SetZoomPanel();
-    void FillGrid();
+    void SetSelectionPanel();
+    void FillGrid(bool keepPreview = false);
+    void MoveOrCopy(bool move);
+    void ShowFileFailures(const QString& heading, const QList<TFileFailure>& failures);
     void ShowPreview(const QString& path);
     void ClearPreview();
     void SortCommand(int kind);

@@ -19,6 +19,10 @@
 #include <algorithm>
 
 #include "browser/UnitBrowse.h"
+#include "browser/UnitFileReplace.h"
+#include "browser/UnitInfo.h"
+#include "browser/UnitMoveCopy.h"
+#include "browser/UnitRename.h"
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
@@ -1608,16 +1612,17 @@ void TFormMain::ApplyBackground() {
 }
 
 namespace {
-// Creates a form only to save its texts into the language template, then frees it; the form's pointer holds
-// again what it held before.
+// Creates a form only to save its texts into the language template, then frees it.
+template <class TForm, class... Owner>
+bool SaveTemplateOfForm(TLangChanger& translator, QString* error, Owner*... owner) {
+    TForm form(owner...);
+    return translator.SaveProperties(&form, skStringProperties, error);
+}
+// The same for a form the program keeps a pointer to: it holds again what it held before.
 template <class TForm, class... Owner>
 bool SaveTemplateOf(TLangChanger& translator, TForm*& pointer, QString* error, Owner*... owner) {
     TForm* const before = pointer;
-    bool saved;
-    {
-        TForm form(owner...);
-        saved = translator.SaveProperties(&form, skStringProperties, error);
-    }
+    const bool saved = SaveTemplateOfForm<TForm>(translator, error, owner...);
     pointer = before;
     return saved;
 }
@@ -1636,6 +1641,11 @@ void TFormMain::ButtonGetLanguageClick() {
     saved = saved && SaveTemplateOf(LangChanger1, FormOptions, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormBrowseFolder, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormBrowse, &error, static_cast<QWidget*>(this));
+    // The browser's file dialogs, made on demand and kept nowhere.
+    saved = saved && SaveTemplateOfForm<TFormRename>(LangChanger1, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormMoveCopy>(LangChanger1, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormFileReplace>(LangChanger1, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormInfo>(LangChanger1, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
     if (saved) {

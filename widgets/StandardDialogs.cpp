@@ -8,6 +8,7 @@
 #include <QFrame>
 
 #include "platform/core/Colors.h"
+#include "platform/core/PlainText.h"
 #include "widgets/WindowModes.h"
 
 const char* const PictureFileFilter =
@@ -46,6 +47,13 @@ bool AskFolder(QWidget* parent, QString& path) {
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = dialog.selectedFiles().first();
     return true;
+}
+
+int ShowModalMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+                     QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, caption, QString(), buttons, parent);
+    SetPlainText(&box, text);
+    return ExecModal(box);
 }
 
 namespace {

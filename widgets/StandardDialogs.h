@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMessageBox>
 #include <QString>
 
 class QFrame;
@@ -15,6 +16,11 @@ bool AskFont(QWidget* parent, QFont& font);
 bool AskOpenFile(QWidget* parent, const QString& filter, QString& path);
 // A folder, starting at path.
 bool AskFolder(QWidget* parent, QString& path);
+
+// A message box with plain text (a file name in it is never read as markup), shown through ExecModal;
+// returns the button pressed.
+int ShowModalMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+                     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // A colour panel: a frame that shows one colour. It keeps the stored colour value it was given (which may
 // name a system colour), so what is stored back is what was loaded unless another colour was chosen.

@@ -1,4 +1,4 @@
-// Opening with the desktop's program through xdg-open.
+// Opening with the desktop's program through xdg-open, mailing through xdg-email.
 #include "platform/core/DesktopOpen.h"
 
 #include <QProcess>
@@ -6,47 +6,61 @@
 #include <memory>
 
 namespace {
-// xdg-open's own exit codes (xdg-utils): what went wrong, in words.
-QString XdgOpenReason(int code) {
+// The exit codes xdg-open and xdg-email share (xdg-utils): what went wrong, in words.
+QString XdgReason(const QString& tool, int code) {
     switch (code) {
     case 1:
-        return QStringLiteral("xdg-open was given a wrong argument (exit code 1)");
+        return QStringLiteral("%1 was given a wrong argument (exit code 1)").arg(tool);
     case 2:
         return QStringLiteral("the file or folder does not exist (exit code 2)");
     case 3:
-        return QStringLiteral("no program is set up to open it (exit code 3)");
+        return QStringLiteral("no program is set up for it (exit code 3)");
     case 4:
-        return QStringLiteral("the program that should open it failed (exit code 4)");
+        return QStringLiteral("the program that should take it failed (exit code 4)");
+    case 5:
+        return QStringLiteral("a file cannot be read (exit code 5)");
     default:
-        return QStringLiteral("xdg-open ended with exit code %1").arg(code);
+        return QStringLiteral("%1 ended with exit code %2").arg(tool).arg(code);
     }
+}
+
+void RunXdgTool(const QString& tool, const QStringList& arguments,
+                std::function<void(const QString& reason)> onFailure) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        if (onFailure) onFailure(QStringLiteral("%1 is not installed (package xdg-utils)").arg(tool));
+        return;
+    }
+    // Owned by no window: a desktop program that the tool runs in the foreground outlives the window that
+    // asked for it. The process object deletes itself when the run ends.
+    auto* process = new QProcess;
+    auto report = std::make_shared<std::function<void(const QString&)>>(std::move(onFailure));
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, report, tool](int code, QProcess::ExitStatus status) {
+                         if (*report && (status != QProcess::NormalExit || code != 0))
+                             (*report)(status == QProcess::NormalExit
+                                           ? XdgReason(tool, code)
+                                           : QStringLiteral("%1 stopped unexpectedly").arg(tool));
+                         process->deleteLater();
+                     });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, report, tool](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            if (*report)
+                (*report)(QStringLiteral("%1 cannot be started: ").arg(tool) + process->errorString());
+            process->deleteLater();
+        });
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
 }
 } // namespace
 
 void OpenWithDesktop(const QString& path, std::function<void(const QString& reason)> onFailure) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (program.isEmpty()) {
-        if (onFailure) onFailure(QStringLiteral("xdg-open is not installed (package xdg-utils)"));
-        return;
-    }
-    // Owned by no window: a desktop program that xdg-open runs in the foreground outlives the window that
-    // asked for it. The process object deletes itself when the run ends.
-    auto* process = new QProcess;
-    auto report = std::make_shared<std::function<void(const QString&)>>(std::move(onFailure));
-    QObject::connect(
-        process, &QProcess::finished, process, [process, report](int code, QProcess::ExitStatus status) {
-            if (*report && (status != QProcess::NormalExit || code != 0))
-                (*report)(status == QProcess::NormalExit ? XdgOpenReason(code)
-                                                         : QStringLiteral("xdg-open stopped unexpectedly"));
-            process->deleteLater();
-        });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart) return;
-        if (*report) (*report)(QStringLiteral("xdg-open cannot be started: ") + process->errorString());
-        process->deleteLater();
-    });
-    process->setProgram(program);
-    process->setArguments({path});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start();
+    RunXdgTool(QStringLiteral("xdg-open"), {path}, std::move(onFailure));
+}
+
+void MailWithDesktop(const QStringList& arguments, std::function<void(const QString& reason)> onFailure) {
+    RunXdgTool(QStringLiteral("xdg-email"), arguments, std::move(onFailure));
 }

@@ -13,7 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/FileOps.h"
+
 namespace {
+
+using FileOps::ErrnoText;
+using FileOps::FolderOf;
 
 std::mutex gHookMutex;
 TSafeReplace::TFaultHook gHook;
@@ -23,21 +28,8 @@ int InjectedFault(TSafeReplace::TStep step, int call, int fd) {
     return gHook ? gHook(step, call, fd) : 0;
 }
 
-QString ErrnoText(int err) {
-    char buffer[256];
-    // The GNU form returns a pointer to the text, which need not be the buffer.
-    const char* text = strerror_r(err, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
-}
-
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
-}
-
-QString FolderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0) return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // Follows a chain of symbolic links to the file it ends at (which need not exist yet). Empty for a chain

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BrowserTestSupport.h"
 #include "TestFiles.h"
 #include "browser/FileTexts.h"
 #include "browser/UnitBrowse.h"
@@ -85,30 +86,12 @@ protected:
     }
 
     QString Path(const QString& name) const { return fDir.path() + "/" + name; }
-    void Picture(const QString& name, int w, int h, QRgb rgb) {
-        QDir().mkpath(QFileInfo(Path(name)).path());
-        QImage img(w, h, QImage::Format_RGB32);
-        img.fill(rgb);
-        ASSERT_TRUE(img.save(Path(name)));
-    }
+    void Picture(const QString& name, int w, int h, QRgb rgb) { MakePicture(Path(name), w, h, rgb); }
     // "Browse", then the folder picked in the tree.
-    TFormBrowse& Browse(const QString& folder) {
-        fMain->ButtonBrowseClick();
-        TFormBrowse& b = *FormBrowse;
-        b.ShowTreeFolder(folder);
-        EXPECT_EQ(b.TreeFolder(), folder);
-        return b;
-    }
-    QStringList GridNames(TFormBrowse& b) const {
-        QStringList names;
-        for (int i = 0; i < b.ImageMView1->ImageCount(); ++i)
-            names << b.ImageMView1->ImageTopText(i) + ":" + b.ImageMView1->ImageBottomText(i);
-        return names;
-    }
+    TFormBrowse& Browse(const QString& folder) { return OpenBrowser(*fMain, folder); }
+    QStringList GridNames(TFormBrowse& b) const { return ::GridNames(*b.ImageMView1); }
     void Click(TFormBrowse& b, int index, Qt::KeyboardModifiers modifiers = {}) {
-        b.ImageMView1->EnsureVisible(index);
-        QTest::mouseClick(b.ImageMView1->viewport(), Qt::LeftButton, modifiers,
-                          b.ImageMView1->CellRect(index).center());
+        ClickCell(*b.ImageMView1, index, modifiers);
     }
 
     QTemporaryDir fDir;

@@ -393,9 +393,10 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     ASSERT_TRUE(ReadAll(NativeLngPath()).startsWith("\xFF\xFE")); // UTF-16LE with its byte-order mark
     const TIniFile native(NativeLngPath());
     const QStringList keys = native.Keys("Translations");
-    for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder",
-                             "FormBrowse", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
-                             "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
+    for (const char* form :
+         {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder", "FormBrowse",
+          "FormRename", "FormMoveCopy", "FormFileReplace", "FormInfo", "FormProjectNew", "FormWebGallery",
+          "FormWatermark", "FormText", "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                                 [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
             << form << " is missing";
@@ -407,7 +408,12 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     };
     EXPECT_LT(firstOf("FormOptions"), firstOf("FormBrowseFolder"));
     EXPECT_LT(firstOf("FormBrowseFolder"), firstOf("FormBrowse"));
-    EXPECT_LT(firstOf("FormBrowse"), firstOf("FormProjectNew"));
+    EXPECT_LT(firstOf("FormBrowse"), firstOf("FormRename"));
+    EXPECT_LT(firstOf("FormRename"), firstOf("FormMoveCopy"));
+    EXPECT_LT(firstOf("FormMoveCopy"), firstOf("FormFileReplace"));
+    EXPECT_LT(firstOf("FormFileReplace"), firstOf("FormInfo"));
+    EXPECT_LT(firstOf("FormInfo"), firstOf("FormProjectNew"));
+    EXPECT_EQ(native.ReadString("Translations", "FormFileReplace.BitBtn4.Caption", ""), "&Skip");
     EXPECT_EQ(native.ReadString("Translations", "FormProjectNew.BtnMakeExe.Caption", ""),
               "Make EXE, SCR ...");
     EXPECT_EQ(native.ReadString("Translations", "FormMain.PromptPanel0.Caption", "").left(22),
