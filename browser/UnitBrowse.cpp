@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "browser/BrowsePrint.h"
 #include "browser/FileTexts.h"
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
@@ -193,7 +194,7 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
     fImageCommands = {ItemSlideShow, TBSlideShow,   ItemZoomIn,       ItemZoomOut,
                       ItemFullScr,   ItemFavorites, TBAddToFavorites, PopSelectAll,
                       PopFavorites,  ui->TBFile,    ui->TBThumbnails, ui->TBView};
-    // Commands whose work comes with the file, editing and printing commands; until then they stay off.
+    // Commands whose work comes with the file and editing commands; until then they stay off.
     fLaterCommands = {ui->ItemRename, ui->ItemMove,   ui->ItemCopy,  ui->ItemDelete,
                       ui->ItemEmail,  ui->ItemInfo,   ui->ItemPrint, ui->ItemEdit->menuAction(),
                       ui->TBRename,   ui->TBMove,     ui->TBCopy,    ui->TBDelete,
@@ -202,6 +203,11 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
                       ui->PopSaveAs,  ui->PopRename,  ui->PopMove,   ui->PopCopy,
                       ui->PopEmail,   ui->PopDelete,  ui->PopPrint,  ui->PopCopyClip,
                       ui->PopEdit};
+    // Printing works: its commands are switched with the image commands.
+    for (QAction* print : {ui->ItemPrint, ui->TBPrint, ui->PopPrint}) {
+        fLaterCommands.removeOne(print);
+        fImageCommands << print;
+    }
     for (QAction* a : fLaterCommands) a->setEnabled(false);
 
     ConnectCommands();
@@ -257,6 +263,7 @@ void TFormBrowse::ConnectCommands() {
     on(TBHelp, &TFormBrowse::ItemHelpClick);
     on(ItemExit, &TFormBrowse::ItemExitClick);
     on(TBExit, &TFormBrowse::ItemExitClick);
+    for (QAction* print : {ui->ItemPrint, ui->TBPrint, ui->PopPrint}) on(print, &TFormBrowse::ItemPrintClick);
     for (QAction* zoom :
          {ui->TB10, ui->TB25, ui->TB50, ui->TB75, ui->TB100, ui->TB125, ui->TB150, ui->TB175, ui->TB200})
         connect(zoom, &QAction::triggered, this, [this, zoom] { TBZoomClick(zoom); });
@@ -509,6 +516,11 @@ void TFormBrowse::ItemSlideShowClick() {
 
 void TFormBrowse::ItemExitClick() {
     close();
+}
+
+void TFormBrowse::ItemPrintClick() {
+    const QString shown = PrintFromBrowser(*this);
+    if (!shown.isEmpty()) ShowPreview(shown);
 }
 
 void TFormBrowse::closeEvent(QCloseEvent* event) {

@@ -107,6 +107,7 @@ public:
     void BtnSaveClick();
     void ItemHelpClick();
     void ItemExitClick();
+    void ItemPrintClick();
     // Sorts the active tab's list and refills the grid.
     void SortList();
 

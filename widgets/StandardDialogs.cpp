@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFrame>
+#include <QMessageBox>
 
 #include "platform/core/Colors.h"
 #include "widgets/WindowModes.h"
@@ -45,6 +46,27 @@ bool AskFolder(QWidget* parent, QString& path) {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = dialog.selectedFiles().first();
+    return true;
+}
+
+bool AskSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                 const QString& replaceQuestion, QString& path) {
+    QFileDialog dialog(parent, title, QFileInfo(path).absolutePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    // The question below is asked through ExecModal, like every other one.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.selectFile(path);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog.selectedFiles().first();
+    if (QFileInfo::exists(chosen)) {
+        QMessageBox box(QMessageBox::Question, title, QStringLiteral("\"%1\" ").arg(chosen) + replaceQuestion,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
+        if (ExecModal(box) != QMessageBox::Yes) return false;
+    }
+    path = chosen;
     return true;
 }
 

@@ -15,6 +15,10 @@ bool AskFont(QWidget* parent, QFont& font);
 bool AskOpenFile(QWidget* parent, const QString& filter, QString& path);
 // A folder, starting at path.
 bool AskFolder(QWidget* parent, QString& path);
+// A file to write, starting at path, with the suffix added when none is typed. A file that exists is only
+// taken after the question "<file>" + replaceQuestion is answered Yes.
+bool AskSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                 const QString& replaceQuestion, QString& path);
 
 // A colour panel: a frame that shows one colour. It keeps the stored colour value it was given (which may
 // name a system colour), so what is stored back is what was loaded unless another colour was chosen.

@@ -26,6 +26,7 @@
 #include "platform/image/JxrWriter.h"
 #include "platform/image/TImageIO.h"
 #include "platform/media/MediaFiles.h"
+#include "projects/UnitPrint.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
 #include "show/LangChanger.h"
@@ -383,6 +384,7 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     EXPECT_EQ(FormProjectNew, &open);
     EXPECT_EQ(FormOptions, nullptr);
     EXPECT_EQ(FormBrowse, nullptr);
+    EXPECT_EQ(FormPrint, nullptr);
     EXPECT_EQ(FormWebGallery, nullptr);
     EXPECT_EQ(FormWatermark, nullptr);
     EXPECT_EQ(FormText, nullptr);
@@ -394,7 +396,7 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     const TIniFile native(NativeLngPath());
     const QStringList keys = native.Keys("Translations");
     for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder",
-                             "FormBrowse", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
+                             "FormBrowse", "FormPrint", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
                              "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                                 [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
@@ -407,7 +409,8 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     };
     EXPECT_LT(firstOf("FormOptions"), firstOf("FormBrowseFolder"));
     EXPECT_LT(firstOf("FormBrowseFolder"), firstOf("FormBrowse"));
-    EXPECT_LT(firstOf("FormBrowse"), firstOf("FormProjectNew"));
+    EXPECT_LT(firstOf("FormBrowse"), firstOf("FormPrint"));
+    EXPECT_LT(firstOf("FormPrint"), firstOf("FormProjectNew"));
     EXPECT_EQ(native.ReadString("Translations", "FormProjectNew.BtnMakeExe.Caption", ""),
               "Make EXE, SCR ...");
     EXPECT_EQ(native.ReadString("Translations", "FormMain.PromptPanel0.Caption", "").left(22),
