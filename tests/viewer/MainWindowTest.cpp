@@ -396,8 +396,8 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     const TIniFile native(NativeLngPath());
     const QStringList keys = native.Keys("Translations");
     for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder",
-                             "FormBrowse", "FormPrint", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
-                             "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
+                             "FormBrowse", "FormPrint", "FormProjectNew", "FormWebGallery", "FormWatermark",
+                             "FormText", "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                                 [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
             << form << " is missing";

@@ -32,6 +32,9 @@ struct TFakePrinterRecord {
     int DrawCalls = 0;
     bool InJob = false;
 
+    // The calls as one text, readable in a failure.
+    std::string CallText() const { return Calls.join(" | ").toStdString(); }
+
     QSize PageSize() const {
         return Orientation == TPageOrientation::Portrait ? PortraitPage : PortraitPage.transposed();
     }

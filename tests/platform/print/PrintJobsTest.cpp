@@ -39,8 +39,8 @@ TEST_F(PrintJobsTest, PicturesAreOneJobWhosePagesTurnOnlyWhenTheOrientationChang
     const QString tall = Picture("tall.png", 20, 40, qRgb(10, 20, 30));
     const TPrintOutcome outcome =
         PrintPictures(fPrinter, "Quorvane - Selected Pages", {wide, wide2, tall}, TPrintLayout(), true);
-    EXPECT_EQ(fRecord->Calls, QStringList({"Orientation:L", "Begin:Quorvane - Selected Pages", "Draw",
-                                           "NewPage", "Draw", "Orientation:P", "NewPage", "Draw", "End"}));
+    EXPECT_EQ(fRecord->CallText(), "Orientation:L | Begin:Quorvane - Selected Pages | Draw | NewPage | Draw "
+                                   "| Orientation:P | NewPage | Draw | End");
     EXPECT_EQ(outcome.Pages, 3);
     EXPECT_TRUE(outcome.Error.isEmpty());
     EXPECT_EQ(outcome.LastFile, tall);
@@ -53,7 +53,7 @@ TEST_F(PrintJobsTest, PicturesAreOneJobWhosePagesTurnOnlyWhenTheOrientationChang
     // Without auto orientation the printer keeps its orientation.
     fRecord->Calls.clear();
     PrintPictures(fPrinter, "Quorvane - All Pages", {tall, wide}, TPrintLayout(), false);
-    EXPECT_EQ(fRecord->Calls, QStringList({"Begin:Quorvane - All Pages", "Draw", "NewPage", "Draw", "End"}));
+    EXPECT_EQ(fRecord->CallText(), "Begin:Quorvane - All Pages | Draw | NewPage | Draw | End");
 }
 
 TEST_F(PrintJobsTest, UnreadablePicturesAreLeftOutAndNamed_NothingReadableNoJob) {
@@ -65,7 +65,7 @@ TEST_F(PrintJobsTest, UnreadablePicturesAreLeftOutAndNamed_NothingReadableNoJob)
     TPrintOutcome outcome = PrintPictures(fPrinter, "T", {broken, good, missing}, TPrintLayout(), false);
     EXPECT_EQ(outcome.Pages, 1);
     EXPECT_EQ(outcome.Unreadable, QStringList({broken, missing}));
-    EXPECT_EQ(fRecord->Calls, QStringList({"Begin:T", "Draw", "End"}));
+    EXPECT_EQ(fRecord->CallText(), "Begin:T | Draw | End");
 
     fRecord->Calls.clear();
     outcome = PrintPictures(fPrinter, "T", {broken, missing}, TPrintLayout(), true);
@@ -80,7 +80,7 @@ TEST_F(PrintJobsTest, AFailingPageAbortsTheJobAndNoFurtherPageStarts) {
     fRecord->ThrowAtDraw = 1;
     const QStringList files = Pictures(3);
     const TPrintOutcome outcome = PrintPictures(fPrinter, "T", files, TPrintLayout(), false);
-    EXPECT_EQ(fRecord->Calls, QStringList({"Begin:T", "Draw", "NewPage", "Draw", "Abort"}));
+    EXPECT_EQ(fRecord->CallText(), "Begin:T | Draw | NewPage | Draw | Abort");
     EXPECT_TRUE(outcome.Error.contains("paper jam")) << outcome.Error.toStdString();
     EXPECT_EQ(outcome.Pages, 0);
     EXPECT_FALSE(fRecord->InJob);
@@ -89,13 +89,13 @@ TEST_F(PrintJobsTest, AFailingPageAbortsTheJobAndNoFurtherPageStarts) {
     fRecord->DrawCalls = 0;
     fRecord->ThrowAtDraw = 0;
     PrintContactSheets(fPrinter, "Thumbnails", Pictures(16), 3, 5, TPrintLayout());
-    EXPECT_EQ(fRecord->Calls, QStringList({"Begin:Thumbnails", "Draw", "Abort"}));
+    EXPECT_EQ(fRecord->CallText(), "Begin:Thumbnails | Draw | Abort");
 }
 
 TEST_F(PrintJobsTest, ContactSheetsAreThePagesOfOneJob_TheLastSheetHoldsWhatIsLeft) {
     // 15 pictures fill one 3 x 5 sheet exactly.
     TPrintOutcome outcome = PrintContactSheets(fPrinter, "Thumbnails", Pictures(15), 3, 5, TPrintLayout());
-    EXPECT_EQ(fRecord->Calls, QStringList({"Begin:Thumbnails", "Draw", "End"}));
+    EXPECT_EQ(fRecord->CallText(), "Begin:Thumbnails | Draw | End");
     EXPECT_EQ(outcome.Pages, 1);
 
     fRecord->Calls.clear();
@@ -103,7 +103,7 @@ TEST_F(PrintJobsTest, ContactSheetsAreThePagesOfOneJob_TheLastSheetHoldsWhatIsLe
     const QStringList files = Pictures(16);
     fRecord->Orientation = TPageOrientation::Landscape; // kept: sheets do not turn
     outcome = PrintContactSheets(fPrinter, "Thumbnails", files, 3, 5, TPrintLayout());
-    EXPECT_EQ(fRecord->Calls, QStringList({"Begin:Thumbnails", "Draw", "NewPage", "Draw", "End"}));
+    EXPECT_EQ(fRecord->CallText(), "Begin:Thumbnails | Draw | NewPage | Draw | End");
     EXPECT_EQ(outcome.Pages, 2);
     EXPECT_EQ(outcome.LastFile, files.last());
     ASSERT_EQ(fRecord->Pages.size(), 2);
