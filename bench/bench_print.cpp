@@ -96,12 +96,11 @@ void BM_ContactSheetLetter300(benchmark::State& state) {
 // The preview's sheet as the dialog composes it: at the paper's size in the view, from kept thumbnails.
 QImage PreviewOfSheet(TSheetPictures& kept, const QStringList& files) {
     const TPrintLayout layout;
-    const TPreviewGeometry geometry =
-        PreviewGeometry(kPreviewView, kLetter300, 300, layout, kLetter300, 300, 300);
-    const QImage sheet = ComposeContactSheet(kLetter300.scaled(geometry.Paper.size(), Qt::KeepAspectRatio), 3,
-                                             5, files, &kept, nullptr);
-    return PreviewPrintImage(kPreviewView, kLetter300, 300, {sheet, kLetter300, 300, 300}, layout,
-                             Qt::lightGray);
+    const TPrintPage page{QRect(QPoint(0, 0), kLetter300), kLetter300, 300};
+    const TPreviewGeometry geometry = PreviewGeometry(kPreviewView, page, layout, kLetter300, 300, 300);
+    const QImage sheet = ComposeContactSheet(
+        kLetter300.scaled(geometry.Printable.size(), Qt::KeepAspectRatio), 3, 5, files, &kept, nullptr);
+    return PreviewPrintImage(kPreviewView, page, {sheet, kLetter300, 300, 300}, layout, Qt::lightGray);
 }
 
 void BM_PreviewRecomposedFromKeptThumbnails(benchmark::State& state) {

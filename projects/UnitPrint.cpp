@@ -320,31 +320,30 @@ void TFormPrint::DrawPreview() {
     // 3. Without the browser there is nothing to preview.
     if (PrintPreviewSuspended || !FormBrowse) return;
     const QSize view = ImageView1->size();
-    const QSize page = fPrinter->PageSizePx();
-    const int dpi = fPrinter->Dpi();
+    const TPrintPage page = PageOf(*fPrinter);
     const TPrintLayout layout = Layout();
     const QColor background = ImageView1->Background();
     QImage out;
     if (ComboWhatPrint->currentIndex() == 2) {
-        // 5. The first sheet as printing makes it, composed at the paper's size in the view.
-        const int sheetDpi = ContactSheetDpi(dpi);
-        const QSize sheetSize(int(qint64(page.width()) * sheetDpi / std::max(1, dpi)),
-                              int(qint64(page.height()) * sheetDpi / std::max(1, dpi)));
-        const TPreviewGeometry geometry =
-            PreviewGeometry(view, page, dpi, layout, sheetSize, sheetDpi, sheetDpi);
+        // 5. The first sheet as printing makes it, composed at the size of the printable area in the view.
+        const int sheetDpi = ContactSheetDpi(page.Dpi);
+        const QSize sheetSize(int(qint64(page.Printable.width()) * sheetDpi / std::max(1, page.Dpi)),
+                              int(qint64(page.Printable.height()) * sheetDpi / std::max(1, page.Dpi)));
+        const TPreviewGeometry geometry = PreviewGeometry(view, page, layout, sheetSize, sheetDpi, sheetDpi);
         QImage sheet;
-        if (!geometry.Paper.isEmpty()) {
+        if (!geometry.Printable.isEmpty()) {
             QStringList files;
             const int count = std::min(FormBrowse->ImageMView1->ImageCount(), ThumbsAcross() * ThumbsDown());
             for (int i = 0; i < count; ++i) files << FormBrowse->ImageMView1->ImageFileName(i);
-            sheet = ComposeContactSheet(sheetSize.scaled(geometry.Paper.size(), Qt::KeepAspectRatio),
+            sheet = ComposeContactSheet(sheetSize.scaled(geometry.Printable.size(), Qt::KeepAspectRatio),
                                         ThumbsAcross(), ThumbsDown(), files, &fSheetPictures, nullptr);
         }
-        out = PreviewPrintImage(view, page, dpi, {sheet, sheetSize, sheetDpi, sheetDpi}, layout, background);
+        out = PreviewPrintImage(view, page, {sheet, sheetSize, sheetDpi, sheetDpi}, layout, background);
     } else {
         // 4. The browser's picture; with none, the paper alone.
-        const TPreviewGeometry geometry = PreviewGeometry(view, page, dpi, layout, page, dpi, dpi);
-        out = PreviewPrintImage(view, page, dpi, PreviewPicture(geometry.Paper.size()), layout, background);
+        const TPreviewGeometry geometry =
+            PreviewGeometry(view, page, layout, page.Printable, page.Dpi, page.Dpi);
+        out = PreviewPrintImage(view, page, PreviewPicture(geometry.Printable.size()), layout, background);
     }
     ImageView1->IEBitmap().Assign(out);
     ImageView1->Update();

@@ -22,16 +22,26 @@ struct TPrintPicture {
 // with the reason in error, when the printer did not take it.
 bool PrintImage(TPrinter& printer, const TPrintPicture& picture, const TPrintLayout& layout, QString* error);
 
+// A page as the preview draws it: the printable area from (0, 0), the whole sheet around it in the same
+// device pixels, and their resolution.
+struct TPrintPage {
+    QRect Paper;
+    QSize Printable;
+    int Dpi = 0;
+};
+TPrintPage PageOf(const TPrinter& printer);
+
 // The preview of a page: where the paper and the picture go in a view, at the page's proportions.
 struct TPreviewGeometry {
-    QSize Bitmap;  // no larger than the view
-    QRect Paper;   // the paper, in bitmap pixels
-    QRect Picture; // the placed picture, in bitmap pixels (may reach beyond the paper)
+    QSize Bitmap;    // no larger than the view
+    QRect Paper;     // the whole sheet, in bitmap pixels
+    QRect Printable; // its printable area
+    QRect Picture;   // the placed picture (may reach beyond the paper)
 };
-TPreviewGeometry PreviewGeometry(QSize view, QSize pagePx, int dpi, const TPrintLayout& layout,
+TPreviewGeometry PreviewGeometry(QSize view, const TPrintPage& page, const TPrintLayout& layout,
                                  QSize pictureSize, int pictureDpiX, int pictureDpiY);
-// White paper with a shadow on the background and the placed picture (gamma corrected) clipped to the paper;
-// the picture's pixels should be a copy reduced to about the view's size (or null: the paper alone). A view
-// or page without area gives a null image.
-QImage PreviewPrintImage(QSize view, QSize pagePx, int dpi, const TPrintPicture& picture,
+// White paper with a shadow on the background and the placed picture (gamma corrected) clipped to the
+// printable area; the picture's pixels should be a copy reduced to about the view's size (or null: the paper
+// alone). A view or page without area gives a null image.
+QImage PreviewPrintImage(QSize view, const TPrintPage& page, const TPrintPicture& picture,
                          const TPrintLayout& layout, QColor background);

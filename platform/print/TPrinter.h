@@ -24,6 +24,8 @@ public:
     // The printable area of a page in the current orientation, in device pixels, and their resolution.
     virtual QSize PageSizePx() const = 0;
     virtual int Dpi() const = 0;
+    // The whole sheet of paper in the same pixels, the printable area starting at (0, 0) inside it.
+    virtual QRect PaperRectPx() const { return {QPoint(0, 0), PageSizePx()}; }
     // Draws a picture scaled into rect on the current page.
     virtual bool Draw(const QImage& image, const QRect& rect, QString* error) = 0;
     // Ends the job: the pages go to the printer or the file. False, with the reason, when they did not.

@@ -104,6 +104,12 @@ int TQtPrinter::Dpi() const {
     return fPrinter.resolution();
 }
 
+QRect TQtPrinter::PaperRectPx() const {
+    const QPageLayout layout = fPrinter.pageLayout();
+    const QRect printable = layout.paintRectPixels(fPrinter.resolution());
+    return layout.fullRectPixels(fPrinter.resolution()).translated(-printable.topLeft());
+}
+
 bool TQtPrinter::Draw(const QImage& image, const QRect& rect, QString* error) {
     if (!fPainter.isActive()) {
         Say(error, QStringLiteral("No print job is open."));

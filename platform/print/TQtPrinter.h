@@ -37,6 +37,7 @@ public:
     TPageOrientation Orientation() const override;
     QSize PageSizePx() const override;
     int Dpi() const override;
+    QRect PaperRectPx() const override;
     bool Draw(const QImage& image, const QRect& rect, QString* error) override;
     bool End(QString* error) override;
     void Abort() override;

@@ -1,9 +1,11 @@
 // The page layout: where a picture lands on a page for every size mode, position and margin, the gamma
-// table, and the cells of a contact sheet with the exact truncations the layout has always had.
+// table, the cells of a contact sheet with the exact truncations the layout has always had, and the
+// page-shaped preview.
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include "platform/print/PageLayout.h"
+#include "platform/print/PrintImage.h"
 
 namespace {
 
@@ -123,6 +125,35 @@ TEST(ContactSheet, SheetCountAndClampedAcrossAndDown) {
     EXPECT_EQ(ContactSheetCount(3, 0, -4), 3); // across and down count at least 1
     EXPECT_EQ(ContactSheetCount(2000000, 5000, 5000), 2);
     EXPECT_EQ(ContactSheetCellSize({3000, 3000}, 0, 100000), QSize(3000, 3));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PreviewPrintImage, ThePaperAroundThePrintableAreaAtTheViewsScale) {
+    // A sheet 1050 x 1300 with a printable area 850 x 1100 one inch in (100 dpi), in a view that scales by
+    // 0.1.
+    const TPrintPage page{QRect(-100, -100, 1050, 1300), QSize(850, 1100), 100};
+    const QSize view(6 + 105 + 6 + 4, 400);
+    const TPreviewGeometry g = PreviewGeometry(view, page, TPrintLayout(), QSize(200, 100), 96, 96);
+    EXPECT_EQ(g.Bitmap, QSize(121, 146));
+    EXPECT_EQ(g.Paper, QRect(6, 6, 105, 130));
+    EXPECT_EQ(g.Printable, QRect(16, 16, 85, 110));
+    EXPECT_EQ(g.Picture, QRect(16, 50, 85, 42)); // fitted, centred: (0, 337) 850 x 425 on the page
+
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(qRgb(200, 0, 0));
+    TPrintLayout stretched;
+    stretched.PrintSize = iesSpecifiedSize;
+    stretched.SpecWidth = 20; // far beyond the page: only the printable area shows it
+    const QImage preview = PreviewPrintImage(view, page, {red, {200, 100}, 96, 96}, stretched, Qt::black);
+    ASSERT_EQ(preview.size(), g.Bitmap);
+    EXPECT_EQ(preview.pixel(50, 70), qRgb(200, 0, 0));
+    EXPECT_EQ(preview.pixel(10, 70), qRgb(255, 255, 255)); // paper outside the printable area
+    EXPECT_EQ(preview.pixel(2, 70), qRgb(0, 0, 0));        // the view's background
+    EXPECT_EQ(preview.pixel(113, 70), qRgb(96, 96, 96));   // the shadow
+    EXPECT_TRUE(PreviewPrintImage({10, 10}, page, {red, {200, 100}, 96, 96}, stretched, Qt::black).isNull());
 }
 
 } // namespace
