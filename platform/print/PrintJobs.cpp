@@ -57,6 +57,32 @@ QString StoppedText(const std::exception& e) {
     return QStringLiteral("Printing stopped: %1").arg(QString::fromLocal8Bit(e.what()));
 }
 
+// One job of the pages that pages(printPage) prints: printPage(picture) puts a picture on the job's next
+// page. The job ends when all pages are printed, or is aborted at the first page that fails or throws;
+// the outcome counts the pages of a job that ended.
+template <typename Pages>
+void RunPrintJob(TPrinter& printer, const QString& title, const TPrintLayout& layout, TPrintOutcome& outcome,
+                 Pages&& pages) {
+    TJobGuard job(printer);
+    int printed = 0;
+    QString error;
+    const auto printPage = [&](const TPrintPicture& picture) {
+        if (!job.NextPage(title, &error) || !PrintImage(printer, picture, layout, &error)) return false;
+        ++printed;
+        return true;
+    };
+    try {
+        if (!pages(printPage) || !job.End(&error)) {
+            outcome.Error = error;
+            return;
+        }
+    } catch (const std::exception& e) {
+        outcome.Error = StoppedText(e);
+        return;
+    }
+    outcome.Pages = printed;
+}
+
 QSize DrawnSize(QSize cell, QSize picture) {
     return ContactSheetPlacement(cell, 0, 0, picture).Drawn.size();
 }
@@ -180,9 +206,7 @@ int ContactSheetDpi(int dpi) {
 TPrintOutcome PrintPictures(TPrinter& printer, const QString& title, const QStringList& files,
                             const TPrintLayout& layout, bool autoOrientation) {
     TPrintOutcome outcome;
-    TJobGuard job(printer);
-    int pages = 0;
-    try {
+    RunPrintJob(printer, title, layout, outcome, [&](const auto& printPage) {
         for (const QString& file : files) {
             TPrintPicture picture;
             QString error;
@@ -203,23 +227,11 @@ TPrintOutcome PrintPictures(TPrinter& printer, const QString& title, const QStri
                 outcome.Unreadable << file;
                 continue;
             }
-            if (!job.NextPage(title, &error) || !PrintImage(printer, picture, layout, &error)) {
-                outcome.Error = error;
-                return outcome;
-            }
-            ++pages;
+            if (!printPage(picture)) return false;
             outcome.LastFile = file;
         }
-        QString error;
-        if (!job.End(&error)) {
-            outcome.Error = error;
-            return outcome;
-        }
-    } catch (const std::exception& e) {
-        outcome.Error = StoppedText(e);
-        return outcome;
-    }
-    outcome.Pages = pages;
+        return true;
+    });
     return outcome;
 }
 
@@ -237,33 +249,17 @@ TPrintOutcome PrintContactSheets(TPrinter& printer, const QString& title, const 
     const int sheetDpi = ContactSheetDpi(dpi);
     const QSize sheetSize(int(qint64(page.width()) * sheetDpi / dpi),
                           int(qint64(page.height()) * sheetDpi / dpi));
-    TJobGuard job(printer);
-    int pages = 0;
-    try {
+    RunPrintJob(printer, title, layout, outcome, [&](const auto& printPage) {
         for (int s = 0; s < sheets; ++s) {
             QString placed;
             const QImage sheet =
                 ComposeContactSheet(sheetSize, across, down, files.mid(s * perSheet, perSheet), nullptr,
                                     &outcome.Unreadable, &placed);
             if (placed.isEmpty()) continue;
-            QString error;
-            if (!job.NextPage(title, &error) ||
-                !PrintImage(printer, {sheet, sheetSize, sheetDpi, sheetDpi}, layout, &error)) {
-                outcome.Error = error;
-                return outcome;
-            }
-            ++pages;
+            if (!printPage({sheet, sheetSize, sheetDpi, sheetDpi})) return false;
             outcome.LastFile = placed;
         }
-        QString error;
-        if (!job.End(&error)) {
-            outcome.Error = error;
-            return outcome;
-        }
-    } catch (const std::exception& e) {
-        outcome.Error = StoppedText(e);
-        return outcome;
-    }
-    outcome.Pages = pages;
+        return true;
+    });
     return outcome;
 }

@@ -81,11 +81,7 @@ protected:
         };
     }
     QString Picture(const QString& name, int w, int h, QRgb rgb) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(rgb);
-        const QString path = fDir.path() + "/" + name;
-        EXPECT_TRUE(image.save(path));
-        return path;
+        return WritePlainPicture(fDir.path(), name, w, h, rgb);
     }
     TFormBrowse& Browse() {
         fMain->ButtonBrowseClick();

@@ -1,16 +1,26 @@
 // A printer that records what the print commands ask of it: jobs, pages with their orientation and the
 // pictures drawn on them. Several TFakePrinter objects may share one record, as the commands open a printer
-// each time.
+// each time. The tests write the pictures they print with WritePlainPicture.
 #pragma once
 
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 
 #include "platform/print/TPrinter.h"
+
+// A picture of one colour written into dir, for the print commands to read; its path.
+inline QString WritePlainPicture(const QString& dir, const QString& name, int w, int h, QRgb rgb) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(rgb);
+    const QString path = dir + "/" + name;
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
 
 struct TFakePrinterRecord {
     QSize PortraitPage{850, 1100}; // Letter at 100 dpi

@@ -15,11 +15,7 @@ namespace {
 class PrintJobsTest : public ::testing::Test {
 protected:
     QString Picture(const QString& name, int w, int h, QRgb rgb) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(rgb);
-        const QString path = fDir.path() + "/" + name;
-        EXPECT_TRUE(image.save(path));
-        return path;
+        return WritePlainPicture(fDir.path(), name, w, h, rgb);
     }
     QStringList Pictures(int count) {
         QStringList files;
@@ -59,7 +55,7 @@ TEST_F(PrintJobsTest, PicturesAreOneJobWhosePagesTurnOnlyWhenTheOrientationChang
 TEST_F(PrintJobsTest, UnreadablePicturesAreLeftOutAndNamed_NothingReadableNoJob) {
     const QString good = Picture("good.png", 40, 20, qRgb(1, 2, 3));
     const QString broken = fDir.path() + "/broken.jpg";
-    ASSERT_TRUE(WriteAll(broken, QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20)));
+    ASSERT_TRUE(WriteAll(broken, QByteArray("\xFF\xD8\xFF\xE0 not a picture")));
     const QString missing = fDir.path() + "/missing.png";
 
     TPrintOutcome outcome = PrintPictures(fPrinter, "T", {broken, good, missing}, TPrintLayout(), false);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "platform/print/FakePrinter.h"
 #include "platform/print/PdfTools.h"
 #include "platform/print/PrintJobs.h"
 #include "platform/print/TQtPrinter.h"
@@ -16,11 +17,7 @@ namespace {
 class QtPrinterPdfTest : public ::testing::Test {
 protected:
     QString Picture(const QString& name, int w, int h, QRgb rgb) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(rgb);
-        const QString path = fDir.path() + "/" + name;
-        EXPECT_TRUE(image.save(path));
-        return path;
+        return WritePlainPicture(fDir.path(), name, w, h, rgb);
     }
     QTemporaryDir fDir;
     QPrinter fQPrinter{QPrinter::HighResolution};
