@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "BenchPhotos.h"
 #include "browser/BrowseLists.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/Thumbnail.h"
@@ -33,48 +34,10 @@ constexpr int kPhotos = 200;
 constexpr int kSortFiles = 10000;
 const QSize kBox(256, 256);
 
-QString CacheRoot() {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + "/.cache";
-    return base + "/quorvane-bench";
-}
-
-// A 6000 x 4000 picture with what makes photos cost to decode: smooth shading in every channel, edges, and
-// fine grain that survives quality 90.
-TIEBitmap PhotoLike(int seed) {
-    const int w = 6000, h = 4000;
-    TIEBitmap b(w, h);
-    std::vector<int> cx(size_t(w) * 3), cy(size_t(h) * 3);
-    for (int c = 0; c < 3; ++c) {
-        const double fx = 0.0007 * (c + 1 + seed % 5), fy = 0.0011 * (3 - c + seed % 3), ph = seed * 0.7 + c;
-        for (int x = 0; x < w; ++x)
-            cx[size_t(x) * 3 + c] = int(60 * std::sin(x * fx + ph) + 20 * std::sin(x * 0.013 + c));
-        for (int y = 0; y < h; ++y) cy[size_t(y) * 3 + c] = int(60 * std::cos(y * fy - ph) + 90);
-    }
-    uint32_t state = 0x9e3779b9u * uint32_t(seed + 1);
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = b.ScanLine(y);
-        const bool band = (y / 350 + seed) % 4 == 0; // a hard edge every few hundred rows
-        for (int x = 0; x < w; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int grain = int(state & 15) - 8;
-            int v[3];
-            for (int c = 0; c < 3; ++c)
-                v[c] = std::clamp(cx[size_t(x) * 3 + c] + cy[size_t(y) * 3 + c] + grain +
-                                      (band && x > w / 3 ? 40 : 0),
-                                  0, 255);
-            row[x] = 0xff000000u | uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | uint32_t(v[2]);
-        }
-    }
-    return b;
-}
-
 // The folder of photos, made on first use (on several threads) and kept for later runs.
 const QString& PhotoFolder() {
     static const QString folder = [] {
-        const QString dir = CacheRoot() + "/photos-6000x4000";
+        const QString dir = BenchCacheRoot() + "/photos-6000x4000";
         QDir().mkpath(dir);
         if (!QFile::exists(dir + "/complete")) {
             std::fprintf(stderr, "Making %d photos in %s (once)...\n", kPhotos, qPrintable(dir));

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "browser/BrowsePrint.h"
 #include "browser/FileTexts.h"
 #include "browser/UnitMoveCopy.h"
 #include "platform/core/Application.h"
@@ -191,17 +192,20 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
         for (QAction* a : group) radio->addAction(a);
     }
 
-    fImageCommands = {ItemSlideShow,    TBSlideShow,      ItemZoomIn,     ItemZoomOut,       ItemFullScr,
-                      ItemFavorites,    TBAddToFavorites, PopSelectAll,   PopFavorites,      ui->TBFile,
-                      ui->TBThumbnails, ui->TBView,       ui->ItemRename, ui->ItemMove,      ui->ItemCopy,
-                      ui->ItemEmail,    ui->ItemDelete,   ui->ItemInfo,   ui->PopRename,     ui->PopMove,
-                      ui->PopCopy,      ui->PopEmail,     ui->PopDelete,  ui->PopDescription};
-    // Commands whose work comes with the editing and printing commands; until then they stay off.
-    fLaterCommands = {ui->ItemPrint, ui->ItemEdit->menuAction(),
-                      ui->TBPrint,   ui->TBSave,
-                      ui->TBSaveAs,  ui->TBCopyClip,
-                      ui->TBEdit,    ui->PopSaveAs,
-                      ui->PopPrint,  ui->PopCopyClip,
+    fImageCommands = {ItemSlideShow,    TBSlideShow,      ItemZoomIn,     ItemZoomOut,        ItemFullScr,
+                      ItemFavorites,    TBAddToFavorites, PopSelectAll,   PopFavorites,       ui->TBFile,
+                      ui->TBThumbnails, ui->TBView,       ui->ItemRename, ui->ItemMove,       ui->ItemCopy,
+                      ui->ItemEmail,    ui->ItemDelete,   ui->ItemInfo,   ui->PopRename,      ui->PopMove,
+                      ui->PopCopy,      ui->PopEmail,     ui->PopDelete,  ui->PopDescription, ui->ItemPrint,
+                      ui->TBPrint,      ui->PopPrint};
+    // Commands whose work comes with the editing commands; until then they stay off.
+    fLaterCommands = {ui->ItemEdit->menuAction(),
+                      ui->TBSave,
+                      ui->TBSaveAs,
+                      ui->TBCopyClip,
+                      ui->TBEdit,
+                      ui->PopSaveAs,
+                      ui->PopCopyClip,
                       ui->PopEdit};
     for (QAction* a : fLaterCommands) a->setEnabled(false);
 
@@ -264,6 +268,7 @@ void TFormBrowse::ConnectCommands() {
     for (QAction* a : {ui->ItemEmail, ui->TBEMail, ui->PopEmail}) on(a, &TFormBrowse::ItemEmailClick);
     for (QAction* a : {ui->ItemDelete, ui->TBDelete, ui->PopDelete}) on(a, &TFormBrowse::ItemDeleteClick);
     for (QAction* a : {ui->ItemInfo, ui->TBInfo, ui->PopDescription}) on(a, &TFormBrowse::ItemInfoClick);
+    for (QAction* print : {ui->ItemPrint, ui->TBPrint, ui->PopPrint}) on(print, &TFormBrowse::ItemPrintClick);
     for (QAction* zoom :
          {ui->TB10, ui->TB25, ui->TB50, ui->TB75, ui->TB100, ui->TB125, ui->TB150, ui->TB175, ui->TB200})
         connect(zoom, &QAction::triggered, this, [this, zoom] { TBZoomClick(zoom); });
@@ -505,6 +510,11 @@ void TFormBrowse::ItemSlideShowClick() {
 
 void TFormBrowse::ItemExitClick() {
     close();
+}
+
+void TFormBrowse::ItemPrintClick() {
+    const QString shown = PrintFromBrowser(*this);
+    if (!shown.isEmpty()) ShowPreview(shown);
 }
 
 void TFormBrowse::closeEvent(QCloseEvent* event) {

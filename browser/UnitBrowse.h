@@ -119,6 +119,7 @@ public:
     // place (the preview with its undo steps), a deleted preview is cleared, and the folder is listed again
     // without asking about the preview, which stays as it is.
     void AfterFileCommand(const QList<QPair<QString, QString>>& moved, const QStringList& deleted);
+    void ItemPrintClick();
     // Sorts the active tab's list and refills the grid.
     void SortList();
 

@@ -33,8 +33,10 @@
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
+#include "platform/print/TQtPrinter.h"
 #include "projects/UnitAbout.h"
 #include "projects/UnitDescription.h"
+#include "projects/UnitPrint.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
 #include "show/Background.h"
@@ -906,11 +908,38 @@ void TFormMain::FolderMonitor1Notifications0Change() {
     MonitorDedupe = true;
     QStringList fresh;
     ListFolder(OpenedPath, fresh, true);
-    ReconcileMonitoredList(SlideList, fresh, Settings.FolderMonitorMode, CurrentSlideIndex);
+    const QStringList added =
+        ReconcileMonitoredList(SlideList, fresh, Settings.FolderMonitorMode, CurrentSlideIndex);
+    if (Settings.FolderMonitorMode2 == 1) PrintMonitoredFiles(added);
     if (!SlideList.isEmpty() && CurrentSlideIndex == -1) {
         CurrentSlideIndex = 0;
         EnableNavigation();
         ShowSlide();
+    }
+}
+
+void TFormMain::PrintMonitoredFiles(const QStringList& files) {
+    if (files.isEmpty()) return;
+    // An unattended show is never stopped by a box: what cannot be printed is said in the status bar.
+    if (!PrinterInstalled()) {
+        if (!fNoPrinterNoted)
+            PromptBar1->showMessage(LangChanger1.TranslateMessage(
+                QStringLiteral("No printer is installed: new pictures are shown, not printed.")));
+        fNoPrinterNoted = true;
+        return;
+    }
+    const TPrintLayout layout = PrintLayoutFromSettings(Settings);
+    for (const QString& line : files) {
+        const std::unique_ptr<TPrinter> printer = OpenProgramPrinter();
+        const TPrintOutcome outcome =
+            PrintPictures(*printer, QStringLiteral("Quorvane - Monitoring"), {ListLineField(line, 0)}, layout,
+                          Settings.AutoOrientation);
+        if (!outcome.Error.isEmpty())
+            PromptBar1->showMessage(outcome.Error);
+        else if (!outcome.Unreadable.isEmpty())
+            PromptBar1->showMessage(LangChanger1.TranslateMessage(QStringLiteral(
+                                        "This picture could not be read and was not printed:")) +
+                                    QLatin1Char(' ') + outcome.Unreadable.first());
     }
 }
 
@@ -1646,6 +1675,7 @@ void TFormMain::ButtonGetLanguageClick() {
     saved = saved && SaveTemplateOfForm<TFormMoveCopy>(LangChanger1, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOfForm<TFormFileReplace>(LangChanger1, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOfForm<TFormInfo>(LangChanger1, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormPrint, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
     if (saved) {

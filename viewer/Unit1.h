@@ -221,6 +221,8 @@ private:
     void WatchFolder(const QString& path);
     // Ends the watch of the monitored folders.
     void UnwatchFolders();
+    // Show and print: each new file of the watched folder as one print job with the stored print settings.
+    void PrintMonitoredFiles(const QStringList& files);
     void EnterFullScreen();
     void RotateTo(const QString& code);
     bool LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request);
@@ -245,6 +247,7 @@ private:
     bool fClosed = false;
     bool fListing = false;
     bool fCloseAfterListing = false;
+    bool fNoPrinterNoted = false;
     bool fSettingsLoadFailed = false;
     QString fSettingsLoadError;
     int fStartImageIndex = 10;

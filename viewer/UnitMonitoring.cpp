@@ -4,8 +4,10 @@
 #include <QButtonGroup>
 #include <QPushButton>
 
+#include "projects/UnitPrint.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormMonitoring.h"
+#include "viewer/Dialogs.h"
 
 TFormMonitoring* FormMonitoring = nullptr;
 
@@ -19,6 +21,7 @@ TFormMonitoring::TFormMonitoring(QWidget* parent)
     connect(RadioGroup1.Buttons(), &QButtonGroup::idClicked, this, &TFormMonitoring::RadioGroup1Click);
     connect(BitBtnOk, &QPushButton::clicked, this, &TFormMonitoring::BitBtnOkClick);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ButtonPrint, &QPushButton::clicked, this, &TFormMonitoring::ButtonPrintClick);
 }
 
 TFormMonitoring::~TFormMonitoring() = default;
@@ -34,7 +37,7 @@ void TFormMonitoring::FormShow() {
 }
 
 void TFormMonitoring::EnablePrintButton() {
-    ButtonPrint->setEnabled(PrintSettingsDialogAvailable && RadioGroup1.ItemIndex() > 0);
+    ButtonPrint->setEnabled(RadioGroup1.ItemIndex() > 0);
 }
 
 void TFormMonitoring::RadioGroup1Click() {
@@ -45,4 +48,9 @@ void TFormMonitoring::RadioGroup1Click() {
 void TFormMonitoring::BitBtnOkClick() {
     if (RadioGroup1.ItemIndex() >= 0) Settings.FolderMonitorMode2 = RadioGroup1.ItemIndex();
     accept();
+}
+
+void TFormMonitoring::ButtonPrintClick() {
+    TFormPrint form(this);
+    ShowModalForm(form, FormPrint);
 }

@@ -13,10 +13,6 @@ namespace Ui {
 class TFormMonitoring;
 }
 
-// Whether "Settings of printing ..." has a dialog to open in this version; while it has not, the button
-// stays disabled whatever the mode.
-constexpr bool PrintSettingsDialogAvailable = false;
-
 class TFormMonitoring : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +29,8 @@ public:
     // Stores the mode at once; Cancel keeps it.
     void RadioGroup1Click();
     void BitBtnOkClick();
+    // The print settings dialog; folder monitoring prints with what it stores.
+    void ButtonPrintClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFrame>
+#include <QMessageBox>
 
 #include "platform/core/Colors.h"
 #include "platform/core/PlainText.h"
@@ -54,6 +55,27 @@ int ShowModalMessage(QWidget* parent, QMessageBox::Icon icon, const QString& cap
     QMessageBox box(icon, caption, QString(), buttons, parent);
     SetPlainText(&box, text);
     return ExecModal(box);
+}
+
+bool AskSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                 const QString& replaceQuestion, QString& path) {
+    QFileDialog dialog(parent, title, QFileInfo(path).absolutePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    // The question below is asked through ExecModal, like every other one.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.selectFile(path);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog.selectedFiles().first();
+    if (QFileInfo::exists(chosen)) {
+        QMessageBox box(QMessageBox::Question, title, QStringLiteral("\"%1\" ").arg(chosen) + replaceQuestion,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
+        if (ExecModal(box) != QMessageBox::Yes) return false;
+    }
+    path = chosen;
+    return true;
 }
 
 namespace {

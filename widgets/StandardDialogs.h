@@ -16,6 +16,10 @@ bool AskFont(QWidget* parent, QFont& font);
 bool AskOpenFile(QWidget* parent, const QString& filter, QString& path);
 // A folder, starting at path.
 bool AskFolder(QWidget* parent, QString& path);
+// A file to write, starting at path, with the suffix added when none is typed. A file that exists is only
+// taken after the question "<file>" + replaceQuestion is answered Yes.
+bool AskSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                 const QString& replaceQuestion, QString& path);
 
 // A message box with plain text (a file name in it is never read as markup), shown through ExecModal;
 // returns the button pressed.

@@ -26,6 +26,7 @@
 #include "platform/image/JxrWriter.h"
 #include "platform/image/TImageIO.h"
 #include "platform/media/MediaFiles.h"
+#include "projects/UnitPrint.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
 #include "show/LangChanger.h"
@@ -383,6 +384,7 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     EXPECT_EQ(FormProjectNew, &open);
     EXPECT_EQ(FormOptions, nullptr);
     EXPECT_EQ(FormBrowse, nullptr);
+    EXPECT_EQ(FormPrint, nullptr);
     EXPECT_EQ(FormWebGallery, nullptr);
     EXPECT_EQ(FormWatermark, nullptr);
     EXPECT_EQ(FormText, nullptr);
@@ -393,10 +395,10 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     ASSERT_TRUE(ReadAll(NativeLngPath()).startsWith("\xFF\xFE")); // UTF-16LE with its byte-order mark
     const TIniFile native(NativeLngPath());
     const QStringList keys = native.Keys("Translations");
-    for (const char* form :
-         {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder", "FormBrowse",
-          "FormRename", "FormMoveCopy", "FormFileReplace", "FormInfo", "FormProjectNew", "FormWebGallery",
-          "FormWatermark", "FormText", "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
+    for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder",
+                             "FormBrowse", "FormRename", "FormMoveCopy", "FormFileReplace", "FormInfo",
+                             "FormPrint", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
+                             "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                                 [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
             << form << " is missing";
@@ -412,7 +414,8 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     EXPECT_LT(firstOf("FormRename"), firstOf("FormMoveCopy"));
     EXPECT_LT(firstOf("FormMoveCopy"), firstOf("FormFileReplace"));
     EXPECT_LT(firstOf("FormFileReplace"), firstOf("FormInfo"));
-    EXPECT_LT(firstOf("FormInfo"), firstOf("FormProjectNew"));
+    EXPECT_LT(firstOf("FormInfo"), firstOf("FormPrint"));
+    EXPECT_LT(firstOf("FormPrint"), firstOf("FormProjectNew"));
     EXPECT_EQ(native.ReadString("Translations", "FormFileReplace.BitBtn4.Caption", ""), "&Skip");
     EXPECT_EQ(native.ReadString("Translations", "FormProjectNew.BtnMakeExe.Caption", ""),
               "Make EXE, SCR ...");

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "projects/UnitPrint.h"
 #include "show/SettingsStore.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitBrowseFolder.h"
@@ -92,12 +93,20 @@ TEST_F(SmallDialogsTest, CancelKeepsWhatTheBoxesStoredAtOnce) {
     Settings.FolderMonitorMode2 = 0;
     Settings.SortFiles = 0;
     TFormBrowseFolder form;
+    bool printSettingsShown = false;
     const int result = Show(form, [&](QDialog& dialog) {
+        if (auto* print = dynamic_cast<TFormPrint*>(&dialog)) {
+            // Without the browser there is nothing but the settings to choose.
+            printSettingsShown = true;
+            EXPECT_FALSE(print->ComboWhatPrint->isEnabled());
+            return false;
+        }
         if (auto* monitoring = dynamic_cast<TFormMonitoring*>(&dialog)) {
-            // "Settings of printing ..." has no dialog to open yet: disabled in both modes.
+            // "Settings of printing ..." only for "Show and Print".
             EXPECT_FALSE(monitoring->ButtonPrint->isEnabled());
             monitoring->RadioGroup1.Item(1)->click();
-            EXPECT_FALSE(monitoring->ButtonPrint->isEnabled());
+            EXPECT_TRUE(monitoring->ButtonPrint->isEnabled());
+            monitoring->ButtonPrint->click();
             return false;
         }
         form.CheckBoxInclude->click();
@@ -107,6 +116,7 @@ TEST_F(SmallDialogsTest, CancelKeepsWhatTheBoxesStoredAtOnce) {
         return false;
     });
     EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(printSettingsShown);
     EXPECT_TRUE(Settings.IncludeSubfolders);
     EXPECT_TRUE(Settings.AutoOpenFolder);
     EXPECT_EQ(Settings.FolderMonitorMode2, 1);

@@ -1,0 +1,95 @@
+// Folder monitoring in "Show and Print": every new picture of the watched folder is shown and printed as a
+// job of its own with the stored print settings; without a printer the status bar says so once and the
+// pictures are shown.
+#include <QStatusBar>
+
+#include "platform/core/IniFile.h"
+#include "platform/print/FakePrinter.h"
+#include "platform/print/TQtPrinter.h"
+#include "show/SettingsStore.h"
+#include "viewer/MainWindowFixture.h"
+
+namespace {
+
+class MonitoringPrintTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        SetPrinterHook([this] { return std::make_unique<TFakePrinter>(fRecord); }, true);
+        TIniFile ini(Paths::SettingsFile());
+        ini.WriteString("Options", "FolderMonitor", "1");
+        ini.WriteString("Options", "FolderMonitorMode2", "1");
+        // Centimetres: a 2.54 cm left margin, 1.27 cm on top, 15.24 x 10.16 cm at the top left.
+        ini.WriteString("Print", "PrinterUnit", "1");
+        ini.WriteString("Print", "PrinterMarginLeft", "2.54");
+        ini.WriteString("Print", "PrinterMarginTop", "1.27");
+        ini.WriteString("Print", "PrinterWidth", "15.24");
+        ini.WriteString("Print", "PrinterHeight", "10.16");
+        ini.WriteString("Print", "PrinterSizeIndex", "3");
+        ini.WriteString("Print", "PrinterPosition", "1");
+        ini.UpdateFile();
+    }
+    void TearDown() override {
+        ResetPrinterHook();
+        MainWindowFixture::TearDown();
+    }
+    void NewPicture(const QString& name, int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(QColor(10, 120, 200));
+        ASSERT_TRUE(image.save(fDir.path() + "/" + name));
+    }
+
+    std::shared_ptr<TFakePrinterRecord> fRecord = std::make_shared<TFakePrinterRecord>();
+};
+
+TEST_F(MonitoringPrintTest, EachNewPictureIsOneJobWithTheStoredSettings) {
+    Start({fDir.path()});
+    ASSERT_EQ(SlideList.size(), 3);
+    NewPicture("new1.png", 60, 20);
+    fMain->FolderMonitor1Notifications0Change();
+    NewPicture("new2.png", 20, 60);
+    fMain->FolderMonitor1Notifications0Change();
+    EXPECT_EQ(SlideList.size(), 5);
+    EXPECT_EQ(fRecord->CallText(),
+              "Orientation:L | Begin:Quorvane - Monitoring | Draw | End | Orientation:P | "
+              "Begin:Quorvane - Monitoring | Draw | End");
+    // Two new files at once are two jobs.
+    NewPicture("new3.png", 20, 60);
+    NewPicture("new4.png", 20, 60);
+    fMain->FolderMonitor1Notifications0Change();
+    EXPECT_EQ(fRecord->Calls.count("Begin:Quorvane - Monitoring"), 4);
+    EXPECT_EQ(fRecord->Calls.count("End"), 4);
+    // Specified size: 6 x 4 inches at 100 dpi, one inch from the left and half an inch from the top.
+    ASSERT_EQ(fRecord->Pages.size(), 4);
+    for (const TFakePrinterRecord::TPage& page : fRecord->Pages)
+        EXPECT_EQ(page.Draws[0].Rect, QRect(100, 50, 600, 400));
+
+    // Files that went away print nothing; "Show" shows new pictures without printing them.
+    fRecord->Calls.clear();
+    QFile::remove(fDir.path() + "/new1.png");
+    fMain->FolderMonitor1Notifications0Change();
+    Settings.FolderMonitorMode2 = 0;
+    NewPicture("new5.png", 60, 20);
+    fMain->FolderMonitor1Notifications0Change();
+    EXPECT_EQ(SlideList.size(), 7);
+    EXPECT_TRUE(fRecord->Calls.isEmpty());
+}
+
+TEST_F(MonitoringPrintTest, WithoutAPrinterTheStatusBarSaysSoOnceAndTheShowGoesOn) {
+    SetPrinterHook([this] { return std::make_unique<TFakePrinter>(fRecord); }, false);
+    Start({fDir.path()});
+    NewPicture("new1.png", 60, 20);
+    fMain->FolderMonitor1Notifications0Change();
+    EXPECT_EQ(SlideList.size(), 4);
+    EXPECT_TRUE(fMain->PromptBar1->currentMessage().startsWith("No printer is installed"))
+        << fMain->PromptBar1->currentMessage().toStdString();
+    fMain->PromptBar1->clearMessage();
+    NewPicture("new2.png", 60, 20);
+    fMain->FolderMonitor1Notifications0Change();
+    EXPECT_EQ(SlideList.size(), 5);
+    EXPECT_TRUE(fMain->PromptBar1->currentMessage().isEmpty());
+    EXPECT_TRUE(fRecord->Calls.isEmpty());
+    EXPECT_TRUE(fMessages.isEmpty());
+}
+
+} // namespace
