@@ -165,7 +165,7 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
              {ui->TBRename, ui->TBMove, ui->TBCopy, ui->TBDelete, ui->TBEMail, ui->TBInfo, ui->TBPrint,
               nullptr, ui->TBSave, ui->TBSaveAs, ui->TBCopyClip},
              "TBFileMenu");
-    toolMenu(ui->TBEdit, {}, "TBEditMenu");
+    toolMenu(ui->TBEdit, ui->ItemEdit->actions(), "TBEditMenu");
     toolMenu(ui->TBView,
              {ui->TB10, ui->TB25, ui->TB50, ui->TB75, ui->TB100, ui->TB125, ui->TB150, ui->TB175, ui->TB200,
               nullptr, TBCustomZoom, nullptr, ItemZoomIn, ItemZoomOut, ItemFullScr},
@@ -193,18 +193,18 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
     fImageCommands = {ItemSlideShow, TBSlideShow,   ItemZoomIn,       ItemZoomOut,
                       ItemFullScr,   ItemFavorites, TBAddToFavorites, PopSelectAll,
                       PopFavorites,  ui->TBFile,    ui->TBThumbnails, ui->TBView};
-    // Commands whose work comes with the file, editing and printing commands; until then they stay off.
-    fLaterCommands = {ui->ItemRename, ui->ItemMove,   ui->ItemCopy,  ui->ItemDelete,
-                      ui->ItemEmail,  ui->ItemInfo,   ui->ItemPrint, ui->ItemEdit->menuAction(),
-                      ui->TBRename,   ui->TBMove,     ui->TBCopy,    ui->TBDelete,
-                      ui->TBEMail,    ui->TBInfo,     ui->TBPrint,   ui->TBSave,
-                      ui->TBSaveAs,   ui->TBCopyClip, ui->TBEdit,    ui->PopDescription,
-                      ui->PopSaveAs,  ui->PopRename,  ui->PopMove,   ui->PopCopy,
-                      ui->PopEmail,   ui->PopDelete,  ui->PopPrint,  ui->PopCopyClip,
-                      ui->PopEdit};
+    fImageCommands << ui->ItemEdit->menuAction() << ui->TBEdit << ui->PopEdit << ui->PopSaveAs
+                   << ui->PopCopyClip;
+    // Commands whose work comes with the file and printing commands; until then they stay off.
+    fLaterCommands = {ui->ItemRename, ui->ItemMove,  ui->ItemCopy, ui->ItemDelete, ui->ItemEmail,
+                      ui->ItemInfo,   ui->ItemPrint, ui->TBRename, ui->TBMove,     ui->TBCopy,
+                      ui->TBDelete,   ui->TBEMail,   ui->TBInfo,   ui->TBPrint,    ui->PopDescription,
+                      ui->PopRename,  ui->PopMove,   ui->PopCopy,  ui->PopEmail,   ui->PopDelete,
+                      ui->PopPrint};
     for (QAction* a : fLaterCommands) a->setEnabled(false);
 
     ConnectCommands();
+    ConnectEditCommands();
 
     OpenDialog1 = {
         QStringLiteral("Open Quorvane project from file ..."), kFavoritesFilter, QStringLiteral("qvrz"), {}};
@@ -382,7 +382,7 @@ void TFormBrowse::PageControl1Change() {
         DisableImageCommands();
 }
 
-void TFormBrowse::FillGrid() {
+void TFormBrowse::FillGrid(bool keepPreview) {
     // 1. The favourites command adds on the folders tab and removes on the favourites tab.
     const bool favorites = PageControl1->currentIndex() == 1;
     QStyle* st = style();
@@ -398,7 +398,7 @@ void TFormBrowse::FillGrid() {
     }
     // 2.
     ImageMView1->Clear();
-    ClearPreview();
+    if (!keepPreview) ClearPreview();
     ImageMView1->SetTextBackground(palette().color(QPalette::Button));
     // 3. Missing files stay in the list but get no cell.
     const QStringList& list = ActiveList();
@@ -407,7 +407,7 @@ void TFormBrowse::FillGrid() {
         ImageMView1->AppendImage(list[i], QString::number(ImageMView1->ImageCount() + 1),
                                  Paths::ExtractFileName(list[i]), i);
     }
-    // 4. Chosen by code: the preview stays empty.
+    // 4. Chosen by code: the preview stays as it is.
     ImageMView1->SetSelectedImage(0);
 }
 
@@ -488,7 +488,7 @@ bool TFormBrowse::PreviewReplaceGate() {
                 return TPreviewDocument::TAnswer::Cancel;
             }
         },
-        &error);
+        &error, [this](const QString& loss) { return ConfirmSaveLoss(loss); });
     if (!go && !error.isEmpty()) TApplication::ShowException(error);
     return go;
 }
