@@ -129,7 +129,13 @@ void TFormBrowse::ConnectEditCommands() {
 void TFormBrowse::TBEditPopup() {
     // Without a picture in the preview there is nothing to edit (and no size to work from).
     const bool picture = !Preview.IsEmpty();
-    for (QAction* a : ui->ItemEdit->actions()) a->setEnabled(picture);
+    std::function<void(QMenu*)> enable = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            a->setEnabled(picture);
+            if (a->menu()) enable(a->menu());
+        }
+    };
+    enable(ui->ItemEdit);
     TBUndo->setEnabled(Preview.CanUndo());
 }
 
