@@ -25,9 +25,12 @@
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
+#include "platform/image/TImageCaptions.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/TMediaPlayer.h"
+#include "projects/UnitAbout.h"
+#include "projects/UnitDescription.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
 #include "show/Background.h"
@@ -183,8 +186,6 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
     ButtonExit->setIcon(ToolBarIcon(st, QStyle::SP_DialogCloseButton));
     SetStartLook(false);
-    // Commands whose windows come with later parts of the program stay disabled until then.
-    ui->ButtonDescription->setEnabled(false);
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -195,6 +196,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     connect(ui->ButtonSound, &QAction::triggered, this, [this] { ButtonSoundClick(); });
     connect(ui->ButtonOptions, &QAction::triggered, this, [this] { ButtonOptionsClick(); });
     connect(ui->ButtonManager, &QAction::triggered, this, [this] { ButtonManagerClick(); });
+    connect(ui->ButtonDescription, &QAction::triggered, this, [this] { ButtonDescriptionClick(); });
     connect(ui->ButtonBrowse, &QAction::triggered, this, [this] { ButtonBrowseClick(); });
     connect(ButtonLeft, &QAction::triggered, this, [this] { ButtonLeftClick(); });
     connect(ButtonStart, &QAction::triggered, this, [this] { ButtonStartClick(); });
@@ -268,12 +270,12 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     helpMenu->addActions({ui->Content1, ui->TBStart, ui->About1});
     ui->ButtonHelp->setMenu(helpMenu);
     ui->ButtonHelp->setEnabled(true);
-    ui->About1->setEnabled(false);
     for (QAction* a : {ui->TBItemHowToMake, ui->TBItemMakeVideo, ui->TBItem2, ui->TBEmailus, ui->TBWebpage})
         a->setVisible(false);
     connect(ui->ButtonHelp, &QAction::triggered, this, [this] { Content1Click(); });
     connect(ui->Content1, &QAction::triggered, this, [this] { Content1Click(); });
     connect(ui->TBStart, &QAction::triggered, this, [this] { TBStartClick(); });
+    connect(ui->About1, &QAction::triggered, this, [this] { About1Click(); });
     setAcceptDrops(true);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
 
@@ -1629,6 +1631,8 @@ void TFormMain::ButtonGetLanguageClick() {
     for (QWidget* form : {static_cast<QWidget*>(this), static_cast<QWidget*>(FormSound),
                           static_cast<QWidget*>(FormTransitionList)})
         saved = saved && (!form || LangChanger1.SaveProperties(form, skStringProperties, &error));
+    saved = saved && SaveTemplateOf(LangChanger1, FormAbout, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOf(LangChanger1, FormDescription, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormOptions, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormBrowseFolder, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormBrowse, &error, static_cast<QWidget*>(this));
@@ -1649,6 +1653,33 @@ void TFormMain::ButtonGetLanguageClick() {
     saved = saved && SaveTemplateOf(LangChanger1, FormGotoPage, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormFullScr, &error, static_cast<QWidget*>(this));
     if (!saved) TApplication::ShowException(error);
+}
+
+void TFormMain::ButtonDescriptionClick() {
+    // The slide timer runs on afterwards only when it ran before: a stopped show stays where it is.
+    const bool timerWasActive = Timer1->isActive();
+    Timer1->stop();
+    if (CurrentSlidePath.isEmpty())
+        ShowDescriptionManager(this, Settings.LastFolder);
+    else
+        ShowDescriptionManager(this, QFileInfo(CurrentSlidePath).absolutePath(),
+                               OpenedPath.isEmpty() ? QString() : QFileInfo(CurrentSlidePath).fileName());
+    if (timerWasActive) Timer1->start();
+}
+
+void TFormMain::DescriptionSaved(const QString& path) {
+    if (CurrentSlidePath.isEmpty() ||
+        QFileInfo(path).canonicalFilePath() != QFileInfo(CurrentSlidePath).canonicalFilePath())
+        return;
+    // The loader's description is the one the caption bar shows for every format but JPEG, which is read
+    // from the file each time.
+    if (TImageCaptions::CaptionKindOf(CurrentSlidePath) != TImageCaptions::TCaptionKind::Iptc)
+        fLoadedIOParams.ImageDescription = TImageCaptions::ReadFileCaption(CurrentSlidePath);
+    SetCaptionText(LabelCaption, CurrentSlidePath, fLoadedIOParams, Settings);
+}
+
+void TFormMain::About1Click() {
+    ShowAboutBox(this);
 }
 
 void TFormMain::ClearSlideList() {

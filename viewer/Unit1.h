@@ -121,6 +121,10 @@ public:
     void ButtonOptionsClick();
     void Goto1Click();
     void ButtonManagerClick();
+    void ButtonDescriptionClick();
+    // After the description manager saved a file: the caption bar follows when it is the slide shown.
+    void DescriptionSaved(const QString& path);
+    void About1Click();
     void ButtonBrowseClick();
     void ButtonRightClick();
     void ButtonLeftClick();

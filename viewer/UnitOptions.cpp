@@ -25,6 +25,7 @@
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/media/TMediaPlayer.h"
+#include "projects/UnitDescription.h"
 #include "show/Overlays.h"
 #include "show/PreviewPictures.h"
 #include "show/SettingsStore.h"
@@ -170,9 +171,8 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
 
-    // The maker's language-file page is not ours to offer; the description manager comes later.
+    // The maker's language-file page is not ours to offer.
     Label6->hide();
-    BitBtnDescriptionManager->setEnabled(false);
     for (TImageView* view : {ImageView1, ImageView2}) {
         view->SetFitMode(true, true);
         view->SetBackground(palette().color(QPalette::Window));
@@ -203,6 +203,8 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     connect(MultipleSettings, &QPushButton::clicked, this, &TFormOptions::MultipleSettingsClick);
     connect(BitBtnTextWatermark, &QPushButton::clicked, this, &TFormOptions::BitBtnTextWatermarkClick);
     connect(BitBtnImageWatermark, &QPushButton::clicked, this, &TFormOptions::BitBtnImageWatermarkClick);
+    connect(BitBtnDescriptionManager, &QPushButton::clicked, this,
+            &TFormOptions::BitBtnDescriptionManagerClick);
     connect(BtnOk, &QPushButton::clicked, this, &TFormOptions::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnHelp, &QPushButton::clicked, this, &TFormOptions::BtnHelpClick);
@@ -502,6 +504,10 @@ void TFormOptions::BitBtnTextWatermarkClick() {
 void TFormOptions::BitBtnImageWatermarkClick() {
     TFormWatermark form(this);
     ShowModalForm(form, FormWatermark);
+}
+
+void TFormOptions::BitBtnDescriptionManagerClick() {
+    ShowDescriptionManager(this);
 }
 
 void TFormOptions::BtnHelpClick() {

@@ -165,6 +165,7 @@ public:
     void MultipleSettingsClick();
     void BitBtnTextWatermarkClick();
     void BitBtnImageWatermarkClick();
+    void BitBtnDescriptionManagerClick();
     void BtnHelpClick();
     void done(int result) override;
 

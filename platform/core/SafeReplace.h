@@ -32,6 +32,10 @@ public:
     bool CopyFrom(int fd, qint64 offset, qint64 length, QString* error);
     // Bytes written so far: the offset of the next write.
     qint64 Size() const { return fSize; }
+    // The temporary file's descriptor while it is open (-1 otherwise), for checking the new content before
+    // Commit, or for a writer that changes it in place with positioned reads and writes (Size then counts
+    // only what went through Write and CopyFrom).
+    int Handle() const { return fFd; }
     // The mode the replaced file gets instead of the old file's.
     void SetMode(mode_t mode);
     // Syncs, renames over the target and syncs the folder. False, with the reason, when the target was not

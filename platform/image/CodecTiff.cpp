@@ -4,12 +4,10 @@
 
 #include <QByteArray>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include <tiffio.h>
+#include "platform/image/TiffClient.h"
 
 using namespace ImageCodecs;
 
@@ -60,29 +58,6 @@ int TiffMap(thandle_t, void**, toff_t*) {
 
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
-int TiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    auto* s = static_cast<TTiffSource*>(user);
-    if (s->firstError.isEmpty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, fmt, ap);
-        s->firstError = QString::fromLocal8Bit(text);
-        if (module && *module) s->firstError = QString::fromLocal8Bit(module) + ": " + s->firstError;
-    }
-    return 1;
-}
-
-int TiffWarning(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;
-}
-
-struct TTiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-
-struct TOptionsFree {
-    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
-};
-
 } // namespace
 
 bool ImageCodecs::LoadTiff(const TSource& src, TIEBitmap& out) {
@@ -93,14 +68,10 @@ bool ImageCodecs::LoadTiff(const TSource& src, TIEBitmap& out) {
                  DamagedText(src.path, source.firstError.isEmpty() ? fallback : source.firstError));
         return false;
     };
-    std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffError, &source);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarning, &source);
     // One strip or tile buffer never needs more than the largest picture we accept.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(TImageIO::MaxPixels) * 4);
-    std::unique_ptr<TIFF, TTiffCloser> tif(TIFFClientOpenExt("picture", "rm", &source, TiffRead, TiffWrite,
-                                                             TiffSeek, TiffClose, TiffSize, TiffMap,
-                                                             TiffUnmap, options.get()));
+    TTiffHandle tif = OpenTiffClient("rm", &source,
+                                     {TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap},
+                                     &source.firstError, tmsize_t(TImageIO::MaxPixels) * 4);
     if (!tif) return damaged(QStringLiteral("not a readable TIFF file"));
     uint32_t w = 0, h = 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);

@@ -42,6 +42,19 @@ inline void SetError(QString* error, const QString& text) {
 // Windows ANSI code page the files of this kind were mostly written with.
 QString DecodeText(const QByteArray& bytes);
 
+// A file's bytes as unsigned bytes.
+inline const uint8_t* Bytes(const QByteArray& data) {
+    return reinterpret_cast<const uint8_t*>(data.constData());
+}
+
+// Big-endian numbers in file data.
+inline uint16_t Be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
+inline uint32_t Be32(const uint8_t* p) {
+    return uint32_t(Be16(p)) << 16 | Be16(p + 2);
+}
+
 // Little-endian numbers in file data.
 inline uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);

@@ -12,16 +12,9 @@
 
 namespace {
 
-const uint8_t* Bytes(const QByteArray& a) {
-    return reinterpret_cast<const uint8_t*>(a.constData());
-}
-
-unsigned Be16(const uint8_t* p) {
-    return unsigned(p[0]) << 8 | p[1];
-}
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(Be16(p)) << 16 | Be16(p + 2);
-}
+using ImageCodecs::Be16;
+using ImageCodecs::Be32;
+using ImageCodecs::Bytes;
 
 // Calls visit(marker, segment) for each marker segment of a JPEG before its image data; visit returns false
 // to stop.
@@ -183,9 +176,11 @@ template <typename Read> QString WithFileBytes(const QString& path, Read read) {
     return read(file.readAll());
 }
 
-enum class TCaptionKind { None, Iptc, Tiff, Tga, Gif, Pnm };
+} // namespace
 
-TCaptionKind KindOf(const QString& path) {
+using TImageCaptions::TCaptionKind;
+
+TCaptionKind TImageCaptions::CaptionKindOf(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     static const struct {
         const char* ext;
@@ -202,7 +197,23 @@ TCaptionKind KindOf(const QString& path) {
     return TCaptionKind::None;
 }
 
-} // namespace
+TIOFileType TImageCaptions::CaptionFileType(TCaptionKind kind) {
+    switch (kind) {
+    case TCaptionKind::Iptc:
+        return ioJPEG;
+    case TCaptionKind::Tiff:
+        return ioTIFF;
+    case TCaptionKind::Tga:
+        return ioTGA;
+    case TCaptionKind::Gif:
+        return ioGIF;
+    case TCaptionKind::Pnm:
+        return ioPXM;
+    case TCaptionKind::None:
+        break;
+    }
+    return ioUnknown;
+}
 
 QString TImageCaptions::IptcCaptionFromJpeg(const QByteArray& jpeg) {
     static const char kPhotoshop[] = "Photoshop 3.0";
@@ -366,7 +377,7 @@ QString TImageCaptions::ReadXPTitle(const QString& path) {
 }
 
 QString TImageCaptions::ReadFileCaption(const QString& path) {
-    switch (KindOf(path)) {
+    switch (CaptionKindOf(path)) {
     case TCaptionKind::Iptc:
         return ReadIptcCaption(path);
     case TCaptionKind::Tiff:
@@ -384,7 +395,7 @@ QString TImageCaptions::ReadFileCaption(const QString& path) {
 }
 
 QString TImageCaptions::CaptionFromParams(const QString& path, const TIOParams& params) {
-    switch (KindOf(path)) {
+    switch (CaptionKindOf(path)) {
     case TCaptionKind::Iptc:
         return ReadIptcCaption(path);
     case TCaptionKind::Tiff:
