@@ -168,10 +168,55 @@ std::array<TIEBitmap, 3> TImageProc::ExtractChannels(const TIEBitmap& bitmap) {
 
 namespace {
 
+// k of the red-eye ratio v = R / D k for one green and blue pair, exactly as the worker defines it.
+double RedEyeK(int g, int b) {
+    const double q = g >= 2 ? double(b) / double(g) : double(b);
+    return std::clamp(std::sqrt(q), 0.5, 1.5);
+}
+
+double RedEyeRatio(int r, int g, int b, double k) {
+    const double d = std::max(g + b, 1);
+    return r / d * k;
+}
+
+// What the worker needs of each green and blue pair: k, and the smallest red whose ratio passes 0.7 (256:
+// none). The ratio grows with red (every step of it is a correctly rounded, hence monotone, operation), so a
+// pixel with less red is left alone without any arithmetic, and the table decides exactly as the formula
+// would.
+struct TRedEyeTables {
+    std::vector<double> k = std::vector<double>(256 * 256);
+    std::vector<uint16_t> least = std::vector<uint16_t>(256 * 256);
+};
+
+const TRedEyeTables& RedEyeTables() {
+    static const TRedEyeTables tables = [] {
+        TRedEyeTables t;
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                const size_t at = size_t(g) << 8 | size_t(b);
+                t.k[at] = RedEyeK(g, b);
+                int lo = 0, hi = 256; // the answer lies in [lo, hi]
+                while (lo < hi) {
+                    const int mid = (lo + hi) / 2;
+                    if (RedEyeRatio(mid, g, b, t.k[at]) > 0.7)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                t.least[at] = uint16_t(lo);
+            }
+        return t;
+    }();
+    return tables;
+}
+
 // The red-eye pass over rows [y1, yEnd) and columns [x1, xEnd) of rows that are already the bitmap's own, so
 // bands of rows may run on several threads at once.
 void RedEyeRows(const TIEBitmap::TRows& rows, int x1, int y1, int xEnd, int yEnd,
                 const TProgressEvent& progress, void* sender) {
+    const TRedEyeTables& tables = RedEyeTables();
+    const uint16_t* least = tables.least.data();
+    const double* kOf = tables.k.data();
     const double perRow = 100.0 / ((yEnd - y1) - 1 + 0.5);
     int lastPercent = -1;
     for (int y = y1; y < yEnd; ++y) {
@@ -179,15 +224,10 @@ void RedEyeRows(const TIEBitmap::TRows& rows, int x1, int y1, int xEnd, int yEnd
         for (int x = x1; x < xEnd; ++x) {
             const uint32_t p = row[x];
             const int b = Blue(p), g = Green(p), r = Red(p);
-            const int sum = std::max(g + b, 1);
-            // v <= R / D * 1.5, so where 15 R < 7 D the pixel cannot pass 0.7: most pixels of a photograph
-            // stop here, before any division.
-            if (15 * r < 7 * sum) continue;
-            const double d = sum;
-            const double q = g >= 2 ? double(b) / double(g) : double(b);
-            const double k = std::clamp(std::sqrt(q), 0.5, 1.5);
-            const double v = r / d * k;
-            if (!(v > 0.7)) continue;
+            // v of exactly 0.7 is left alone: only a ratio above it changes the pixel.
+            const int gb = g << 8 | b;
+            if (r < least[gb]) continue;
+            const double v = RedEyeRatio(r, g, b, kOf[gb]);
             const double o = std::max(1.775 - (0.75 * v + 0.25), 0.0);
             const double f = o * o;
             const int nr = int(std::nearbyint(r * f));

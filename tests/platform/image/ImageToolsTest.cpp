@@ -68,6 +68,36 @@ TEST(RedEye, PixelTable) {
     }
 }
 
+// The worker skips pixels by precomputed thresholds; every one of the 2^24 colours must still come out as the
+// formula, evaluated plainly, says.
+TEST(RedEye, EveryColourAsThePlainFormula) {
+    TIEBitmap b(4096, 4096);
+    for (int y = 0; y < 4096; ++y) {
+        uint32_t* row = b.ScanLine(y);
+        for (int x = 0; x < 4096; ++x) row[x] = 0xff000000u | uint32_t(y) << 12 | uint32_t(x);
+    }
+    TImageProc::_IERemoveRedEyes(b, 0, 0, 4096, 4096, {}, nullptr);
+    int wrong = 0;
+    for (uint32_t c = 0; c < (1u << 24) && wrong < 5; ++c) {
+        const TRgb in = Rgb(c);
+        TRgb want = in;
+        const double d = std::max(in.g + in.b, 1);
+        const double q = in.g >= 2 ? double(in.b) / in.g : double(in.b);
+        const double v = in.r / d * std::clamp(std::sqrt(q), 0.5, 1.5);
+        if (v > 0.7) {
+            const double o = std::max(1.775 - (0.75 * v + 0.25), 0.0), f = o * o;
+            want = {int(std::nearbyint(in.r * f)), int(std::nearbyint(in.g * (1 - (1 - f) / 4))),
+                    int(std::nearbyint(in.b * (1 - (1 - f) / 2)))};
+        }
+        const TRgb got = Rgb(b.Pixel(int(c & 4095), int(c >> 12)));
+        if (got != want) {
+            ++wrong;
+            ADD_FAILURE() << testing::PrintToString(in) << " -> " << testing::PrintToString(got) << ", want "
+                          << testing::PrintToString(want);
+        }
+    }
+}
+
 TEST(RedEye, OnlyPixelsWhoseCentreIsInsideAnEllipseChange_NoSelectionTakesTheWhole) {
     const TRgb red{200, 40, 40}, done{0, 30, 20};
     // Two eyes with red skin between them.
