@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <algorithm>
@@ -804,8 +805,11 @@ void TFormPreviews::SetPages(const QList<TPreviewEffect>& effects) {
         PageList->addItem(page->Caption());
         connect(page, &TPreviewPage::Changed, this, [this] { fRefresh.start(); });
     }
-    // A single page needs no list.
+    // A single page needs no list. The pages' column is as wide as the widest page, so no control is cut off.
     PageList->setVisible(fPages.size() > 1);
+    ui->PageScroll->setMinimumWidth(Pages->minimumSizeHint().width() +
+                                    ui->PageScroll->verticalScrollBar()->sizeHint().width() +
+                                    2 * ui->PageScroll->frameWidth());
     if (!fPages.empty()) {
         PageList->setCurrentRow(0);
         setWindowTitle(fPages.size() == 1 ? fPages.front()->Caption() : windowTitle());
