@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/image/Exiv2Headers.h"
@@ -14,14 +13,6 @@ namespace {
 
 // The largest side of a remade EXIF thumbnail, as cameras make them.
 constexpr int kThumbWidth = 160, kThumbHeight = 120;
-
-void QuietExiv2() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
-    });
-}
 
 // Tags of a TIFF file's first directory that describe how its pixels are stored: they belong to the new
 // file as its encoder wrote them, never to the original.
@@ -98,7 +89,7 @@ QByteArray ThumbnailJpeg(const TIEBitmap& picture) {
 
 bool CopyPictureMetadata(const QByteArray& original, const TIEBitmap& picture, QByteArray& encoded,
                          QString* error) {
-    QuietExiv2();
+    PrepareExiv2();
     if (original.isEmpty() || encoded.isEmpty()) return true;
     const auto* originalBytes = reinterpret_cast<const Exiv2::byte*>(original.constData());
     const auto* encodedBytes = reinterpret_cast<const Exiv2::byte*>(encoded.constData());
