@@ -82,13 +82,13 @@ void BM_HalfSizeFastLinear24Mp(benchmark::State& state) {
              [](TIEBitmap& b) { TImageProc::Resample(b, b, b.Width() / 2, b.Height() / 2, rfFastLinear); });
 }
 
-BENCHMARK(BM_RedEyeWhole24Mp)->UseManualTime()->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedEyeAllRed24Mp)->UseManualTime()->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Grey24Mp)->UseManualTime()->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Negative24Mp)->UseManualTime()->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Equalize24Mp)->UseManualTime()->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloydSteinberg24Mp)->UseManualTime()->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HalfSizeFastLinear24Mp)->UseManualTime()->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedEyeWhole24Mp)->UseManualTime()->QV_P95_AND_MAX(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedEyeAllRed24Mp)->UseManualTime()->QV_P95_AND_MAX(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey24Mp)->UseManualTime()->QV_P95_AND_MAX(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Negative24Mp)->UseManualTime()->QV_P95_AND_MAX(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Equalize24Mp)->UseManualTime()->QV_P95_AND_MAX(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloydSteinberg24Mp)->UseManualTime()->QV_P95_AND_MAX(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalfSizeFastLinear24Mp)->UseManualTime()->QV_P95_AND_MAX(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
