@@ -1,6 +1,17 @@
 // The browser preview's document.
 #include "browser/PreviewDocument.h"
 
+#include <QFileInfo>
+
+#include "platform/core/SafeReplace.h"
+#include "platform/image/MetadataCopy.h"
+#include "show/LangChanger.h"
+
+namespace {
+// Metadata is looked for in originals up to this size; larger files are saved without it.
+constexpr qint64 kLargestOriginal = qint64(1) << 30;
+} // namespace
+
 bool TPreviewDocument::Load(const QString& path, QString* error) {
     Close();
     TImageIO io;
@@ -8,6 +19,8 @@ bool TPreviewDocument::Load(const QString& path, QString* error) {
     if (!io.LoadFromFile(path, fPicture, error)) return false;
     fFileName = path;
     fTurnedOnLoad = io.Params.EXIF_Orientation != 1;
+    fFileHadAlpha = fPicture.HasAlpha();
+    fFileDeepBits = io.Params.BitsPerSample > 8;
     return true;
 }
 
@@ -15,39 +28,84 @@ void TPreviewDocument::Close() {
     fFileName.clear();
     fPicture.Clear();
     fTurnedOnLoad = false;
-    fUndo.clear();
+    fFileHadAlpha = fFileDeepBits = false;
+    fUndo.Clear();
 }
 
-bool TPreviewDocument::Save(QString* error) {
-    TImageIO io;
-    return io.SaveToFile(fFileName, fPicture, error);
+QString TPreviewDocument::SaveLoss() const {
+    QStringList lost;
+    if (fFileHadAlpha && !fPicture.HasAlpha()) lost << TranslateMessage(QStringLiteral("its transparency"));
+    if (fFileDeepBits)
+        lost << TranslateMessage(QStringLiteral("its colour depth of more than 8 bits per channel"));
+    if (lost.isEmpty()) return {};
+    return TranslateMessage(QStringLiteral("Saving will replace the file")) + QStringLiteral(", ") +
+           fFileName + QStringLiteral(", ") + TranslateMessage(QStringLiteral("and lose")) +
+           QLatin1Char(' ') + lost.join(TranslateMessage(QStringLiteral(" and "))) + QStringLiteral(". ") +
+           TranslateMessage(QStringLiteral("Do you want to save?"));
 }
 
-void TPreviewDocument::SaveUndo() {
-    TIEBitmap copy;
-    copy.Assign(fPicture);
-    fUndo.push_back(std::move(copy));
-    while (int(fUndo.size()) > UndoLimit) fUndo.pop_front();
+bool TPreviewDocument::WritePicture(const QString& path, QString* error) const {
+    const TIOFileType type = TImageIO::FileTypeFromExtension(path);
+    if (!TImageIO::CanEncode(type)) {
+        if (error)
+            *error = TranslateMessage(QStringLiteral("Pictures of this type cannot be written")) +
+                     QStringLiteral(": ") + QFileInfo(path).fileName() + QStringLiteral(". ") +
+                     TranslateMessage(QStringLiteral("Use Save As to save the picture in another format."));
+        return false;
+    }
+    QByteArray bytes;
+    if (!TImageIO::EncodeToMemory(fPicture, type, bytes, error)) return false;
+    // The metadata comes from the document's file as it is now; one that cannot be read has none to give.
+    QByteArray original;
+    QString ignored;
+    if (QFileInfo(fFileName).size() <= kLargestOriginal)
+        TImageIO::ReadFileStart(fFileName, kLargestOriginal, original, &ignored);
+    if (!CopyPictureMetadata(original, fPicture, bytes, error)) return false;
+    return SafeReplaceFile(path, bytes, error);
 }
 
-void TPreviewDocument::Undo() {
-    if (fUndo.empty()) return;
-    fPicture = std::move(fUndo.back());
-    fUndo.pop_back();
+bool TPreviewDocument::Save(QString* error, const TConfirmLoss& confirmLoss) {
+    if (fFileName.isEmpty() || fPicture.IsEmpty()) {
+        if (error) *error = TranslateMessage(QStringLiteral("There is no picture to save."));
+        return false;
+    }
+    const QString loss = SaveLoss();
+    if (!loss.isEmpty() && confirmLoss && !confirmLoss(loss)) {
+        if (error) error->clear();
+        return false;
+    }
+    if (!WritePicture(fFileName, error)) return false;
+    fFileHadAlpha = fPicture.HasAlpha();
+    fFileDeepBits = false;
+    fUndo.Clear();
+    return true;
 }
 
-bool TPreviewDocument::MayReplace(const std::function<TAnswer(const QString& fileName)>& ask,
-                                  QString* error) {
+bool TPreviewDocument::SaveAs(const QString& path, QString* error) {
+    if (fPicture.IsEmpty()) {
+        if (error) *error = TranslateMessage(QStringLiteral("There is no picture to save."));
+        return false;
+    }
+    if (!WritePicture(path, error)) return false;
+    fFileName = path;
+    fFileHadAlpha = fPicture.HasAlpha();
+    fFileDeepBits = false;
+    fTurnedOnLoad = false;
+    return true;
+}
+
+bool TPreviewDocument::MayReplace(const std::function<TAnswer(const QString& fileName)>& ask, QString* error,
+                                  const TConfirmLoss& confirmLoss) {
     if (!Modified()) return true;
     switch (ask(fFileName)) {
     case TAnswer::Cancel:
         return false;
     case TAnswer::Yes:
-        if (!Save(error)) return false;
+        if (!Save(error, confirmLoss)) return false;
         break;
     case TAnswer::No:
         break;
     }
-    fUndo.clear();
+    fUndo.Clear();
     return true;
 }

@@ -1,12 +1,14 @@
 // The browser preview's document: the file it shows, its whole picture (upright) and the undo store of the
 // edits made to that picture, kept together so the store always belongs to the file shown. Every replacement
-// of the picture passes one gate that offers to save unsaved changes first.
+// of the picture passes one gate that offers to save unsaved changes first. Saving writes the picture in the
+// format of the file's extension, keeps the original's metadata and replaces the file only when all of that
+// succeeded.
 #pragma once
 
 #include <QString>
-#include <deque>
 #include <functional>
 
+#include "browser/UndoStore.h"
 #include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageIO.h"
 
@@ -28,27 +30,51 @@ public:
     void Close();
     // The file was renamed or moved: the document goes on under its new name with its picture and store.
     void Follow(const QString& newPath) { fFileName = newPath; }
-    // Writes the picture over its file.
-    bool Save(QString* error);
+
+    // What writing the picture over its file would lose that the file has: "" when nothing, else a sentence
+    // for the question asked first (transparency the picture no longer has, more than 8 bits per channel).
+    QString SaveLoss() const;
+    // Asked with SaveLoss's sentence before a lossy save; false keeps the file (Save returns false, no
+    // error).
+    using TConfirmLoss = std::function<bool(const QString& loss)>;
+    // Writes the picture over its file, keeping the file's metadata, then empties the store. A format that is
+    // not written here, or any failure, leaves the file and the store as they were; error says why.
+    bool Save(QString* error, const TConfirmLoss& confirmLoss = {});
+    // Writes the picture to another file (the format of its extension, the metadata of the document's file);
+    // the document then belongs to that file, its picture and steps kept.
+    bool SaveAs(const QString& path, QString* error);
 
     // The undo store: a copy of the picture before each edit, at most UndoLimit, the oldest dropped first.
-    void SaveUndo();
-    bool CanUndo() const { return !fUndo.empty(); }
-    int UndoCount() const { return int(fUndo.size()); }
-    void Undo();
-    void ClearUndo() { fUndo.clear(); }
+    void SaveUndo() { fUndo.Push(fPicture); }
+    bool CanUndo() const { return !fUndo.IsEmpty(); }
+    int UndoCount() const { return fUndo.Count(); }
+    void Undo() { fUndo.Pop(fPicture); }
+    void ClearUndo() { fUndo.Clear(); }
+    // One edit: a step recorded, then the picture changed.
+    template <class F> void Edit(F&& change) {
+        SaveUndo();
+        change(fPicture);
+    }
     // Edits not yet saved.
     bool Modified() const { return CanUndo(); }
 
     // The gate before anything replaces the picture. Unchanged: true. Changed: ask(file name) decides; Yes
-    // saves (a save that fails stops the replacement, error says why), No discards; after either the store
-    // is empty and true is returned. Cancel returns false and keeps file, picture and store.
+    // saves (a save that fails or whose loss is not confirmed stops the replacement, error says why), No
+    // discards; after either the store is empty and true is returned. Cancel returns false and keeps file,
+    // picture and store.
     enum class TAnswer { Yes, No, Cancel };
-    bool MayReplace(const std::function<TAnswer(const QString& fileName)>& ask, QString* error);
+    bool MayReplace(const std::function<TAnswer(const QString& fileName)>& ask, QString* error,
+                    const TConfirmLoss& confirmLoss = {});
 
 private:
+    // Encodes the picture for path and carries the document file's metadata into it, then replaces path.
+    bool WritePicture(const QString& path, QString* error) const;
+
     QString fFileName;
     TIEBitmap fPicture;
     bool fTurnedOnLoad = false;
-    std::deque<TIEBitmap> fUndo;
+    // What the file held that a picture of ours may lose.
+    bool fFileHadAlpha = false;
+    bool fFileDeepBits = false;
+    TUndoStore fUndo{UndoLimit};
 };

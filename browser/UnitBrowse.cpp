@@ -167,7 +167,7 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
              {ui->TBRename, ui->TBMove, ui->TBCopy, ui->TBDelete, ui->TBEMail, ui->TBInfo, ui->TBPrint,
               nullptr, ui->TBSave, ui->TBSaveAs, ui->TBCopyClip},
              "TBFileMenu");
-    toolMenu(ui->TBEdit, {}, "TBEditMenu");
+    toolMenu(ui->TBEdit, ui->ItemEdit->actions(), "TBEditMenu");
     toolMenu(ui->TBView,
              {ui->TB10, ui->TB25, ui->TB50, ui->TB75, ui->TB100, ui->TB125, ui->TB150, ui->TB175, ui->TB200,
               nullptr, TBCustomZoom, nullptr, ItemZoomIn, ItemZoomOut, ItemFullScr},
@@ -192,24 +192,17 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
         for (QAction* a : group) radio->addAction(a);
     }
 
-    fImageCommands = {ItemSlideShow,    TBSlideShow,      ItemZoomIn,     ItemZoomOut,        ItemFullScr,
-                      ItemFavorites,    TBAddToFavorites, PopSelectAll,   PopFavorites,       ui->TBFile,
-                      ui->TBThumbnails, ui->TBView,       ui->ItemRename, ui->ItemMove,       ui->ItemCopy,
-                      ui->ItemEmail,    ui->ItemDelete,   ui->ItemInfo,   ui->PopRename,      ui->PopMove,
-                      ui->PopCopy,      ui->PopEmail,     ui->PopDelete,  ui->PopDescription, ui->ItemPrint,
-                      ui->TBPrint,      ui->PopPrint};
-    // Commands whose work comes with the editing commands; until then they stay off.
-    fLaterCommands = {ui->ItemEdit->menuAction(),
-                      ui->TBSave,
-                      ui->TBSaveAs,
-                      ui->TBCopyClip,
-                      ui->TBEdit,
-                      ui->PopSaveAs,
-                      ui->PopCopyClip,
-                      ui->PopEdit};
-    for (QAction* a : fLaterCommands) a->setEnabled(false);
+    fImageCommands = {ItemSlideShow,  TBSlideShow,   ItemZoomIn,       ItemZoomOut,
+                      ItemFullScr,    ItemFavorites, TBAddToFavorites, PopSelectAll,
+                      PopFavorites,   ui->TBFile,    ui->TBThumbnails, ui->TBView,
+                      ui->ItemRename, ui->ItemMove,  ui->ItemCopy,     ui->ItemEmail,
+                      ui->ItemDelete, ui->ItemInfo,  ui->PopRename,    ui->PopMove,
+                      ui->PopCopy,    ui->PopEmail,  ui->PopDelete,    ui->PopDescription,
+                      ui->ItemPrint,  ui->TBPrint,   ui->PopPrint,     ui->ItemEdit->menuAction(),
+                      ui->TBEdit,     ui->PopEdit,   ui->PopSaveAs,    ui->PopCopyClip};
 
     ConnectCommands();
+    ConnectEditCommands();
 
     OpenDialog1 = {
         QStringLiteral("Open Quorvane project from file ..."), kFavoritesFilter, QStringLiteral("qvrz"), {}};
@@ -410,7 +403,7 @@ void TFormBrowse::FillGrid(bool keepPreview) {
         ImageMView1->AppendImage(list[i], QString::number(ImageMView1->ImageCount() + 1),
                                  Paths::ExtractFileName(list[i]), i);
     }
-    // 4. Chosen by code: the preview stays empty.
+    // 4. Chosen by code: the preview stays as it is.
     ImageMView1->SetSelectedImage(0);
 }
 
@@ -489,7 +482,7 @@ bool TFormBrowse::PreviewReplaceGate() {
                 return TPreviewDocument::TAnswer::Cancel;
             }
         },
-        &error);
+        &error, [this](const QString& loss) { return ConfirmSaveLoss(loss); });
     if (!go && !error.isEmpty()) TApplication::ShowException(error);
     return go;
 }

@@ -63,6 +63,12 @@ public:
         *ItemFSize, *TBFSize, *ItemDescend, *TBDescend, *ItemZoomIn, *ItemZoomOut, *ItemFullScr,
         *TBCustomZoom, *ItemFavorites, *TBAddToFavorites, *PopFavorites, *PopSelectAll, *ItemHelp, *TBHelp,
         *ItemExit, *TBExit;
+    // The preview's edit commands and the File menu's save and clipboard commands.
+    QAction *TBUndo, *TBCopyClip, *PopCopyClip, *TBRot270, *TBRot180, *TBRot90, *TBRotCustom, *TBFlipHor,
+        *TBFlipVer, *TBResize, *TBCrop, *TBRemoveRedEye, *TBAutoEqualize, *TBAllColorAdjust, *TBEqualize,
+        *TBContrast, *TBHSV, *TBHSL, *TBRGB, *TBFFT, *TBGamma, *TBConvertto24bit, *TBConverttogray,
+        *TBConvertToBWOrdered, *TBConvertToBWThreshold, *TBConvertToBW_FloydSteinberg, *TBNegative, *TBItem1,
+        *TBBumpMap, *TBLens, *TBWave, *TBMorph, *TBUserFilt, *TBGetRGB, *TBSave, *TBSaveAs, *PopSaveAs;
     TProjectFileDialog OpenDialog1;
     TProjectFileDialog SaveDialog1;
 
@@ -123,6 +129,31 @@ public:
     // Sorts the active tab's list and refills the grid.
     void SortList();
 
+    // The preview's edits (UnitBrowseEdit.cpp).
+    void TBEditPopup();
+    void TBFilePopup();
+    void TBUndoClick();
+    void PopCopyClipClick();
+    void TBRot270Click();
+    void TBRot180Click();
+    void TBRot90Click();
+    void TBRotCustomClick();
+    void TBFlipHorClick();
+    void TBFlipVerClick();
+    void TBResizeClick();
+    void TBCropClick();
+    void TBRemoveRedEyeClick();
+    void TBAutoEqualizeClick();
+    void TBConvertto24bitClick();
+    void TBConverttograyClick();
+    void TBConvertToBWOrderedClick();
+    void TBConvertToBWThresholdClick();
+    void TBConvertToBW_FloydSteinbergClick();
+    void TBNegativeClick();
+    void TBGetRGBClick();
+    void TBSaveClick();
+    void PopSaveAsClick();
+
     // The tree's folder, and showing a folder in it (which lists it once the window is up).
     QString TreeFolder() const;
     void ShowTreeFolder(const QString& folder);
@@ -139,6 +170,15 @@ protected:
 
 private:
     void ConnectCommands();
+    void ConnectEditCommands();
+    // After an edit: the preview shows the document's picture.
+    void PreviewEdited();
+    // A command that changes the picture, recorded as one step; nothing without a picture.
+    void EditPreview(const std::function<void(TIEBitmap&)>& change);
+    // The question before a save that loses what the file had.
+    bool ConfirmSaveLoss(const QString& loss);
+    // The folder listed again after a file was written into it, the preview and its steps kept.
+    void RelistKeepingPreview();
     TLangChanger& Translator() const;
     void SetZoomPanel();
     void SetSelectionPanel();
@@ -154,7 +194,6 @@ private:
 
     std::unique_ptr<Ui::TFormBrowse> ui;
     QList<QAction*> fImageCommands;
-    QList<QAction*> fLaterCommands;
     QString fListedFolder;
     int fActiveTab = 0;
     bool fCreated = false;

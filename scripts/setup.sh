@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins qt6-multimedia-dev
   libgl-dev libxkbcommon-dev libxcb1-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libtiff-dev libgif-dev libexiv2-dev
-  libwebp-dev libheif-dev libjxr-dev libwmf-dev
+  libwebp-dev libheif-dev libjxr-dev libwmf-dev libfftw3-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libsdl2-mixer-dev libmpg123-dev timgm6mb-soundfont
   fonts-liberation2 xdg-utils

@@ -19,10 +19,15 @@
 #include <algorithm>
 
 #include "browser/UnitBrowse.h"
+#include "browser/UnitCrop.h"
 #include "browser/UnitFileReplace.h"
+#include "browser/UnitGetRGB.h"
 #include "browser/UnitInfo.h"
 #include "browser/UnitMoveCopy.h"
+#include "browser/UnitRedEye.h"
 #include "browser/UnitRename.h"
+#include "browser/UnitResize.h"
+#include "browser/UnitThreshold.h"
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
@@ -36,6 +41,7 @@
 #include "platform/print/TQtPrinter.h"
 #include "projects/UnitAbout.h"
 #include "projects/UnitDescription.h"
+#include "projects/UnitMakeVideo.h"
 #include "projects/UnitPrint.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
@@ -1678,6 +1684,11 @@ void TFormMain::ButtonGetLanguageClick() {
     saved = saved && SaveTemplateOf(LangChanger1, FormPrint, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, ZoomLevel, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormProjectNew, &error, static_cast<QWidget*>(this));
+    // The browser's editing dialogs, made on demand and kept nowhere.
+    saved = saved && SaveTemplateOfForm<TFormResizeIm>(LangChanger1, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormCrop>(LangChanger1, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormThreshold>(LangChanger1, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormRedEye>(LangChanger1, &error, static_cast<QWidget*>(this));
     if (saved) {
         // The gallery dialog belongs to a project manager, made for it alone.
         TFormProjectNew* const before = FormProjectNew;
@@ -1686,7 +1697,9 @@ void TFormMain::ButtonGetLanguageClick() {
         FormProjectNew = before;
     }
     saved = saved && SaveTemplateOf(LangChanger1, FormWatermark, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormGetRGB>(LangChanger1, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormMultipleImages, &error, static_cast<QWidget*>(this));
+    saved = saved && SaveTemplateOfForm<TFormMakeVideo>(LangChanger1, &error, static_cast<QWidget*>(this));
     // Forms translators need as well, after the known ones.
     saved = saved && SaveTemplateOf(LangChanger1, FormText, &error, static_cast<QWidget*>(this));
     saved = saved && SaveTemplateOf(LangChanger1, FormMonitoring, &error, static_cast<QWidget*>(this));

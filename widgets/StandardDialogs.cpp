@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QFrame>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include "platform/core/Colors.h"
 #include "platform/core/PlainText.h"
@@ -36,6 +37,42 @@ bool AskOpenFile(QWidget* parent, const QString& filter, QString& path) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (start.isFile()) dialog.selectFile(path);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().first();
+    return true;
+}
+
+const char* const PictureSaveFilter =
+    "JPEG (*.jpg *.jpeg *.jpe);;PNG (*.png);;TIFF (*.tif *.tiff);;Bitmap (*.bmp);;GIF (*.gif);;"
+    "Targa (*.tga);;PCX (*.pcx);;Portable pixmap (*.ppm);;JPEG 2000 (*.jp2 *.j2k);;Icon (*.ico);;Cursor "
+    "(*.cur)";
+
+bool AskSaveFile(QWidget* parent, const QString& filter, QString& path) {
+    const QFileInfo proposed(path);
+    QFileDialog dialog(parent, QString(), proposed.path() == QLatin1String(".") ? QString() : proposed.path(),
+                       filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // A name typed without an extension takes the chosen type's.
+    auto suffixOf = [](const QString& nameFilter) {
+        const qsizetype star = nameFilter.indexOf(QLatin1String("*."));
+        if (star < 0) return QString();
+        QString s = nameFilter.mid(star + 2);
+        return s.left(s.indexOf(QRegularExpression(QStringLiteral("[ )]"))));
+    };
+    // The filter of the proposed name's extension is offered first.
+    const QString ext = proposed.suffix().toLower();
+    for (const QString& f : dialog.nameFilters())
+        if (!ext.isEmpty() && (f.contains(QStringLiteral("*.") + ext + QLatin1Char(' ')) ||
+                               f.contains(QStringLiteral("*.") + ext + QLatin1Char(')')))) {
+            dialog.selectNameFilter(f);
+            break;
+        }
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& f) { dialog.setDefaultSuffix(suffixOf(f)); });
+    dialog.selectFile(proposed.fileName());
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = dialog.selectedFiles().first();
     return true;

@@ -14,6 +14,10 @@ bool AskColor(QWidget* parent, QColor& color);
 bool AskFont(QWidget* parent, QFont& font);
 // A file to open, starting at path (a file or a folder); filter as QFileDialog takes it.
 bool AskOpenFile(QWidget* parent, const QString& filter, QString& path);
+// A file to save to: path proposes the name (and the folder, when it has one); filter as QFileDialog takes
+// it, and the extension of the chosen filter's first pattern is added to a name typed without one. The
+// dialog does not ask about replacing a file: its caller does, in a box of its own.
+bool AskSaveFile(QWidget* parent, const QString& filter, QString& path);
 // A folder, starting at path.
 bool AskFolder(QWidget* parent, QString& path);
 // A file to write, starting at path, with the suffix added when none is typed. A file that exists is only
@@ -35,3 +39,5 @@ int PanelColorValue(const QFrame* panel);
 
 // The pictures the open-picture dialogs offer.
 extern const char* const PictureFileFilter;
+// The picture formats the image layer writes, for save dialogs (JPEG first).
+extern const char* const PictureSaveFilter;

@@ -460,6 +460,13 @@ void TImageMView::WatchFolders() {
     if (!fresh.isEmpty()) fWatcher.addPaths(fresh);
 }
 
+void TImageMView::UpdateImage(int index) {
+    if (index < 0 || index >= ImageCount()) return;
+    fEntries[size_t(index)].Checked = false;
+    RequestVisible();
+    viewport()->update(CellRect(index));
+}
+
 void TImageMView::FolderChanged() {
     for (TEntry& e : fEntries) e.Checked = false;
     RequestVisible();

@@ -80,6 +80,8 @@ public:
     // Why the cell's file cannot be read; empty unless its state is tsFailed.
     QString ThumbError(int index) const { return fEntries[size_t(index)].Error; }
     int LoaderThreads() const { return fLoader->ThreadCount(); }
+    // Looks at the entry's file again (it was just written), so a changed file gets a new thumbnail.
+    void UpdateImage(int index);
     // Cells whose thumbnail box is in view and whose thumbnail is still being made.
     int WaitingVisible();
     TThumbnailCache& Cache() { return fCache; }

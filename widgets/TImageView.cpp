@@ -100,6 +100,18 @@ QRect TImageView::PictureRect() const {
     return PlacementFor(size()).target;
 }
 
+QPointF TImageView::ViewToBitmap(QPointF at) const {
+    const TPlacement pl = PlacementFor(size());
+    if (pl.target.isEmpty()) return {};
+    return QPointF(pl.source.topLeft()) + (at - QPointF(pl.target.topLeft())) / pl.scale;
+}
+
+QPointF TImageView::BitmapToView(QPointF at) const {
+    const TPlacement pl = PlacementFor(size());
+    if (pl.target.isEmpty()) return {};
+    return QPointF(pl.target.topLeft()) + (at - QPointF(pl.source.topLeft())) * pl.scale;
+}
+
 QPointF TImageView::ViewCentre() const {
     const TPlacement pl = PlacementFor(size());
     if (pl.target.isEmpty()) return {};

@@ -37,6 +37,10 @@ public:
     void SetFitMode(bool reduce, bool enlarge);
     // The rectangle of the client area where the picture is drawn.
     QRect PictureRect() const;
+    // The bitmap point (in pixels, fractional) drawn at a point of the widget, and the other way round;
+    // outside the picture the point lies beyond the bitmap's edges.
+    QPointF ViewToBitmap(QPointF at) const;
+    QPointF BitmapToView(QPointF at) const;
     // The part of the picture shown (the end rectangle of a pan-zoom run); the whole picture when none is
     // set or the picture has changed since.
     QRect VisibleRect() const;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -216,18 +215,13 @@ bool SameBesidesCaption(const TMetadata& a, const TMetadata& b, QString* why) {
     return true;
 }
 
-void MuteExiv2() {
-    static std::once_flag once;
-    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-}
-
 bool IsAscii(const QByteArray& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 // The resources with the caption set (or removed), through exiv2's IPTC codec.
 bool NewResources(const TMetadata& m, const QByteArray& text, QByteArray& out, QString* why) {
-    MuteExiv2();
+    PrepareExiv2();
     try {
         Exiv2::IptcData iptc;
         if (!m.iptc.isEmpty() &&

@@ -395,10 +395,12 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     ASSERT_TRUE(ReadAll(NativeLngPath()).startsWith("\xFF\xFE")); // UTF-16LE with its byte-order mark
     const TIniFile native(NativeLngPath());
     const QStringList keys = native.Keys("Translations");
-    for (const char* form : {"FormMain", "FormSound", "FormTransitionList", "FormOptions", "FormBrowseFolder",
-                             "FormBrowse", "FormRename", "FormMoveCopy", "FormFileReplace", "FormInfo",
-                             "FormPrint", "FormProjectNew", "FormWebGallery", "FormWatermark", "FormText",
-                             "FormMultipleImages", "FormMonitoring", "FormGotoPage"})
+    for (const char* form :
+         {"FormMain",      "FormSound",      "FormTransitionList", "FormOptions",     "FormBrowseFolder",
+          "FormBrowse",    "FormRename",     "FormMoveCopy",       "FormFileReplace", "FormInfo",
+          "FormPrint",     "FormProjectNew", "FormResizeIm",       "FormCrop",        "FormThreshold",
+          "FormRedEye",    "FormWebGallery", "FormWatermark",      "FormGetRGB",      "FormMultipleImages",
+          "FormMakeVideo", "FormText",       "FormMonitoring",     "FormGotoPage"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                                 [form](const QString& k) { return k.startsWith(QLatin1String(form) + '.'); }))
             << form << " is missing";
@@ -416,6 +418,14 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
     EXPECT_LT(firstOf("FormFileReplace"), firstOf("FormInfo"));
     EXPECT_LT(firstOf("FormInfo"), firstOf("FormPrint"));
     EXPECT_LT(firstOf("FormPrint"), firstOf("FormProjectNew"));
+    EXPECT_LT(firstOf("FormProjectNew"), firstOf("FormResizeIm"));
+    EXPECT_LT(firstOf("FormResizeIm"), firstOf("FormCrop"));
+    EXPECT_LT(firstOf("FormCrop"), firstOf("FormThreshold"));
+    EXPECT_LT(firstOf("FormThreshold"), firstOf("FormRedEye"));
+    EXPECT_LT(firstOf("FormRedEye"), firstOf("FormWebGallery"));
+    EXPECT_LT(firstOf("FormWatermark"), firstOf("FormGetRGB"));
+    EXPECT_LT(firstOf("FormGetRGB"), firstOf("FormMultipleImages"));
+    EXPECT_LT(firstOf("FormMultipleImages"), firstOf("FormMakeVideo"));
     EXPECT_EQ(native.ReadString("Translations", "FormFileReplace.BitBtn4.Caption", ""), "&Skip");
     EXPECT_EQ(native.ReadString("Translations", "FormProjectNew.BtnMakeExe.Caption", ""),
               "Make EXE, SCR ...");
