@@ -93,7 +93,15 @@ TEST_F(TImageMViewTest, ThumbnailsAreDecodedOnWorkersAndArriveOnTheInterfaceThre
     std::vector<Qt::HANDLE> arrivalThreads;
     QObject::connect(grid.get(), &TImageMView::OnThumbnailArrived,
                      [&](int) { arrivalThreads.push_back(QThread::currentThreadId()); });
-    ASSERT_TRUE(WaitForAll(*grid));
+    // The cells of the last row show only their texts: their thumbnails come after the ones in view.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto [from, to] = grid->VisibleRange();
+            for (int i = from; i < to; ++i)
+                if (grid->ThumbState(i) != TImageMView::tsReady) return false;
+            return true;
+        },
+        10000));
     const auto [first, last] = grid->VisibleRange();
     EXPECT_EQ(first, 0);
     EXPECT_GE(last, 8);
