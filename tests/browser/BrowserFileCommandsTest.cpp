@@ -76,19 +76,10 @@ protected:
         QFile::remove(HistoryFileName());
         TApplication::SetExceptionSink([this](const QString& m) { fErrors << m; });
         SetModalDialogHook([this](QDialog& dialog) { return Answer(dialog); });
-        fMain = std::make_unique<TFormMain>(QStringList{});
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
-        QCoreApplication::processEvents();
+        OpenProgramWindows(fMain, fSound, fTransitions);
     }
     void TearDown() override {
-        fMain.reset();
-        FormSound = nullptr;
-        fSound.reset();
-        fTransitions.reset();
+        CloseProgramWindows(fMain, fSound, fTransitions);
         SetModalDialogHook(nullptr);
         TApplication::SetExceptionSink(nullptr);
         if (QFile::exists(HistoryFileName())) {

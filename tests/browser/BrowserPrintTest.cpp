@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "BrowserTestSupport.h"
 #include "TestFiles.h"
 #include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
@@ -34,22 +35,12 @@ protected:
         Settings = TSettings();
         TApplication::SetExceptionSink([this](const QString& m) { fErrors << m; });
         SetModalDialogHook([this](QDialog& dialog) { return Answer(dialog); });
-        fMain = std::make_unique<TFormMain>(QStringList{});
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        fSound->MediaPlayer1->SetBackend(std::make_unique<TFakeAudioBackend>());
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
-        QCoreApplication::processEvents();
+        OpenProgramWindows(fMain, fSound, fTransitions);
         ProgramPrinter().setPageOrientation(QPageLayout::Portrait);
         ProgramPrinter().setOutputFileName(QString());
     }
     void TearDown() override {
-        fMain.reset();
-        FormSound = nullptr;
-        fSound.reset();
-        fTransitions.reset();
+        CloseProgramWindows(fMain, fSound, fTransitions);
         SetModalDialogHook(nullptr);
         TApplication::SetExceptionSink(nullptr);
         ResetPrinterHook();

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "browser/UnitBrowse.h"
+#include "platform/media/FakeAudioBackend.h"
+#include "show/UnitSound.h"
+#include "show/UnitTransitionList.h"
 #include "viewer/Unit1.h"
 #include "widgets/TImageMView.h"
 
@@ -41,4 +44,32 @@ inline TFormBrowse& OpenBrowser(TFormMain& main, const QString& folder) {
     b.ShowTreeFolder(folder);
     EXPECT_EQ(b.TreeFolder(), folder);
     return b;
+}
+
+// The main window with the sound list (playing into a fake device) and the transition list beside it, as the
+// program makes them, shown; the fake device for a test that listens to it.
+inline TFakeAudioBackend* OpenProgramWindows(std::unique_ptr<TFormMain>& main,
+                                             std::unique_ptr<TFormSound>& sound,
+                                             std::unique_ptr<TFormTransitionList>& transitions) {
+    main = std::make_unique<TFormMain>(QStringList{});
+    sound = std::make_unique<TFormSound>();
+    FormSound = sound.get();
+    auto fake = std::make_unique<TFakeAudioBackend>();
+    TFakeAudioBackend* const device = fake.get();
+    sound->MediaPlayer1->SetBackend(std::move(fake));
+    transitions = std::make_unique<TFormTransitionList>();
+    FormTransitionList = transitions.get();
+    main->show();
+    QCoreApplication::processEvents();
+    return device;
+}
+
+// The same windows closed, the main window first: it takes the browser with it.
+inline void CloseProgramWindows(std::unique_ptr<TFormMain>& main, std::unique_ptr<TFormSound>& sound,
+                                std::unique_ptr<TFormTransitionList>& transitions) {
+    main.reset();
+    FormSound = nullptr;
+    sound.reset();
+    FormTransitionList = nullptr;
+    transitions.reset();
 }

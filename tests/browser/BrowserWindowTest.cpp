@@ -41,22 +41,10 @@ protected:
         QFile::remove(Paths::SettingsFile());
         TApplication::SetExceptionSink([this](const QString& m) { fErrors << m; });
         SetModalDialogHook([this](QDialog& dialog) { return Answer(dialog); });
-        fMain = std::make_unique<TFormMain>(QStringList{});
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        auto fake = std::make_unique<TFakeAudioBackend>();
-        fFake = fake.get();
-        fSound->MediaPlayer1->SetBackend(std::move(fake));
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
-        QCoreApplication::processEvents();
+        fFake = OpenProgramWindows(fMain, fSound, fTransitions);
     }
     void TearDown() override {
-        fMain.reset(); // takes the browser with it
-        FormSound = nullptr;
-        fSound.reset();
-        fTransitions.reset();
+        CloseProgramWindows(fMain, fSound, fTransitions);
         SetModalDialogHook(nullptr);
         TApplication::SetExceptionSink(nullptr);
     }

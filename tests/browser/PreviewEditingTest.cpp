@@ -17,6 +17,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+#include "BrowserTestSupport.h"
 #include "TestFiles.h"
 #include "browser/UnitBrowse.h"
 #include "browser/UnitCrop.h"
@@ -59,19 +60,10 @@ protected:
             QCoreApplication::processEvents(); // the dialog's layout settles before it is looked at
             return reply(dialog);
         });
-        fMain = std::make_unique<TFormMain>(QStringList{});
-        fSound = std::make_unique<TFormSound>();
-        FormSound = fSound.get();
-        fSound->MediaPlayer1->SetBackend(std::make_unique<TFakeAudioBackend>());
-        fTransitions = std::make_unique<TFormTransitionList>();
-        FormTransitionList = fTransitions.get();
-        fMain->show();
+        OpenProgramWindows(fMain, fSound, fTransitions);
     }
     void TearDown() override {
-        fMain.reset();
-        FormSound = nullptr;
-        fSound.reset();
-        fTransitions.reset();
+        CloseProgramWindows(fMain, fSound, fTransitions);
         SetModalDialogHook(nullptr);
         TApplication::SetExceptionSink(nullptr);
         EXPECT_TRUE(fReplies.empty()) << fReplies.size() << " dialogs expected but not shown";
