@@ -3,7 +3,6 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -22,6 +21,7 @@
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "ui_TFormBrowse.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 #include "viewer/UnitFullScr.h"
 #include "viewer/UnitZoomLevel.h"
@@ -621,9 +621,7 @@ void TFormBrowse::ItemFullScrClick() {
 }
 
 void TFormBrowse::ItemHelpClick() {
-    // A missing help page is not an error the user needs to hear about.
-    const QString page = Paths::ProgramFolder() + QStringLiteral("help/browsewindow.htm");
-    if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    OpenHelpTopic(QStringLiteral("browsewindow.htm"));
 }
 
 // ---- favourites ----

@@ -1,24 +1,15 @@
 // The recommendations dialog.
 #include "projects/UnitRecom.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QMouseEvent>
-#include <QUrl>
 
-#include "platform/core/Paths.h"
 #include "ui_TFormRecom.h"
+#include "viewer/HelpPages.h"
 
 TFormRecom* FormRecom = nullptr;
 
 QString VideoEncoderHelpPage() {
     return QStringLiteral("video_encoders.htm");
-}
-
-void OpenHelpPage(const QString& page) {
-    // A missing help page is not an error the user needs to hear about.
-    const QString path = Paths::ProgramFolder() + QStringLiteral("help/") + page;
-    if (QFileInfo(path).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 TFormRecom::TFormRecom(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormRecom>()) {
@@ -38,11 +29,11 @@ TFormRecom::~TFormRecom() {
 // On this system encoders come with the system's packages, not with codec packs: both links lead to the help
 // page that says which packages bring which encoders.
 void TFormRecom::LabelKLite1Click() {
-    OpenHelpPage(VideoEncoderHelpPage());
+    OpenHelpTopic(VideoEncoderHelpPage());
 }
 
 void TFormRecom::LabelKLiteMegaClick() {
-    OpenHelpPage(VideoEncoderHelpPage());
+    OpenHelpTopic(VideoEncoderHelpPage());
 }
 
 bool TFormRecom::eventFilter(QObject* watched, QEvent* event) {

@@ -16,8 +16,6 @@ extern TFormRecom* FormRecom;
 
 // The help page on video encoders beside the program.
 QString VideoEncoderHelpPage();
-// Opens a page of the help beside the program, when it is installed.
-void OpenHelpPage(const QString& page);
 
 class TFormRecom : public QDialog {
     Q_OBJECT

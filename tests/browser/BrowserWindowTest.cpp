@@ -24,6 +24,7 @@
 #include "show/SlideLine.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
 #include "viewer/UnitFullScr.h"
 #include "viewer/UnitZoomLevel.h"
@@ -141,6 +142,21 @@ TEST_F(BrowserWindowTest, BrowseListsAFoldersPictures_EmptyOrUnreadableFoldersLe
     b.close();
     fMain->ButtonBrowseClick();
     EXPECT_EQ(FormBrowse, first);
+}
+
+TEST_F(BrowserWindowTest, HelpOpensTheBrowserPageTheBuildInstalls) {
+    TFormBrowse& b = Browse(fDir.path());
+    QStringList opened;
+    SetHelpBrowser([&opened](const QUrl& page) {
+        opened << page.toLocalFile();
+        return true;
+    });
+    b.ItemHelp->trigger();
+    b.TBHelp->trigger();
+    SetHelpBrowser(nullptr);
+    const QString page = HelpFolder() + "browsewindow.htm";
+    EXPECT_TRUE(QFileInfo(page).isFile());
+    EXPECT_EQ(opened, QStringList({page, page}));
 }
 
 TEST_F(BrowserWindowTest, Favorites_AddTwiceRemoveByPlaceAndMissingFilesSkipped) {

@@ -524,14 +524,10 @@ TEST_F(VideoMakerTest, SoundThatCannotBeAddedLeavesTheSilentVideo) {
 }
 
 TEST_F(VideoMakerTest, RecommendationsLeadToTheHelpOnEncoders) {
-    const QString helpFolder = Paths::ProgramFolder() + QStringLiteral("help");
-    const QString page = helpFolder + QStringLiteral("/video_encoders.htm");
-    const bool made = !QFileInfo::exists(page);
-    const bool madeFolder = !QFileInfo::exists(helpFolder);
-    if (made) {
-        QDir().mkpath(helpFolder);
-        WriteAll(page, "<html></html>");
-    }
+    // The page itself, as the build puts it beside the program: a link to a page never installed opens
+    // nothing.
+    const QString page = Paths::ProgramFolder() + QStringLiteral("help/video_encoders.htm");
+    ASSERT_TRUE(QFileInfo(page).isFile()) << "the build puts the help pages beside the program";
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     TFormMakeVideo dialog;
@@ -546,8 +542,6 @@ TEST_F(VideoMakerTest, RecommendationsLeadToTheHelpOnEncoders) {
     });
     QTest::mouseClick(dialog.lblRec, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    if (made) QFile::remove(page);
-    if (madeFolder) QDir().rmdir(helpFolder);
     EXPECT_EQ(caption, QStringLiteral("Recommendations"));
     EXPECT_EQ(catcher.Urls, (QList<QUrl>{QUrl::fromLocalFile(page), QUrl::fromLocalFile(page)}));
     EXPECT_EQ(FormRecom, nullptr);
