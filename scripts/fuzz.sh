@@ -10,7 +10,8 @@ dir="$root/build-fuzz"
 targets=(fuzz_package fuzz_project fuzz_ini fuzz_language fuzz_captions fuzz_image)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-  -DQV_BUILD_BENCH=OFF >&2
+  -DQV_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" >&2
 cmake --build "$dir" -j "${QV_BUILD_JOBS:-4}" --target "${targets[@]}" >&2
 
 export QT_QPA_PLATFORM=offscreen
