@@ -2,13 +2,19 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/image/TIEBitmap.h"
+#include "platform/image/TImageIO.h"
 
 // The benchmarks' own folder under the user's cache folder.
 inline QString BenchCacheRoot() {
@@ -46,4 +52,23 @@ inline TIEBitmap PhotoLike(int seed, int w = 6000, int h = 4000) {
         }
     }
     return b;
+}
+
+// Writes photo-like JPEGs (quality 90) of the given size to the given paths, on four threads, unless an
+// earlier run finished them: their folder then holds a file "complete".
+inline void MakePhotosOnce(const QString& dir, const QStringList& paths, int w, int h) {
+    QDir().mkpath(dir);
+    if (QFile::exists(dir + "/complete")) return;
+    std::fprintf(stderr, "Making %d photos in %s (once)...\n", int(paths.size()), qPrintable(dir));
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = next++; i < paths.size(); i = next++) {
+                TImageIO io;
+                io.SaveToFile(paths[i], PhotoLike(i, w, h), nullptr, 90);
+            }
+        });
+    for (std::thread& t : workers) t.join();
+    QFile(dir + "/complete").open(QIODevice::WriteOnly);
 }

@@ -28,23 +28,9 @@ const QSize kPreviewView(360, 440);
 QStringList PhotoFiles() {
     static const QStringList files = [] {
         const QString dir = BenchCacheRoot() + "/photos-4000x3000";
-        QDir().mkpath(dir);
         QStringList names;
         for (int i = 0; i < kPhotos; ++i) names << dir + QString("/IMG%1.jpg").arg(i, 2, 10, QChar('0'));
-        if (!QFile::exists(dir + "/complete")) {
-            std::fprintf(stderr, "Making %d photos in %s (once)...\n", kPhotos, qPrintable(dir));
-            std::atomic<int> next{0};
-            std::vector<std::thread> workers;
-            for (int t = 0; t < 4; ++t)
-                workers.emplace_back([&] {
-                    for (int i = next++; i < kPhotos; i = next++) {
-                        TImageIO io;
-                        io.SaveToFile(names[i], PhotoLike(i, 4000, 3000), nullptr, 90);
-                    }
-                });
-            for (std::thread& t : workers) t.join();
-            QFile(dir + "/complete").open(QIODevice::WriteOnly);
-        }
+        MakePhotosOnce(dir, names, 4000, 3000);
         for (const QString& f : names) {
             QFile file(f); // from the page cache in every run
             if (file.open(QIODevice::ReadOnly)) file.readAll();

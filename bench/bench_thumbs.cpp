@@ -38,22 +38,9 @@ const QSize kBox(256, 256);
 const QString& PhotoFolder() {
     static const QString folder = [] {
         const QString dir = BenchCacheRoot() + "/photos-6000x4000";
-        QDir().mkpath(dir);
-        if (!QFile::exists(dir + "/complete")) {
-            std::fprintf(stderr, "Making %d photos in %s (once)...\n", kPhotos, qPrintable(dir));
-            std::atomic<int> next{0};
-            std::vector<std::thread> workers;
-            for (int t = 0; t < 4; ++t)
-                workers.emplace_back([&] {
-                    for (int i = next++; i < kPhotos; i = next++) {
-                        TImageIO io;
-                        io.SaveToFile(dir + QString("/DSC%1.jpg").arg(i, 4, 10, QChar('0')), PhotoLike(i),
-                                      nullptr, 90);
-                    }
-                });
-            for (std::thread& t : workers) t.join();
-            QFile(dir + "/complete").open(QIODevice::WriteOnly);
-        }
+        QStringList names;
+        for (int i = 0; i < kPhotos; ++i) names << dir + QString("/DSC%1.jpg").arg(i, 4, 10, QChar('0'));
+        MakePhotosOnce(dir, names, 6000, 4000);
         return dir;
     }();
     return folder;
