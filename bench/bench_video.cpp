@@ -1,7 +1,9 @@
 // Rendering a video: ten 12-megapixel JPEGs (two of them portrait) at 1920x1080, 25 fps, 3 s each with a
 // one-second cross fade (750 frames), with MJPG and FMP4; against the same video made by an ffmpeg filter
-// graph (scale, pad, loop, xfade, fade) and against the encoder alone on the 750 frames already in memory;
-// and the peak memory of a 40-slide video against a 10-slide one. Each figure is the best of three runs.
+// graph (scale, pad, loop, xfade, fade) and against the encoder alone on the 750 frames already in memory
+// (every frame coded, and as the writer codes them: MJPG writes a held slide's packet again instead of coding
+// it again); and the peak memory of a 40-slide video against a 10-slide one. Each figure is the best of three
+// runs.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +17,10 @@
 #include <vector>
 
 #include "BenchMemory.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/media/AviWriter.h"
@@ -81,7 +87,7 @@ TStats Stats(std::vector<double> seconds) {
     return {seconds.front(), seconds[rank], seconds.back()};
 }
 
-std::map<QString, TStats> gOurs, gPeer, gEncoder;
+std::map<QString, TStats> gOurs, gPeer, gEncoder, gEncoderRepeats;
 
 // Processor time of the whole process (every thread), in seconds.
 double CpuSeconds() {
@@ -128,33 +134,64 @@ void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
     const QString path = Folder().filePath(QStringLiteral("encoder.avi"));
     probe.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
     std::vector<std::pair<std::shared_ptr<const TAviFrame>, int64_t>> frames;
-    RenderVideoFrames(job, *probe.MakeConverter(), [&](auto frame, int64_t repeat, int) {
-        if (frame) frames.emplace_back(std::move(frame), repeat);
-        return true;
-    });
+    // The preparation alone (decoding, scaling, transitions, conversion), timed as it renders the frames.
+    std::vector<double> prepare;
+    const double prepareCpuBefore = CpuSeconds();
+    for (int r = 0; r < kRuns; ++r) {
+        frames.clear();
+        QElapsedTimer timer;
+        timer.start();
+        RenderVideoFrames(job, *probe.MakeConverter(), [&](auto frame, int64_t repeat, int) {
+            if (frame) frames.emplace_back(std::move(frame), repeat);
+            return true;
+        });
+        prepare.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    const TStats p = Stats(prepare);
+    std::printf("preparation alone %s: best %.2f s, p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
+                qPrintable(fourcc), p.Best, p.P95, p.Max, (CpuSeconds() - prepareCpuBefore) / kRuns);
     probe.Close();
-    double cpu = 0;
+    // A second frame of the same pixels for every held slide: appended alternately with the first, every
+    // frame is coded, as an encoder must that cannot repeat a packet.
+    std::vector<std::shared_ptr<const TAviFrame>> twins;
+    for (const auto& [frame, repeat] : frames) {
+        auto twin = std::make_shared<TAviFrame>();
+        if (repeat > 1 && av_frame_ref(twin->Frame(), frame->Frame()) < 0) state.SkipWithError("no memory");
+        twins.push_back(std::move(twin));
+    }
+    auto encode = [&](bool everyFrameCoded) {
+        QElapsedTimer timer;
+        timer.start();
+        TAviWriter writer;
+        writer.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
+        for (size_t i = 0; i < frames.size(); ++i)
+            for (int64_t k = 0; k < frames[i].second; ++k)
+                writer.AppendFrame(everyFrameCoded && k % 2 ? *twins[i] : *frames[i].first);
+        if (!writer.Close() || writer.FramesWritten() != kFrames) state.SkipWithError("encoding failed");
+        return timer.nsecsElapsed() / 1e9;
+    };
+    double cpu = 0, cpuRepeats = 0;
+    std::vector<double> repeatRuns;
     for (auto _ : state) {
         std::vector<double> runs;
-        const double cpuBefore = CpuSeconds();
-        for (int r = 0; r < kRuns; ++r) {
-            QElapsedTimer timer;
-            timer.start();
-            TAviWriter writer;
-            writer.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
-            for (const auto& [frame, repeat] : frames)
-                for (int64_t k = 0; k < repeat; ++k) writer.AppendFrame(*frame);
-            if (!writer.Close() || writer.FramesWritten() != kFrames) state.SkipWithError("encoding failed");
-            runs.push_back(timer.nsecsElapsed() / 1e9);
-        }
+        double cpuBefore = CpuSeconds();
+        for (int r = 0; r < kRuns; ++r) runs.push_back(encode(true));
         cpu = (CpuSeconds() - cpuBefore) / kRuns;
+        cpuBefore = CpuSeconds();
+        for (int r = 0; r < kRuns; ++r) repeatRuns.push_back(encode(false));
+        cpuRepeats = (CpuSeconds() - cpuBefore) / kRuns;
         gEncoder[fourcc] = Stats(runs);
+        gEncoderRepeats[fourcc] = Stats(repeatRuns);
         state.SetIterationTime(gEncoder[fourcc].Best);
     }
     QFile::remove(path);
-    const TStats s = gEncoder[fourcc];
-    std::printf("encoder alone %s: best %.2f s, p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
+    const TStats s = gEncoder[fourcc], t = gEncoderRepeats[fourcc];
+    std::printf("encoder alone %s, all 750 frames coded: best %.2f s, p95 %.2f s, max %.2f s; processor time "
+                "%.2f s per run\n",
                 qPrintable(fourcc), s.Best, s.P95, s.Max, cpu);
+    std::printf("encoder alone %s, as the writer codes them (a repeated frame coded once where the encoder "
+                "allows): best %.2f s, p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
+                qPrintable(fourcc), t.Best, t.P95, t.Max, cpuRepeats);
 }
 
 // The same video made by one ffmpeg filter graph.
@@ -209,9 +246,13 @@ void BM_FfmpegPipeline(benchmark::State& state, const QString& fourcc, const QSt
                 qPrintable(encoder), qPrintable(pixelFormat), s.Best, s.P95, s.Max, frames);
     if (gOurs.count(fourcc) && gEncoder.count(fourcc)) {
         const TStats o = gOurs[fourcc], e = gEncoder[fourcc];
-        std::printf("%s: ours / ffmpeg pipeline %.2f (goal <= 0.5), ours / encoder alone %.2f (goal <= 1.5); "
-                    "by p95: %.2f and %.2f\n",
-                    qPrintable(fourcc), o.Best / s.Best, o.Best / e.Best, o.P95 / s.P95, o.P95 / e.P95);
+        const TStats t = gEncoderRepeats[fourcc];
+        std::printf(
+            "%s: ours / ffmpeg pipeline %.2f (goal <= 0.5), ours / encoder alone coding all 750 frames "
+            "%.2f (goal <= 1.5); by p95: %.2f and %.2f; ours / encoder alone as the writer codes them "
+            "%.2f (p95 %.2f)\n",
+            qPrintable(fourcc), o.Best / s.Best, o.Best / e.Best, o.P95 / s.P95, o.P95 / e.P95,
+            o.Best / t.Best, o.P95 / t.P95);
         state.counters["ratio_to_pipeline"] = o.Best / s.Best;
         state.counters["ratio_to_encoder"] = o.Best / e.Best;
     }

@@ -1,5 +1,6 @@
 // Drawing on TIEBitmaps for the transition effects.
 #include "platform/gdi/GdiDraw.h"
+#include "platform/core/Cpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef QV_HAVE_AVX2_PATH
+#include <immintrin.h>
 #endif
 
 #include "platform/core/Parallel.h"
@@ -331,6 +335,32 @@ void DrawLine(TIEBitmap& dst, double x1, double y1, double x2, double y2, QColor
     FillRegion(dst, line, color);
 }
 
+#ifdef QV_HAVE_AVX2_PATH
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace {
+// BlendRow's rounds eight pixels at a time, for processors with AVX2 (the same lanes as Lerp4, twice as
+// wide).
+int BlendRowAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int w, int count) {
+    const __m256i mul = _mm256_set1_epi16(int16_t(w << 5));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i alo = _mm256_unpacklo_epi8(va, zero), ahi = _mm256_unpackhi_epi8(va, zero);
+        const __m256i dlo = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(vb, zero), alo), 1);
+        const __m256i dhi = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(vb, zero), ahi), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(_mm256_add_epi16(alo, _mm256_mulhi_epi16(dlo, mul)),
+                                                _mm256_add_epi16(ahi, _mm256_mulhi_epi16(dhi, mul))));
+    }
+    return i;
+}
+} // namespace
+#pragma GCC pop_options
+#endif
+
 // The row blends work on 16-bit lanes: a + floor((b - a) * w / 1024), which equals
 // (a * (1024 - w) + b * w) >> 10 exactly, since a * 1024 divides evenly. The fourth byte stays 255 because
 // both inputs carry 255 there.
@@ -346,6 +376,9 @@ void BlendRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int weight, i
         return;
     }
     int i = 0;
+#ifdef QV_HAVE_AVX2_PATH
+    if (HasAvx2()) i = BlendRowAvx2(out, a, b, w, count);
+#endif
 #ifdef __SSE2__
     const __m128i mul = _mm_set1_epi16(int16_t(w << 5));
     for (; i + 4 <= count; i += 4) {

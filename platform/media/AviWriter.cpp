@@ -3,10 +3,15 @@
 
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/core/Cpu.h"
 #include "platform/core/Parallel.h"
+
+#ifdef QV_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,25 +31,26 @@ struct TCodecRow {
     const char* Fallback; // used when Encoder is missing; may be null
     AVPixelFormat Format; // AV_PIX_FMT_NONE: the encoder's closest format to the picture's
     TQuality Quality;
-    bool StoreTag; // false: tag 0 (raw RGB)
+    bool StoreTag;         // false: tag 0 (raw RGB)
+    bool CodesFramesAlone; // every frame coded without reference to others, the same picture the same bytes
 };
 
 // Traditional Video for Windows FourCCs and the encoder that writes each; the tag keeps the FourCC so other
 // players pick the decoder they know it by.
 const TCodecRow kCodecRows[] = {
-    {"mp42", "msmpeg4v2", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
-    {"MP43", "msmpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
-    {"MJPG", "mjpeg", nullptr, AV_PIX_FMT_YUVJ420P, TQuality::Quantiser3, true},
-    {"XVID", "libxvid", "mpeg4", AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
-    {"DIVX", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
-    {"DX50", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
-    {"FMP4", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true},
-    {"H264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true},
-    {"X264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true},
-    {"MSVC", "msvideo1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true},
-    {"cvid", "cinepak", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true},
-    {"FFV1", "ffv1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true},
-    {"DIB ", "rawvideo", nullptr, AV_PIX_FMT_BGR24, TQuality::Default, false},
+    {"mp42", "msmpeg4v2", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true, false},
+    {"MP43", "msmpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true, false},
+    {"MJPG", "mjpeg", nullptr, AV_PIX_FMT_YUVJ420P, TQuality::Quantiser3, true, true},
+    {"XVID", "libxvid", "mpeg4", AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true, false},
+    {"DIVX", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true, false},
+    {"DX50", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true, false},
+    {"FMP4", "mpeg4", nullptr, AV_PIX_FMT_YUV420P, TQuality::Quantiser3, true, false},
+    {"H264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true, false},
+    {"X264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true, false},
+    {"MSVC", "msvideo1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
+    {"cvid", "cinepak", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
+    {"FFV1", "ffv1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
+    {"DIB ", "rawvideo", nullptr, AV_PIX_FMT_BGR24, TQuality::Default, false, true},
 };
 
 // Row alignment of converted frames, enough for any vector width the encoders use.
@@ -151,10 +157,125 @@ void Yuv420RowsPlain(const QImage& image, AVFrame* f, const TYuvWeights& k, int 
 }
 
 #ifdef QV_HAVE_AVX2_PATH
-__attribute__((target("avx2"))) void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k,
-                                                    int y0, int y1) {
-    Yuv420Rows(image, f, k, y0, y1);
+// Everything down to the end of the eight-wide path is compiled for AVX2; it runs only where HasAvx2().
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The weights as the eight-wide path multiplies them: pairs of 16-bit factors for the (blue, red) and
+// (green, fourth byte) halves of a pixel. A weight of 32768 or more does not fit a signed 16-bit factor: it
+// is taken as weight - 65536, and the channel times 65536 is added back (Wide).
+struct TYuvPairs {
+    __m256i BR, GA, WideBR, WideGA;
+};
+
+int LowFactor(int w) {
+    return w >= 32768 ? w - 65536 : w;
 }
+int WideFactor(int w) {
+    return w >= 32768 ? 1 : 0;
+}
+int FactorPair(int lo, int hi) {
+    return int((uint32_t(hi) << 16) | (uint32_t(lo) & 0xFFFF));
+}
+
+inline TYuvPairs Pairs(int blue, int green, int red) {
+    return {_mm256_set1_epi32(FactorPair(LowFactor(blue), LowFactor(red))),
+            _mm256_set1_epi32(FactorPair(LowFactor(green), 0)),
+            _mm256_set1_epi32(FactorPair(WideFactor(blue), WideFactor(red))),
+            _mm256_set1_epi32(FactorPair(WideFactor(green), 0))};
+}
+
+// w.BR * (b, r) + w.GA * (g, a) per 32-bit lane, the halves holding 16-bit channel values.
+inline __m256i Weigh(__m256i br, __m256i ga, const TYuvPairs& w) {
+    const __m256i narrow = _mm256_add_epi32(_mm256_madd_epi16(br, w.BR), _mm256_madd_epi16(ga, w.GA));
+    const __m256i wide = _mm256_add_epi32(_mm256_madd_epi16(br, w.WideBR), _mm256_madd_epi16(ga, w.WideGA));
+    return _mm256_add_epi32(narrow, _mm256_slli_epi32(wide, 16));
+}
+
+// Eight 32-bit values of 0..255 stored as eight bytes.
+inline void StoreBytes(uint8_t* dst, __m256i v) {
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(words, words));
+}
+
+// The same numbers as Yuv420Rows, sixteen pixels of two rows per round: products of 16-bit pairs instead of
+// 32-bit multiplications, so the conversion keeps up with the memory it reads.
+void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k, int y0, int y1) {
+    const int w = image.width(), h = image.height();
+    const int vectorEnd = w & ~15;
+    const TYuvPairs luma = Pairs(k.Yb, k.Yg, k.Yr);
+    const TYuvPairs cu = Pairs(k.Ub, k.Ug, k.Ur);
+    const TYuvPairs cv = Pairs(k.Vb, k.Vg, k.Vr);
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i lumaRound = _mm256_set1_epi32(32768);
+    const __m256i lumaOffset = _mm256_set1_epi32(k.YOffset);
+    const __m256i chromaBias = _mm256_set1_epi32((128 << 18) + (1 << 17));
+    // The chroma of the block pairs (0, 4, 1, 5 | 2, 6, 3, 7) put in order.
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    auto lumaOf = [&](__m256i br, __m256i ga) {
+        // The green weight is at least 32768: its 65536 * green is the green added after the shift.
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(br, luma.BR), _mm256_madd_epi16(ga, luma.GA));
+        const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(sum, lumaRound), 16);
+        const __m256i wide =
+            _mm256_add_epi32(_mm256_madd_epi16(br, luma.WideBR), _mm256_madd_epi16(ga, luma.WideGA));
+        return _mm256_add_epi32(_mm256_add_epi32(shifted, wide), lumaOffset);
+    };
+    for (int y = y0; y < y1; y += 2) {
+        const auto* row0 = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        const auto* row1 = reinterpret_cast<const uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
+        uint8_t* luma0 = f->data[0] + ptrdiff_t(y) * f->linesize[0];
+        uint8_t* luma1 = y + 1 < h ? luma0 + f->linesize[0] : nullptr;
+        uint8_t* u = f->data[1] + ptrdiff_t(y / 2) * f->linesize[1];
+        uint8_t* v = f->data[2] + ptrdiff_t(y / 2) * f->linesize[2];
+        for (int x = 0; x < vectorEnd; x += 16) {
+            __m256i br[4], ga[4];
+            const uint32_t* rows[2] = {row0, row1};
+            for (int r = 0; r < 2; ++r)
+                for (int half = 0; half < 2; ++half) {
+                    const __m256i p =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + x + 8 * half));
+                    br[2 * r + half] = _mm256_and_si256(p, lowBytes);
+                    ga[2 * r + half] = _mm256_and_si256(_mm256_srli_epi32(p, 8), lowBytes);
+                }
+            StoreBytes(luma0 + x, lumaOf(br[0], ga[0]));
+            StoreBytes(luma0 + x + 8, lumaOf(br[1], ga[1]));
+            if (luma1) {
+                StoreBytes(luma1 + x, lumaOf(br[2], ga[2]));
+                StoreBytes(luma1 + x + 8, lumaOf(br[3], ga[3]));
+            }
+            // Sums of 2 x 2 blocks per 16-bit channel (at most 1020): the rows added, then each pixel and its
+            // right neighbour, kept in the even lanes of the first half and the odd lanes of the second.
+            __m256i sumBR[2], sumGA[2];
+            for (int half = 0; half < 2; ++half) {
+                const __m256i vbr = _mm256_add_epi16(br[half], br[2 + half]);
+                const __m256i vga = _mm256_add_epi16(ga[half], ga[2 + half]);
+                sumBR[half] = _mm256_add_epi16(vbr, _mm256_shuffle_epi32(vbr, 0xB1));
+                sumGA[half] = _mm256_add_epi16(vga, _mm256_shuffle_epi32(vga, 0xB1));
+            }
+            const __m256i blockBR = _mm256_blend_epi32(sumBR[0], sumBR[1], 0xAA);
+            const __m256i blockGA = _mm256_blend_epi32(sumGA[0], sumGA[1], 0xAA);
+            const __m256i uu =
+                _mm256_srai_epi32(_mm256_add_epi32(Weigh(blockBR, blockGA, cu), chromaBias), 18);
+            const __m256i vv =
+                _mm256_srai_epi32(_mm256_add_epi32(Weigh(blockBR, blockGA, cv), chromaBias), 18);
+            StoreBytes(u + x / 2, _mm256_permutevar8x32_epi32(uu, order));
+            StoreBytes(v + x / 2, _mm256_permutevar8x32_epi32(vv, order));
+        }
+        if (vectorEnd < w) {
+            // The last columns (and an odd one) as the plain rows do them.
+            LumaRow(row0 + vectorEnd, luma0 + vectorEnd, w - vectorEnd, k);
+            if (luma1) LumaRow(row1 + vectorEnd, luma1 + vectorEnd, w - vectorEnd, k);
+            const int pairs = (w - vectorEnd) / 2;
+            ChromaRow(row0 + vectorEnd, row1 + vectorEnd, u + vectorEnd / 2, v + vectorEnd / 2, pairs, k);
+            if (w % 2) {
+                const uint32_t edge[4] = {row0[w - 1], row0[w - 1], row1[w - 1], row1[w - 1]};
+                ChromaRow(edge, edge + 2, u + w / 2, v + w / 2, 1, k);
+            }
+        }
+    }
+}
+
+#pragma GCC pop_options
 #endif
 
 // The common formats' conversion, in bands of rows on several cores: libswscale's general path takes several
@@ -183,7 +304,11 @@ std::vector<TVideoCodec> AvailableVideoCodecs() {
     return codecs;
 }
 
-TAviFrame::TAviFrame() : fFrame(av_frame_alloc()) {}
+namespace {
+std::atomic<uint64_t> gFrameSerial{0};
+}
+
+TAviFrame::TAviFrame() : fFrame(av_frame_alloc()), fSerial(++gFrameSerial) {}
 
 TAviFrame::~TAviFrame() {
     av_frame_free(&fFrame);
@@ -251,6 +376,9 @@ TAviWriter::~TAviWriter() {
 void TAviWriter::Release() {
     if (fCodec) avcodec_free_context(&fCodec);
     av_packet_free(&fPacket);
+    av_packet_free(&fLastPacket);
+    fSent.clear();
+    fLastSerial = 0;
     if (fFormat) {
         if (fFormat->pb) avio_closep(&fFormat->pb);
         avformat_free_context(fFormat);
@@ -272,6 +400,8 @@ QString TAviWriter::Open(const QString& path, int width, int height, int rate, c
     fError.clear();
     fFrames = 0;
     fPath = path;
+    fSent.clear();
+    fLastSerial = 0;
     auto failOpen = [&](const QString& why, int code = 0) {
         Fail(why, code);
         const bool made = fFormat && fFormat->pb;
@@ -290,7 +420,9 @@ QString TAviWriter::Open(const QString& path, int width, int height, int rate, c
     fStream = avformat_new_stream(fFormat, nullptr);
     fCodec = avcodec_alloc_context3(codec);
     fPacket = av_packet_alloc();
-    if (!fStream || !fCodec || !fPacket) return failOpen(QStringLiteral("Out of memory"));
+    fLastPacket = av_packet_alloc();
+    if (!fStream || !fCodec || !fPacket || !fLastPacket) return failOpen(QStringLiteral("Out of memory"));
+    fCodesFramesAlone = row->CodesFramesAlone;
 
     AVPixelFormat format = row->Format;
     if (format == AV_PIX_FMT_NONE)
@@ -349,11 +481,38 @@ std::unique_ptr<TAviFrameConverter> TAviWriter::MakeConverter() const {
     return std::make_unique<TAviFrameConverter>(fCodec->width, fCodec->height, int(fCodec->pix_fmt));
 }
 
+bool TAviWriter::WritePacketAt(const AVPacket* source, int64_t pts) {
+    AVPacket* copy = av_packet_clone(source);
+    if (!copy) return Fail(QStringLiteral("Out of memory"), 0);
+    copy->pts = copy->dts = pts;
+    av_packet_rescale_ts(copy, fCodec->time_base, fStream->time_base);
+    copy->stream_index = fStream->index;
+    const int code = av_interleaved_write_frame(fFormat, copy);
+    av_packet_free(&copy);
+    if (code < 0) return Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), code);
+    return true;
+}
+
 bool TAviWriter::WritePackets() {
     for (;;) {
         int code = avcodec_receive_packet(fCodec, fPacket);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
         if (code < 0) return Fail(QStringLiteral("The encoder failed"), code);
+        if (fCodesFramesAlone && !fSent.empty()) {
+            // The packets come in the order the frames went in, one each; the frame's repeats follow it.
+            const TSent sent = fSent.front();
+            fSent.pop_front();
+            bool ok = WritePacketAt(fPacket, sent.Pts);
+            for (int64_t k = 1; ok && k <= sent.Copies; ++k) ok = WritePacketAt(fPacket, sent.Pts + k);
+            // The last frame sent may be appended again later: its packet is kept.
+            if (fSent.empty()) {
+                av_packet_unref(fLastPacket);
+                av_packet_move_ref(fLastPacket, fPacket);
+            }
+            av_packet_unref(fPacket);
+            if (!ok) return false;
+            continue;
+        }
         av_packet_rescale_ts(fPacket, fCodec->time_base, fStream->time_base);
         fPacket->stream_index = fStream->index;
         code = av_interleaved_write_frame(fFormat, fPacket);
@@ -370,6 +529,15 @@ bool TAviWriter::Append(const TIEBitmap& picture) {
 
 bool TAviWriter::AppendFrame(const TAviFrame& frame) {
     if (!IsOpen()) return Fail(QStringLiteral("No video file is open."), 0);
+    if (fCodesFramesAlone && frame.Serial() == fLastSerial && (!fSent.empty() || fLastPacket->data)) {
+        const int64_t pts = fFrames++;
+        // Its packet is written now when it has come, else with the packet when it comes.
+        if (!fSent.empty()) {
+            ++fSent.back().Copies;
+            return true;
+        }
+        return WritePacketAt(fLastPacket, pts);
+    }
     // A reference of its own per call: the same frame may go to the encoder many times, each with its time.
     AVFrame* send = av_frame_alloc();
     if (!send || av_frame_ref(send, frame.Frame()) < 0) {
@@ -382,6 +550,11 @@ bool TAviWriter::AppendFrame(const TAviFrame& frame) {
     const int code = avcodec_send_frame(fCodec, send);
     av_frame_free(&send);
     if (code < 0) return Fail(QStringLiteral("The encoder failed"), code);
+    if (fCodesFramesAlone) {
+        fSent.push_back({fFrames, 0});
+        fLastSerial = frame.Serial();
+        av_packet_unref(fLastPacket);
+    }
     ++fFrames;
     return WritePackets();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,7 @@ struct TVideoCodec {
 std::vector<TVideoCodec> AvailableVideoCodecs();
 
 // A picture already in the encoder's pixel format. Made once and appended any number of times (a slide held
-// on screen is converted once); it may be made on any thread.
+// on screen is converted once); it may be made on any thread. Its pixels do not change once it is made.
 class TAviFrame {
 public:
     TAviFrame();
@@ -35,9 +37,12 @@ public:
     TAviFrame(const TAviFrame&) = delete;
     TAviFrame& operator=(const TAviFrame&) = delete;
     AVFrame* Frame() const { return fFrame; }
+    // Different for every frame made by this process: the writer knows a frame appended again by it.
+    uint64_t Serial() const { return fSerial; }
 
 private:
     AVFrame* fFrame;
+    uint64_t fSerial;
 };
 
 // Converts pictures into frames of one writer's format. One converter per thread; converters of the same
@@ -72,7 +77,9 @@ public:
 
     // A converter for this writer's size and format (for frames made on other threads).
     std::unique_ptr<TAviFrameConverter> MakeConverter() const;
-    // Appends one frame; false on a write or encoder error (Error() says which).
+    // Appends one frame; false on a write or encoder error (Error() says which). With an encoder that codes
+    // every frame on its own (MJPG, uncompressed), a frame appended again right after itself is not coded
+    // again: its packet is written once more, with the same bytes the encoder would have made.
     bool Append(const TIEBitmap& picture);
     bool AppendFrame(const TAviFrame& frame);
     // Drains the encoder, writes the index and closes the file. False when any of it failed.
@@ -82,8 +89,14 @@ public:
     QString Error() const { return fError; }
 
 private:
+    // A frame sent to the encoder, and how many times it was appended again before its packet came.
+    struct TSent {
+        int64_t Pts;
+        int64_t Copies;
+    };
     bool Fail(const QString& what, int code);
     bool WritePackets();
+    bool WritePacketAt(const AVPacket* source, int64_t pts);
     void Release();
 
     AVFormatContext* fFormat = nullptr;
@@ -95,6 +108,12 @@ private:
     int fFrames = 0;
     bool fHeaderWritten = false;
     QString fError;
+    // Repeated frames of an encoder that codes frames on their own: the frames in the encoder, oldest first;
+    // the last frame sent and, once it came, its packet.
+    bool fCodesFramesAlone = false;
+    std::deque<TSent> fSent;
+    uint64_t fLastSerial = 0;
+    AVPacket* fLastPacket = nullptr;
 };
 
 // What libavformat reads back from a media file.

@@ -134,17 +134,22 @@ TEST(GdiDraw, LinesCoverTheirNamedPixels) {
 }
 
 TEST(GdiDraw, RowBlendsAreExact) {
-    const TIEBitmap a = Coded(16, 1, 1), c = Coded(16, 1, 90);
-    TIEBitmap out(16, 1);
-    for (int w : {0, 1, 333, 512, 1023, 1024}) {
-        BlendRow(out.ScanLine(0), a.ScanLine(0), c.ScanLine(0), w, 16);
-        for (int x = 0; x < 16; ++x)
-            for (int shift : {0, 8, 16}) {
-                const uint32_t pa = (a.Pixel(x, 0) >> shift) & 255, pc = (c.Pixel(x, 0) >> shift) & 255;
-                EXPECT_EQ((out.Pixel(x, 0) >> shift) & 255,
-                          (pa * uint32_t(1024 - w) + pc * uint32_t(w)) >> 10);
-            }
-        EXPECT_EQ(out.Pixel(5, 0) >> 24, 0xFFu);
+    // 19 pixels: rounds of eight, of four and single pixels; with and without the eight-wide path.
+    const TIEBitmap a = Coded(19, 1, 1), c = Coded(19, 1, 90);
+    TIEBitmap out(19, 1);
+    for (bool wide : {false, true}) {
+        const TAvx2Allowance allowance(wide);
+        for (int w : {0, 1, 333, 512, 1023, 1024}) {
+            BlendRow(out.ScanLine(0), a.ScanLine(0), c.ScanLine(0), w, 19);
+            for (int x = 0; x < 19; ++x)
+                for (int shift : {0, 8, 16}) {
+                    const uint32_t pa = (a.Pixel(x, 0) >> shift) & 255, pc = (c.Pixel(x, 0) >> shift) & 255;
+                    EXPECT_EQ((out.Pixel(x, 0) >> shift) & 255,
+                              (pa * uint32_t(1024 - w) + pc * uint32_t(w)) >> 10)
+                        << "weight " << w << " at " << x << (wide ? " (eight-wide)" : "");
+                }
+            EXPECT_EQ(out.Pixel(5, 0) >> 24, 0xFFu);
+        }
     }
 }
 

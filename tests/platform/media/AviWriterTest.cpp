@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "VideoTestSupport.h"
+#include "platform/core/Cpu.h"
 #include "platform/media/AviWriter.h"
 
 namespace {
@@ -109,4 +110,79 @@ TEST(AviWriter, RefusalsLeaveNoFile) {
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(writer.Open(path, 64, 48, 25, QStringLiteral("MJPG")), QString());
     EXPECT_FALSE(writer.Append(TIEBitmap(32, 48))) << "a picture of another size";
+}
+
+// The eight-wide conversion gives the plain one's bytes in every plane: widths around its sixteen-pixel
+// rounds, odd sizes, and the extreme pixels beside random ones, for the full range of JPEG and for video
+// range.
+TEST(AviWriter, EightWideConversionMatchesThePlainOne) {
+    if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    for (const char* fourcc : {"MJPG", "FMP4"}) {
+        for (const QSize size : {QSize(1, 1), QSize(15, 3), QSize(16, 2), QSize(33, 5), QSize(130, 9)}) {
+            SCOPED_TRACE(std::string(fourcc) + " " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            TIEBitmap picture(size.width(), size.height());
+            uint32_t seed = 12345;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const uint32_t extremes[3] = {0xFF000000u, 0xFFFFFFFFu, 0xFFFF00FFu};
+                    picture.SetPixel(x, y, (seed >> 28) < 3 ? extremes[seed >> 28] : (seed | 0xFF000000u));
+                }
+            TAviFrameConverter converter(size.width(), size.height(),
+                                         QLatin1String(fourcc) == QLatin1String("MJPG") ? AV_PIX_FMT_YUVJ420P
+                                                                                        : AV_PIX_FMT_YUV420P);
+            std::shared_ptr<const TAviFrame> plain;
+            {
+                const TAvx2Allowance narrow(false);
+                plain = converter.Convert(picture);
+            }
+            const std::shared_ptr<const TAviFrame> wide = converter.Convert(picture);
+            ASSERT_TRUE(plain && wide);
+            const AVFrame* a = plain->Frame();
+            const AVFrame* b = wide->Frame();
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? size.height() : (size.height() + 1) / 2;
+                const int columns = plane == 0 ? size.width() : (size.width() + 1) / 2;
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < columns; ++x)
+                        ASSERT_EQ(a->data[plane][y * a->linesize[plane] + x],
+                                  b->data[plane][y * b->linesize[plane] + x])
+                            << "plane " << plane << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// A frame appended again right after itself is coded once by the encoders that code every frame on its own;
+// the file is byte for byte the one made by coding each of them.
+TEST(AviWriter, RepeatedFramesWriteTheSameFileAsFramesCodedEachTime) {
+    QTemporaryDir dir;
+    for (const char* fourcc : {"MJPG", "DIB ", "FMP4"}) {
+        SCOPED_TRACE(fourcc);
+        // Runs of one picture, long enough that later repeats come after the encoder's packet.
+        const int shifts[] = {0, 0, 0, 1, 1, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+        QByteArray files[2];
+        for (int repeated = 0; repeated < 2; ++repeated) {
+            const QString path = dir.filePath(QStringLiteral("r%1.avi").arg(repeated));
+            TAviWriter writer;
+            ASSERT_EQ(writer.Open(path, 96, 64, 25, QLatin1String(fourcc)), QString());
+            const std::unique_ptr<TAviFrameConverter> converter = writer.MakeConverter();
+            std::shared_ptr<const TAviFrame> frame;
+            int last = -1;
+            for (int shift : shifts) {
+                if (!repeated || shift != last) frame = converter->Convert(Bands(96, 64, shift));
+                last = shift;
+                ASSERT_TRUE(writer.AppendFrame(*frame));
+            }
+            ASSERT_TRUE(writer.Close());
+            EXPECT_EQ(writer.FramesWritten(), int(std::size(shifts)));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            files[repeated] = file.readAll();
+        }
+        EXPECT_EQ(files[0].size(), files[1].size());
+        EXPECT_TRUE(files[0] == files[1]);
+        EXPECT_EQ(DecodeVideoFrames(dir.filePath(QStringLiteral("r1.avi"))).size(), std::size(shifts));
+    }
 }
