@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -313,6 +314,19 @@ void TImageView::WheelZoomStep(bool in, QPointF at) {
 
 void TImageView::PaintContent(QPainter& p, QSize size) const {
     const QRect all(QPoint(0, 0), size);
+    // The background only where the picture leaves it visible: an opaque picture drawn pixel for pixel
+    // hides what lies under it, and at 4K a fill under a full-screen slide is a pass over 33 MB for nothing.
+    const TPlacement pl = PlacementFor(size);
+    const QRect covered =
+        !fBitmap.IsEmpty() && !fBitmap.Image().hasAlphaChannel() && pl.target.size() == pl.source.size()
+            ? pl.target & all
+            : QRect();
+    if (covered == all) {
+        DrawPicture(p, size);
+        return;
+    }
+    p.save();
+    if (!covered.isEmpty()) p.setClipRegion(QRegion(all).subtracted(QRegion(covered)));
     switch (fBackgroundStyle) {
     case iebsGradient: {
         QLinearGradient g(0, 0, 0, size.height());
@@ -336,6 +350,7 @@ void TImageView::PaintContent(QPainter& p, QSize size) const {
         p.fillRect(all, fBackground);
         break;
     }
+    p.restore();
     DrawPicture(p, size);
 }
 

@@ -173,3 +173,34 @@ TEST(TImageViewZoom, ZoomFilterDecidesHowScaledPixelsLook) {
             EXPECT_EQ(edge, 0);
     }
 }
+
+// The background shows only where the picture leaves it visible: around a picture smaller than the view, and
+// under transparent pixels; an opaque picture covering the view is all that is painted (the window's own
+// paint and the snapshot alike).
+TEST(TImageViewZoom, BackgroundShowsOnlyWhereThePictureLeavesItVisible) {
+    QImage translucent(80, 60, QImage::Format_ARGB32);
+    translucent.fill(Qt::transparent);
+    const struct {
+        const char* Name;
+        QImage Picture;
+        QPoint At;
+        QRgb Expected;
+    } cases[] = {
+        {"bar beside a small picture", Gradient(40, 30), {5, 5}, qRgb(1, 2, 3)},
+        {"inside a small picture", Gradient(40, 30), {23, 19}, qRgb(3, 4, 100)},
+        {"a picture covering the view", Gradient(80, 60), {79, 59}, qRgb(79, 59, 100)},
+        {"under transparent pixels", translucent, {40, 30}, qRgb(1, 2, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZoomRig rig(c.Picture);
+        rig.view.SetFitMode(false, false);
+        rig.view.Fit();
+        EXPECT_EQ(rig.view.grab().toImage().pixel(c.At) & 0xFFFFFF, c.Expected & 0xFFFFFF);
+        // A snapshot painted over old pixels.
+        TIEBitmap shot(80, 60);
+        shot.Fill(Qt::white);
+        rig.view.PaintTo(shot, rig.view.size());
+        EXPECT_EQ(shot.Pixel(c.At.x(), c.At.y()) & 0xFFFFFF, c.Expected & 0xFFFFFF);
+    }
+}
