@@ -213,7 +213,8 @@ void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k, int y
     // The chroma of the block pairs (0, 4, 1, 5 | 2, 6, 3, 7) put in order.
     const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     auto lumaOf = [&](__m256i br, __m256i ga) {
-        // The green weight is at least 32768: its 65536 * green is the green added after the shift.
+        // A weight of 32768 or more (green's) was taken as weight - 65536: the 65536 * channel it lacks
+        // is, after the shift by 16, the channel itself, added back here.
         const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(br, luma.BR), _mm256_madd_epi16(ga, luma.GA));
         const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(sum, lumaRound), 16);
         const __m256i wide =
