@@ -92,6 +92,33 @@ double LateCoverProgress(int step) {
     return u * u;
 }
 
+// The centres of the cells of the expanding shapes: every other cell of a grid of the given pitch, from the
+// top left, as far as the picture reaches.
+std::vector<QPoint> CellCentres(int cell, int w, int h) {
+    std::vector<QPoint> centres;
+    for (int j = 0; 2 * j * cell < h; ++j)
+        for (int i = 0; 2 * i * cell < w; ++i) centres.emplace_back((2 * i + 1) * cell, (2 * j + 1) * cell);
+    return centres;
+}
+
+// The pixels of a w x h picture that copies of shape moved to the centres cover: the area of their union
+// within the picture, counted on a mask of the picture instead.
+long long CoveredByCopies(const TRegion& shape, const std::vector<QPoint>& centres, int w, int h) {
+    if (shape.IsEmpty() || w <= 0 || h <= 0) return 0;
+    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    for (const QPoint& c : centres) {
+        const int y0 = std::max(shape.Top() + c.y(), 0), y1 = std::min(shape.Bottom() + c.y(), h);
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* row = mask.data() + size_t(y) * size_t(w);
+            for (const TSpan* s = shape.RowBegin(y - c.y()); s != shape.RowEnd(y - c.y()); ++s) {
+                const int x0 = std::max(s->X0 + c.x(), 0), x1 = std::min(s->X1 + c.x(), w);
+                if (x0 < x1) std::memset(row + x0, 1, size_t(x1 - x0));
+            }
+        }
+    }
+    return std::count(mask.begin(), mask.end(), uint8_t(1));
+}
+
 } // namespace
 
 void TIETransitionEffects::DrawShapeFamily(const TTransitionDispatch& entry, int step) {
@@ -527,37 +554,23 @@ void TIETransitionEffects::ExpandShapeEx(int step, TIEShape shape, TIEShape altS
     const int div = std::max(fParams.AlternativeStyle ? altDivisor : divisor, 1);
     const auto cellOf = [&] { return std::min(fWidth, fHeight) / div + 1; };
     // Neighbouring shapes overlap, so together they cover the picture before each covers its own cell: the
-    // run is spread over the steps before they do.
-    step = StepInWindow(step, CoverWindow(
-                                  [&](int st) {
+    // run is spread over the steps before they do. The pixels the copies cover are counted on a mask rather
+    // than by uniting their regions, which took most of the first frame.
+    step = StepInWindow(step, CoverWindowOfArea(
+                                  [&](int st) -> long long {
                                       const int cell = cellOf();
                                       const std::optional<TRegion> base = ExpandShapeBase(st, look, cell);
-                                      if (!base) return TRegion();
-                                      // United in pairs, so no union grows to the whole grid before
-                                      // the last few.
-                                      std::vector<TRegion> parts;
-                                      for (int j = 0; 2 * j * cell < fHeight; ++j)
-                                          for (int i = 0; 2 * i * cell < fWidth; ++i) {
-                                              parts.push_back(*base);
-                                              parts.back().Offset((2 * i + 1) * cell, (2 * j + 1) * cell);
-                                          }
-                                      for (size_t n = parts.size(); n > 1; n = (n + 1) / 2) {
-                                          for (size_t k = 0; k < n / 2; ++k)
-                                              parts[k] = parts[2 * k].United(parts[2 * k + 1]);
-                                          if (n % 2) parts[n / 2] = std::move(parts[n - 1]);
-                                      }
-                                      return parts.front();
+                                      if (!base) return 0;
+                                      return CoveredByCopies(*base, CellCentres(cell, fWidth, fHeight),
+                                                             fWidth, fHeight);
                                   },
                                   true));
-    const int w = fWidth, h = fHeight, cell = cellOf();
+    const int cell = cellOf();
     // Every shape is the same one moved to its centre.
     const std::optional<TRegion> base = ExpandShapeBase(step, look, cell);
     if (!base || base->IsEmpty()) return;
     MaskBegin();
-    std::vector<QPoint> centres;
-    for (int j = 0; 2 * j * cell < h; ++j)
-        for (int i = 0; 2 * i * cell < w; ++i) centres.emplace_back((2 * i + 1) * cell, (2 * j + 1) * cell);
-    MaskStamp(*base, centres);
+    MaskStamp(*base, CellCentres(cell, fWidth, fHeight));
     MaskRevealAndClear(look.Shape == ShapeWordLetter || look.Shape == iesDoubleHeart);
 }
 

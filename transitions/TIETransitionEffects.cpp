@@ -610,6 +610,16 @@ void TIETransitionEffects::DispatchRoutine(const TTransitionDispatch& entry, int
 TIETransitionEffects::TCoverWindow
 TIETransitionEffects::CoverWindow(const std::function<TRegion(int step)>& targetRegion, bool estimate,
                                   bool monotone) {
+    return CoverWindowOfArea(
+        [&](int step) {
+            return targetRegion(step).Intersected(TRegion::FromRect(0, 0, fWidth, fHeight)).Area();
+        },
+        estimate, monotone);
+}
+
+TIETransitionEffects::TCoverWindow
+TIETransitionEffects::CoverWindowOfArea(const std::function<long long(int step)>& coveredArea, bool estimate,
+                                        bool monotone) {
     const TCoverWindowKey key{int(fTransition),
                               fParams.AlternativeStyle,
                               fWidth,
@@ -633,9 +643,8 @@ TIETransitionEffects::CoverWindow(const std::function<TRegion(int step)>& target
         fHeight = std::max(1, int(std::lround(double(fHeight) * kEstimateSide / longer)));
         fEstimating = true;
     }
-    const TRegion picture = TRegion::FromRect(0, 0, fWidth, fHeight);
     const long long whole = (long long)fWidth * fHeight;
-    const auto covered = [&](int step) { return targetRegion(step).Intersected(picture).Area(); };
+    const auto& covered = coveredArea;
     TCoverWindow window;
     // The target shows more of itself as the step grows: the last step showing none of it and the first
     // showing all of it are found by halving.
