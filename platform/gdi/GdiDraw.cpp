@@ -336,12 +336,11 @@ void DrawLine(TIEBitmap& dst, double x1, double y1, double x2, double y2, QColor
 }
 
 #ifdef QV_HAVE_AVX2_PATH
-#pragma GCC push_options
-#pragma GCC target("avx2")
 namespace {
 // BlendRow's rounds eight pixels at a time, for processors with AVX2 (the same lanes as Lerp4, twice as
 // wide).
-int BlendRowAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int w, int count) {
+__attribute__((target("avx2"))) int BlendRowAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int w,
+                                                 int count) {
     const __m256i mul = _mm256_set1_epi16(int16_t(w << 5));
     const __m256i zero = _mm256_setzero_si256();
     int i = 0;
@@ -358,7 +357,6 @@ int BlendRowAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int w, int
     return i;
 }
 } // namespace
-#pragma GCC pop_options
 #endif
 
 // The row blends work on 16-bit lanes: a + floor((b - a) * w / 1024), which equals

@@ -157,10 +157,6 @@ void Yuv420RowsPlain(const QImage& image, AVFrame* f, const TYuvWeights& k, int 
 }
 
 #ifdef QV_HAVE_AVX2_PATH
-// Everything down to the end of the eight-wide path is compiled for AVX2; it runs only where HasAvx2().
-#pragma GCC push_options
-#pragma GCC target("avx2")
-
 // The weights as the eight-wide path multiplies them: pairs of 16-bit factors for the (blue, red) and
 // (green, fourth byte) halves of a pixel. A weight of 32768 or more does not fit a signed 16-bit factor: it
 // is taken as weight - 65536, and the channel times 65536 is added back (Wide).
@@ -178,7 +174,7 @@ int FactorPair(int lo, int hi) {
     return int((uint32_t(hi) << 16) | (uint32_t(lo) & 0xFFFF));
 }
 
-inline TYuvPairs Pairs(int blue, int green, int red) {
+__attribute__((target("avx2"))) inline TYuvPairs Pairs(int blue, int green, int red) {
     return {_mm256_set1_epi32(FactorPair(LowFactor(blue), LowFactor(red))),
             _mm256_set1_epi32(FactorPair(LowFactor(green), 0)),
             _mm256_set1_epi32(FactorPair(WideFactor(blue), WideFactor(red))),
@@ -186,41 +182,44 @@ inline TYuvPairs Pairs(int blue, int green, int red) {
 }
 
 // w.BR * (b, r) + w.GA * (g, a) per 32-bit lane, the halves holding 16-bit channel values.
-inline __m256i Weigh(__m256i br, __m256i ga, const TYuvPairs& w) {
+__attribute__((target("avx2"))) inline __m256i Weigh(__m256i br, __m256i ga, const TYuvPairs& w) {
     const __m256i narrow = _mm256_add_epi32(_mm256_madd_epi16(br, w.BR), _mm256_madd_epi16(ga, w.GA));
     const __m256i wide = _mm256_add_epi32(_mm256_madd_epi16(br, w.WideBR), _mm256_madd_epi16(ga, w.WideGA));
     return _mm256_add_epi32(narrow, _mm256_slli_epi32(wide, 16));
 }
 
 // Eight 32-bit values of 0..255 stored as eight bytes.
-inline void StoreBytes(uint8_t* dst, __m256i v) {
+__attribute__((target("avx2"))) inline void StoreBytes(uint8_t* dst, __m256i v) {
     const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(words, words));
 }
 
+// Eight luma values from the (blue, red) and (green, fourth byte) halves of eight pixels.
+__attribute__((target("avx2"))) inline __m256i LumaOf(__m256i br, __m256i ga, const TYuvPairs& luma,
+                                                      __m256i offset) {
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(br, luma.BR), _mm256_madd_epi16(ga, luma.GA));
+    const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
+    // A weight of 32768 or more (green's) was taken as weight - 65536: the 65536 * channel it lacks is,
+    // after the shift by 16, the channel itself, added back here.
+    const __m256i wide =
+        _mm256_add_epi32(_mm256_madd_epi16(br, luma.WideBR), _mm256_madd_epi16(ga, luma.WideGA));
+    return _mm256_add_epi32(_mm256_add_epi32(shifted, wide), offset);
+}
+
 // The same numbers as Yuv420Rows, sixteen pixels of two rows per round: products of 16-bit pairs instead of
 // 32-bit multiplications, so the conversion keeps up with the memory it reads.
-void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k, int y0, int y1) {
+__attribute__((target("avx2"))) void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k,
+                                                    int y0, int y1) {
     const int w = image.width(), h = image.height();
     const int vectorEnd = w & ~15;
     const TYuvPairs luma = Pairs(k.Yb, k.Yg, k.Yr);
     const TYuvPairs cu = Pairs(k.Ub, k.Ug, k.Ur);
     const TYuvPairs cv = Pairs(k.Vb, k.Vg, k.Vr);
     const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i lumaRound = _mm256_set1_epi32(32768);
     const __m256i lumaOffset = _mm256_set1_epi32(k.YOffset);
     const __m256i chromaBias = _mm256_set1_epi32((128 << 18) + (1 << 17));
     // The chroma of the block pairs (0, 4, 1, 5 | 2, 6, 3, 7) put in order.
     const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    auto lumaOf = [&](__m256i br, __m256i ga) {
-        // A weight of 32768 or more (green's) was taken as weight - 65536: the 65536 * channel it lacks
-        // is, after the shift by 16, the channel itself, added back here.
-        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(br, luma.BR), _mm256_madd_epi16(ga, luma.GA));
-        const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(sum, lumaRound), 16);
-        const __m256i wide =
-            _mm256_add_epi32(_mm256_madd_epi16(br, luma.WideBR), _mm256_madd_epi16(ga, luma.WideGA));
-        return _mm256_add_epi32(_mm256_add_epi32(shifted, wide), lumaOffset);
-    };
     for (int y = y0; y < y1; y += 2) {
         const auto* row0 = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
         const auto* row1 = reinterpret_cast<const uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
@@ -238,11 +237,11 @@ void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k, int y
                     br[2 * r + half] = _mm256_and_si256(p, lowBytes);
                     ga[2 * r + half] = _mm256_and_si256(_mm256_srli_epi32(p, 8), lowBytes);
                 }
-            StoreBytes(luma0 + x, lumaOf(br[0], ga[0]));
-            StoreBytes(luma0 + x + 8, lumaOf(br[1], ga[1]));
+            StoreBytes(luma0 + x, LumaOf(br[0], ga[0], luma, lumaOffset));
+            StoreBytes(luma0 + x + 8, LumaOf(br[1], ga[1], luma, lumaOffset));
             if (luma1) {
-                StoreBytes(luma1 + x, lumaOf(br[2], ga[2]));
-                StoreBytes(luma1 + x + 8, lumaOf(br[3], ga[3]));
+                StoreBytes(luma1 + x, LumaOf(br[2], ga[2], luma, lumaOffset));
+                StoreBytes(luma1 + x + 8, LumaOf(br[3], ga[3], luma, lumaOffset));
             }
             // Sums of 2 x 2 blocks per 16-bit channel (at most 1020): the rows added, then each pixel and its
             // right neighbour, kept in the even lanes of the first half and the odd lanes of the second.
@@ -276,7 +275,6 @@ void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k, int y
     }
 }
 
-#pragma GCC pop_options
 #endif
 
 // The common formats' conversion, in bands of rows on several cores: libswscale's general path takes several
