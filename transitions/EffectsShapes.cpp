@@ -101,21 +101,29 @@ std::vector<QPoint> CellCentres(int cell, int w, int h) {
     return centres;
 }
 
+// Calls run(y, x0, x1) for every span of the copies of shape moved to the centres that lies in rows [b0, b1),
+// cut to the columns [0, w).
+template <class F>
+void ForEachCopySpan(const TRegion& shape, const std::vector<QPoint>& centres, int b0, int b1, int w,
+                     F&& run) {
+    for (const QPoint& c : centres) {
+        const int y0 = std::max(shape.Top() + c.y(), b0), y1 = std::min(shape.Bottom() + c.y(), b1);
+        for (int y = y0; y < y1; ++y)
+            for (const TSpan* s = shape.RowBegin(y - c.y()); s != shape.RowEnd(y - c.y()); ++s) {
+                const int x0 = std::max(s->X0 + c.x(), 0), x1 = std::min(s->X1 + c.x(), w);
+                if (x0 < x1) run(y, x0, x1);
+            }
+    }
+}
+
 // The pixels of a w x h picture that copies of shape moved to the centres cover: the area of their union
 // within the picture, counted on a mask of the picture instead.
 long long CoveredByCopies(const TRegion& shape, const std::vector<QPoint>& centres, int w, int h) {
     if (shape.IsEmpty() || w <= 0 || h <= 0) return 0;
     std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
-    for (const QPoint& c : centres) {
-        const int y0 = std::max(shape.Top() + c.y(), 0), y1 = std::min(shape.Bottom() + c.y(), h);
-        for (int y = y0; y < y1; ++y) {
-            uint8_t* row = mask.data() + size_t(y) * size_t(w);
-            for (const TSpan* s = shape.RowBegin(y - c.y()); s != shape.RowEnd(y - c.y()); ++s) {
-                const int x0 = std::max(s->X0 + c.x(), 0), x1 = std::min(s->X1 + c.x(), w);
-                if (x0 < x1) std::memset(row + x0, 1, size_t(x1 - x0));
-            }
-        }
-    }
+    ForEachCopySpan(shape, centres, 0, h, w, [&](int y, int x0, int x1) {
+        MarkBytes(mask.data() + size_t(y) * size_t(w) + x0, x1 - x0);
+    });
     return std::count(mask.begin(), mask.end(), uint8_t(1));
 }
 
@@ -366,21 +374,11 @@ void TIETransitionEffects::MaskStamp(const TRegion& shape, const std::vector<QPo
     // Many shapes over a large picture: the rows are split into bands, and each band marks the rows of
     // every shape that fall in it (each row's marks and extent are its band's alone).
     RunRowBands(top, bottom, qint64(fWidth) * (bottom - top), [&](int b0, int b1) {
-        for (const QPoint& c : centres) {
-            const int y0 = std::max(shape.Top() + c.y(), b0), y1 = std::min(shape.Bottom() + c.y(), b1);
-            for (int y = y0; y < y1; ++y) {
-                uint8_t* m = fShapeMask.data() + size_t(y) * size_t(fWidth);
-                int& lo = fMaskMinX[size_t(y)];
-                int& hi = fMaskMaxX[size_t(y)];
-                for (const TSpan* s = shape.RowBegin(y - c.y()); s != shape.RowEnd(y - c.y()); ++s) {
-                    const int x0 = std::max(s->X0 + c.x(), 0), x1 = std::min(s->X1 + c.x(), fWidth);
-                    if (x0 >= x1) continue;
-                    MarkBytes(m + x0, x1 - x0);
-                    lo = std::min(lo, x0);
-                    hi = std::max(hi, x1);
-                }
-            }
-        }
+        ForEachCopySpan(shape, centres, b0, b1, fWidth, [&](int y, int x0, int x1) {
+            MarkBytes(fShapeMask.data() + size_t(y) * size_t(fWidth) + x0, x1 - x0);
+            fMaskMinX[size_t(y)] = std::min(fMaskMinX[size_t(y)], x0);
+            fMaskMaxX[size_t(y)] = std::max(fMaskMaxX[size_t(y)], x1);
+        });
     });
     // Rows without marks keep an empty extent, so counting them in costs nothing.
     fMaskTop = std::min(fMaskTop, top);

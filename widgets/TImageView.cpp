@@ -314,48 +314,45 @@ void TImageView::WheelZoomStep(bool in, QPointF at) {
 
 void TImageView::PaintContent(QPainter& p, QSize size) const {
     const QRect all(QPoint(0, 0), size);
+    const TPlacement pl = PlacementFor(size);
     // The background only where the picture leaves it visible: an opaque picture drawn pixel for pixel
     // hides what lies under it, and at 4K a fill under a full-screen slide is a pass over 33 MB for nothing.
-    const TPlacement pl = PlacementFor(size);
     const QRect covered =
         !fBitmap.IsEmpty() && !fBitmap.Image().hasAlphaChannel() && pl.target.size() == pl.source.size()
             ? pl.target & all
             : QRect();
-    if (covered == all) {
-        DrawPicture(p, size);
-        return;
-    }
-    p.save();
-    if (!covered.isEmpty()) p.setClipRegion(QRegion(all).subtracted(QRegion(covered)));
-    switch (fBackgroundStyle) {
-    case iebsGradient: {
-        QLinearGradient g(0, 0, 0, size.height());
-        g.setColorAt(0, fBackground);
-        g.setColorAt(1, fGradientEndColor);
-        p.fillRect(all, g);
-        break;
-    }
-    case iebsWallpaper:
-        p.fillRect(all, fBackground);
-        if (!fWallpaper.isNull()) {
-            if (fWallpaperStyle == iewoStretch)
-                p.drawImage(all, fWallpaper);
-            else if (fWallpaperStyle == iewoNormal)
-                p.drawImage(0, 0, fWallpaper);
-            else
-                p.drawTiledPixmap(all, QPixmap::fromImage(fWallpaper));
+    if (covered != all) {
+        p.save();
+        if (!covered.isEmpty()) p.setClipRegion(QRegion(all).subtracted(QRegion(covered)));
+        switch (fBackgroundStyle) {
+        case iebsGradient: {
+            QLinearGradient g(0, 0, 0, size.height());
+            g.setColorAt(0, fBackground);
+            g.setColorAt(1, fGradientEndColor);
+            p.fillRect(all, g);
+            break;
         }
-        break;
-    default:
-        p.fillRect(all, fBackground);
-        break;
+        case iebsWallpaper:
+            p.fillRect(all, fBackground);
+            if (!fWallpaper.isNull()) {
+                if (fWallpaperStyle == iewoStretch)
+                    p.drawImage(all, fWallpaper);
+                else if (fWallpaperStyle == iewoNormal)
+                    p.drawImage(0, 0, fWallpaper);
+                else
+                    p.drawTiledPixmap(all, QPixmap::fromImage(fWallpaper));
+            }
+            break;
+        default:
+            p.fillRect(all, fBackground);
+            break;
+        }
+        p.restore();
     }
-    p.restore();
-    DrawPicture(p, size);
+    DrawPicture(p, size, pl);
 }
 
-void TImageView::DrawPicture(QPainter& p, QSize size) const {
-    const TPlacement pl = PlacementFor(size);
+void TImageView::DrawPicture(QPainter& p, QSize size, const TPlacement& pl) const {
     const QRect shown = pl.target & QRect(QPoint(0, 0), size);
     if (shown.isEmpty()) return;
     const QImage& image = fBitmap.Image();

@@ -163,7 +163,8 @@ private:
         double scale = 1.0; // drawn pixels per bitmap pixel
     };
     TPlacement PlacementFor(QSize size) const;
-    void DrawPicture(QPainter& painter, QSize size) const;
+    // Draws the picture where pl (for size) places it.
+    void DrawPicture(QPainter& painter, QSize size, const TPlacement& pl) const;
     void UpdateScrollBars();
     void ScrollBarMoved();
     // One wheel step of the wheel zoom, keeping the picture point under at where it is.

@@ -131,29 +131,39 @@ constexpr TYuvWeights kVideoRange{16829, 33039, 6416, 16, -9714, -19070, 28784, 
     }
 }
 
-// Rows [y0, y1) of a 4:2:0 picture (y0 even): luma per pixel, chroma from the mean of each 2 x 2 block, the
-// last column or row repeated when the size is odd.
-[[gnu::always_inline]] inline void Yuv420Rows(const QImage& image, AVFrame* f, const TYuvWeights k, int y0,
-                                              int y1) {
-    const int w = image.width(), h = image.height();
-    for (int y = y0; y < y1; y += 2) {
-        const auto* row0 = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        const auto* row1 = reinterpret_cast<const uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
-        uint8_t* luma = f->data[0] + ptrdiff_t(y) * f->linesize[0];
-        uint8_t* u = f->data[1] + ptrdiff_t(y / 2) * f->linesize[1];
-        uint8_t* v = f->data[2] + ptrdiff_t(y / 2) * f->linesize[2];
-        LumaRow(row0, luma, w, k);
-        if (y + 1 < h) LumaRow(row1, luma + f->linesize[0], w, k);
-        ChromaRow(row0, row1, u, v, w / 2, k);
-        if (w % 2) {
-            const uint32_t edge[4] = {row0[w - 1], row0[w - 1], row1[w - 1], row1[w - 1]};
-            ChromaRow(edge, edge + 2, u + w / 2, v + w / 2, 1, k);
-        }
+// Two rows of the picture from row y (even) and where their 4:2:0 samples go; for the last row of an odd
+// height Row1 repeats it and Luma1 is null.
+struct TYuvRowPair {
+    const uint32_t *Row0, *Row1;
+    uint8_t *Luma0, *Luma1, *U, *V;
+};
+
+TYuvRowPair RowPair(const QImage& image, AVFrame* f, int y) {
+    const int h = image.height();
+    uint8_t* luma0 = f->data[0] + ptrdiff_t(y) * f->linesize[0];
+    return {reinterpret_cast<const uint32_t*>(image.constScanLine(y)),
+            reinterpret_cast<const uint32_t*>(image.constScanLine(std::min(y + 1, h - 1))),
+            luma0,
+            y + 1 < h ? luma0 + f->linesize[0] : nullptr,
+            f->data[1] + ptrdiff_t(y / 2) * f->linesize[1],
+            f->data[2] + ptrdiff_t(y / 2) * f->linesize[2]};
+}
+
+// Columns [x0, w) of a row pair (x0 even): luma per pixel, chroma from the mean of each 2 x 2 block, an odd
+// last column repeated.
+[[gnu::always_inline]] inline void Yuv420Columns(const TYuvRowPair& r, int x0, int w, const TYuvWeights k) {
+    LumaRow(r.Row0 + x0, r.Luma0 + x0, w - x0, k);
+    if (r.Luma1) LumaRow(r.Row1 + x0, r.Luma1 + x0, w - x0, k);
+    ChromaRow(r.Row0 + x0, r.Row1 + x0, r.U + x0 / 2, r.V + x0 / 2, (w - x0) / 2, k);
+    if (w % 2) {
+        const uint32_t edge[4] = {r.Row0[w - 1], r.Row0[w - 1], r.Row1[w - 1], r.Row1[w - 1]};
+        ChromaRow(edge, edge + 2, r.U + w / 2, r.V + w / 2, 1, k);
     }
 }
 
+// Rows [y0, y1) of a 4:2:0 picture (y0 even).
 void Yuv420RowsPlain(const QImage& image, AVFrame* f, const TYuvWeights& k, int y0, int y1) {
-    Yuv420Rows(image, f, k, y0, y1);
+    for (int y = y0; y < y1; y += 2) Yuv420Columns(RowPair(image, f, y), 0, image.width(), k);
 }
 
 #ifdef QV_HAVE_AVX2_PATH
@@ -206,11 +216,11 @@ __attribute__((target("avx2"))) inline __m256i LumaOf(__m256i br, __m256i ga, co
     return _mm256_add_epi32(_mm256_add_epi32(shifted, wide), offset);
 }
 
-// The same numbers as Yuv420Rows, sixteen pixels of two rows per round: products of 16-bit pairs instead of
-// 32-bit multiplications, so the conversion keeps up with the memory it reads.
+// The same numbers as Yuv420RowsPlain, sixteen pixels of two rows per round: products of 16-bit pairs instead
+// of 32-bit multiplications, so the conversion keeps up with the memory it reads.
 __attribute__((target("avx2"))) void Yuv420RowsAvx2(const QImage& image, AVFrame* f, const TYuvWeights& k,
                                                     int y0, int y1) {
-    const int w = image.width(), h = image.height();
+    const int w = image.width();
     const int vectorEnd = w & ~15;
     const TYuvPairs luma = Pairs(k.Yb, k.Yg, k.Yr);
     const TYuvPairs cu = Pairs(k.Ub, k.Ug, k.Ur);
@@ -221,27 +231,22 @@ __attribute__((target("avx2"))) void Yuv420RowsAvx2(const QImage& image, AVFrame
     // The chroma of the block pairs (0, 4, 1, 5 | 2, 6, 3, 7) put in order.
     const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     for (int y = y0; y < y1; y += 2) {
-        const auto* row0 = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        const auto* row1 = reinterpret_cast<const uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
-        uint8_t* luma0 = f->data[0] + ptrdiff_t(y) * f->linesize[0];
-        uint8_t* luma1 = y + 1 < h ? luma0 + f->linesize[0] : nullptr;
-        uint8_t* u = f->data[1] + ptrdiff_t(y / 2) * f->linesize[1];
-        uint8_t* v = f->data[2] + ptrdiff_t(y / 2) * f->linesize[2];
+        const TYuvRowPair r = RowPair(image, f, y);
         for (int x = 0; x < vectorEnd; x += 16) {
             __m256i br[4], ga[4];
-            const uint32_t* rows[2] = {row0, row1};
-            for (int r = 0; r < 2; ++r)
+            const uint32_t* rows[2] = {r.Row0, r.Row1};
+            for (int row = 0; row < 2; ++row)
                 for (int half = 0; half < 2; ++half) {
                     const __m256i p =
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r] + x + 8 * half));
-                    br[2 * r + half] = _mm256_and_si256(p, lowBytes);
-                    ga[2 * r + half] = _mm256_and_si256(_mm256_srli_epi32(p, 8), lowBytes);
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[row] + x + 8 * half));
+                    br[2 * row + half] = _mm256_and_si256(p, lowBytes);
+                    ga[2 * row + half] = _mm256_and_si256(_mm256_srli_epi32(p, 8), lowBytes);
                 }
-            StoreBytes(luma0 + x, LumaOf(br[0], ga[0], luma, lumaOffset));
-            StoreBytes(luma0 + x + 8, LumaOf(br[1], ga[1], luma, lumaOffset));
-            if (luma1) {
-                StoreBytes(luma1 + x, LumaOf(br[2], ga[2], luma, lumaOffset));
-                StoreBytes(luma1 + x + 8, LumaOf(br[3], ga[3], luma, lumaOffset));
+            StoreBytes(r.Luma0 + x, LumaOf(br[0], ga[0], luma, lumaOffset));
+            StoreBytes(r.Luma0 + x + 8, LumaOf(br[1], ga[1], luma, lumaOffset));
+            if (r.Luma1) {
+                StoreBytes(r.Luma1 + x, LumaOf(br[2], ga[2], luma, lumaOffset));
+                StoreBytes(r.Luma1 + x + 8, LumaOf(br[3], ga[3], luma, lumaOffset));
             }
             // Sums of 2 x 2 blocks per 16-bit channel (at most 1020): the rows added, then each pixel and its
             // right neighbour, kept in the even lanes of the first half and the odd lanes of the second.
@@ -258,20 +263,11 @@ __attribute__((target("avx2"))) void Yuv420RowsAvx2(const QImage& image, AVFrame
                 _mm256_srai_epi32(_mm256_add_epi32(Weigh(blockBR, blockGA, cu), chromaBias), 18);
             const __m256i vv =
                 _mm256_srai_epi32(_mm256_add_epi32(Weigh(blockBR, blockGA, cv), chromaBias), 18);
-            StoreBytes(u + x / 2, _mm256_permutevar8x32_epi32(uu, order));
-            StoreBytes(v + x / 2, _mm256_permutevar8x32_epi32(vv, order));
+            StoreBytes(r.U + x / 2, _mm256_permutevar8x32_epi32(uu, order));
+            StoreBytes(r.V + x / 2, _mm256_permutevar8x32_epi32(vv, order));
         }
-        if (vectorEnd < w) {
-            // The last columns (and an odd one) as the plain rows do them.
-            LumaRow(row0 + vectorEnd, luma0 + vectorEnd, w - vectorEnd, k);
-            if (luma1) LumaRow(row1 + vectorEnd, luma1 + vectorEnd, w - vectorEnd, k);
-            const int pairs = (w - vectorEnd) / 2;
-            ChromaRow(row0 + vectorEnd, row1 + vectorEnd, u + vectorEnd / 2, v + vectorEnd / 2, pairs, k);
-            if (w % 2) {
-                const uint32_t edge[4] = {row0[w - 1], row0[w - 1], row1[w - 1], row1[w - 1]};
-                ChromaRow(edge, edge + 2, u + w / 2, v + w / 2, 1, k);
-            }
-        }
+        // The last columns (and an odd one) as the plain rows do them.
+        Yuv420Columns(r, vectorEnd, w, k);
     }
 }
 
@@ -480,21 +476,26 @@ std::unique_ptr<TAviFrameConverter> TAviWriter::MakeConverter() const {
     return std::make_unique<TAviFrameConverter>(fCodec->width, fCodec->height, int(fCodec->pix_fmt));
 }
 
-bool TAviWriter::WritePacketAt(const AVPacket* source, int64_t pts) {
-    AVPacket* copy = av_packet_clone(source);
-    if (!copy) return Fail(QStringLiteral("Out of memory"), 0);
-    copy->pts = copy->dts = pts;
-    av_packet_rescale_ts(copy, fCodec->time_base, fStream->time_base);
-    copy->stream_index = fStream->index;
-    const int code = av_interleaved_write_frame(fFormat, copy);
-    av_packet_free(&copy);
+bool TAviWriter::WriteOut(AVPacket* packet) {
+    av_packet_rescale_ts(packet, fCodec->time_base, fStream->time_base);
+    packet->stream_index = fStream->index;
+    const int code = av_interleaved_write_frame(fFormat, packet);
     if (code < 0) return Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), code);
     return true;
 }
 
+bool TAviWriter::WritePacketAt(const AVPacket* source, int64_t pts) {
+    AVPacket* copy = av_packet_clone(source);
+    if (!copy) return Fail(QStringLiteral("Out of memory"), 0);
+    copy->pts = copy->dts = pts;
+    const bool ok = WriteOut(copy);
+    av_packet_free(&copy);
+    return ok;
+}
+
 bool TAviWriter::WritePackets() {
     for (;;) {
-        int code = avcodec_receive_packet(fCodec, fPacket);
+        const int code = avcodec_receive_packet(fCodec, fPacket);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
         if (code < 0) return Fail(QStringLiteral("The encoder failed"), code);
         if (fCodesFramesAlone && !fSent.empty()) {
@@ -512,10 +513,7 @@ bool TAviWriter::WritePackets() {
             if (!ok) return false;
             continue;
         }
-        av_packet_rescale_ts(fPacket, fCodec->time_base, fStream->time_base);
-        fPacket->stream_index = fStream->index;
-        code = av_interleaved_write_frame(fFormat, fPacket);
-        if (code < 0) return Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), code);
+        if (!WriteOut(fPacket)) return false;
     }
 }
 

@@ -96,6 +96,9 @@ private:
     };
     bool Fail(const QString& what, int code);
     bool WritePackets();
+    // Writes the packet (in the encoder's time base), which it leaves empty.
+    bool WriteOut(AVPacket* packet);
+    // Writes a copy of source at the given time.
     bool WritePacketAt(const AVPacket* source, int64_t pts);
     void Release();
 
