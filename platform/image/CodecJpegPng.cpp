@@ -1,6 +1,7 @@
 // JPEG and PNG through libjpeg and libpng. Their error handlers jump out of the library, so each codec keeps
 // its non-trivial objects in a heap state block that outlives the jump; setjmp's callers hold plain values.
 #include "platform/image/ImageCodecs.h"
+#include "platform/image/JpegEighth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,11 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
         }
     }
     s.cinfo.dct_method = JDCT_ISLOW;
+    // An eighth (a thumbnail, a photo in a small view) needs little of what libjpeg decodes.
+    if (!cmyk && s.cinfo.scale_num == 1 && s.cinfo.scale_denom == 8 && JpegEighth::Decode(s.cinfo, s.image)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return true;
+    }
     jpeg_start_decompress(&s.cinfo);
     const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
     // A picture of the same size is decoded into the memory of the last one.

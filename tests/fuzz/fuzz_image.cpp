@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     io.AdjustOrientation = choice & 0x10;
     TIEBitmap picture;
     QString error;
-    const QSize box = choice & 0x20 ? QSize(64, 48) : QSize();
+    // With the animation bit, a tiny box: even small pictures then decode at an eighth.
+    const QSize box = choice & 0x20 ? (choice & 0x80 ? QSize(4, 3) : QSize(64, 48)) : QSize();
     io.LoadFromMemory(bytes, picture, &error, box,
                       choice & 0x40 ? TDecodeBound::FitInside : TDecodeBound::EachSide, name);
     if (choice & 0x80) {
