@@ -115,7 +115,6 @@ bool THuffman::Build(const JHUFF_TBL& table, bool dc) {
     }
     Skip.fill({});
     Value.fill(0);
-    if (dc) return true;
     for (int i = 0; i < count; ++i) {
         const int l = lengths[size_t(i)];
         const int r = Values[size_t(i)] >> 4, s = Values[size_t(i)] & 15;
@@ -126,12 +125,13 @@ bool THuffman::Build(const JHUFF_TBL& table, bool dc) {
             if (s) {
                 const int bits = int((j >> (kSkipBits - l - s)) & ((1u << s) - 1));
                 entry |= uint32_t(uint16_t(int16_t(Extend(bits, s)))) << 16;
-            } else if (r != 15) {
+            } else if (r != 15 && !dc) {
                 entry |= kValueEnd;
             }
             Value[first + j] = entry;
         }
     }
+    if (dc) return true;
     for (uint32_t window = 0; window < (1u << kSkipBits); ++window) {
         const uint64_t bits = uint64_t(window) << (64 - kSkipBits);
         int used = 0, advance = 0;
@@ -266,30 +266,58 @@ inline int Descale(int64_t x, int n) {
     return int((x + (int64_t(1) << (n - 1))) >> n);
 }
 
-// Libjpeg-turbo's 2 x 2 inverse DCT: only rows and columns 0, 1, 3, 5 and 7 of the dequantised block count.
-// `columns` marks the columns holding a coefficient other than 0 besides the DC; the others give what their
-// first row alone gives, so they are not transformed.
-void Idct2x2(const int16_t* block, const uint16_t* quant, unsigned columns, uint8_t out[4]) {
-    constexpr int kConstBits = 13, kPass1Bits = 2;
-    constexpr int64_t k0720 = 5906, k0850 = 6967, k1272 = 10426, k3624 = 29692;
-    int work[16] = {};
-    work[0] = work[8] = int(int64_t(block[0]) * quant[0] * (1 << kPass1Bits));
-    for (int c : {0, 1, 3, 5, 7}) {
-        if (!(columns & (1u << c))) continue;
-        auto z = [&](int r) { return int64_t(block[r * 8 + c]) * quant[r * 8 + c]; };
-        const int64_t even = z(0) * (int64_t(1) << (kConstBits + 2));
-        const int64_t odd = z(7) * -k0720 + z(5) * k0850 + z(3) * -k1272 + z(1) * k3624;
-        work[c] = Descale(even + odd, kConstBits - kPass1Bits + 2);
-        work[8 + c] = Descale(even - odd, kConstBits - kPass1Bits + 2);
+// Libjpeg-turbo's 2 x 2 inverse DCT, whose first pass reads only rows 0, 1, 3, 5 and 7 of columns 0, 1, 3, 5
+// and 7. The first pass is linear up to its rounding, so each coefficient is added into its column's sums as
+// it is read (every place of a block is written once at most) and the block itself is never stored.
+class TBlock2x2 {
+public:
+    static constexpr int kConstBits = 13, kPass1Bits = 2;
+    static constexpr int64_t k0720 = 5906, k0850 = 6967, k1272 = 10426, k3624 = 29692;
+
+    TBlock2x2(int dc, const uint16_t* quant) : fQuant(quant) {
+        fEven[0] = int64_t(int16_t(dc)) * quant[0] * (int64_t(1) << (kConstBits + 2));
+        fOdd[0] = 0;
     }
-    for (int r = 0; r < 2; ++r) {
-        const int* w = work + r * 8;
-        const int64_t even = int64_t(w[0]) * (int64_t(1) << (kConstBits + 2));
-        const int64_t odd = w[7] * -k0720 + w[5] * k0850 + w[3] * -k1272 + w[1] * k3624;
-        out[r * 2] = RangeLimit(Descale(even + odd, kConstBits + kPass1Bits + 3 + 2));
-        out[r * 2 + 1] = RangeLimit(Descale(even - odd, kConstBits + kPass1Bits + 3 + 2));
+    // The coefficient at `place` of the block (row * 8 + column), when the transform reads it.
+    void Add(int place, int value) {
+        const int r = place >> 3, c = place & 7;
+        if (!(fColumns & (1u << c))) {
+            fColumns |= 1u << c;
+            if (c) fEven[c] = fOdd[c] = 0;
+        }
+        const int64_t z = int64_t(value) * fQuant[place];
+        static constexpr int64_t kOdd[8] = {0, k3624, 0, -k1272, 0, k0850, 0, -k0720};
+        if (r == 0)
+            fEven[c] = z * (int64_t(1) << (kConstBits + 2));
+        else
+            fOdd[c] += z * kOdd[r];
     }
-}
+    void Samples(uint8_t out[4]) const {
+        if (!fColumns) {
+            // A block of one value: what the whole transform gives, as libjpeg's own shortcut.
+            out[0] = out[1] = out[2] = out[3] = RangeLimit(Descale(fEven[0], kConstBits + 2 + 3));
+            return;
+        }
+        int work[16] = {};
+        for (unsigned columns = fColumns | 1u; columns; columns &= columns - 1) {
+            const int c = __builtin_ctz(columns);
+            work[c] = Descale(fEven[c] + fOdd[c], kConstBits - kPass1Bits + 2);
+            work[8 + c] = Descale(fEven[c] - fOdd[c], kConstBits - kPass1Bits + 2);
+        }
+        for (int r = 0; r < 2; ++r) {
+            const int* w = work + r * 8;
+            const int64_t even = int64_t(w[0]) * (int64_t(1) << (kConstBits + 2));
+            const int64_t odd = w[7] * -k0720 + w[5] * k0850 + w[3] * -k1272 + w[1] * k3624;
+            out[r * 2] = RangeLimit(Descale(even + odd, kConstBits + kPass1Bits + 3 + 2));
+            out[r * 2 + 1] = RangeLimit(Descale(even - odd, kConstBits + kPass1Bits + 3 + 2));
+        }
+    }
+
+private:
+    const uint16_t* fQuant;
+    int64_t fEven[8], fOdd[8];
+    unsigned fColumns = 0; // columns holding a coefficient other than 0 besides the DC
+};
 
 // One component of the scan and the samples it gives at the reduced size.
 struct TComponent {
@@ -308,9 +336,8 @@ struct TComponent {
 // False for bits that are no code.
 inline bool SkipAc(TBitReader& in, const THuffman& h) {
     for (int k = 1; k < 64;) {
-        // Refilled every time, without a branch to guess: the load's address is known well before its bits
-        // are needed.
-        in.Refill();
+        // A window needs kSkipBits valid bits, a longer code up to 31 with its value.
+        if (in.Count < kSkipBits) in.Refill();
         const TSkip e = h.Skip[in.Bits >> (64 - kSkipBits)];
         if (e.Entry) {
             const bool all = k + e.Advance() < 64;
@@ -319,6 +346,7 @@ inline bool SkipAc(TBitReader& in, const THuffman& h) {
             k += all ? e.Advance() : e.FirstAdvance();
             continue;
         }
+        if (in.Count < 32) in.Refill();
         const int symbol = Symbol(in, h);
         if (symbol < 0) return false;
         const int r = symbol >> 4, s = symbol & 15;
@@ -344,9 +372,9 @@ constexpr std::array<uint8_t, 80> k2x2Places = [] {
     return places;
 }();
 
-// Reads the AC coefficients of a block that the 2 x 2 inverse DCT reads into `block` (zeroed by the caller)
-// as libjpeg stores them; steps over the others. The columns of those that are not 0 are marked in `columns`.
-inline bool ReadAc2x2(TBitReader& in, const THuffman& h, int16_t* block, unsigned& columns) {
+// Reads the AC coefficients of a block that the 2 x 2 inverse DCT reads into it, as libjpeg stores them, and
+// steps over the others.
+inline bool ReadAc2x2(TBitReader& in, const THuffman& h, TBlock2x2& block) {
     for (int k = 1; k < 64; ++k) {
         in.Refill();
         const uint32_t e = h.Value[in.Bits >> (64 - kSkipBits)];
@@ -367,11 +395,7 @@ inline bool ReadAc2x2(TBitReader& in, const THuffman& h, int16_t* block, unsigne
                 break;
         }
         k += r;
-        // A value of 0 stores nothing new: the block is zeroed.
-        if (value && k2x2Places[size_t(k)] != 0xFF) {
-            block[k2x2Places[size_t(k)]] = int16_t(value);
-            columns |= 1u << (k2x2Places[size_t(k)] & 7);
-        }
+        if (value && k2x2Places[size_t(k)] != 0xFF) block.Add(k2x2Places[size_t(k)], value);
     }
     return true;
 }
@@ -380,9 +404,15 @@ inline bool ReadAc2x2(TBitReader& in, const THuffman& h, int16_t* block, unsigne
 // libjpeg would refuse.
 inline bool ReadDc(TBitReader& in, TComponent& c) {
     if (in.Count < 32) in.Refill();
-    const int s = Symbol(in, *c.Dc);
-    if (s < 0) return false;
-    const int diff = s ? Extend(in.Take(s), s) : 0;
+    int diff = 0;
+    if (const uint32_t e = c.Dc->Value[in.Bits >> (64 - kSkipBits)]) {
+        in.Drop(int(e & 31));
+        diff = int16_t(e >> 16);
+    } else {
+        const int s = Symbol(in, *c.Dc);
+        if (s < 0) return false;
+        if (s) diff = Extend(in.Take(s), s);
+    }
     c.Predictor += diff;
     return c.Predictor > -(1 << 30) && c.Predictor < (1 << 30);
 }
@@ -396,18 +426,10 @@ inline bool DecodeBlock(TBitReader& in, TComponent& c, int bx, int by) {
         c.Plane[size_t(by) * size_t(c.Stride) + size_t(bx)] = RangeLimit(Descale(dc, 3));
         return true;
     }
-    alignas(16) int16_t block[64] = {};
-    block[0] = int16_t(c.Predictor);
-    unsigned columns = 0;
-    if (!ReadAc2x2(in, *c.Ac, block, columns)) return false;
+    TBlock2x2 block(c.Predictor, c.Quant);
+    if (!ReadAc2x2(in, *c.Ac, block)) return false;
     uint8_t samples[4];
-    if (columns) {
-        Idct2x2(block, c.Quant, columns, samples);
-    } else {
-        // What the whole transform gives a block of one value, as libjpeg's own shortcut.
-        samples[0] = samples[1] = samples[2] = samples[3] =
-            RangeLimit(Descale(int64_t(block[0]) * c.Quant[0], 3));
-    }
+    block.Samples(samples);
     uint8_t* row = &c.Plane[size_t(by) * 2 * size_t(c.Stride) + size_t(bx) * 2];
     row[0] = samples[0], row[1] = samples[1];
     row[c.Stride] = samples[2], row[c.Stride + 1] = samples[3];
