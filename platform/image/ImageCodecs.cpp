@@ -44,7 +44,8 @@ bool ImageCodecs::CheckSize(const TSource& src, qint64 w, qint64 h) {
         SetError(src.error, DamagedText(src.path, QStringLiteral("the picture has no pixels")));
         return false;
     }
-    if (w * h > TImageIO::MaxPixels) {
+    // Divided rather than multiplied: two 32-bit sides from a header can overflow the product.
+    if (w > TImageIO::MaxPixels / h) {
         SetError(src.error, TooLargeText(src.path, w, h));
         return false;
     }

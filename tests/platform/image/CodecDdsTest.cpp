@@ -130,6 +130,7 @@ TEST(CodecDdsTest, RefusedAndDamagedSurfacesSayWhy) {
         {DdsHeader(8, 8, 0x4, "DXT1") + QByteArray(31, '\0'), "damaged or incomplete"},
         {DdsHeader(8, 8, 0x4, "DXT1").left(100), "damaged or incomplete"},
         {DdsHeader(70000, 70000, 0x4, "DXT1"), "too large"},
+        {DdsHeader(-1, -1, 0x4, "DXT1"), "too large"}, // 2^32 - 1 each way: the product overflows 64 bits
     };
     TImageIO io;
     for (const TCase& c : cases) {
