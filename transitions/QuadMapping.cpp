@@ -3,11 +3,12 @@
 // and bottom) the source point moves linearly along a row; when it depends on the column only (faces with
 // vertical sides) it moves linearly down a column; only other quadrilaterals divide at every pixel. A row's
 // source positions are worked out and fetched in one pass, four pixels at a time, or eight where the
-// processor has AVX2 (checked at run time). A strongly turned face, whose reads jump from source row to
-// source row where no hardware prefetcher follows, is drawn in narrow tiles, and while a tile's row is drawn
-// the source pixels of the same row of the next tile are requested, so the reads rarely wait for memory; when
-// it shows only a small part of a picture, that part is copied out first and read from cache. Large faces are
-// drawn in bands of rows on several cores at once.
+// processor has AVX2 (checked at run time), and the source pixels a little further along the row are
+// requested meanwhile: a face's rows jump from source row to source row, every few dozen pixels where it is
+// slightly turned, where no hardware prefetcher follows, so the reads rarely wait for memory. A strongly
+// turned face is drawn in narrow tiles, and while a tile's row is drawn the source pixels of the same row of
+// the next tile are requested; when it shows only a small part of a picture, that part is copied out first
+// and read from cache. Large faces are drawn in bands of rows on several cores at once.
 #include "transitions/QuadMapping.h"
 
 #include <QPolygonF>
@@ -31,7 +32,7 @@
 
 namespace {
 
-// The width of the tiles of steep faces: reads are requested this many columns ahead.
+// The width of the tiles of steep faces; reads are requested this many columns ahead.
 constexpr int kSteepTile = 128;
 // The largest part of a picture a steep face copies out before reading it: a quarter of a typical
 // processor's second-level cache.
@@ -279,7 +280,7 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     const bool rowDivisor = std::abs(m.m13()) < flat;
     const bool columnDivisor = !rowDivisor && std::abs(m.m23()) < flat;
 
-    // The column arrays reach a steep tile's width past the face, for the reads requested ahead.
+    // The column arrays reach kSteepTile entries past the face, for the reads requested ahead.
     static thread_local TColumnMap columns;
     if (columnDivisor) {
         const size_t n = size_t(bx1 - bx0 + kSteepTile);
@@ -306,9 +307,8 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     // A face whose rows run steeply across the source rows (sheared, turned, or narrow with slanted edges)
     // is steep: it is drawn in tiles a few rows high and kSteepTile columns wide, so each source row and page
     // a tile reads is used again by the tile's next rows while cached, and the reads of the next tile are
-    // requested while this one is drawn. Other faces are drawn row by row; their rows read the source in
-    // streams the processor follows without help. How steeply a row runs changes monotonically down the
-    // face, so its first and last rows tell.
+    // requested while this one is drawn. Other faces are drawn row by row, requesting their reads as far
+    // ahead. How steeply a row runs changes monotonically down the face, so its first and last rows tell.
     bool steep = !rowDivisor && !columnDivisor;
     for (const double row : {y0 + 0.5, y1 - 0.5}) {
         if (rowDivisor) steep = steep || std::abs(m.m12()) > 0.125 * std::abs(m.m23() * row + m.m33());
@@ -336,7 +336,7 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
         sampling.Origin = available.top() * aw + available.left();
     }
     const int tileRows = steep ? 8 : 1, tileColumns = steep ? kSteepTile : bx1 - bx0,
-              ahead = steep && !stage ? kSteepTile : 0;
+              ahead = stage ? 0 : kSteepTile;
     const TIEBitmap::TRows outRows = dst.RowsForBands();
     // Bands may be drawn on other threads, where these thread_local names would mean those threads' own
     // buffers: the bands read this thread's through references.
