@@ -155,6 +155,12 @@ inline void Positions4(const TColumnRow& r, int k, __m128& u, __m128& v) {
 }
 #endif
 
+// Requests a source pixel for a read a little later, into the second-level cache: the first-level one would
+// often drop it again before the read, after a steep tile's worth of other reads.
+inline void Request(const uint32_t* pixel) {
+    __builtin_prefetch(pixel, 0, 2);
+}
+
 // Copies the n pixels of a row from their source points; with ahead > 0 also requests the source pixels of
 // the pixels that many columns further on (one in four), without reading them.
 template <class TRow>
@@ -166,13 +172,13 @@ void FetchRow(uint32_t* out, const uint32_t* base, int n, TRow row, int ahead, T
         __m128 u, v;
         Positions4(row, k, u, v);
         _mm_store_si128(reinterpret_cast<__m128i*>(offs), s.Offsets4(u, v));
-        if (ahead > 0) __builtin_prefetch(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
+        if (ahead > 0) Request(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
         out[k] = base[offs[0]], out[k + 1] = base[offs[1]], out[k + 2] = base[offs[2]],
         out[k + 3] = base[offs[3]];
     }
 #endif
     for (; k < n; ++k) {
-        if (ahead > 0 && k % 4 == 0) __builtin_prefetch(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
+        if (ahead > 0 && k % 4 == 0) Request(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
         out[k] = base[s.Offset(row.U(k), row.V(k))];
     }
 }
@@ -214,14 +220,14 @@ __attribute__((target("avx2"))) void FetchRowAvx2(uint32_t* out, const uint32_t*
             Positions8(row, k + ahead, au, av);
             alignas(32) int next[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(next), Offsets8(au, av, s));
-            __builtin_prefetch(base + next[0]);
-            __builtin_prefetch(base + next[4]);
+            Request(base + next[0]);
+            Request(base + next[4]);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                             _mm256_i32gather_epi32(pixels, Offsets8(u, v, s), 4));
     }
     for (; k < n; ++k) {
-        if (ahead > 0 && k % 4 == 0) __builtin_prefetch(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
+        if (ahead > 0 && k % 4 == 0) Request(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
         out[k] = base[s.Offset(row.U(k), row.V(k))];
     }
 }
