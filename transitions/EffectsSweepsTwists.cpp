@@ -443,15 +443,20 @@ void TIETransitionEffects::AngledTwistEx(int step, bool in) {
     int sw, sh, w, h;
     CalcVars(step, sw, sh, w, h);
     const QRect whole(0, 0, w, h);
-    // Only the face's surroundings are drawn beside it, so no pixel is drawn twice.
+    // Only the face's surroundings are drawn beside it, so no pixel is drawn twice; in bands of rows on
+    // several cores, as the face is.
+    const auto aroundFace = [&](const TQuad& face, const std::function<void(int, int, int)>& run) {
+        RunRowBands(0, h, qint64(w) * h, [&](int y0, int y1) {
+            ForEachRunOutsideQuads(QRect(0, y0, w, y1 - y0), {face}, run);
+        });
+    };
     if (in) {
         const QPointF p0((w - sw) / 2, (h - sh) / 2), p1(w, 0), p2(0, h);
         if (fParams.AlternativeStyle) {
             const int amount = MulDiv(step, 150, 1024) & 0xFF;
-            ForEachRunOutsideQuads(
-                QRect(0, 0, w, h), {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
-                    AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, amount, &fSourceImage);
-                });
+            aroundFace(TQuad{p0, p1, p1 + p2 - p0, p2}, [&](int y, int x0, int x1) {
+                AlphaBlendColor(fCurrentView, QRect(x0, y, x1 - x0, 1), Qt::black, amount, &fSourceImage);
+            });
         }
         MapParallelogram(fCurrentView, p0, p1, p2, fTargetImage, whole);
         return;
@@ -460,9 +465,8 @@ void TIETransitionEffects::AngledTwistEx(int step, bool in) {
     // shows.
     // The free corner moves to the exact middle of the diagonal, where the face collapses to nothing.
     const QPointF p0(sw / 2.0, sh / 2.0), p1(w, 0), p2(0, h);
-    ForEachRunOutsideQuads(QRect(0, 0, w, h), {TQuad{p0, p1, p1 + p2 - p0, p2}}, [&](int y, int x0, int x1) {
-        std::memcpy(fCurrentViewLines[size_t(y)] + x0, fTargetImageLines[size_t(y)] + x0,
-                    size_t(x1 - x0) * 4);
+    aroundFace(TQuad{p0, p1, p1 + p2 - p0, p2}, [&](int y, int x0, int x1) {
+        std::memcpy(fCurrentViewLines[size_t(y)] + x0, fTargetImageLines[size_t(y)] + x0, size_t(x1 - x0) * 4);
     });
     MapParallelogram(fCurrentView, p0, p1, p2, fSourceImage, whole);
 }

@@ -3,11 +3,12 @@
 // and bottom) the source point moves linearly along a row; when it depends on the column only (faces with
 // vertical sides) it moves linearly down a column; only other quadrilaterals divide at every pixel. A row's
 // source positions are worked out and fetched in one pass, four pixels at a time, or eight where the
-// processor has AVX2 (checked at run time). A strongly turned face, whose reads jump from source row to
-// source row where no hardware prefetcher follows, is drawn in narrow tiles, and while a tile's row is drawn
-// the source pixels of the same row of the next tile are requested, so the reads rarely wait for memory; when
-// it shows only a small part of a picture, that part is copied out first and read from cache. Large faces are
-// drawn in bands of rows on several cores at once.
+// processor has AVX2 (checked at run time), and the source pixels a little further along the row are
+// requested meanwhile: a face's rows jump from source row to source row, every few dozen pixels where it is
+// slightly turned, where no hardware prefetcher follows, so the reads rarely wait for memory. A strongly
+// turned face is drawn in narrow tiles, and while a tile's row is drawn the source pixels of the same row of
+// the next tile are requested; when it shows only a small part of a picture, that part is copied out first
+// and read from cache. Large faces are drawn in bands of rows on several cores at once.
 #include "transitions/QuadMapping.h"
 
 #include <QPolygonF>
@@ -31,7 +32,7 @@
 
 namespace {
 
-// The width of the tiles of steep faces: reads are requested this many columns ahead.
+// The width of the tiles of steep faces; reads are requested this many columns ahead.
 constexpr int kSteepTile = 128;
 // The largest part of a picture a steep face copies out before reading it: a quarter of a typical
 // processor's second-level cache.
@@ -154,6 +155,12 @@ inline void Positions4(const TColumnRow& r, int k, __m128& u, __m128& v) {
 }
 #endif
 
+// Requests a source pixel for a read a little later, into the second-level cache: the first-level one would
+// often drop it again before the read, after a steep tile's worth of other reads.
+inline void Request(const uint32_t* pixel) {
+    __builtin_prefetch(pixel, 0, 2);
+}
+
 // Copies the n pixels of a row from their source points; with ahead > 0 also requests the source pixels of
 // the pixels that many columns further on (one in four), without reading them.
 template <class TRow>
@@ -165,13 +172,13 @@ void FetchRow(uint32_t* out, const uint32_t* base, int n, TRow row, int ahead, T
         __m128 u, v;
         Positions4(row, k, u, v);
         _mm_store_si128(reinterpret_cast<__m128i*>(offs), s.Offsets4(u, v));
-        if (ahead > 0) __builtin_prefetch(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
+        if (ahead > 0) Request(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
         out[k] = base[offs[0]], out[k + 1] = base[offs[1]], out[k + 2] = base[offs[2]],
         out[k + 3] = base[offs[3]];
     }
 #endif
     for (; k < n; ++k) {
-        if (ahead > 0 && k % 4 == 0) __builtin_prefetch(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
+        if (ahead > 0 && k % 4 == 0) Request(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
         out[k] = base[s.Offset(row.U(k), row.V(k))];
     }
 }
@@ -213,14 +220,14 @@ __attribute__((target("avx2"))) void FetchRowAvx2(uint32_t* out, const uint32_t*
             Positions8(row, k + ahead, au, av);
             alignas(32) int next[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(next), Offsets8(au, av, s));
-            __builtin_prefetch(base + next[0]);
-            __builtin_prefetch(base + next[4]);
+            Request(base + next[0]);
+            Request(base + next[4]);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                             _mm256_i32gather_epi32(pixels, Offsets8(u, v, s), 4));
     }
     for (; k < n; ++k) {
-        if (ahead > 0 && k % 4 == 0) __builtin_prefetch(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
+        if (ahead > 0 && k % 4 == 0) Request(base + s.Offset(row.U(k + ahead), row.V(k + ahead)));
         out[k] = base[s.Offset(row.U(k), row.V(k))];
     }
 }
@@ -279,7 +286,7 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     const bool rowDivisor = std::abs(m.m13()) < flat;
     const bool columnDivisor = !rowDivisor && std::abs(m.m23()) < flat;
 
-    // The column arrays reach a steep tile's width past the face, for the reads requested ahead.
+    // The column arrays reach kSteepTile entries past the face, for the reads requested ahead.
     static thread_local TColumnMap columns;
     if (columnDivisor) {
         const size_t n = size_t(bx1 - bx0 + kSteepTile);
@@ -306,9 +313,8 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
     // A face whose rows run steeply across the source rows (sheared, turned, or narrow with slanted edges)
     // is steep: it is drawn in tiles a few rows high and kSteepTile columns wide, so each source row and page
     // a tile reads is used again by the tile's next rows while cached, and the reads of the next tile are
-    // requested while this one is drawn. Other faces are drawn row by row; their rows read the source in
-    // streams the processor follows without help. How steeply a row runs changes monotonically down the
-    // face, so its first and last rows tell.
+    // requested while this one is drawn. Other faces are drawn row by row, requesting their reads as far
+    // ahead. How steeply a row runs changes monotonically down the face, so its first and last rows tell.
     bool steep = !rowDivisor && !columnDivisor;
     for (const double row : {y0 + 0.5, y1 - 0.5}) {
         if (rowDivisor) steep = steep || std::abs(m.m12()) > 0.125 * std::abs(m.m23() * row + m.m33());
@@ -336,7 +342,7 @@ void MapQuad(TIEBitmap& dst, const TQuad& quad, const TIEBitmap& src, const QRec
         sampling.Origin = available.top() * aw + available.left();
     }
     const int tileRows = steep ? 8 : 1, tileColumns = steep ? kSteepTile : bx1 - bx0,
-              ahead = steep && !stage ? kSteepTile : 0;
+              ahead = stage ? 0 : kSteepTile;
     const TIEBitmap::TRows outRows = dst.RowsForBands();
     // Bands may be drawn on other threads, where these thread_local names would mean those threads' own
     // buffers: the bands read this thread's through references.
