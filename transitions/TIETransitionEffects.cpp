@@ -618,7 +618,7 @@ TIETransitionEffects::CoverWindow(const std::function<TRegion(int step)>& target
 }
 
 TIETransitionEffects::TCoverWindow
-TIETransitionEffects::CoverWindowOfArea(const std::function<long long(int step)>& coveredArea, bool estimate,
+TIETransitionEffects::CoverWindowOfArea(const std::function<long long(int step)>& covered, bool estimate,
                                         bool monotone) {
     const TCoverWindowKey key{int(fTransition),
                               fParams.AlternativeStyle,
@@ -644,7 +644,6 @@ TIETransitionEffects::CoverWindowOfArea(const std::function<long long(int step)>
         fEstimating = true;
     }
     const long long whole = (long long)fWidth * fHeight;
-    const auto& covered = coveredArea;
     TCoverWindow window;
     // The target shows more of itself as the step grows: the last step showing none of it and the first
     // showing all of it are found by halving.

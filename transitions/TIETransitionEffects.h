@@ -146,8 +146,8 @@ public:
                              bool monotone = true);
     // The same window from the number of the picture's pixels the target shows at a step (at the size the
     // engine has while the function runs), for effects that count it faster than they build the region.
-    TCoverWindow CoverWindowOfArea(const std::function<long long(int step)>& coveredArea,
-                                   bool estimate = false, bool monotone = true);
+    TCoverWindow CoverWindowOfArea(const std::function<long long(int step)>& covered, bool estimate = false,
+                                   bool monotone = true);
     // The step an effect is drawn with so that its visible change is spread over the whole run: 0 maps to
     // the window's From, 1023 near its To. The last frame is drawn at the effect's own last step, which
     // covers the picture whatever the window.

@@ -125,12 +125,7 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
         }
     }
     s.cinfo.dct_method = JDCT_ISLOW;
-    // An eighth (a thumbnail, a photo in a small view) needs little of what libjpeg decodes.
-    if (!cmyk && s.cinfo.scale_num == 1 && s.cinfo.scale_denom == 8 && JpegEighth::Decode(s.cinfo, s.image)) {
-        jpeg_destroy_decompress(&s.cinfo);
-        return true;
-    }
-    jpeg_start_decompress(&s.cinfo);
+    jpeg_calc_output_dimensions(&s.cinfo);
     const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
     // A picture of the same size is decoded into the memory of the last one.
     if (s.image.size() != size || s.image.format() != QImage::Format_RGB32 || !s.image.isDetached()) {
@@ -142,6 +137,12 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
         jpeg_destroy_decompress(&s.cinfo);
         return false;
     }
+    // An eighth (a thumbnail, a photo in a small view) needs little of what libjpeg decodes.
+    if (!cmyk && s.cinfo.scale_num == 1 && s.cinfo.scale_denom == 8 && JpegEighth::Decode(s.cinfo, s.image)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return true;
+    }
+    jpeg_start_decompress(&s.cinfo);
     if (cmyk) s.row.resize(size_t(s.cinfo.output_width) * 4);
     // Adobe writes CMYK inverted (0 is full ink); other writers rarely write CMYK at all.
     const bool inverted = s.cinfo.saw_Adobe_marker;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -28,8 +27,7 @@ inline int Extend(int v, int s) {
     return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
 }
 
-constexpr int kFastBits = 9;  // a code this long or shorter is found with one look
-constexpr int kSkipBits = 12; // the window of bits that AC codes and their value bits are stepped over in
+constexpr int kWindowBits = 12; // the window of bits in which whole codes with their value bits are looked up
 
 // What stepping over the AC coefficients whose codes and value bits lie whole in a window takes. A photo's
 // coefficients cost about four bits each, so a window mostly holds two or three; libjpeg goes on after a
@@ -48,14 +46,14 @@ struct TSkip {
 
 // A Huffman table in the forms the decoder reads it.
 struct THuffman {
-    // Next kFastBits bits -> (code length << 8) | symbol, 0 for longer codes.
-    std::array<uint16_t, 1 << kFastBits> Fast{};
-    std::array<TSkip, 1 << kSkipBits> Skip{}; // next kSkipBits bits -> the AC coefficients they hold
-    // Next kSkipBits bits -> one AC coefficient whose code and value bits fit them: bits in 0-4, the run of
-    // zeros before it in 5-8, end of block in 10, the value in 16-31 (0 for a run of 16 zeros); 0 when they
-    // do not fit.
-    std::array<uint32_t, 1 << kSkipBits> Value{};
+    bool Dc = false; // a DC table: a symbol is the size of a difference, and none ends a block
+    // Next kWindowBits bits -> one coefficient whose code and value bits fit them: bits in 0-4, the run of
+    // zeros before it in 5-8, end of block in 10, the value in 16-31 (0 for a run of 16 zeros or a DC
+    // difference of 0); 0 when they do not fit.
+    std::array<uint32_t, 1 << kWindowBits> Value{};
     static constexpr uint32_t kValueEnd = 1u << 10;
+    std::array<TSkip, 1 << kWindowBits>
+        Skip{};                        // AC tables: next kWindowBits bits -> the coefficients they hold
     std::array<int32_t, 18> MaxCode{}; // largest code of each length, -1 for none; [17] ends the search
     std::array<int32_t, 17> ValOffset{};
     std::array<uint8_t, 256> Values{};
@@ -63,8 +61,8 @@ struct THuffman {
     // Builds from a table as the file gives it; false where libjpeg would refuse it.
     bool Build(const JHUFF_TBL& table, bool dc);
     // The symbol of the code at the top of `bits` (at least 16 valid), and its length; -1 for no code.
-    int Slow(uint64_t bits, int& length, int from = kFastBits + 1) const {
-        for (int l = from; l <= 16; ++l) {
+    int Slow(uint64_t bits, int& length) const {
+        for (int l = 1; l <= 16; ++l) {
             const auto code = int32_t(bits >> (64 - l));
             if (code <= MaxCode[size_t(l)]) {
                 length = l;
@@ -76,6 +74,7 @@ struct THuffman {
 };
 
 bool THuffman::Build(const JHUFF_TBL& table, bool dc) {
+    Dc = dc;
     int count = 0;
     for (int l = 1; l <= 16; ++l) count += table.bits[l];
     if (count > 256) return false;
@@ -105,25 +104,16 @@ bool THuffman::Build(const JHUFF_TBL& table, bool dc) {
         }
     }
     MaxCode[17] = 0x7FFFFFFF;
-    Fast.fill(0);
-    for (int i = 0; i < count; ++i) {
-        const int l = lengths[size_t(i)];
-        if (l > kFastBits) continue;
-        const uint32_t first = codes[size_t(i)] << (kFastBits - l);
-        for (uint32_t j = 0; j < (1u << (kFastBits - l)); ++j)
-            Fast[first + j] = uint16_t((l << 8) | Values[size_t(i)]);
-    }
-    Skip.fill({});
     Value.fill(0);
     for (int i = 0; i < count; ++i) {
         const int l = lengths[size_t(i)];
         const int r = Values[size_t(i)] >> 4, s = Values[size_t(i)] & 15;
-        if (l + s > kSkipBits) continue;
-        const uint32_t first = codes[size_t(i)] << (kSkipBits - l);
-        for (uint32_t j = 0; j < (1u << (kSkipBits - l)); ++j) {
+        if (l + s > kWindowBits) continue;
+        const uint32_t first = codes[size_t(i)] << (kWindowBits - l);
+        for (uint32_t j = 0; j < (1u << (kWindowBits - l)); ++j) {
             uint32_t entry = uint32_t(l + s) | uint32_t(r) << 5;
             if (s) {
-                const int bits = int((j >> (kSkipBits - l - s)) & ((1u << s) - 1));
+                const int bits = int((j >> (kWindowBits - l - s)) & ((1u << s) - 1));
                 entry |= uint32_t(uint16_t(int16_t(Extend(bits, s)))) << 16;
             } else if (r != 15 && !dc) {
                 entry |= kValueEnd;
@@ -131,22 +121,22 @@ bool THuffman::Build(const JHUFF_TBL& table, bool dc) {
             Value[first + j] = entry;
         }
     }
+    Skip.fill({});
     if (dc) return true;
-    for (uint32_t window = 0; window < (1u << kSkipBits); ++window) {
-        const uint64_t bits = uint64_t(window) << (64 - kSkipBits);
+    // A window's coefficients one after the other, as long as each lies whole in the window: the bits past
+    // its end are 0 in the lookup, and a coefficient that fits the bits left took none of them.
+    constexpr uint32_t kMask = (1u << kWindowBits) - 1;
+    for (uint32_t window = 0; window <= kMask; ++window) {
         int used = 0, advance = 0;
-        uint32_t entry = 0;
         for (bool first = true;; first = false) {
-            int length = 0;
-            const int symbol = Slow(bits << used, length, 1);
-            if (symbol < 0) break;
-            const int r = symbol >> 4, s = symbol & 15;
-            if (used + length + s > kSkipBits) break;
-            used += length + s;
-            const bool end = s == 0 && r != 15;
-            const int step = end ? 0 : s ? r + 1 : 16;
+            const uint32_t e = Value[(window << used) & kMask];
+            const int bits = int(e & 31);
+            if (!e || used + bits > kWindowBits) break;
+            used += bits;
+            const bool end = e & kValueEnd;
+            const int step = end ? 0 : int((e >> 5) & 15) + 1; // a run of 16 zeros is 15 and its own place
             advance += step;
-            entry = uint32_t(used) | uint32_t(advance) << 5 | (end ? TSkip::kEnd : 0);
+            uint32_t entry = uint32_t(used) | uint32_t(advance) << 5 | (end ? TSkip::kEnd : 0);
             if (first)
                 entry |= uint32_t(used) << 16 | uint32_t(step) << 21 | (end ? TSkip::kFirstEnd : 0);
             else
@@ -156,6 +146,12 @@ bool THuffman::Build(const JHUFF_TBL& table, bool dc) {
         }
     }
     return true;
+}
+
+// Where a run of 0xFF fill bytes starting at p ends.
+const uint8_t* PastFill(const uint8_t* p, const uint8_t* end) {
+    while (p < end && *p == 0xFF) ++p;
+    return p;
 }
 
 // Bits of the entropy-coded data read most significant first, kept at the top of a 64-bit word. A 0xFF data
@@ -197,8 +193,7 @@ struct TBitReader {
                     byte = *P++;
                     real = true;
                 } else {
-                    const uint8_t* q = P + 1;
-                    while (q < End && *q == 0xFF) ++q; // fill bytes
+                    const uint8_t* q = PastFill(P, End);
                     if (q < End && *q == 0) {
                         byte = 0xFF;
                         P = q + 1;
@@ -231,8 +226,7 @@ struct TBitReader {
         if (Count - MadeUp >= 8) return false;
         // The reader may not have met the marker yet; it must come next.
         if (!AtMarker && (P >= End || *P != 0xFF)) return false;
-        const uint8_t* q = P;
-        while (q < End && *q == 0xFF) ++q;
+        const uint8_t* q = PastFill(P, End);
         if (q >= End || *q != 0xD0 + number) return false;
         P = q + 1;
         Bits = 0;
@@ -242,17 +236,28 @@ struct TBitReader {
     }
 };
 
-// The symbol of the next code; -1 for bits that are no code. At least 32 valid bits on entry.
-inline int Symbol(TBitReader& in, const THuffman& h) {
-    const uint16_t fast = h.Fast[in.Bits >> (64 - kFastBits)];
-    if (fast) {
-        in.Drop(fast >> 8);
-        return fast & 0xFF;
+// What reading the next coefficient found.
+enum class TCoefficient { Value, End, Bad };
+
+// Reads the next coefficient of table h: the run of zeros before it and its value (0 for a run of 16 zeros
+// or a DC difference of 0), or the end of the block; Bad for bits that are no code. At least 31 valid bits
+// on entry.
+inline TCoefficient ReadCoefficient(TBitReader& in, const THuffman& h, int& run, int& value) {
+    if (const uint32_t e = h.Value[in.Bits >> (64 - kWindowBits)]) {
+        in.Drop(int(e & 31));
+        if (e & THuffman::kValueEnd) return TCoefficient::End;
+        run = int((e >> 5) & 15);
+        value = int16_t(e >> 16);
+        return TCoefficient::Value;
     }
     int length = 0;
     const int symbol = h.Slow(in.Bits, length);
-    if (symbol >= 0) in.Drop(length);
-    return symbol;
+    if (symbol < 0) return TCoefficient::Bad;
+    in.Drop(length);
+    run = symbol >> 4;
+    const int s = symbol & 15;
+    value = s ? Extend(in.Take(s), s) : 0;
+    return s || run == 15 || h.Dc ? TCoefficient::Value : TCoefficient::End;
 }
 
 // Libjpeg's limit of an inverse DCT's output, centred on 0, to a sample: it wraps like libjpeg's table for
@@ -336,9 +341,9 @@ struct TComponent {
 // False for bits that are no code.
 inline bool SkipAc(TBitReader& in, const THuffman& h) {
     for (int k = 1; k < 64;) {
-        // A window needs kSkipBits valid bits, a longer code up to 31 with its value.
-        if (in.Count < kSkipBits) in.Refill();
-        const TSkip e = h.Skip[in.Bits >> (64 - kSkipBits)];
+        // A window needs kWindowBits valid bits, a longer code up to 31 with its value.
+        if (in.Count < kWindowBits) in.Refill();
+        const TSkip e = h.Skip[in.Bits >> (64 - kWindowBits)];
         if (e.Entry) {
             const bool all = k + e.Advance() < 64;
             in.Drop(all ? e.Bits() : e.FirstBits());
@@ -347,16 +352,15 @@ inline bool SkipAc(TBitReader& in, const THuffman& h) {
             continue;
         }
         if (in.Count < 32) in.Refill();
-        const int symbol = Symbol(in, h);
-        if (symbol < 0) return false;
-        const int r = symbol >> 4, s = symbol & 15;
-        in.Drop(s);
-        if (s)
-            k += r + 1;
-        else if (r == 15)
-            k += 16;
-        else
+        int run = 0, value = 0;
+        switch (ReadCoefficient(in, h, run, value)) {
+        case TCoefficient::Bad:
+            return false;
+        case TCoefficient::End:
             return true;
+        case TCoefficient::Value:
+            k += run + 1; // a run of 16 zeros is 15 and its own place
+        }
     }
     return true;
 }
@@ -377,24 +381,10 @@ constexpr std::array<uint8_t, 80> k2x2Places = [] {
 inline bool ReadAc2x2(TBitReader& in, const THuffman& h, TBlock2x2& block) {
     for (int k = 1; k < 64; ++k) {
         in.Refill();
-        const uint32_t e = h.Value[in.Bits >> (64 - kSkipBits)];
-        int r = 0, value = 0;
-        if (e) {
-            in.Drop(int(e & 31));
-            if (e & THuffman::kValueEnd) break;
-            r = int((e >> 5) & 15);
-            value = int16_t(e >> 16);
-        } else {
-            const int symbol = Symbol(in, h);
-            if (symbol < 0) return false;
-            r = symbol >> 4;
-            const int s = symbol & 15;
-            if (s)
-                value = Extend(in.Take(s), s);
-            else if (r != 15)
-                break;
-        }
-        k += r;
+        int run = 0, value = 0;
+        const TCoefficient read = ReadCoefficient(in, h, run, value);
+        if (read != TCoefficient::Value) return read == TCoefficient::End;
+        k += run;
         if (value && k2x2Places[size_t(k)] != 0xFF) block.Add(k2x2Places[size_t(k)], value);
     }
     return true;
@@ -404,15 +394,8 @@ inline bool ReadAc2x2(TBitReader& in, const THuffman& h, TBlock2x2& block) {
 // libjpeg would refuse.
 inline bool ReadDc(TBitReader& in, TComponent& c) {
     if (in.Count < 32) in.Refill();
-    int diff = 0;
-    if (const uint32_t e = c.Dc->Value[in.Bits >> (64 - kSkipBits)]) {
-        in.Drop(int(e & 31));
-        diff = int16_t(e >> 16);
-    } else {
-        const int s = Symbol(in, *c.Dc);
-        if (s < 0) return false;
-        if (s) diff = Extend(in.Take(s), s);
-    }
+    int run = 0, diff = 0;
+    if (ReadCoefficient(in, *c.Dc, run, diff) != TCoefficient::Value) return false;
     c.Predictor += diff;
     return c.Predictor > -(1 << 30) && c.Predictor < (1 << 30);
 }
@@ -462,11 +445,140 @@ inline int Clamp(int v) {
 bool EndOfImageFollows(const uint8_t* p, const uint8_t* end) {
     for (;;) {
         while (p < end && *p != 0xFF) ++p;
-        while (p < end && *p == 0xFF) ++p;
+        p = PastFill(p, end);
         if (p >= end) return false;
         const uint8_t code = *p++;
         if (code == 0xD9) return true;
         if (code != 0) return false; // a stuffed zero is passed over as well
+    }
+}
+
+// A table of the file built once however many components use it; null where libjpeg would refuse it.
+const THuffman* BuiltTable(std::unique_ptr<THuffman>& built, const JHUFF_TBL* table, bool dc) {
+    if (!built && table) {
+        built = std::make_unique<THuffman>();
+        if (!built->Build(*table, dc)) return nullptr;
+    }
+    return built.get();
+}
+
+// The scan: its components, the tables they read and the MCU grid.
+struct TScan {
+    std::array<std::unique_ptr<THuffman>, 4> DcTables, AcTables; // kept off the stack: 50 KB each
+    std::vector<TComponent> Comps;  // in the frame's order, the colour conversion's
+    std::vector<TComponent*> Order; // in the scan's order
+    int McusAcross = 0, McusDown = 0;
+
+    // False for a scan this decoder leaves to libjpeg.
+    bool SetUp(const jpeg_decompress_struct& cinfo);
+    // Decodes every block into the components' planes; false for damaged data.
+    bool Read(const jpeg_decompress_struct& cinfo);
+};
+
+bool TScan::SetUp(const jpeg_decompress_struct& cinfo) {
+    const int maxH = cinfo.max_h_samp_factor, maxV = cinfo.max_v_samp_factor;
+    // One block per MCU in a single-component scan, else every component's H x V blocks.
+    const bool interleaved = cinfo.comps_in_scan > 1;
+    Comps.assign(size_t(cinfo.num_components), {});
+    int blocksPerMcu = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const jpeg_component_info* info = cinfo.cur_comp_info[i];
+        if (!info || info->component_index < 0 || info->component_index >= cinfo.num_components) return false;
+        TComponent& c = Comps[size_t(info->component_index)];
+        if (c.Dc) return false; // a component twice in the scan
+        Order.push_back(&c);
+        const int dcNo = info->dc_tbl_no, acNo = info->ac_tbl_no, qNo = info->quant_tbl_no;
+        if (dcNo < 0 || dcNo > 3 || acNo < 0 || acNo > 3 || qNo < 0 || qNo >= NUM_QUANT_TBLS ||
+            !cinfo.quant_tbl_ptrs[qNo])
+            return false;
+        c.Dc = BuiltTable(DcTables[size_t(dcNo)], cinfo.dc_huff_tbl_ptrs[dcNo], true);
+        c.Ac = BuiltTable(AcTables[size_t(acNo)], cinfo.ac_huff_tbl_ptrs[acNo], false);
+        if (!c.Dc || !c.Ac) return false;
+        c.Quant = cinfo.quant_tbl_ptrs[qNo]->quantval;
+        if (info->h_samp_factor < 1 || info->v_samp_factor < 1) return false;
+        c.H = interleaved ? info->h_samp_factor : 1;
+        c.V = interleaved ? info->v_samp_factor : 1;
+        blocksPerMcu += c.H * c.V;
+        if (!interleaved) {
+            // A single component is drawn from its own blocks whatever its declared sampling.
+            McusAcross = int(info->width_in_blocks);
+            McusDown = int(info->height_in_blocks);
+            continue;
+        }
+        // Libjpeg-turbo makes a component that was stored at half the size or less with a larger inverse DCT
+        // where that spares stretching it; this decoder makes the 1 x 1 and 2 x 2 ones.
+        int size = 1;
+        while (size < 8 && (maxH % (info->h_samp_factor * size * 2)) == 0 &&
+               (maxV % (info->v_samp_factor * size * 2)) == 0)
+            size *= 2;
+        if (size > 2 || maxH % (info->h_samp_factor * size) != 0 || maxV % (info->v_samp_factor * size) != 0)
+            return false;
+        c.Size = size;
+        c.ExpandH = maxH / (info->h_samp_factor * size);
+        c.ExpandV = maxV / (info->v_samp_factor * size);
+    }
+    if (interleaved) {
+        McusAcross = int((cinfo.image_width + unsigned(maxH) * 8 - 1) / (unsigned(maxH) * 8));
+        McusDown = int((cinfo.image_height + unsigned(maxV) * 8 - 1) / (unsigned(maxV) * 8));
+    }
+    // Libjpeg refuses MCUs of more blocks when it starts decoding.
+    if (McusAcross <= 0 || McusDown <= 0 || blocksPerMcu > D_MAX_BLOCKS_IN_MCU) return false;
+    const int outW = int((cinfo.image_width + 7) / 8), outH = int((cinfo.image_height + 7) / 8);
+    for (TComponent& c : Comps) {
+        c.Stride = McusAcross * c.H * c.Size;
+        c.Plane.assign(size_t(c.Stride) * size_t(McusDown) * size_t(c.V * c.Size), 0);
+        // Every output pixel must find its sample.
+        if (c.Stride * c.ExpandH < outW || McusDown * c.V * c.Size * c.ExpandV < outH) return false;
+    }
+    return true;
+}
+
+bool TScan::Read(const jpeg_decompress_struct& cinfo) {
+    const size_t mcus = size_t(McusAcross) * size_t(McusDown);
+    const size_t interval = cinfo.restart_interval ? cinfo.restart_interval : mcus;
+    const uint8_t* data = cinfo.src->next_input_byte;
+    TBitReader in(data, data + cinfo.src->bytes_in_buffer);
+    for (size_t mcu = 0, left = interval; mcu < mcus; ++mcu, --left) {
+        if (left == 0) {
+            if (!in.Restart(int((mcu / interval - 1) % 8))) return false;
+            for (TComponent& c : Comps) c.Predictor = 0;
+            left = interval;
+        }
+        const int mx = int(mcu % size_t(McusAcross)), my = int(mcu / size_t(McusAcross));
+        for (TComponent* c : Order)
+            for (int v = 0; v < c->V; ++v)
+                for (int h = 0; h < c->H; ++h)
+                    if (!DecodeBlock(in, *c, mx * c->H + h, my * c->V + v)) return false;
+        if (in.Overrun()) return false;
+    }
+    return EndOfImageFollows(in.P, in.End);
+}
+
+// The planes of a greyscale (one) or YCbCr (three) picture to its pixels, with libjpeg-turbo's tables.
+void ToRgb(const std::vector<TComponent>& comps, QImage& out) {
+    static const TColourTables tables;
+    const TComponent& l = comps[0];
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const uint8_t* ly = &l.Plane[size_t(y / l.ExpandV) * size_t(l.Stride)];
+        if (comps.size() == 1) {
+            for (int x = 0; x < out.width(); ++x) {
+                const int g = ly[x / l.ExpandH];
+                line[x] = qRgb(g, g, g);
+            }
+            continue;
+        }
+        const TComponent& b = comps[1];
+        const TComponent& r = comps[2];
+        const uint8_t* by = &b.Plane[size_t(y / b.ExpandV) * size_t(b.Stride)];
+        const uint8_t* ry = &r.Plane[size_t(y / r.ExpandV) * size_t(r.Stride)];
+        for (int x = 0; x < out.width(); ++x) {
+            const int yy = ly[x / l.ExpandH];
+            const int cb = by[x / b.ExpandH], cr = ry[x / r.ExpandH];
+            line[x] = qRgb(Clamp(yy + tables.CrR[size_t(cr)]),
+                           Clamp(yy + ((tables.CbG[size_t(cb)] + tables.CrG[size_t(cr)]) >> 16)),
+                           Clamp(yy + tables.CbB[size_t(cb)]));
+        }
     }
 }
 
@@ -477,128 +589,12 @@ bool JpegEighth::Decode(const jpeg_decompress_struct& cinfo, QImage& out) {
     const bool ycc = cinfo.jpeg_color_space == JCS_YCbCr && cinfo.num_components == 3;
     if (cinfo.progressive_mode || cinfo.arith_code || cinfo.data_precision != 8 || (!grey && !ycc) ||
         cinfo.comps_in_scan != cinfo.num_components || cinfo.Ss != 0 || cinfo.Se != 63 || cinfo.Ah != 0 ||
-        cinfo.Al != 0 || !cinfo.src || cinfo.image_width == 0 || cinfo.image_height == 0)
+        cinfo.Al != 0 || !cinfo.src || cinfo.image_width == 0 || cinfo.image_height == 0 ||
+        out.size() != QSize(int((cinfo.image_width + 7) / 8), int((cinfo.image_height + 7) / 8)) ||
+        out.format() != QImage::Format_RGB32)
         return false;
-    const int width = int(cinfo.image_width), height = int(cinfo.image_height);
-    const int outW = (width + 7) / 8, outH = (height + 7) / 8;
-    const int maxH = cinfo.max_h_samp_factor, maxV = cinfo.max_v_samp_factor;
-
-    // The MCU grid: one block per MCU in a single-component scan, else every component's H x V blocks.
-    const bool interleaved = cinfo.comps_in_scan > 1;
-    int mcusAcross = 0, mcusDown = 0;
-    std::array<std::unique_ptr<THuffman>, 4> dcTables, acTables; // kept off the stack: 50 KB each
-    // Components in the frame's order (the colour conversion's), and the scan's order of them.
-    std::vector<TComponent> comps(size_t(cinfo.num_components));
-    std::vector<TComponent*> scan;
-    int blocksPerMcu = 0;
-    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
-        const jpeg_component_info* info = cinfo.cur_comp_info[i];
-        if (!info || info->component_index < 0 || info->component_index >= cinfo.num_components) return false;
-        TComponent& c = comps[size_t(info->component_index)];
-        if (c.Dc) return false; // a component twice in the scan
-        scan.push_back(&c);
-        const int dcNo = info->dc_tbl_no, acNo = info->ac_tbl_no, qNo = info->quant_tbl_no;
-        if (dcNo < 0 || dcNo > 3 || acNo < 0 || acNo > 3 || qNo < 0 || qNo >= NUM_QUANT_TBLS) return false;
-        const JHUFF_TBL* dc = cinfo.dc_huff_tbl_ptrs[dcNo];
-        const JHUFF_TBL* ac = cinfo.ac_huff_tbl_ptrs[acNo];
-        const JQUANT_TBL* quant = cinfo.quant_tbl_ptrs[qNo];
-        if (!dc || !ac || !quant) return false;
-        for (auto [tables, no, table, isDc] :
-             {std::tuple{&dcTables, dcNo, dc, true}, {&acTables, acNo, ac, false}}) {
-            std::unique_ptr<THuffman>& built = (*tables)[size_t(no)];
-            if (built) continue;
-            built = std::make_unique<THuffman>();
-            if (!built->Build(*table, isDc)) return false;
-        }
-        c.Dc = dcTables[size_t(dcNo)].get();
-        c.Ac = acTables[size_t(acNo)].get();
-        c.Quant = quant->quantval;
-        c.H = interleaved ? info->h_samp_factor : 1;
-        c.V = interleaved ? info->v_samp_factor : 1;
-        if (info->h_samp_factor < 1 || info->v_samp_factor < 1) return false;
-        blocksPerMcu += c.H * c.V;
-        // Libjpeg-turbo makes a component that was stored at half the size or less with a larger inverse DCT
-        // where that spares stretching it; this decoder makes the 1 x 1 and 2 x 2 ones.
-        int size = 1;
-        while (size < 8 && (maxH % (info->h_samp_factor * size * 2)) == 0 &&
-               (maxV % (info->v_samp_factor * size * 2)) == 0)
-            size *= 2;
-        if (size > 2) return false;
-        c.Size = size;
-        if (maxH % (info->h_samp_factor * size) != 0 || maxV % (info->v_samp_factor * size) != 0)
-            return false;
-        c.ExpandH = maxH / (info->h_samp_factor * size);
-        c.ExpandV = maxV / (info->v_samp_factor * size);
-        if (!interleaved) {
-            mcusAcross = int(info->width_in_blocks);
-            mcusDown = int(info->height_in_blocks);
-            // A single component is drawn from its own blocks whatever its declared sampling.
-            c.ExpandH = c.ExpandV = 1;
-            c.Size = 1;
-        }
-    }
-    if (interleaved) {
-        mcusAcross = (width + maxH * 8 - 1) / (maxH * 8);
-        mcusDown = (height + maxV * 8 - 1) / (maxV * 8);
-    }
-    // Libjpeg refuses MCUs of more blocks when it starts decoding.
-    if (mcusAcross <= 0 || mcusDown <= 0 || blocksPerMcu > D_MAX_BLOCKS_IN_MCU) return false;
-    for (TComponent& c : comps) {
-        c.Stride = mcusAcross * c.H * c.Size;
-        c.Plane.assign(size_t(c.Stride) * size_t(mcusDown) * size_t(c.V * c.Size), 0);
-        // Every output pixel must find its sample.
-        if (c.Stride * c.ExpandH < outW || mcusDown * c.V * c.Size * c.ExpandV < outH) return false;
-    }
-
-    const size_t mcus = size_t(mcusAcross) * size_t(mcusDown);
-    const size_t interval = cinfo.restart_interval ? cinfo.restart_interval : mcus;
-    const uint8_t* data = cinfo.src->next_input_byte;
-    TBitReader in(data, data + cinfo.src->bytes_in_buffer);
-    for (size_t mcu = 0, left = interval; mcu < mcus; ++mcu, --left) {
-        if (left == 0) {
-            if (!in.Restart(int((mcu / interval - 1) % 8))) return false;
-            for (TComponent& c : comps) c.Predictor = 0;
-            left = interval;
-        }
-        const int mx = int(mcu % size_t(mcusAcross)), my = int(mcu / size_t(mcusAcross));
-        for (TComponent* c : scan)
-            for (int v = 0; v < c->V; ++v)
-                for (int h = 0; h < c->H; ++h)
-                    if (!DecodeBlock(in, *c, mx * c->H + h, my * c->V + v)) return false;
-        if (in.Overrun()) return false;
-    }
-    if (!EndOfImageFollows(in.P, in.End)) return false;
-
-    const QSize size(outW, outH);
-    // A picture of the same size is decoded into the memory of the last one.
-    if (out.size() != size || out.format() != QImage::Format_RGB32 || !out.isDetached()) {
-        out = QImage();
-        out = QImage(size, QImage::Format_RGB32);
-    }
-    if (out.isNull()) return false;
-    static const TColourTables tables;
-    for (int y = 0; y < outH; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const TComponent& l = comps[0];
-        const uint8_t* ly = &l.Plane[size_t(y / l.ExpandV) * size_t(l.Stride)];
-        if (grey) {
-            for (int x = 0; x < outW; ++x) {
-                const int g = ly[x / l.ExpandH];
-                line[x] = qRgb(g, g, g);
-            }
-            continue;
-        }
-        const TComponent& b = comps[1];
-        const TComponent& r = comps[2];
-        const uint8_t* by = &b.Plane[size_t(y / b.ExpandV) * size_t(b.Stride)];
-        const uint8_t* ry = &r.Plane[size_t(y / r.ExpandV) * size_t(r.Stride)];
-        for (int x = 0; x < outW; ++x) {
-            const int yy = ly[x / l.ExpandH];
-            const int cb = by[x / b.ExpandH], cr = ry[x / r.ExpandH];
-            line[x] = qRgb(Clamp(yy + tables.CrR[size_t(cr)]),
-                           Clamp(yy + ((tables.CbG[size_t(cb)] + tables.CrG[size_t(cr)]) >> 16)),
-                           Clamp(yy + tables.CbB[size_t(cb)]));
-        }
-    }
+    TScan scan;
+    if (!scan.SetUp(cinfo) || !scan.Read(cinfo)) return false;
+    ToRgb(scan.Comps, out);
     return true;
 }

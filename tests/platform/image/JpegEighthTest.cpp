@@ -109,6 +109,7 @@ QImage DecodeEighth(const QByteArray& data, bool ours) {
     cinfo.scale_denom = 8;
     cinfo.dct_method = JDCT_ISLOW;
     if (ours) {
+        image = QImage(int(cinfo.image_width + 7) / 8, int(cinfo.image_height + 7) / 8, QImage::Format_RGB32);
         if (!JpegEighth::Decode(cinfo, image)) image = QImage();
         jpeg_destroy_decompress(&cinfo);
         return image;
