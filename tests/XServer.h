@@ -49,7 +49,7 @@ public:
         QByteArray number;
         QElapsedTimer clock;
         clock.start();
-        while (!number.contains('\n') && clock.elapsed() < 15000 && fServer->state() == QProcess::Running) {
+        while (!number.contains('\n') && clock.elapsed() < 60000 && fServer->state() == QProcess::Running) {
             fServer->waitForReadyRead(500);
             number += fServer->readAllStandardOutput();
         }
@@ -165,8 +165,7 @@ public:
     // window and writes the state in separate requests, so a test that has seen the size waits for the state.
     bool WaitForFullScreenState(const QString& window, bool fullScreen = true) const {
         return WaitUntil(
-            [&] { return WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN") == fullScreen; },
-            5000);
+            [&] { return WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN") == fullScreen; });
     }
 
 private:

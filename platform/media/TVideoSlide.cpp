@@ -46,11 +46,32 @@ bool IsAnimationFile(const QString& path) {
     return TImageIO::IsAnimationFormat(TImageIO::FileTypeFromExtension(path));
 }
 
+// How often a playing video's position is looked at, and how often in one run a stalled player is replaced
+// before the run is given up.
+constexpr int kWatchTickMs = 250;
+constexpr int kStallRestarts = 2;
+
 } // namespace
+
+void TPlaybackWatch::Start(qint64 nowMs, qint64 positionMs) {
+    fSinceMs = nowMs;
+    fSincePosition = positionMs;
+}
+
+bool TPlaybackWatch::Stalled(qint64 nowMs, qint64 positionMs) {
+    const qint64 passed = nowMs - fSinceMs;
+    if (passed < kWindowMs) return false;
+    if (positionMs - fSincePosition < passed / 20) return true;
+    Start(nowMs, positionMs);
+    return false;
+}
 
 TIEDirectShow::TIEDirectShow(QObject* parent) : QObject(parent) {
     fGifTimer.setSingleShot(true);
     connect(&fGifTimer, &QTimer::timeout, this, &TIEDirectShow::OnGifTick);
+    fWatchTimer.setInterval(kWatchTickMs);
+    connect(&fWatchTimer, &QTimer::timeout, this, &TIEDirectShow::OnWatchTick);
+    fClock.start();
 }
 
 TIEDirectShow::~TIEDirectShow() {
@@ -158,18 +179,65 @@ void TIEDirectShow::Run() {
     if (fGifMode) {
         // The first frame, or the rest of the paused frame's time, comes from the event loop.
         fGifTimer.start(resume ? std::max(0, fGifRemainingMs) : 0);
-    } else {
-        fPlayer->play();
+        return;
     }
+    if (!resume) fStallRestarts = 0;
+    if (!fPlayer) {
+        // A reopening after a stall failed: the file changed or went away since it was opened. Try once
+        // more; when that fails too, this run ends at once, from the event loop.
+        if (resume || !ConnectVideo()) {
+            ReleasePlayer();
+            QMetaObject::invokeMethod(
+                this,
+                [this, runId = fRunId.load()] {
+                    if (runId == fRunId) DeliverEnd();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    fPlayer->play();
+    fWatch.Start(fClock.elapsed(), fPlayer->position());
+    fWatchTimer.start();
+}
+
+void TIEDirectShow::OnWatchTick() {
+    if (fState != TDShowState::Running || !fPlayer || fEndSent) {
+        fWatchTimer.stop();
+        return;
+    }
+    if (fWatch.Stalled(fClock.elapsed(), fPlayer->position())) OnStall();
+}
+
+void TIEDirectShow::OnStall() {
+    if (fStallRestarts < kStallRestarts) {
+        // A new player on the same file goes on from where the stalled one stood.
+        ++fStallRestarts;
+        const qint64 at = fPlayer ? fPlayer->position() : 0;
+        ReleasePlayer();
+        if (ConnectVideo()) {
+            if (at > 0) fPlayer->setPosition(at);
+            fPlayer->play();
+            fWatch.Start(fClock.elapsed(), fPlayer->position());
+            fWatchTimer.start();
+            return;
+        }
+        ReleasePlayer();
+    } else {
+        fLastError = QStringLiteral("The video \"%1\" stopped playing before its end.").arg(fFileInput);
+    }
+    fWatchTimer.stop();
+    DeliverEnd();
 }
 
 void TIEDirectShow::Pause() {
     if (!fConnected || fState != TDShowState::Running) return;
     fState = TDShowState::Paused;
+    fWatchTimer.stop();
     if (fGifMode) {
         fGifRemainingMs = fGifTimer.isActive() ? fGifTimer.remainingTime() : 0;
         fGifTimer.stop();
-    } else {
+    } else if (fPlayer) {
         fPlayer->pause();
     }
 }
@@ -177,6 +245,7 @@ void TIEDirectShow::Pause() {
 void TIEDirectShow::Stop() {
     ++fRunId;
     fGifTimer.stop();
+    fWatchTimer.stop();
     if (fPlayer) fPlayer->stop();
     fState = TDShowState::Stopped;
 }

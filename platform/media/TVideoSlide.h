@@ -5,6 +5,7 @@
 #include "platform/image/TIEBitmap.h"
 #include "platform/media/TAnimatedGif.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -24,6 +25,24 @@ void PrepareMediaBackend();
 
 enum class TDShowState { Stopped, Paused, Running };
 
+// Tells a stalled video from a slow one. Qt's player can, rarely, go on reporting a position that creeps
+// forward a millisecond a second while no frame comes, and would then never reach the end of the stream.
+// Real playback keeps its position on the wall clock, dropping frames when decoding falls behind, so a
+// position that moves by less than a twentieth of the time passed over a whole window has stalled.
+class TPlaybackWatch {
+public:
+    static constexpr qint64 kWindowMs = 2000;
+
+    // From a run's start or a resume: nothing before it counts.
+    void Start(qint64 nowMs, qint64 positionMs);
+    // Called now and then while playing; true once a whole window has passed with too little movement.
+    bool Stalled(qint64 nowMs, qint64 positionMs);
+
+private:
+    qint64 fSinceMs = 0;
+    qint64 fSincePosition = 0;
+};
+
 // Event code of the end of the stream, sent once per run.
 constexpr int DShowEventComplete = 1;
 
@@ -33,6 +52,8 @@ constexpr int DShowEventComplete = 1;
 // from its decoded frames with their delays; everything else goes to Qt Multimedia.
 class TIEDirectShow : public QObject {
     Q_OBJECT
+    // Lets the tests stall a player on purpose, which the real player does too rarely to wait for.
+    friend struct TVideoSlideProbe;
 
 public:
     explicit TIEDirectShow(QObject* parent = nullptr);
@@ -52,7 +73,9 @@ public:
     // decoded or holds nothing that can be played here; LastError then says why, nothing is connected and
     // no event will come, so the caller ends the slide itself.
     bool Connect();
-    // Starts playback from the beginning, or resumes after Pause. Does nothing when not connected.
+    // Starts playback from the beginning, or resumes after Pause. Does nothing when not connected. A video
+    // that stalls while playing is opened again and goes on from where it stood; one that keeps stalling, or
+    // cannot be opened again, ends its run: the end event comes and LastError says why.
     void Run();
     void Pause();
     // Stops playback and rewinds; no end event follows. Safe in any state.
@@ -83,6 +106,8 @@ private:
     void OnMediaStatus(int status, quint64 runId);
     void OnPlayerError(const QString& text, quint64 runId);
     void OnGifTick();
+    void OnWatchTick();
+    void OnStall();
     void DeliverEnd();
     void ReleasePlayer();
 
@@ -107,6 +132,11 @@ private:
     std::unique_ptr<QMediaPlayer> fPlayer;
     std::unique_ptr<QVideoSink> fSink;
     std::unique_ptr<QAudioOutput> fAudio;
+    // Looks at the position while a video plays, so that a stalled player is replaced.
+    QTimer fWatchTimer;
+    QElapsedTimer fClock;
+    TPlaybackWatch fWatch;
+    int fStallRestarts = 0;
     QVideoFrame fFrame;
     QImage fSample;
 

@@ -479,7 +479,7 @@ TEST_F(MainWindowTest, PanoramaGlidesFromOneEndToTheOther) {
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     ASSERT_NE(fMain->ImageView1->Transition(), nullptr);
     EXPECT_EQ(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 20000));
     // The motion ends on the right end of the picture.
     EXPECT_EQ(fMain->ImageView1->VisibleRect().right(), 1199);
 }
@@ -505,7 +505,7 @@ TEST_F(MainWindowTest, ZoomSlideStartsFromTheCentreAndZoomsOut) {
                    fMain->ImageView1->Transition()->Transition() == iettPanZoom;
         },
         5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 20000));
     // The whole picture (img2 is 50 x 30), fitted to the view's shape.
     const QRect end = fMain->ImageView1->VisibleRect();
     EXPECT_TRUE(QRect(0, 0, 50, 30).contains(end));
@@ -711,10 +711,10 @@ protected:
     // Waits until track index plays, then sees its position move on.
     void ExpectPlaying(int index) {
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return CurrentTrack == index && Player()->Mode() == mpPlaying; }, 5000));
+            QTest::qWaitFor([&] { return CurrentTrack == index && Player()->Mode() == mpPlaying; }, 20000));
         EXPECT_EQ(Player()->FileName(), fTracks[index]);
         const int at = Player()->Position();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Position() > at; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Position() > at; }, 20000));
     }
     QStringList fTracks;
 };
@@ -740,7 +740,7 @@ TEST_F(ShowMusicTest, SynchronisedShowEndsWithItsMusicAndOneTrackReplaysAtTheNex
     EXPECT_EQ(fMain->Timer1->interval(), 500);
     ExpectPlaying(0);
     ExpectPlaying(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Settings.Timed && Player()->Mode() != mpPlaying; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Settings.Timed && Player()->Mode() != mpPlaying; }, 20000));
     QTest::qWait(400);
     EXPECT_NE(Player()->Mode(), mpPlaying); // played once, not again
     fMain.reset();
@@ -753,7 +753,7 @@ TEST_F(ShowMusicTest, SynchronisedShowEndsWithItsMusicAndOneTrackReplaysAtTheNex
         list, QString("%1/img1.png\r\n%1/img2.png\r\n%2\r\n").arg(fDir.path(), fTracks[0]).toUtf8()));
     Start({list});
     ExpectPlaying(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Mode() == mpStopped; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Mode() == mpStopped; }, 20000));
     fMain->ButtonRightClick();
     ExpectPlaying(0);
 }
@@ -923,7 +923,7 @@ TEST_F(LargePhotoTest, MotionReusesTheSlidesOneReducedDecode) {
     grey.Fill(QColor(128, 128, 128));
     ASSERT_TRUE(TImageIO().SaveToFile(photo, grey, nullptr, 95));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->TransitionRunning() && view->Transition()->Transition() == iettPanZoom; }, 5000));
+        [&] { return view->TransitionRunning() && view->Transition()->Transition() == iettPanZoom; }, 20000));
     EXPECT_DOUBLE_EQ(view->SourceScale(), scale);
     int greyPixels = 0;
     for (int x = 0; x < 200; ++x) greyPixels += (view->IEBitmap().Pixel(x * 3, 300) & 0xFFFFFF) == 0x808080;

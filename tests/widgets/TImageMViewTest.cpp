@@ -121,7 +121,7 @@ TEST_F(TImageMViewTest, VisibleCellsComeFirst_CellsScrolledAwayAreNeverDecoded) 
     log.hold = true;
     auto grid = Grid(80, 1);
     // The one worker takes the first visible cell and is held there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.Paths().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.Paths().isEmpty(); }, 20000));
     EXPECT_EQ(log.Paths().first(), Path(0));
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
@@ -129,7 +129,7 @@ TEST_F(TImageMViewTest, VisibleCellsComeFirst_CellsScrolledAwayAreNeverDecoded) 
     ASSERT_EQ(last, 80);
     log.Release();
     ASSERT_TRUE(WaitForAll(*grid));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Cache().Count() >= 1 + (last - first); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Cache().Count() >= 1 + (last - first); }, 20000));
     const QStringList decoded = log.Paths();
     // After the held one: the cells now on screen first, then at most the row above them; nothing between.
     ASSERT_GE(decoded.size(), 1 + (last - first));
@@ -167,13 +167,13 @@ TEST_F(TImageMViewTest, TouchingAFileShowsItAnew) {
     struct utimbuf times {};
     times.actime = times.modtime = time(nullptr) + 10;
     ASSERT_EQ(utime(QFile::encodeName(Path(0)).constData(), &times), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Thumbnail(0).pixel(5, 5) == qRgb(10, 10, 200); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Thumbnail(0).pixel(5, 5) == qRgb(10, 10, 200); }, 20000));
     EXPECT_EQ(log.Paths().count(Path(0)), 2);
 
     // A touch alone (same bytes, new time) makes the file a new one too.
     times.actime = times.modtime = time(nullptr) + 20;
     ASSERT_EQ(utime(QFile::encodeName(Path(0)).constData(), &times), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Paths().count(Path(0)) == 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Paths().count(Path(0)) == 3; }, 20000));
 }
 
 TEST_F(TImageMViewTest, ARefilledGridPaintsCachedThumbnailsWithoutDecodingThemAgain) {

@@ -89,6 +89,15 @@ struct TRecorder {
     }
 };
 
+} // namespace
+
+// Stalls a player as Qt's player rarely does by itself: what the watch does when it sees a stall.
+struct TVideoSlideProbe {
+    static void Stall(TIEDirectShow& player) { player.OnStall(); }
+};
+
+namespace {
+
 class VideoSlideTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return fDir.filePath(name); }
@@ -168,6 +177,83 @@ TEST_F(VideoSlideTest, VideoSlide_PlaysFramesInOrderWithTheirColoursAndEndsOnceP
         TIEBitmap sample;
         EXPECT_FALSE(player.GetSample(sample));
     }
+}
+
+TEST_F(VideoSlideTest, VideoSlide_StalledPlayerIsReplacedAndPlaysOnFromWhereItStood) {
+    REQUIRE_VIDEO(path, kVideoKinds[0]);
+    TIEDirectShow player;
+    TRecorder recorder;
+    recorder.Attach(player, &fContext);
+    player.SetFileInput(path);
+    ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+    // Stalls at the first frame, and again at the first frame of the new player.
+    recorder.onFirstFrame = [&] { TVideoSlideProbe::Stall(player); };
+    QObject::connect(&player, &TIEDirectShow::NewFrame, &fContext, [&] {
+        if (recorder.pixels.size() == 3) TVideoSlideProbe::Stall(player);
+    });
+    player.Run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
+    QTest::qWait(kQuietMs / 3);
+    EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
+    EXPECT_TRUE(player.LastError().isEmpty()) << player.LastError().toStdString();
+    ASSERT_GE(recorder.pixels.size(), 4u);
+    EXPECT_TRUE(Near(recorder.pixels.front(), kFirst)) << std::hex << recorder.pixels.front();
+    EXPECT_TRUE(Near(recorder.pixels.back(), kSecond)) << std::hex << recorder.pixels.back();
+}
+
+TEST_F(VideoSlideTest, VideoSlide_PlayerThatKeepsStallingOrCannotBeOpenedAgainEndsTheRunWithTheReason) {
+    REQUIRE_VIDEO(path, kVideoKinds[0]);
+    for (const bool removeFile : {false, true}) {
+        SCOPED_TRACE(removeFile ? "file gone" : "stalls on");
+        TIEDirectShow player;
+        TRecorder recorder;
+        recorder.Attach(player, &fContext);
+        player.SetFileInput(path);
+        ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+        recorder.onFirstFrame = [&] {
+            if (removeFile) {
+                ASSERT_TRUE(QFile::remove(path));
+            }
+            for (int stall = 0; stall < 3 && recorder.events.empty(); ++stall)
+                TVideoSlideProbe::Stall(player);
+        };
+        player.Run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
+        EXPECT_TRUE(player.LastError().contains(path)) << player.LastError().toStdString();
+        // Pause, resume, stop and run again on a player that may have no file any more: nothing breaks,
+        // and the new run ends too, from the event loop.
+        player.Pause();
+        player.Run();
+        player.Stop();
+        player.Run();
+        EXPECT_EQ(recorder.events.size(), 1u) << "an end must not come from inside Run";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.size() == 2; }, kWaitMs));
+        QTest::qWait(kQuietMs / 3);
+        EXPECT_EQ(recorder.events, std::vector<int>(2, DShowEventComplete));
+        player.Stop();
+        player.Disconnect();
+    }
+}
+
+TEST_F(VideoSlideTest, VideoSlide_PauseLongerThanTheStallWindowThenRunPlaysOnToTheEnd) {
+    REQUIRE_VIDEO(path, kVideoKinds[0]);
+    TIEDirectShow player;
+    TRecorder recorder;
+    recorder.Attach(player, &fContext);
+    player.SetFileInput(path);
+    ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+    recorder.onFirstFrame = [&] { player.Pause(); };
+    player.Run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
+    EXPECT_EQ(player.State(), TDShowState::Paused);
+    // A pause is no stall, nor is the stillness it leaves behind when play goes on.
+    QTest::qWait(int(TPlaybackWatch::kWindowMs) + 600);
+    EXPECT_TRUE(recorder.events.empty());
+    player.Run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
+    EXPECT_TRUE(player.LastError().isEmpty()) << player.LastError().toStdString();
+    EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
+    EXPECT_TRUE(Near(recorder.pixels.back(), kSecond)) << std::hex << recorder.pixels.back();
 }
 
 TEST_F(VideoSlideTest, VideoSlide_EndHandlerMayStopDisconnectAndStartAgain) {
@@ -385,6 +471,51 @@ TEST_F(VideoSlideTest, AnimatedGif_PauseHoldsTheFrameAndRunGoesOn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
     EXPECT_EQ(recorder.pixels, (std::vector<uint32_t>{GifColour(0), GifColour(1), GifColour(2)}));
     EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
+}
+
+// Playback that keeps its position on the clock, however slowly frames come, is never taken for a stall;
+// a position that barely moves over a whole window is, wherever it stands.
+TEST(PlaybackWatch, TellsAStallFromSlowPlayback) {
+    constexpr qint64 kWindow = TPlaybackWatch::kWindowMs;
+    struct TCase {
+        const char* name;
+        double rate;    // position moved per millisecond that passed
+        qint64 startAt; // position when the run starts or resumes
+        bool stalled;   // by the end of the first whole window
+    } const cases[] = {
+        {"real time", 1.0, 0, false},
+        {"far behind, still moving", 0.1, 0, false},
+        {"creeping a millisecond a second", 0.001, 0, true},
+        {"stuck at the start", 0.0, 0, true},
+        {"stuck after a resume half-way", 0.0, 500, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlaybackWatch watch;
+        const qint64 start = 10000;
+        watch.Start(start, c.startAt);
+        bool stalled = false;
+        for (qint64 t = 500; t <= kWindow; t += 500) {
+            stalled = watch.Stalled(start + t, c.startAt + qint64(c.rate * double(t)));
+            if (t < kWindow) {
+                EXPECT_FALSE(stalled) << "judged before a whole window passed, at " << t;
+            }
+        }
+        EXPECT_EQ(stalled, c.stalled);
+    }
+
+    // Every window is judged on its own: a run that played well and then stopped moving is caught within
+    // about one window, and a pause in between starts the watch again.
+    TPlaybackWatch watch;
+    watch.Start(0, 0);
+    qint64 t = 0;
+    for (; t < 3 * kWindow; t += 500) EXPECT_FALSE(watch.Stalled(t, t));
+    const qint64 frozenAt = t;
+    while (!watch.Stalled(t, frozenAt) && t < frozenAt + 3 * kWindow) t += 500;
+    EXPECT_LE(t - frozenAt, 2 * kWindow);
+    watch.Start(t + 60000, frozenAt); // resumed after a minute's pause
+    EXPECT_FALSE(watch.Stalled(t + 60000 + kWindow - 1, frozenAt));
+    EXPECT_FALSE(watch.Stalled(t + 60000 + kWindow, frozenAt + kWindow));
 }
 
 } // namespace
