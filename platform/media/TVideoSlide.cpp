@@ -210,6 +210,7 @@ void TIEDirectShow::OnWatchTick() {
 }
 
 void TIEDirectShow::OnStall() {
+    if (fState != TDShowState::Running || fGifMode || fEndSent) return;
     if (fStallRestarts < kStallRestarts) {
         // A new player on the same file goes on from where the stalled one stood.
         ++fStallRestarts;

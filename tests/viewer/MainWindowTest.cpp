@@ -17,6 +17,7 @@
 #include "DecodeBombs.h"
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
+#include "VideoSlideProbe.h"
 #include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
@@ -460,6 +461,36 @@ TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
     EXPECT_TRUE(fMain->Timer1->isActive()); // the show goes on after the end
     fMain->Timer1Timer();
     EXPECT_EQ(CurrentSlideIndex, 2);
+}
+
+TEST_F(MainWindowTest, StalledVideoSlidePlaysOnOrEndsAndTheShowGoesOn) {
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+    const QString clip = fDir.path() + "/img2.mp4";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=c=0x3366cc:s=32x24:d=0.6", "-pix_fmt",
+                            "yuv420p", "-y", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    StoreOption("Enable Transition", "0");
+    Start({fDir.path(), "/start"});
+    // Once: the player is replaced and the video plays to its end. Three times: the video is given up. Either
+    // way the show goes on; the second time the clip is reached going back from the slide after it.
+    for (const int stalls : {1, 3}) {
+        SCOPED_TRACE(stalls);
+        if (stalls == 1)
+            fMain->ButtonRightClick();
+        else
+            fMain->ButtonLeftClick();
+        ASSERT_EQ(CurrentSlidePath, clip);
+        ASSERT_TRUE(VideoSlide);
+        // Playback starts once the slide is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fMain->DShow->State() == TDShowState::Running; }, 20000));
+        for (int i = 0; i < stalls; ++i) TVideoSlideProbe::Stall(*fMain->DShow);
+        EXPECT_EQ(VideoSlide, stalls == 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VideoSlide; }, 20000));
+        EXPECT_TRUE(fMain->Timer1->isActive());
+        fMain->Timer1Timer();
+        EXPECT_EQ(CurrentSlideIndex, 2);
+    }
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // run, damaged files reported, and stopping or closing in any state without late callbacks.
 #include "TestFiles.h"
 #include "TestGif.h"
+#include "VideoSlideProbe.h"
 #include "platform/media/TVideoSlide.h"
 
 #include <QDir>
@@ -88,15 +89,6 @@ struct TRecorder {
         });
     }
 };
-
-} // namespace
-
-// Stalls a player as Qt's player rarely does by itself: what the watch does when it sees a stall.
-struct TVideoSlideProbe {
-    static void Stall(TIEDirectShow& player) { player.OnStall(); }
-};
-
-namespace {
 
 class VideoSlideTest : public ::testing::Test {
 protected:
