@@ -41,9 +41,12 @@ public:
                             QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(tool));
         fServer = std::make_unique<QProcess>();
         // -displayfd: the server picks a free display and prints its number once it accepts clients.
+        // -noreset: by default the server starts afresh whenever its last client leaves, as each of the X
+        // tools here does; a client connecting meanwhile, the window manager among them, is refused.
         fServer->start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                        QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight),
                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!fServer->waitForStarted(10000)) return Fail(error, QStringLiteral("Xvfb did not start"));
         QByteArray number;
@@ -65,8 +68,21 @@ public:
         if (!WaitUntil([this] {
                 return Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
             }))
-            return Fail(error, QStringLiteral("openbox did not take over the display"));
+            return Fail(error,
+                        QStringLiteral("openbox did not take over the display; ") + WindowManagerReport());
         return true;
+    }
+
+    // Whether the window manager still runs, and what it printed: for the message of a failed test.
+    QString WindowManagerReport() const {
+        if (!fWindowManager) return QStringLiteral("no window manager was started");
+        const QString printed = QString::fromLocal8Bit(fWindowManager->readAllStandardError() +
+                                                       fWindowManager->readAllStandardOutput());
+        const QString state =
+            fWindowManager->state() == QProcess::Running
+                ? QStringLiteral("openbox runs")
+                : QStringLiteral("openbox ended (exit code %1)").arg(fWindowManager->exitCode());
+        return printed.isEmpty() ? state : state + QStringLiteral(", printing: ") + printed.trimmed();
     }
 
     QString Display() const { return fDisplay; }

@@ -41,7 +41,8 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
 
     QString seen;
     const QString window = x.WaitForFullScreenWindow(player.processId(), &seen);
-    ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString();
+    ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString() << "; "
+                                   << x.WindowManagerReport().toStdString();
     if (windowManager) {
         EXPECT_TRUE(x.WaitForFullScreenState(window)) << x.WindowManagerState(window).toStdString();
     }

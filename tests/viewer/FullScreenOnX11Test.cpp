@@ -47,7 +47,8 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     // Full screen from the start: the whole screen, and under openbox in the manager's full-screen state.
     QString seen;
     const QString window = x.WaitForFullScreenWindow(pid, &seen);
-    ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString();
+    ASSERT_FALSE(window.isEmpty()) << "not full screen: " << seen.toStdString() << "; "
+                                   << x.WindowManagerReport().toStdString();
     if (windowManager) {
         EXPECT_TRUE(x.WaitForFullScreenState(window)) << x.WindowManagerState(window).toStdString();
     }
