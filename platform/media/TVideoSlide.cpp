@@ -196,6 +196,10 @@ void TIEDirectShow::Run() {
             return;
         }
     }
+    StartPlaying();
+}
+
+void TIEDirectShow::StartPlaying() {
     fPlayer->play();
     fWatch.Start(fClock.elapsed(), fPlayer->position());
     fWatchTimer.start();
@@ -218,9 +222,7 @@ void TIEDirectShow::OnStall() {
         ReleasePlayer();
         if (ConnectVideo()) {
             if (at > 0) fPlayer->setPosition(at);
-            fPlayer->play();
-            fWatch.Start(fClock.elapsed(), fPlayer->position());
-            fWatchTimer.start();
+            StartPlaying();
             return;
         }
         ReleasePlayer();

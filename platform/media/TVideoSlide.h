@@ -106,6 +106,8 @@ private:
     void OnMediaStatus(int status, quint64 runId);
     void OnPlayerError(const QString& text, quint64 runId);
     void OnGifTick();
+    // Plays the open video and watches it from here on.
+    void StartPlaying();
     void OnWatchTick();
     void OnStall();
     void DeliverEnd();

@@ -441,14 +441,19 @@ TEST_F(MainWindowTest, GetLanguageWritesEveryFormToTheDataFolder) {
 } // namespace
 
 namespace {
+// A one-colour 32 x 24 video of the given length in seconds, made by ffmpeg; false when it was not made.
+bool MakeClip(const QString& path, const char* seconds) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                            QStringLiteral("color=c=0x3366cc:s=32x24:d=%1").arg(QLatin1String(seconds)),
+                            "-pix_fmt", "yuv420p", "-y", path});
+    return ffmpeg.waitForFinished(30000) && QFile::exists(path);
+}
+
 TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
     const QString clip = fDir.path() + "/img2.mp4"; // sorts between img1 and img2
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=c=0x3366cc:s=32x24:d=0.4", "-pix_fmt",
-                            "yuv420p", "-y", clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_TRUE(QFile::exists(clip));
+    ASSERT_TRUE(MakeClip(clip, "0.4"));
     StoreOption("Enable Transition", "0");
     Start({fDir.path(), "/start"});
     ASSERT_EQ(SlideList.size(), 4);
@@ -466,10 +471,7 @@ TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
 TEST_F(MainWindowTest, StalledVideoSlidePlaysOnOrEndsAndTheShowGoesOn) {
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
     const QString clip = fDir.path() + "/img2.mp4";
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=c=0x3366cc:s=32x24:d=0.6", "-pix_fmt",
-                            "yuv420p", "-y", clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(MakeClip(clip, "0.6"));
     StoreOption("Enable Transition", "0");
     Start({fDir.path(), "/start"});
     // Once: the player is replaced and the video plays to its end. Three times: the video is given up. Either

@@ -94,6 +94,13 @@ class VideoSlideTest : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return fDir.filePath(name); }
 
+    // Records what the player sends, then opens path in it; Connect's result.
+    bool Open(TIEDirectShow& player, TRecorder& recorder, const QString& path) {
+        recorder.Attach(player, &fContext);
+        player.SetFileInput(path);
+        return player.Connect();
+    }
+
     // Runs the ffmpeg program with args and returns output, or "" when it is missing or fails.
     static QString RunFfmpeg(QStringList args, const QString& output) {
         const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
@@ -175,9 +182,7 @@ TEST_F(VideoSlideTest, VideoSlide_StalledPlayerIsReplacedAndPlaysOnFromWhereItSt
     REQUIRE_VIDEO(path, kVideoKinds[0]);
     TIEDirectShow player;
     TRecorder recorder;
-    recorder.Attach(player, &fContext);
-    player.SetFileInput(path);
-    ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+    ASSERT_TRUE(Open(player, recorder, path)) << player.LastError().toStdString();
     // Stalls at the first frame, and again at the first frame of the new player.
     recorder.onFirstFrame = [&] { TVideoSlideProbe::Stall(player); };
     QObject::connect(&player, &TIEDirectShow::NewFrame, &fContext, [&] {
@@ -199,9 +204,7 @@ TEST_F(VideoSlideTest, VideoSlide_PlayerThatKeepsStallingOrCannotBeOpenedAgainEn
         SCOPED_TRACE(removeFile ? "file gone" : "stalls on");
         TIEDirectShow player;
         TRecorder recorder;
-        recorder.Attach(player, &fContext);
-        player.SetFileInput(path);
-        ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+        ASSERT_TRUE(Open(player, recorder, path)) << player.LastError().toStdString();
         recorder.onFirstFrame = [&] {
             if (removeFile) {
                 ASSERT_TRUE(QFile::remove(path));
@@ -231,9 +234,7 @@ TEST_F(VideoSlideTest, VideoSlide_PauseLongerThanTheStallWindowThenRunPlaysOnToT
     REQUIRE_VIDEO(path, kVideoKinds[0]);
     TIEDirectShow player;
     TRecorder recorder;
-    recorder.Attach(player, &fContext);
-    player.SetFileInput(path);
-    ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+    ASSERT_TRUE(Open(player, recorder, path)) << player.LastError().toStdString();
     recorder.onFirstFrame = [&] { player.Pause(); };
     player.Run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
@@ -344,9 +345,7 @@ TEST_F(VideoSlideTest, StopInTheMiddleSendsNoEndAndNoMoreFrames) {
         SCOPED_TRACE(path.toStdString());
         TIEDirectShow player;
         TRecorder recorder;
-        recorder.Attach(player, &fContext);
-        player.SetFileInput(path);
-        ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+        ASSERT_TRUE(Open(player, recorder, path)) << player.LastError().toStdString();
         recorder.onFirstFrame = [&] {
             player.Stop();
             player.Stop();
@@ -378,9 +377,7 @@ TEST_F(VideoSlideTest, DisconnectAndDestructionAreSafeInAnyStateAndSilenceThePla
         // Closed while running: nothing more arrives.
         TIEDirectShow player;
         TRecorder recorder;
-        recorder.Attach(player, &fContext);
-        player.SetFileInput(path);
-        ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+        ASSERT_TRUE(Open(player, recorder, path)) << player.LastError().toStdString();
         player.Disconnect();
         ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
         recorder.onFirstFrame = [&] {
@@ -429,9 +426,7 @@ TEST_F(VideoSlideTest, AnimatedGif_PlaysItsFramesInOrderWithTheirDelaysAndEndsOn
         SCOPED_TRACE(path.toStdString());
         TIEDirectShow player;
         TRecorder recorder;
-        recorder.Attach(player, &fContext);
-        player.SetFileInput(path);
-        ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+        ASSERT_TRUE(Open(player, recorder, path)) << player.LastError().toStdString();
         EXPECT_EQ(player.Duration(), 450);
         for (int run = 1; run <= 2; ++run) {
             recorder.pixels.clear();
@@ -449,9 +444,7 @@ TEST_F(VideoSlideTest, AnimatedGif_PauseHoldsTheFrameAndRunGoesOn) {
     ASSERT_TRUE(WriteAll(Path("anim.gif"), MakeGif()));
     TIEDirectShow player;
     TRecorder recorder;
-    recorder.Attach(player, &fContext);
-    player.SetFileInput(Path("anim.gif"));
-    ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
+    ASSERT_TRUE(Open(player, recorder, Path("anim.gif"))) << player.LastError().toStdString();
     recorder.onFirstFrame = [&] { player.Pause(); };
     player.Run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
