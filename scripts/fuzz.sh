@@ -28,6 +28,13 @@ for target in "${targets[@]}"; do
       -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 -print_final_stats=1 \
       -artifact_prefix="$dir/findings/$target-" >"$dir/$target.log" 2>&1; then
     echo "$target: finding, see $dir/$target.log and $dir/findings" >&2
+    # The log stays on the machine that ran it; its report is all a CI log shows of the finding.
+    grep -E -A40 "^==[0-9]+==|^SUMMARY|ERROR: libFuzzer" "$dir/$target.log" | head -60 | sed "s/^/$target> /" >&2 || true
+    for found in "$dir/findings/$target"-*; do
+      [ -f "$found" ] || continue
+      echo "$target: input $(basename "$found") ($(stat -c %s "$found") bytes), base64:" >&2
+      head -c 16384 "$found" | base64 -w 120 | sed "s/^/$target< /" >&2
+    done
     status=1
   fi
   grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$dir/$target.log" | sed "s/^/$target /" >&2 || true

@@ -93,6 +93,26 @@ inline QByteArray RleBmp(int w, int h) {
     return out + runs;
 }
 
+// 39 bytes of a BMP header damaged so that Qt's reader, by its own reading of it, takes the picture for
+// 10240 x 24576 pixels of one bit and reports no error.
+inline QByteArray OddBmp() {
+    return QByteArray::fromHex(
+        "424d00ffffff68900016ff70000000000000002800600100010001010101000089898989898936");
+}
+
+// A PNG of 16 x 16 pixels whose first chunk after the header declares a text of `declared` bytes and holds
+// four: libpng would take the declared length in memory before it reads a byte of it.
+inline QByteArray PngLongChunk(quint32 declared) {
+    TIEBitmap small(16, 16);
+    small.Fill(QColor(32, 64, 128));
+    QByteArray out;
+    TImageIO::EncodeToMemory(small, ioPNG, out, nullptr);
+    QByteArray chunk;
+    chunk.append(char(declared >> 24)).append(char(declared >> 16)).append(char(declared >> 8));
+    chunk.append(char(declared)).append("tEXta\0bc", 8);
+    return out.insert(33, chunk); // after the signature and the header chunk
+}
+
 // A JPEG of 16 x 16 pixels whose frame header claims w x h: libjpeg would fill the rest with grey.
 inline QByteArray Jpeg(int w, int h) {
     TIEBitmap small(16, 16);

@@ -278,7 +278,25 @@ void PngFlush(png_structp) {}
 // picture it claims; such a header is refused before any pixel memory is taken.
 constexpr double kDeflateMaxRatio = 1032.0;
 
+// libpng takes a chunk's declared length in memory before it reads the chunk, so a few damaged bytes can
+// ask for gigabytes; the chunks before the pixel data, which it reads whole, are checked to fit the file.
+bool ChunksBeforePixelsFit(const TPngState& s) {
+    size_t pos = 8; // the signature
+    while (pos + 8 <= s.size) {
+        const uint32_t length = uint32_t(s.data[pos]) << 24 | uint32_t(s.data[pos + 1]) << 16 |
+                                uint32_t(s.data[pos + 2]) << 8 | s.data[pos + 3];
+        if (std::memcmp(s.data + pos + 4, "IDAT", 4) == 0) return true;
+        if (length > s.size - pos - 8) return false;
+        pos += 8 + size_t(length) + 4;
+    }
+    return true; // a file without pixel data fails in libpng on its own
+}
+
 bool DecodePngInto(TPngState& s, TIOParams& params) {
+    if (!ChunksBeforePixelsFit(s)) {
+        std::snprintf(s.message, sizeof s.message, "the data ends too early");
+        return false;
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngError, PngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);

@@ -136,7 +136,11 @@ bool Allocate(const TSource& src, QImage& image, int w, int h, QImage::Format fo
     return false;
 }
 
-bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image) {
+// pixelsPerByte, when positive: a picture needs at least one of its pixelBytes (the bytes that hold the
+// pixels) per pixelsPerByte pixels; checked against the size Qt's own reader takes from the header, which is
+// the size it allocates before it reads a pixel.
+bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image, qint64 pixelBytes = -1,
+                   qint64 pixelsPerByte = 0) {
     QBuffer buffer;
     buffer.setData(src.data);
     buffer.open(QIODevice::ReadOnly);
@@ -152,6 +156,9 @@ bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image) {
             return true;
         }
         if (!CheckSize(src, size.width(), size.height())) return false;
+        if (pixelsPerByte > 0 &&
+            !CheckPlausibleSize(src, size.width(), size.height(), pixelBytes, pixelsPerByte))
+            return false;
     }
     const int count = std::max(reader.imageCount(), 1);
     // An icon file holds the same picture at several sizes: show the largest.
@@ -207,7 +214,7 @@ bool BmpRowsComplete(const QByteArray& data) {
         bits = Le16(d + 28);
         compression = Le32(d + 30);
     }
-    if (compression != 0 && compression != 3) return true; // run-length data: checked by BmpRunsCanFill
+    if (compression != 0 && compression != 3) return true; // other kinds: checked against Qt's size
     const uint64_t rowBytes = (w * bits + 31) / 32 * 4;
     return offset + rowBytes * h <= size;
 }
@@ -232,19 +239,6 @@ void BmpLayout(const QByteArray& data, TIOParams& params) {
     }
 }
 
-// Qt's BMP reader allocates the whole picture before it reads a run; a run of two bytes stands for at most
-// 255 pixels, so a short run-length file cannot fill a large declared size.
-bool BmpRunsCanFill(const TSource& src) {
-    const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
-    const qint64 size = src.data.size();
-    if (size < 34 || Le32(d + 14) == 12) return true;
-    const uint32_t compression = Le32(d + 30);
-    if (compression != 1 && compression != 2) return true;
-    const qint64 w = int32_t(Le32(d + 18)), h = std::abs(qint64(int32_t(Le32(d + 22))));
-    if (w <= 0 || h <= 0) return true; // Qt refuses these itself
-    return CheckPlausibleSize(src, w, h, size - std::min<qint64>(Le32(d + 10), size), 128);
-}
-
 } // namespace
 
 bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out) {
@@ -254,10 +248,15 @@ bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap
             SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
             return false;
         }
-        if (!BmpRunsCanFill(src)) return false;
     }
+    // Qt's BMP reader allocates the whole picture before it reads a pixel, and accepts headers of unknown
+    // sizes and kinds. A run of two bytes stands for at most 255 pixels, so no BMP packs more than 128
+    // pixels into a byte of its data.
+    const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
+    const qint64 size = src.data.size();
+    const qint64 pixelBytes = bmp && size >= 14 ? size - std::min<qint64>(Le32(d + 10), size) : -1;
     QImage image;
-    const bool read = ReadThroughQt(src, qtFormat, image);
+    const bool read = ReadThroughQt(src, qtFormat, image, pixelBytes, bmp ? 128 : 0);
     if (bmp) BmpLayout(src.data, src.params);
     if (!read) return false;
     if (src.headerOnly) return true;

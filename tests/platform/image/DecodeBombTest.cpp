@@ -30,13 +30,16 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
     struct TCase {
         const char* name;
         QByteArray bytes;
+        const char* error = "far too short";
     };
     const TCase cases[] = {
         {"gif-screen.gif", DecodeBombs::GifScreen()},
         {"gif-16000.gif", DecodeBombs::GifFrame(16000, 16000, 16000, 16000)},
         {"gif-frame-on-small-screen.gif", DecodeBombs::GifFrame(10, 10, 16000, 16000)},
         {"rle-16000.bmp", DecodeBombs::RleBmp(16000, 16000)},
+        {"odd-header.bmp", DecodeBombs::OddBmp(), "far too short for 10240 x 24576 pixels"},
         {"jpeg-16000.jpg", DecodeBombs::Jpeg(16000, 16000)},
+        {"text-700mb.png", DecodeBombs::PngLongChunk(700u << 20), "the data ends too early"},
     };
     for (const TCase& c : cases) {
         ResetPeak();
@@ -47,7 +50,7 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
         const bool loaded = io.LoadFromMemory(c.bytes, picture, &error, {}, TDecodeBound::EachSide, c.name);
         const long grownMb = (PeakKb() - before) / 1024;
         EXPECT_FALSE(loaded) << c.name;
-        EXPECT_TRUE(error.contains("far too short")) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
         EXPECT_LT(grownMb, 300) << c.name;
         if (!QByteArray(c.name).endsWith(".gif")) continue;
         // The animation reader takes the same road.
