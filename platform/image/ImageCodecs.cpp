@@ -249,14 +249,21 @@ bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap
             return false;
         }
     }
-    // Qt's BMP reader allocates the whole picture before it reads a pixel, and accepts headers of unknown
-    // sizes and kinds. A run of two bytes stands for at most 255 pixels, so no BMP packs more than 128
-    // pixels into a byte of its data.
+    // Qt's readers allocate the whole picture before they read a pixel, and its BMP reader accepts headers
+    // of unknown sizes and kinds. A BMP run of two bytes stands for at most 255 pixels, so no BMP packs more
+    // than 128 pixels into a byte of its data; a PNM packs at most 8 (one bit each).
     const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
     const qint64 size = src.data.size();
-    const qint64 pixelBytes = bmp && size >= 14 ? size - std::min<qint64>(Le32(d + 10), size) : -1;
+    const bool pnm = std::strcmp(qtFormat, "ppm") == 0;
+    qint64 pixelBytes = size, pixelsPerByte = 0;
+    if (bmp) {
+        pixelBytes = size >= 14 ? size - std::min<qint64>(Le32(d + 10), size) : 0;
+        pixelsPerByte = 128;
+    } else if (pnm) {
+        pixelsPerByte = 8;
+    }
     QImage image;
-    const bool read = ReadThroughQt(src, qtFormat, image, pixelBytes, bmp ? 128 : 0);
+    const bool read = ReadThroughQt(src, qtFormat, image, pixelBytes, pixelsPerByte);
     if (bmp) BmpLayout(src.data, src.params);
     if (!read) return false;
     if (src.headerOnly) return true;

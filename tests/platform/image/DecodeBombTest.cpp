@@ -39,6 +39,8 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
         {"rle-16000.bmp", DecodeBombs::RleBmp(16000, 16000)},
         {"odd-header.bmp", DecodeBombs::OddBmp(), "far too short for 10240 x 24576 pixels"},
         {"jpeg-16000.jpg", DecodeBombs::Jpeg(16000, 16000)},
+        {"raw-16000.ppm", QByteArray("P6\n16000 16000\n255\n") + QByteArray(64, '\x40')},
+        {"plain-16000.pgm", QByteArray("P2\n16000 16000\n255\n") + QByteArray(64, '1')},
         {"text-700mb.png", DecodeBombs::PngLongChunk(700u << 20), "the data ends too early"},
     };
     for (const TCase& c : cases) {
