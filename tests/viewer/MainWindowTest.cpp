@@ -1099,6 +1099,8 @@ TEST_F(MainWindowTest, DecodeBombsInAFolderArePassedOverCheaply) {
     ASSERT_TRUE(WriteAll(folder.path() + "/b-16000.gif", DecodeBombs::GifFrame(16000, 16000, 16000, 16000)));
     ASSERT_TRUE(WriteAll(folder.path() + "/c-16000.bmp", DecodeBombs::RleBmp(16000, 16000)));
     ASSERT_TRUE(WriteAll(folder.path() + "/c-16000.jpg", DecodeBombs::Jpeg(16000, 16000)));
+    ASSERT_TRUE(WriteAll(folder.path() + "/c-odd.bmp", DecodeBombs::OddBmp()));
+    ASSERT_TRUE(WriteAll(folder.path() + "/c-text.png", DecodeBombs::PngLongChunk(700u << 20)));
     QImage picture(30, 20, QImage::Format_RGB32);
     picture.fill(QColor(200, 60, 90));
     ASSERT_TRUE(picture.save(folder.path() + "/d-real.png"));
@@ -1115,6 +1117,6 @@ TEST_F(MainWindowTest, DecodeBombsInAFolderArePassedOverCheaply) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT((after.ru_maxrss - before.ru_maxrss) / 1024, 300);
-    EXPECT_EQ(SlideList.size(), 5);
+    EXPECT_EQ(SlideList.size(), 7);
 }
 } // namespace
