@@ -283,8 +283,7 @@ constexpr double kDeflateMaxRatio = 1032.0;
 bool ChunksBeforePixelsFit(const TPngState& s) {
     size_t pos = 8; // the signature
     while (pos + 8 <= s.size) {
-        const uint32_t length = uint32_t(s.data[pos]) << 24 | uint32_t(s.data[pos + 1]) << 16 |
-                                uint32_t(s.data[pos + 2]) << 8 | s.data[pos + 3];
+        const uint32_t length = Be32(s.data + pos);
         if (std::memcmp(s.data + pos + 4, "IDAT", 4) == 0) return true;
         if (length > s.size - pos - 8) return false;
         pos += 8 + size_t(length) + 4;

@@ -243,23 +243,20 @@ void BmpLayout(const QByteArray& data, TIOParams& params) {
 
 bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out) {
     const bool bmp = std::strcmp(qtFormat, "bmp") == 0;
-    if (bmp && !src.headerOnly) {
-        if (!BmpRowsComplete(src.data)) {
-            SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
-            return false;
-        }
+    if (bmp && !src.headerOnly && !BmpRowsComplete(src.data)) {
+        SetError(src.error, DamagedText(src.path, QStringLiteral("the pixel data ends too early")));
+        return false;
     }
     // Qt's readers allocate the whole picture before they read a pixel, and its BMP reader accepts headers
     // of unknown sizes and kinds. A BMP run of two bytes stands for at most 255 pixels, so no BMP packs more
     // than 128 pixels into a byte of its data; a PNM packs at most 8 (one bit each).
-    const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
     const qint64 size = src.data.size();
-    const bool pnm = std::strcmp(qtFormat, "ppm") == 0;
     qint64 pixelBytes = size, pixelsPerByte = 0;
     if (bmp) {
+        const auto* d = reinterpret_cast<const uint8_t*>(src.data.constData());
         pixelBytes = size >= 14 ? size - std::min<qint64>(Le32(d + 10), size) : 0;
         pixelsPerByte = 128;
-    } else if (pnm) {
+    } else if (std::strcmp(qtFormat, "ppm") == 0) {
         pixelsPerByte = 8;
     }
     QImage image;
