@@ -12,7 +12,7 @@ targets=(fuzz_package fuzz_project fuzz_ini fuzz_language fuzz_captions fuzz_ima
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
   -DQV_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" >&2
-cmake --build "$dir" -j "${QV_BUILD_JOBS:-4}" --target "${targets[@]}" >&2
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target "${targets[@]}" >&2
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"

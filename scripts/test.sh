@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once optimised, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for 15 seconds.
-set -euo pipefail
+# UndefinedBehaviorSanitizer, then each fuzz target for 15 seconds. When a stage fails, it names the stages
+# that did not run and exits non-zero.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
-jobs="$(nproc)"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
+release_dir="$root/build"
+sanitize_dir="$root/build-sanitize"
+
+stage_setup() { "$root/scripts/setup.sh"; }
 # No folder includes a folder above it.
-"$root/scripts/check_layers.sh"
-
-dir="$("$root/scripts/build.sh" release)"
-(cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
-
-dir="$("$root/scripts/build.sh" sanitize)"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-(cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
-
+stage_layers() { "$root/scripts/check_layers.sh"; }
+stage_build_release() { "$root/scripts/build.sh" release >/dev/null; }
+stage_test_release() { (cd "$release_dir" && ctest --output-on-failure -j "$jobs" --timeout 300); }
+stage_build_sanitize() { "$root/scripts/build.sh" sanitize >/dev/null; }
+stage_test_sanitize() {
+  (cd "$sanitize_dir" &&
+    ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+      LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+      ctest --output-on-failure -j "$jobs" --timeout 600)
+}
 # Every reader of outside data under the fuzzer for a short while, so a new crash is caught here too.
-"$root/scripts/fuzz.sh" 15
+stage_fuzz() { "$root/scripts/fuzz.sh" 15; }
+
+stages=(setup layers build_release test_release build_sanitize test_sanitize fuzz)
+for i in "${!stages[@]}"; do
+  stage="${stages[$i]}"
+  echo "== test.sh: stage ${stage//_/ }" >&2
+  "stage_$stage"
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    skipped=("${stages[@]:$((i + 1))}")
+    echo "== test.sh: stage ${stage//_/ } FAILED (exit $rc)" >&2
+    if [ ${#skipped[@]} -gt 0 ]; then
+      names="$(printf ', %s' "${skipped[@]}")"
+      names="${names:2}"
+      echo "== test.sh: not run: ${names//_/ }" >&2
+    fi
+    exit $rc
+  fi
+done
+echo "== test.sh: every stage passed" >&2
