@@ -31,7 +31,7 @@ std::function<void(const QString&)> SettingsMessageHook = [](const QString& mess
 namespace {
 enum class Kind { Bool, Int, Colour, Float, Text, Style, Filter };
 // Defaults that depend on where the program and the user's folders are.
-enum class Computed { None, BackgroundFile, ProgramFolder, WebGalleryFolder, Documents };
+enum class Computed { None, BackgroundFile, Pictures, WebGalleryFolder, Documents };
 
 using FieldRef = std::variant<bool TSettings::*, int TSettings::*, float TSettings::*, QString TSettings::*,
                               uint8_t TSettings::*>;
@@ -104,9 +104,9 @@ const KeyDef kKeys[] = {
     {"Options", "Include Subfolders", Kind::Bool, &TSettings::IncludeSubfolders, 0},
     {"Options", "File Filter", Kind::Int, &TSettings::FileFilter, 0},
     {"Options", "FolderMonitor", Kind::Bool, &TSettings::FolderMonitor, 0},
-    {"Options", "LastFolder", Kind::Text, &TSettings::LastFolder, 0, "", Computed::ProgramFolder},
-    {"Options", "LastFolderProject", Kind::Text, &TSettings::LastFolderProject, 0, "",
-     Computed::ProgramFolder},
+    // Where the Open dialog and the project manager start: the user's pictures, not the program's folder.
+    {"Options", "LastFolder", Kind::Text, &TSettings::LastFolder, 0, "", Computed::Pictures},
+    {"Options", "LastFolderProject", Kind::Text, &TSettings::LastFolderProject, 0, "", Computed::Pictures},
     {"Options", "FolderMonitorMode", Kind::Int, &TSettings::FolderMonitorMode, 0},
     {"Options", "FolderMonitorMode2", Kind::Int, &TSettings::FolderMonitorMode2, 0},
     {"Options", "Show the Prompt Bar", Kind::Bool, &TSettings::ShowThePromptBar, 1},
@@ -238,8 +238,8 @@ QString TextDefault(const KeyDef& def) {
         return QString::fromUtf8(def.text);
     case Computed::BackgroundFile:
         return DefaultBackgroundFile;
-    case Computed::ProgramFolder:
-        return Paths::ProgramFolder();
+    case Computed::Pictures:
+        return Paths::PicturesFolder();
     case Computed::WebGalleryFolder:
         return MyDocumentsDir + QStringLiteral("Quorvane/WebGallery");
     case Computed::Documents:

@@ -76,6 +76,17 @@ QString JoinSlideLine(const QStringList& fields) {
     return out.join(QLatin1Char(','));
 }
 
+QString SlideLineForPath(const QString& path) {
+    return JoinSlideLine({path});
+}
+
+QString SlidePathOfLine(const QString& line) {
+    for (const QChar c : line)
+        if (c == QLatin1Char('"') || c == QLatin1Char(',') || c.unicode() <= 32)
+            return ListLineField(line, 0);
+    return line;
+}
+
 QString ListLineField(const QString& line, int n) {
     const QStringList fields = SplitSlideLine(line);
     return n >= 0 && n < fields.size() ? fields[n] : QString();

@@ -110,10 +110,10 @@ bool ListInto(const QString& folder, TListing& l) {
         if (isDir) {
             if (l.options.includeSubfolders) ListInto(folder + name + QLatin1Char('/'), l);
         } else if (IsShowableFile(name) && MatchesFileMask(name, l.options.fileMask)) {
-            const QString path = folder + name;
-            if (!l.options.dedupe || !l.present.contains(path)) {
-                l.target << path;
-                if (l.options.dedupe) l.present.insert(path);
+            const QString line = SlideLineForPath(folder + name);
+            if (!l.options.dedupe || !l.present.contains(line)) {
+                l.target << line;
+                if (l.options.dedupe) l.present.insert(line);
             }
         }
         if (++l.entries % 30 == 0 && l.options.progress) l.options.progress(l.target.size(), folder);
@@ -143,7 +143,7 @@ void Collect(const QString& folder, QStringList& target, const QString& masks,
         if (isDir)
             Collect(f + name, target, masks, visited);
         else if (MatchesFileMask(f + name, masks))
-            target << f + name;
+            target << SlideLineForPath(f + name);
     }
     closedir(dir);
 }
@@ -207,6 +207,8 @@ QString ListingFolder(const QString& path) {
 }
 
 bool ListFolderFiles(const QString& path, QStringList& target, const TListFolderOptions& options) {
+    // An empty path names no folder; it must never turn into the root of the file system.
+    if (path.isEmpty()) return false;
     TListing listing{target, options, {}, {}, 0};
     if (options.dedupe)
         for (const QString& line : target) listing.present.insert(line);
@@ -223,33 +225,38 @@ int CompareByNameLogical(const QString& a, const QString& b) {
 }
 
 void SortSlideList(QStringList& list, int sortFiles) {
+    if (sortFiles != 0 && sortFiles != 1) return;
+    // Lines are ordered by their paths: a quoted line sorts among the others by the file it names.
+    std::vector<std::pair<QString, QString>> keyed; // path, line
+    keyed.reserve(size_t(list.size()));
+    for (QString& line : list) keyed.emplace_back(SlidePathOfLine(line), std::move(line));
     if (sortFiles == 0) {
-        // Lines of one listing share their folder; comparing only what follows it orders them the same way,
+        // Paths of one listing share their folder; comparing only what follows it orders them the same way,
         // as long as the shared part does not end inside a run of digits.
-        qsizetype prefix = list.isEmpty() ? 0 : list.first().size();
-        for (const QString& line : list) {
+        qsizetype prefix = keyed.empty() ? 0 : keyed.front().first.size();
+        for (const auto& [path, line] : keyed) {
             qsizetype k = 0;
-            const qsizetype limit = std::min(prefix, line.size());
-            const QChar* a = list.first().constData();
-            const QChar* b = line.constData();
+            const qsizetype limit = std::min(prefix, path.size());
+            const QChar* a = keyed.front().first.constData();
+            const QChar* b = path.constData();
             while (k < limit && a[k] == b[k]) ++k;
             prefix = k;
         }
-        while (prefix > 0 && list.first()[prefix - 1].isDigit()) --prefix;
-        std::sort(list.begin(), list.end(), [prefix](const QString& a, const QString& b) {
-            return NaturalCompare(QStringView(a).mid(prefix), QStringView(b).mid(prefix)) < 0;
+        while (prefix > 0 && keyed.front().first[prefix - 1].isDigit()) --prefix;
+        std::sort(keyed.begin(), keyed.end(), [prefix](const auto& a, const auto& b) {
+            return NaturalCompare(QStringView(a.first).mid(prefix), QStringView(b.first).mid(prefix)) < 0;
         });
-    } else if (sortFiles == 1) {
+    } else {
         // Each file is asked for its date once, not once per comparison.
-        std::vector<std::pair<long long, QString>> keyed;
-        keyed.reserve(size_t(list.size()));
-        // Lines of one folder follow each other: the folder is opened once and its files are asked for
+        std::vector<long long> dates;
+        dates.reserve(keyed.size());
+        // Paths of one folder follow each other: the folder is opened once and its files are asked for
         // relative to it, which spares the lookup of the whole path for every file.
         QString openFolder;
         int dirFd = -1;
-        for (const QString& line : list) {
-            const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
-            const QString folder = slash >= 0 ? line.left(slash + 1) : QString();
+        for (const auto& [path, line] : keyed) {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            const QString folder = slash >= 0 ? path.left(slash + 1) : QString();
             if (folder != openFolder || dirFd < 0) {
                 if (dirFd >= 0) close(dirFd);
                 openFolder = folder;
@@ -257,16 +264,21 @@ void SortSlideList(QStringList& list, int sortFiles) {
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             }
             struct stat st {};
-            const QByteArray name = QFile::encodeName(line.mid(slash + 1));
+            const QByteArray name = QFile::encodeName(path.mid(slash + 1));
             const bool ok = dirFd >= 0 ? fstatat(dirFd, name.constData(), &st, 0) == 0
-                                       : stat(QFile::encodeName(line).constData(), &st) == 0;
-            keyed.emplace_back((ok ? (long long)st.st_mtime : 0) / 2, line); // dates of two-second resolution
+                                       : stat(QFile::encodeName(path).constData(), &st) == 0;
+            dates.push_back((ok ? (long long)st.st_mtime : 0) / 2); // dates of two-second resolution
         }
         if (dirFd >= 0) close(dirFd);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (qsizetype i = 0; i < list.size(); ++i) list[i] = std::move(keyed[size_t(i)].second);
+        std::vector<size_t> order(keyed.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dates[a] < dates[b]; });
+        std::vector<std::pair<QString, QString>> sorted;
+        sorted.reserve(keyed.size());
+        for (size_t i : order) sorted.push_back(std::move(keyed[i]));
+        keyed.swap(sorted);
     }
+    for (qsizetype i = 0; i < list.size(); ++i) list[i] = std::move(keyed[size_t(i)].second);
 }
 
 bool IsListFile(const QString& path) {

@@ -29,14 +29,16 @@ struct TListFolderOptions {
 // The folder a path stands for: the path itself when it has no extension or is a folder, else its folder
 // part; with "/".
 QString ListingFolder(const QString& path);
-// Lists the folder of a path into target (depth first, sub-folders at the place of their entry). Never
-// follows a symbolic-link loop. Returns false when the folder cannot be enumerated.
+// Lists the folder of a path into target as slide lines (depth first, sub-folders at the place of their
+// entry). Never follows a symbolic-link loop. Returns false when the folder cannot be enumerated or the path
+// is empty.
 bool ListFolderFiles(const QString& path, QStringList& target, const TListFolderOptions& options);
-// Recursive listing of a dropped folder: every sub-folder, every file matching the masks.
+// Recursive listing of a dropped folder into slide lines: every sub-folder, every file matching the masks.
 void CollectFolderFiles(const QString& folder, QStringList& target, const QString& masks);
 
 int CompareByNameLogical(const QString& a, const QString& b);
-// Sorts by the setting: 0 by name (natural order), 1 by modification date (two-second steps), else unchanged.
+// Sorts slide lines by the setting: 0 by path (natural order), 1 by the file's modification date (two-second
+// steps), else unchanged.
 void SortSlideList(QStringList& list, int sortFiles);
 
 // A list or project file: the slide lines in file order and the sound lines in the order they are added to

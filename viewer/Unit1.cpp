@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <algorithm>
 
@@ -133,10 +134,10 @@ int ToIntOr(const QString& text, int def) {
     return ok ? v : def;
 }
 
-// Index of the line equal to path, compared without regard to case; -1 when none.
+// Index of the line whose path equals path, compared without regard to case; -1 when none.
 int IndexOfNoCase(const QStringList& list, const QString& path) {
     for (int i = 0; i < list.size(); ++i)
-        if (list[i].compare(path, Qt::CaseInsensitive) == 0) return i;
+        if (SlidePathOfLine(list[i]).compare(path, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -282,9 +283,11 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     helpMenu->addActions({ui->Content1, ui->TBStart, ui->About1});
     ui->ButtonHelp->setMenu(helpMenu);
     ui->ButtonHelp->setEnabled(true);
+    // The Help button is a sub-menu: a click opens it.
+    if (auto* helpButton = qobject_cast<QToolButton*>(TBToolbar1->widgetForAction(ui->ButtonHelp)))
+        helpButton->setPopupMode(QToolButton::InstantPopup);
     for (QAction* a : {ui->TBItemHowToMake, ui->TBItemMakeVideo, ui->TBItem2, ui->TBEmailus, ui->TBWebpage})
         a->setVisible(false);
-    connect(ui->ButtonHelp, &QAction::triggered, this, [this] { Content1Click(); });
     connect(ui->Content1, &QAction::triggered, this, [this] { Content1Click(); });
     connect(ui->TBStart, &QAction::triggered, this, [this] { TBStartClick(); });
     connect(ui->About1, &QAction::triggered, this, [this] { About1Click(); });
@@ -510,7 +513,12 @@ void TFormMain::StartFromCommandLine() {
     }
     // 2. Auto-open.
     if (Settings.AutoOpenFolder && QFileInfo(Settings.LastFolder).isDir() && SlideList.isEmpty()) {
-        if (Settings.FolderMonitor) WatchFolder(Settings.LastFolder);
+        // What was opened is the folder: the caption names it and monitoring lists it again.
+        OpenedPath = Settings.LastFolder;
+        if (Settings.FolderMonitor)
+            WatchFolder(Settings.LastFolder);
+        else
+            UnwatchFolders();
         ListFolder(Settings.LastFolder, SlideList, false);
         SortSlideList(SlideList, Settings.SortFiles);
         if (SlideList.isEmpty()) {
@@ -532,9 +540,7 @@ void TFormMain::StartFromCommandLine() {
         TBToolbar1->hide();
         fNormalPlacement = EnterWindowFullScreen(this);
         SavedBounds = fNormalPlacement.Bounds;
-        ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
-                                      ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
-                                      : ColorToQColor(Settings.BackgroundColorFull));
+        ApplyFullScreenBackground();
         CurrentSlideIndex = ResumedIndex(SlideList.isEmpty() ? -1 : 0);
         FullScreenStarted = true;
         FullScreenActive = true;
@@ -588,13 +594,15 @@ void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
 }
 
 void TFormMain::UnwatchFolders() {
+    fWatchedFolder.clear();
     if (!FolderMonitor1->directories().isEmpty()) FolderMonitor1->removePaths(FolderMonitor1->directories());
 }
 
 void TFormMain::WatchFolder(const QString& path) {
     UnwatchFolders();
     const QString folder = QFileInfo(path).isDir() ? path : Paths::ExtractFilePath(path);
-    if (!QFileInfo(folder).isDir()) return;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    fWatchedFolder = folder;
     QStringList dirs{folder};
     if (Settings.IncludeSubfolders) {
         QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -704,6 +712,16 @@ void TFormMain::StopShowAtEnd() {
 }
 
 void TFormMain::ButtonRightClick() {
+    if (fDeletedFollows) {
+        fDeletedFollows = false;
+        if (CurrentSlideIndex >= 0 && CurrentSlideIndex < SlideList.size()) {
+            ShowSlide();
+            FirstShowPending = false;
+            return;
+        }
+        // The deleted line was the last one: go on as from the last.
+        CurrentSlideIndex = int(SlideList.size()) - 1;
+    }
     if (CurrentSlideIndex < SlideList.size() - 1 || Settings.Repeat) {
         ++CurrentSlideIndex;
         if (CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
@@ -715,6 +733,7 @@ void TFormMain::ButtonRightClick() {
 }
 
 void TFormMain::ButtonLeftClick() {
+    fDeletedFollows = false;
     if (CurrentSlideIndex > 0 || Settings.Repeat) {
         if (CurrentSlideIndex <= 0)
             CurrentSlideIndex = int(SlideList.size()) - 1;
@@ -911,9 +930,11 @@ void TFormMain::FolderMonitor1Notifications0Change() {
         QMetaObject::invokeMethod(this, &TFormMain::FolderMonitor1Notifications0Change, Qt::QueuedConnection);
         return;
     }
+    // The folder being watched is listed again, whatever was opened or handed over since.
+    if (fWatchedFolder.isEmpty()) return;
     MonitorDedupe = true;
     QStringList fresh;
-    ListFolder(OpenedPath, fresh, true);
+    if (!ListFolder(fWatchedFolder, fresh, true)) return;
     const QStringList added =
         ReconcileMonitoredList(SlideList, fresh, Settings.FolderMonitorMode, CurrentSlideIndex);
     if (Settings.FolderMonitorMode2 == 1) PrintMonitoredFiles(added);
@@ -1044,6 +1065,7 @@ void TFormMain::PassOverBusySlide() {
 }
 
 void TFormMain::ShowSlide() {
+    fDeletedFollows = false;
     // 1.
     StopVideo(false);
     FirstShowPending = false;
@@ -1232,8 +1254,15 @@ void TFormMain::StopVideo(bool repaint) {
     DShow->Stop();
     if (DShow->GraphCreated()) {
         DShow->Disconnect();
+        // A video no longer playing holds nothing up: the show's ticks count again.
+        VideoSlide = false;
         if (repaint) ImageView1->Update();
     }
+}
+
+bool TFormMain::SlideTimerHeld() const {
+    // A dialog that stopped the slide timer gives it back itself when it closes.
+    return QApplication::activeModalWidget() != nullptr || (FormBrowse && FormBrowse->isVisible());
 }
 
 void TFormMain::ImageView1DShowNewFrame() {
@@ -1252,7 +1281,8 @@ void TFormMain::ImageView1DShowEvent() {
         DShow->Disconnect();
         ImageView1->Update();
         VideoSlide = false;
-        if (fTimerWasEnabled) Timer1->start();
+        // The show goes on after the video only while it runs: a show stopped meanwhile stays on its slide.
+        if (fTimerWasEnabled && Settings.Timed && !SlideTimerHeld()) Timer1->start();
         break;
     }
 }
@@ -1308,7 +1338,10 @@ void TFormMain::FitImage1Click() {
 }
 
 void TFormMain::RotateTo(const QString& code) {
-    if (SlideList.isEmpty() || CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    // The picture of a deleted file is no line of the list any more.
+    if (fDeletedFollows || SlideList.isEmpty() || CurrentSlideIndex < 0 ||
+        CurrentSlideIndex >= SlideList.size())
+        return;
     KeepLoadedImage = true;
     CurrentRotation = code;
     SlideList[CurrentSlideIndex] = SetListLineField(SlideList[CurrentSlideIndex], 1, code);
@@ -1342,33 +1375,8 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    if (ScrollByArrowKey(event->key(), event->modifiers())) {
-        event->accept();
-        return;
-    }
     FormMainKeyDown(event->key(), event->modifiers());
     event->accept();
-}
-
-bool TFormMain::ScrollByArrowKey(int key, Qt::KeyboardModifiers shift) {
-    // While a zoomed picture is larger than the view, the arrows move it (as long as it can move that way)
-    // instead of stepping through the slides; Ctrl with an arrow keeps its own meaning.
-    if (ScreenSaverMode || (shift & Qt::ControlModifier)) return false;
-    const int across = std::max(1, ImageView1->width() / 10), down = std::max(1, ImageView1->height() / 10);
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (!ImageView1->CanScroll(Qt::Horizontal)) return false;
-        ImageView1->ScrollBy(key == Qt::Key_Left ? -across : across, 0);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (!ImageView1->CanScroll(Qt::Vertical)) return false;
-        ImageView1->ScrollBy(0, key == Qt::Key_Up ? -down : down);
-        return true;
-    default:
-        return false;
-    }
 }
 
 void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -1441,12 +1449,18 @@ void TFormMain::EnterFullScreen() {
     ImageView1->setCursor(Qt::BlankCursor);
     fCursorHidden = true;
     TimerHideCursor->start();
-    ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
-                                  ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
-                                  : ColorToQColor(Settings.BackgroundColorFull));
+    ApplyFullScreenBackground();
     FullScreenActive = true;
     raise();
     activateWindow();
+}
+
+void TFormMain::ApplyFullScreenBackground() {
+    // One solid colour around the picture: the window's gradient or wallpaper does not come along.
+    ImageView1->SetBackground(Settings.backcolor_auto && !ImageView1->IEBitmap().IsEmpty()
+                                  ? TImageProc::CalcAverageRGB(ImageView1->IEBitmap(), 500)
+                                  : ColorToQColor(Settings.BackgroundColorFull));
+    ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
 }
 
 void TFormMain::ButtonFullscrClick() {
@@ -1585,8 +1599,18 @@ void TFormMain::DeleteCurrentSlide() {
     if (Ask(text)) {
         QFile file(path);
         if (file.remove()) {
-            if (index >= 0 && index < SlideList.size() && ListLineField(SlideList[index], 0) == path)
+            if (index >= 0 && index < SlideList.size() && ListLineField(SlideList[index], 0) == path) {
                 SlideList.removeAt(index);
+                // The picture stays on screen until the next navigation, which shows the line that followed
+                // it (now at the same index).
+                fDeletedFollows = true;
+            }
+            // Nothing names the deleted file any more.
+            CurrentSlidePath.clear();
+            LabelCaption->clear();
+            SetWindowCaption(BuildWindowCaption(ApplicationTitle,
+                                                std::min(CurrentSlideIndex, int(SlideList.size()) - 1),
+                                                int(SlideList.size()), QFileInfo(path).absolutePath()));
         } else {
             TApplication::ShowException(
                 QStringLiteral("Cannot delete \"%1\": %2").arg(path, file.errorString()));
@@ -1619,7 +1643,7 @@ void TFormMain::JvDropTarget1DragDrop(const QStringList& paths) {
         if (QFileInfo(path).isDir())
             CollectFolderFiles(path, SlideList, mask);
         else if (MatchesFileMask(path, mask))
-            SlideList << path;
+            SlideList << SlideLineForPath(path);
     }
     if (!SlideList.isEmpty()) {
         CurrentSlideIndex = 0;

@@ -233,7 +233,10 @@ private:
     void SetViewZoom(double percent);
     // Decodes the shown slide again when the view's size or zoom asks for more pixels than it has.
     void EnsureShownResolution();
-    bool ScrollByArrowKey(int key, Qt::KeyboardModifiers shift);
+    // Full screen's own background: Settings.BackgroundColorFull, or the picture's average colour.
+    void ApplyFullScreenBackground();
+    // Whether a dialog holds the slide timer off (a modal dialog, or the browser).
+    bool SlideTimerHeld() const;
     // A busy slide hands over to the slide timer's handler from the event loop; a list whose files are all
     // busy is passed over once, not forever.
     void PassOverBusySlide();
@@ -273,4 +276,8 @@ private:
     // The slide's picture as turned, kept for its pan or zoom motion.
     TIEBitmap fMotionPicture;
     QTimer* fResolutionCheck = nullptr;
+    // The folder folder monitoring watches and lists again on a change; empty when none is watched.
+    QString fWatchedFolder;
+    // Delete removed the shown line: the line now at CurrentSlideIndex is the one that followed it.
+    bool fDeletedFollows = false;
 };

@@ -82,7 +82,8 @@ TImageView::TPlacement TImageView::PlacementFor(QSize size) const {
     const int w = std::max(1, int(std::lround(bw * scale)));
     const int h = std::max(1, int(std::lround(bh * scale)));
     int x = (size.width() - w) / 2, y = (size.height() - h) / 2;
-    if (!fAutoFit && (w > size.width() || h > size.height())) {
+    // Larger than the widget, zoomed by hand or at its true size with reducing off.
+    if (w > size.width() || h > size.height()) {
         // A picture larger than the widget shows the part around the centre, never past its edges.
         const QPointF centre = std::isnan(fCentre.x()) ? QRectF(pl.source).center() : fCentre * fSourceScale;
         if (w > size.width())
@@ -161,14 +162,15 @@ void TImageView::SetZoomFilter(TResampleFilter filter) {
 }
 
 bool TImageView::CanScroll(Qt::Orientation orientation) const {
-    if (fAutoFit) return false;
     const QRect target = PlacementFor(size()).target;
     return orientation == Qt::Horizontal ? target.width() > width() : target.height() > height();
 }
 
 void TImageView::ScrollBy(int dx, int dy) {
-    if (fAutoFit || (dx == 0 && dy == 0)) return;
-    const double unitsPerPixel = 100.0 / fZoom;
+    if (dx == 0 && dy == 0) return;
+    const double zoom = Zoom();
+    if (zoom <= 0.0) return;
+    const double unitsPerPixel = 100.0 / zoom;
     fCentre = ViewCentre() + QPointF(dx * unitsPerPixel, dy * unitsPerPixel);
     // Kept where the edges stopped it, so a push past an edge is not owed back later.
     fCentre = ViewCentre();

@@ -68,10 +68,10 @@ public:
     TResampleFilter ZoomFilter() const { return fZoomFilter; }
     void SetZoomFilter(TResampleFilter filter);
 
-    // Scrolling a picture larger than the widget (by hand zoom only). The bars show where the style allows
-    // and the picture overflows; ScrollBy moves what is shown by view pixels (positive: further right or
-    // down). Dragging with the left button and turning the wheel scroll when their options are on; with the
-    // wheel zoom on, the wheel zooms instead and scrolls only with Alt.
+    // Scrolling a picture larger than the widget (zoomed by hand, or fitted with reducing off). The bars show
+    // where the style allows and the picture overflows; ScrollBy moves what is shown by view pixels
+    // (positive: further right or down). Dragging with the left button and turning the wheel scroll when
+    // their options are on; with the wheel zoom on, the wheel zooms instead and scrolls only with Alt.
     void SetScrollBars(TScrollStyle style);
     TScrollStyle ScrollBars() const { return fScrollBars; }
     bool CanScroll(Qt::Orientation orientation) const;

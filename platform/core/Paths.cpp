@@ -108,6 +108,11 @@ QString DocumentsFolder() {
     return WithSlash(docs);
 }
 
+QString PicturesFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return WithSlash(!pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+}
+
 QString LowerExt(const QString& path) {
     qsizetype slash = path.lastIndexOf(u'/');
     qsizetype dot = path.lastIndexOf(u'.');

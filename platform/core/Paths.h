@@ -27,6 +27,8 @@ QString DataFolder();
 // The application-data and documents folders, each with a trailing "/".
 QString AppDataFolder();
 QString DocumentsFolder();
+// The user's pictures folder (XDG_PICTURES_DIR) when it exists, else the home folder; trailing "/".
+QString PicturesFolder();
 // Lower-cased extension with its dot (".jpg"), or empty.
 QString LowerExt(const QString& path);
 // Folder part with a trailing "/" ("/a/b/c.jpg" -> "/a/b/").

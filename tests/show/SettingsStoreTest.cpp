@@ -188,8 +188,8 @@ TEST_F(SettingsStoreTest, Load_EmptyStoreGivesEveryDefault) {
     const QString program = Paths::ProgramFolder();
     EXPECT_EQ(DefaultBackgroundFile, program + "back4.jpg");
     EXPECT_EQ(SwitchedOffList, kDefaultSwitchedOff);
-    EXPECT_EQ(Settings.LastFolder, program);
-    EXPECT_EQ(Settings.LastFolderProject, program);
+    EXPECT_EQ(Settings.LastFolder, Paths::PicturesFolder());
+    EXPECT_EQ(Settings.LastFolderProject, Paths::PicturesFolder());
     EXPECT_TRUE(Settings.LastFolder.endsWith('/'));
     EXPECT_EQ(Settings.BackgroundImageFile, program + "back4.jpg");
     EXPECT_EQ(Settings.WebGalleryFolder, "/home/tester/Documents/Quorvane/WebGallery");
@@ -215,7 +215,9 @@ TEST_F(SettingsStoreTest, SaveSettingsToIni_DefaultsMatchGoldenFile) {
     ASSERT_TRUE(SaveSettingsToIni(&error)) << error.toStdString();
     QString golden = QString::fromUtf8(ReadAll(TestDataFolder() + "/settings_defaults.ini"));
     ASSERT_FALSE(golden.isEmpty());
-    golden.replace("@PROGRAM@", Paths::ProgramFolder()).replace("@DOCUMENTS@", MyDocumentsDir);
+    golden.replace("@PROGRAM@", Paths::ProgramFolder())
+        .replace("@PICTURES@", Paths::PicturesFolder())
+        .replace("@DOCUMENTS@", MyDocumentsDir);
     const QString written = QString::fromUtf8(ReadAll(SettingsIniPath()));
     EXPECT_EQ(written, golden);
     EXPECT_EQ(written.count('\n') - 5, 149) << "149 keys in five sections";

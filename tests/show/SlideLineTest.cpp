@@ -51,6 +51,27 @@ TEST(SlideLine, SetListLineField_QuotesPathWithBlank) {
     EXPECT_EQ(SetListLineField("a.jpg,m90", 1, ""), "a.jpg,");
 }
 
+TEST(SlideLine, LineForPathReadsBackAsThatOnePath) {
+    // Names that, left bare, would read as other files, rotations, effects or times.
+    const char* paths[] = {"/p/plain.jpg",
+                           "/p/Smith,John.jpg",
+                           "/p/x.jpg,p180,7,100.jpg",
+                           R"(/p/q"b c.jpg)",
+                           R"(/p/<img src=x onerror=alert(1)> & "q" 'x'.jpg)",
+                           "/p/a b.jpg",
+                           "/p/ lead.jpg",
+                           R"("/p/quoted.jpg")"};
+    for (const char* p : paths) {
+        const QString path = QString::fromUtf8(p);
+        const QString line = SlideLineForPath(path);
+        EXPECT_EQ(SplitSlideLine(line), QStringList{path}) << line.toStdString();
+        EXPECT_EQ(SlidePathOfLine(line), path) << line.toStdString();
+    }
+    // A path the grammar never splits stays as it is.
+    EXPECT_EQ(SlideLineForPath("/p/plain.jpg"), "/p/plain.jpg");
+    EXPECT_EQ(SlidePathOfLine("/p/b.jpg,m90,3,2000"), "/p/b.jpg");
+}
+
 TEST(SlideLine, JoinRoundTrips) {
     const QStringList samples[] = {
         {"/p/a b.jpg", "m90", "12", "5000"}, {R"(/p/"q".jpg)", "", "", ""}, {"/p/a,b.jpg", "p180"}, {""}};

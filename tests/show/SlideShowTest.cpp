@@ -99,6 +99,15 @@ TEST(SlideShow, ListFolderFiles_MaskSubfoldersAndLinkLoop) {
 
     QStringList none;
     EXPECT_FALSE(ListFolderFiles(root + "missing/", none, flat));
+    // An empty path is no folder at all, never the root of the file system.
+    EXPECT_FALSE(ListFolderFiles(QString(), none, flat));
+    EXPECT_TRUE(none.isEmpty());
+
+    // A name with a comma is listed as a line that reads back as that one file.
+    Touch(root + "x.jpg,p180,7,100.jpg");
+    QStringList awkward;
+    ASSERT_TRUE(ListFolderFiles(root, awkward, flat));
+    EXPECT_TRUE(awkward.contains("\"" + root + "x.jpg,p180,7,100.jpg\""));
     EXPECT_TRUE(none.isEmpty());
 }
 
@@ -119,15 +128,20 @@ TEST(SlideShow, SortSlideList_NaturalAndByDate) {
     QStringList names{"/p/img10.jpg", "/p/IMG2.jpg", "/p/img1.jpg", "/p/a.jpg"};
     SortSlideList(names, 0);
     EXPECT_EQ(names, QStringList({"/p/a.jpg", "/p/img1.jpg", "/p/IMG2.jpg", "/p/img10.jpg"}));
+    // Quoted lines sort by the path they hold, among the bare ones.
+    QStringList quoted{R"("/p/img3,x.jpg")", "/p/img20.jpg", R"("/p/b c.jpg")", "/p/img1.jpg,m90"};
+    SortSlideList(quoted, 0);
+    EXPECT_EQ(quoted,
+              QStringList({R"("/p/b c.jpg")", "/p/img1.jpg,m90", R"("/p/img3,x.jpg")", "/p/img20.jpg"}));
 
     QTemporaryDir dir;
     const QString a = dir.path() + "/a.jpg", b = dir.path() + "/b.jpg", c = dir.path() + "/c.jpg";
     Touch(a, 1700000300);
     Touch(b, 1700000100);
     Touch(c, 1700000200);
-    QStringList byDate{a, b, c};
+    QStringList byDate{a, b + ",m90", c};
     SortSlideList(byDate, 1);
-    EXPECT_EQ(byDate, QStringList({b, c, a}));
+    EXPECT_EQ(byDate, QStringList({b + ",m90", c, a}));
     QStringList unchanged{c, a, b};
     SortSlideList(unchanged, 7);
     EXPECT_EQ(unchanged, QStringList({c, a, b}));

@@ -299,12 +299,12 @@ TEST_F(MainWindowTest, HelpCommandsOpenTheirPages) {
         opened << page.toLocalFile();
         return true;
     });
-    for (const char* command : {"Content1", "TBStart", "ButtonHelp"})
+    for (const char* command : {"Content1", "TBStart"})
         fMain->findChild<QAction*>(QLatin1String(command))->trigger();
     QTest::keyClick(fMain.get(), Qt::Key_F1);
     SetHelpBrowser(nullptr);
     const QString contents = HelpFolder() + "index.htm";
-    EXPECT_EQ(opened, QStringList({contents, HelpFolder() + "quick_start.htm", contents, contents}));
+    EXPECT_EQ(opened, QStringList({contents, HelpFolder() + "quick_start.htm", contents}));
 }
 
 TEST_F(MainWindowTest, DeleteAsksAndKeepsTheLineWhenRemovalFails) {
@@ -901,7 +901,7 @@ protected:
     TIEBitmap fTruePixels;
 };
 
-TEST_F(LargePhotoTest, ZoomOneToOneShowsTruePixelsThatTheHandAndTheArrowsMove) {
+TEST_F(LargePhotoTest, ZoomOneToOneShowsTruePixelsThatTheHandMoves) {
     const QString photo = WriteNoisePhoto("photo.jpg");
     Start({photo});
     ASSERT_EQ(CurrentSlidePath, photo);
@@ -925,14 +925,9 @@ TEST_F(LargePhotoTest, ZoomOneToOneShowsTruePixelsThatTheHandAndTheArrowsMove) {
     EXPECT_EQ(view->PictureRect(), before.translated(-150, -90));
     EXPECT_TRUE(ShowsTruePixels());
 
-    // The arrows move it while it can move that way, and step through the slides once it is fitted again.
-    fMain->TimerKeyTimer();
-    QTest::keyClick(fMain.get(), Qt::Key_Right);
-    EXPECT_EQ(view->PictureRect().x(), before.x() - 150 - view->width() / 10);
-    EXPECT_EQ(CurrentSlidePath, photo);
+    // Zoomed in, the arrows still step through the slides, as at any zoom.
     fMain->ZoomIn1Click();
     EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
-    fMain->FitImage1Click();
     fMain->TimerKeyTimer();
     QTest::keyClick(fMain.get(), Qt::Key_Right);
     EXPECT_NE(CurrentSlidePath, photo);
