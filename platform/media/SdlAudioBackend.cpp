@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -24,18 +25,38 @@ std::function<void(const QString&)>& NoticeSink() {
     return sink;
 }
 
-// The notice does not hold up the music or the slides: the box is not modal and goes when it is closed.
+// The window the user is looking at: the dialog in front (a modal one included), else the active window,
+// else a visible main window of the program; null when none is shown.
+QWidget* NoticeOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+        if (qobject_cast<QMainWindow*>(w)) return w;
+        if (!shown) shown = w;
+    }
+    return shown;
+}
+
+// The notice does not hold up the music or the slides: the box is not modal and goes when it is closed. It
+// belongs to the window in front, so the window manager keeps it above that window (a box of its own would
+// fall behind the main window as soon as that is raised), and it never keeps the program running once the
+// program's windows are closed.
 void ShowNotice(const QString& text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning("%s", qPrintable(text));
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), QString(),
-                                QMessageBox::Ok, QApplication::activeWindow());
+                                QMessageBox::Ok, NoticeOwner());
     SetPlainText(box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_QuitOnClose, false);
     box->setModal(false);
     box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 bool OpenMixer() {
