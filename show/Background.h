@@ -2,6 +2,7 @@
 // ask for, or the skin's colour when the window uses no background of its own.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -19,6 +20,9 @@ struct TBackgroundParts {
     QWidget* Window = nullptr;  // repainted by the skin
     const TSkinData* Skin = nullptr;
 };
+
+// Black or white, whichever stands out more on the background.
+QColor ReadableTextColour(QColor background);
 
 // Settings.BackgroundImageMode: 1 stretched, 2 as it is, anything else tiled.
 TImageView::TWallpaperStyle WallpaperStyle(int backgroundImageMode);

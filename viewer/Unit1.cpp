@@ -128,6 +128,74 @@ QIcon ToolBarIcon(const QStyle* style, QStyle::StandardPixmap which) {
     return icon;
 }
 
+enum class TGlyph { Previous, Play, Stop, Next, FullScreen, Exit };
+
+// A plain tool-bar glyph in one colour, drawn on a 32-unit square scaled to side pixels.
+QPixmap DrawGlyph(TGlyph glyph, QColor color, int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 32.0, side / 32.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    auto triangle = [&p](QPointF a, QPointF b, QPointF c) {
+        const QPointF points[] = {a, b, c};
+        p.drawPolygon(points, 3);
+    };
+    QPen line(color, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (glyph) {
+    case TGlyph::Previous:
+        p.drawRect(QRectF(5, 8, 3, 16));
+        triangle({17, 8}, {17, 24}, {8.5, 16});
+        triangle({27, 8}, {27, 24}, {18.5, 16});
+        break;
+    case TGlyph::Next:
+        p.drawRect(QRectF(24, 8, 3, 16));
+        triangle({5, 8}, {5, 24}, {13.5, 16});
+        triangle({15, 8}, {15, 24}, {23.5, 16});
+        break;
+    case TGlyph::Play:
+        triangle({9, 6}, {9, 26}, {26, 16});
+        break;
+    case TGlyph::Stop:
+        p.drawRect(QRectF(8, 8, 16, 16));
+        break;
+    case TGlyph::FullScreen: {
+        p.setPen(line);
+        p.setBrush(Qt::NoBrush);
+        const QPointF corners[4][3] = {{{5, 12}, {5, 5}, {12, 5}},
+                                       {{20, 5}, {27, 5}, {27, 12}},
+                                       {{27, 20}, {27, 27}, {20, 27}},
+                                       {{12, 27}, {5, 27}, {5, 20}}};
+        for (const auto& corner : corners) p.drawPolyline(corner, 3);
+        break;
+    }
+    case TGlyph::Exit:
+        p.setPen(line);
+        p.drawLine(QPointF(8, 8), QPointF(24, 24));
+        p.drawLine(QPointF(24, 8), QPointF(8, 24));
+        break;
+    }
+    return pixmap;
+}
+
+// The glyph in the tool bar's text colour, and halfway to its face colour when disabled: it reads as enabled
+// or disabled on light and dark bars alike, which a theme's dark icon does not.
+QIcon GlyphIcon(TGlyph glyph, const QPalette& bar) {
+    const QColor normal = bar.color(QPalette::Active, QPalette::ButtonText);
+    const QColor face = bar.color(QPalette::Active, QPalette::Button);
+    const QColor disabled = QColor::fromRgbF(float((normal.redF() + face.redF()) / 2),
+                                             float((normal.greenF() + face.greenF()) / 2),
+                                             float((normal.blueF() + face.blueF()) / 2));
+    QIcon icon;
+    for (const int side : {24, 32}) {
+        icon.addPixmap(DrawGlyph(glyph, normal, side), QIcon::Normal);
+        icon.addPixmap(DrawGlyph(glyph, disabled, side), QIcon::Disabled);
+    }
+    return icon;
+}
+
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -190,15 +258,11 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     ui->ButtonManager->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogListView));
     ui->ButtonBrowse->setIcon(ToolBarIcon(st, QStyle::SP_DirOpenIcon));
     ui->ButtonDescription->setIcon(ToolBarIcon(st, QStyle::SP_FileDialogInfoView));
-    ButtonLeft->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipBackward));
-    ButtonRight->setIcon(ToolBarIcon(st, QStyle::SP_MediaSkipForward));
     Rotate90ccw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowBack));
     Rotate180->setIcon(ToolBarIcon(st, QStyle::SP_BrowserReload));
     Rotate90cw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowForward));
-    ButtonFullscr->setIcon(ToolBarIcon(st, QStyle::SP_TitleBarMaxButton));
     ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
-    ButtonExit->setIcon(ToolBarIcon(st, QStyle::SP_DialogCloseButton));
-    SetStartLook(false);
+    UpdateToolBarGlyphs();
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -363,7 +427,16 @@ void TFormMain::SetCaption(const QString& path) {
 void TFormMain::SetStartLook(bool running) {
     ButtonStart->setText(LangChanger1.TranslateMessage(running ? kStopText : kStartText));
     fStartImageIndex = running ? 9 : 10;
-    ButtonStart->setIcon(ToolBarIcon(style(), running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    ButtonStart->setIcon(GlyphIcon(running ? TGlyph::Stop : TGlyph::Play, TBToolbar1->palette()));
+}
+
+void TFormMain::UpdateToolBarGlyphs() {
+    const QPalette bar = TBToolbar1->palette();
+    ButtonLeft->setIcon(GlyphIcon(TGlyph::Previous, bar));
+    ButtonRight->setIcon(GlyphIcon(TGlyph::Next, bar));
+    ButtonFullscr->setIcon(GlyphIcon(TGlyph::FullScreen, bar));
+    ButtonExit->setIcon(GlyphIcon(TGlyph::Exit, bar));
+    SetStartLook(fStartImageIndex == 9);
 }
 
 bool TFormMain::ShowRunning() const {
@@ -1658,11 +1731,12 @@ void TFormMain::SkinData1SkinChanged() {
 }
 
 void TFormMain::ApplySkinAndBackground() {
-    if (Settings.UseBackground) {
+    if (Settings.UseBackground)
         ApplyBackground();
-        return;
-    }
-    ApplySkinBackground({ImageView1, {TBToolbar1, TBToolWindow1}, this, &SkinData1}, Settings);
+    else
+        ApplySkinBackground({ImageView1, {TBToolbar1, TBToolWindow1}, this, &SkinData1}, Settings);
+    // The glyphs take the colour the bar's captions now have.
+    UpdateToolBarGlyphs();
 }
 
 void TFormMain::ApplyBackground() {

@@ -243,6 +243,8 @@ private:
     bool Ask(const QString& text);
     static void ApplyRotation(TIEBitmap& bitmap, const QString& code);
     void SetStartLook(bool running);
+    // Previous, Start/Stop, Next, FullScreen and Exit drawn in the tool bar's caption colour.
+    void UpdateToolBarGlyphs();
 
     std::unique_ptr<Ui::TFormMain> ui;
     QStringList fArgs;

@@ -33,8 +33,9 @@ void Pin(QWidget* widget) {
         for (int r = 0; r < QPalette::NColorRoles; ++r) {
             const auto group = QPalette::ColorGroup(g);
             const auto role = QPalette::ColorRole(r);
-            pinned.setColor(group, role,
-                            own.isBrushSet(group, role) ? own.color(group, role) : app.color(group, role));
+            // Brushes, not colours: a picture brush keeps its picture.
+            pinned.setBrush(group, role,
+                            own.isBrushSet(group, role) ? own.brush(group, role) : app.brush(group, role));
         }
     widget->setPalette(pinned);
 }

@@ -19,7 +19,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "VideoTestSupport.h"
 #include "browser/UnitBrowse.h"
@@ -474,3 +477,80 @@ TEST_F(MainWindowUseTest, OpenDialogStartsInThePicturesFolderElseHome) {
     }
 }
 } // namespace
+
+namespace {
+double Luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast of the most distinct pixel of a part against the part's usual (median) colour: what the eye
+// needs to tell a glyph or a caption from what lies behind it.
+double Contrast(const QImage& part) {
+    std::vector<double> l;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) l.push_back(Luminance(part.pixel(x, y)));
+    if (l.empty()) return 0;
+    std::vector<double> sorted = l;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double best = 1.0;
+    for (const double v : l)
+        best = std::max(best, (std::max(v, median) + 0.05) / (std::min(v, median) + 0.05));
+    return best;
+}
+} // namespace
+
+TEST_F(MainWindowUseTest, ToolBarStaysReadableInEverySkinAndBackground) {
+    QTemporaryDir elsewhere;
+    const QString dark = elsewhere.path() + "/dark.png", light = elsewhere.path() + "/light.png";
+    Picture(dark, 64, 64, QColor(20, 24, 30));
+    Picture(light, 64, 64, QColor(235, 238, 240));
+    struct Case {
+        std::string name;
+        QStringList options; // key=value
+    };
+    std::vector<Case> cases = {
+        {"plain", {}},
+        {"colour light", {"UseBackground=1", "BackgroundColor=16769983"}},
+        {"colour dark", {"UseBackground=1", "BackgroundColor=2105376", "BackgroundColor2=2105376"}},
+        {"picture dark", {"UseBackground=1", "Background Image=1", "Background Image File=" + dark}},
+        {"picture light", {"UseBackground=1", "Background Image=1", "Background Image File=" + light}},
+        {"skin 5 with dark picture",
+         {"UseSkin=1", "SkinIndex=5", "UseBackground=1", "Background Image=1",
+          "Background Image File=" + dark}}};
+    for (int skin = 0; skin < 9; ++skin)
+        cases.push_back(
+            {"skin " + std::to_string(skin), {"UseSkin=1", "SkinIndex=" + QString::number(skin)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Paths::SettingsFile());
+        for (const QString& option : c.options)
+            StoreOption(option.section('=', 0, 0), option.section('=', 1));
+        Start({fDir.path()});
+        fMain->resize(1000, 600);
+        QCoreApplication::processEvents();
+        const QImage window = fMain->grab().toImage();
+        for (QAction* action : {fMain->ButtonOpen, fMain->ButtonLeft, fMain->ButtonStart, fMain->ButtonRight,
+                                fMain->ButtonFullscr, fMain->ButtonExit}) {
+            SCOPED_TRACE(action->objectName().toStdString());
+            QWidget* button = fMain->TBToolbar1->widgetForAction(action);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(action->isEnabled());
+            const QRect at(button->mapTo(fMain.get(), QPoint(0, 0)), button->size());
+            const int iconSide = fMain->TBToolbar1->iconSize().height();
+            // The glyph above, the caption below it.
+            const QImage glyph = window.copy(at.x(), at.y(), at.width(), iconSide + 4);
+            const QImage caption =
+                window.copy(at.x(), at.y() + iconSide + 4, at.width(), at.height() - iconSide - 4);
+            // The plain glyphs (the theme's coloured icons, such as Open's folder, carry their own outline).
+            if (action != fMain->ButtonOpen) {
+                EXPECT_GE(Contrast(glyph), 3.0);
+            }
+            EXPECT_GE(Contrast(caption), 3.0);
+        }
+    }
+}
