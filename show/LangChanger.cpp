@@ -880,11 +880,12 @@ bool Fail(QString* error, const QString& message) {
     return false;
 }
 
-// The template is written with what could be stored; the keys left out are reported.
-bool ReportRefused(const QStringList& refused, QString* error) {
+// The template is written with what could be stored; the keys left out are reported, in the user's language.
+bool ReportRefused(const TLangChanger& translator, const QStringList& refused, QString* error) {
     if (refused.isEmpty()) return true;
-    return Fail(error, QStringLiteral("These texts could not be stored in the language template: %1.")
-                           .arg(refused.join(QStringLiteral(", "))));
+    return Fail(error, translator.TranslateMessage(
+                           QStringLiteral("These texts could not be stored in the language template:")) +
+                           u' ' + refused.join(QStringLiteral(", ")) + u'.');
 }
 } // namespace
 
@@ -904,7 +905,7 @@ bool TLangChanger::SaveProperties(QWidget* form, TSaveKindsProperties kinds, QSt
     } catch (const EQuorvaneError& e) {
         return Fail(error, e.Message());
     }
-    return ReportRefused(refused, error);
+    return ReportRefused(*this, refused, error);
 }
 
 bool TLangChanger::SaveObject(QObject* object, const QString& objectName, TSaveKindsProperties kinds,
@@ -919,7 +920,7 @@ bool TLangChanger::SaveObject(QObject* object, const QString& objectName, TSaveK
     } catch (const EQuorvaneError& e) {
         return Fail(error, e.Message());
     }
-    return ReportRefused(refused, error);
+    return ReportRefused(*this, refused, error);
 }
 
 TLangChanger* LangChangerForMessages() {

@@ -365,7 +365,8 @@ void TFormOptions::NextSlide() {
     fPreviewEffect = uint8_t(effect);
     ShowNextPreviewPhoto(*ImageView1, fPreviewPhase, rfFastLinear);
     Preview1->setTitle(Settings.EnableTransition ? fPreviewCaption + QString::number(effect)
-                                                 : fPreviewCaption + QStringLiteral(": None"));
+                                                 : fPreviewCaption + QStringLiteral(": ") +
+                                                       TranslateMessage(QStringLiteral("None")));
     ImageView1->RunTransition(TIETransitionType(fPreviewEffect), ShownSecondsToMs(EditDuration->value()));
 }
 
