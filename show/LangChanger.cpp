@@ -6,16 +6,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -24,11 +30,15 @@
 #include <QToolButton>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
+#include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "platform/core/TextCodec.h"
@@ -211,6 +221,24 @@ const QString kItems = QStringLiteral("Items");
 const QString kLines = QStringLiteral("Lines");
 const QString kTabs = QStringLiteral("Tabs");
 const QString kFilter = QStringLiteral("Filter");
+const QString kFont = QStringLiteral("Font");
+const QString kName = QStringLiteral("Name");
+const QString kSize = QStringLiteral("Size");
+const QString kColor = QStringLiteral("Color");
+const QString kStyle = QStringLiteral("Style");
+const QString kLeft = QStringLiteral("Left");
+const QString kTop = QStringLiteral("Top");
+const QString kWidth = QStringLiteral("Width");
+const QString kHeight = QStringLiteral("Height");
+const QString kIncrement = QStringLiteral("Increment");
+const QString kMaxValue = QStringLiteral("MaxValue");
+const QString kMinValue = QStringLiteral("MinValue");
+
+// What a language file may ask of a window's geometry and fonts: sizes a screen can show and a window
+// system can allocate, places within reach of the largest desktops.
+constexpr int kMaxExtent = 4000;
+constexpr int kMaxPlace = 20000;
+constexpr int kMaxFontPixels = 400;
 
 // Texts a component of our own may publish as a Qt property of the same name (an open dialog's Filter and
 // Title, a panel's Caption): only these, and only as text or text list, are reachable from a language file.
@@ -273,6 +301,12 @@ QString DerivedActionToolTip(const QString& text) {
     return out.trimmed();
 }
 
+void SortByName(QList<TLngProperty>& list) {
+    std::sort(list.begin(), list.end(), [](const TLngProperty& a, const TLngProperty& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+}
+
 QList<TLngProperty> Properties(QObject* object) {
     QList<TLngProperty> list;
     auto add = [&list](const QString& name, TLngPropertyKind kind) { list.append({name, kind}); };
@@ -294,8 +328,12 @@ QList<TLngProperty> Properties(QObject* object) {
         if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
             add(kLines, TLngPropertyKind::Strings);
         if (qobject_cast<QTabBar*>(widget)) add(kTabs, TLngPropertyKind::Strings);
-        for (const char* name : {"Height", "Left", "Top", "Width"})
-            add(QLatin1String(name), TLngPropertyKind::Integer);
+        for (const QString& name : {kHeight, kLeft, kTop, kWidth}) add(name, TLngPropertyKind::Integer);
+        add(kFont, TLngPropertyKind::Object);
+        const bool whole = qobject_cast<QSpinBox*>(widget);
+        if (whole || qobject_cast<QDoubleSpinBox*>(widget))
+            for (const QString& name : {kIncrement, kMaxValue, kMinValue})
+                add(name, whole ? TLngPropertyKind::Integer : TLngPropertyKind::Float);
     }
     for (const char* name : kTranslatableNames) {
         const QString qname = QLatin1String(name);
@@ -307,10 +345,29 @@ QList<TLngProperty> Properties(QObject* object) {
         else if (value.typeId() == QMetaType::QStringList)
             add(qname, TLngPropertyKind::Strings);
     }
-    std::sort(list.begin(), list.end(), [](const TLngProperty& a, const TLngProperty& b) {
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-    });
+    SortByName(list);
     return list;
+}
+
+// A widget's font, as the object its Font property holds.
+QList<TLngProperty> FontProperties() {
+    QList<TLngProperty> list = {{kColor, TLngPropertyKind::Integer},
+                                {kHeight, TLngPropertyKind::Integer},
+                                {kName, TLngPropertyKind::Text},
+                                {kSize, TLngPropertyKind::Integer},
+                                {kStyle, TLngPropertyKind::Other}};
+    SortByName(list);
+    return list;
+}
+
+// What a path reaches: a component (or the form), or an object property of one (a widget's Font).
+struct TLngObject {
+    QObject* object = nullptr;
+    QString sub; // empty, or the object property ("Font")
+};
+
+QList<TLngProperty> Properties(const TLngObject& target) {
+    return target.sub == kFont ? FontProperties() : Properties(target.object);
 }
 
 const TLngProperty* FindProperty(const QList<TLngProperty>& list, const QString& name) {
@@ -424,10 +481,120 @@ void SetStrings(QObject* object, const QString& name, const QStringList& items) 
 int GetInteger(QObject* object, const QString& name) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return 0;
-    if (name == QLatin1String("Left")) return widget->x();
-    if (name == QLatin1String("Top")) return widget->y();
-    if (name == QLatin1String("Width")) return widget->width();
+    if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        if (name == kIncrement) return spin->singleStep();
+        if (name == kMaxValue) return spin->maximum();
+        if (name == kMinValue) return spin->minimum();
+    }
+    if (name == kLeft) return widget->x();
+    if (name == kTop) return widget->y();
+    if (name == kWidth) return widget->width();
     return widget->height();
+}
+
+double GetFloat(QObject* object, const QString& name) {
+    auto* spin = qobject_cast<QDoubleSpinBox*>(object);
+    if (!spin) return 0;
+    if (name == kIncrement) return spin->singleStep();
+    if (name == kMaxValue) return spin->maximum();
+    return spin->minimum();
+}
+
+// Numbers of a language file: decimal integers; floating-point numbers with "." written for the decimal
+// separator of the user's locale (which is also accepted), never grouped, always finite.
+std::optional<int> ReadLngInteger(const QString& value) {
+    bool ok = false;
+    const int number = TrimBlanks(value).toInt(&ok, 10);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+std::optional<double> ReadLngFloat(const QString& value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    QString text = TrimBlanks(value);
+    text.replace(u'.', locale.decimalPoint());
+    bool ok = false;
+    const double number = locale.toDouble(text, &ok);
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+// A widget placed by a layout (its own or one nested in it) of its parent.
+bool LayoutHolds(const QLayout* layout, const QWidget* widget) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) return true;
+        if (item->layout() && LayoutHolds(item->layout(), widget)) return true;
+    }
+    return false;
+}
+
+bool IsLaidOut(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    return !widget->isWindow() && parent && parent->layout() && LayoutHolds(parent->layout(), widget);
+}
+
+bool SetInteger(QObject* object, const QString& name, int value) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return false;
+    if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        if (name == kIncrement) return spin->setSingleStep(value), true;
+        if (name == kMaxValue) return spin->setMaximum(value), true;
+        if (name == kMinValue) return spin->setMinimum(value), true;
+    }
+    const bool laidOut = IsLaidOut(widget);
+    if (name == kLeft || name == kTop) {
+        // A layout places the widget again whenever the window changes.
+        if (laidOut) return false;
+        const int place = std::clamp(value, -kMaxPlace, kMaxPlace);
+        widget->move(name == kLeft ? place : widget->x(), name == kTop ? place : widget->y());
+        return true;
+    }
+    const int extent = std::clamp(value, 0, kMaxExtent);
+    if (name == kWidth) {
+        if (laidOut)
+            widget->setFixedWidth(extent);
+        else
+            widget->resize(extent, widget->height());
+        return true;
+    }
+    if (name == kHeight) {
+        if (laidOut)
+            widget->setFixedHeight(extent);
+        else
+            widget->resize(widget->width(), extent);
+        return true;
+    }
+    return false;
+}
+
+bool SetFloat(QObject* object, const QString& name, double value) {
+    auto* spin = qobject_cast<QDoubleSpinBox*>(object);
+    if (!spin) return false;
+    if (name == kIncrement) return spin->setSingleStep(value), true;
+    if (name == kMaxValue) return spin->setMaximum(value), true;
+    if (name == kMinValue) return spin->setMinimum(value), true;
+    return false;
+}
+
+// A widget's font: Size in points (96 dpi), Height in pixels (negative for the character height, as the
+// forms store it), Color the text's colour value.
+bool SetFontInteger(QWidget* widget, const QString& name, int value) {
+    if (name == kColor) {
+        QPalette palette = widget->palette();
+        const QColor color = ColorToQColor(value);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(role, color);
+        widget->setPalette(palette);
+        return true;
+    }
+    // A font of no height has no size to give; a negative size counts as its amount.
+    const int64_t pixels =
+        name == kSize ? std::llround(std::abs(double(value)) * 96.0 / 72.0) : std::abs(int64_t(value));
+    if (pixels == 0) return false;
+    QFont font = widget->font();
+    font.setPixelSize(int(std::min<int64_t>(pixels, kMaxFontPixels)));
+    widget->setFont(font);
+    return true;
 }
 
 // A button driven by an action shows the action's texts; the action's own entry translates them.
@@ -472,15 +639,23 @@ QString NativeLngPath() {
     return Paths::DataFolder() + QStringLiteral("Native.lng");
 }
 
+QStringList LanguageFolders() {
+    return {Paths::DataFolder(), Paths::ProgramFolder()};
+}
+
 QString LanguageFilePath(const QString& language) {
     const QStringList parts = language.trimmed().split(QRegularExpression(QStringLiteral("[/\\\\]")));
     if (parts.contains(QStringLiteral(".."))) return QString();
     const QString name = parts.last();
     const QString ext = QStringLiteral(".lng");
     if (name.size() <= ext.size() || !name.endsWith(ext, Qt::CaseInsensitive)) return QString();
-    if (name.compare(QStringLiteral("Native.lng"), Qt::CaseInsensitive) == 0 &&
-        QFile::exists(NativeLngPath()))
-        return NativeLngPath();
+    // Names match without regard to case, as the settings of other systems may write them; the exact name
+    // first.
+    for (const QString& folder : LanguageFolders()) {
+        if (QFileInfo(folder + name).isFile()) return folder + name;
+        for (const QString& other : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (other.compare(name, Qt::CaseInsensitive) == 0) return folder + other;
+    }
     return Paths::ProgramFolder() + name;
 }
 
@@ -508,9 +683,50 @@ void TLangChanger::SetLngPostfix(const QString& value) {
     fLngPostfix = TrimBlanks(value).isEmpty() ? kDefaultLngPostfix : value;
 }
 
+namespace {
+// The object an object property holds: a widget's font. Nothing for any other name or kind.
+std::optional<TLngObject> ObjectProperty(const TLngObject& target, const QString& name) {
+    const QList<TLngProperty> list = Properties(target);
+    const TLngProperty* p = FindProperty(list, name);
+    if (!p || p->kind != TLngPropertyKind::Object) return std::nullopt;
+    return TLngObject{target.object, p->name};
+}
+
+// Follows the segments of a path but the last through object properties, starting at target.
+std::optional<TLngObject> FollowObjects(TLngObject target, QStringList& segments) {
+    while (segments.size() > 1) {
+        const std::optional<TLngObject> next = ObjectProperty(target, segments.first());
+        if (!next) return std::nullopt;
+        target = *next;
+        segments.removeFirst();
+    }
+    return target;
+}
+
+QString GetText(const TLngObject& target, const QString& name) {
+    if (target.sub == kFont) return qobject_cast<QWidget*>(target.object)->font().family();
+    return GetText(target.object, name);
+}
+
+void SetText(const TLngObject& target, const QString& name, const QString& value) {
+    if (target.sub == kFont) {
+        auto* widget = qobject_cast<QWidget*>(target.object);
+        QFont font = widget->font();
+        font.setFamily(value);
+        widget->setFont(font);
+        return;
+    }
+    SetText(target.object, name, value);
+}
+} // namespace
+
 TLngPropertyKind TLangChanger::GetPropertyType(QObject* object, const QString& propertyName) {
-    const QList<TLngProperty> list = Properties(object);
-    const TLngProperty* p = FindProperty(list, propertyName);
+    if (!object) return TLngPropertyKind::None;
+    QStringList segments = propertyName.split(u'.');
+    const std::optional<TLngObject> target = FollowObjects({object, {}}, segments);
+    if (!target) return TLngPropertyKind::None;
+    const QList<TLngProperty> list = Properties(*target);
+    const TLngProperty* p = FindProperty(list, segments.first());
     return p ? p->kind : TLngPropertyKind::None;
 }
 
@@ -574,37 +790,46 @@ void TLangChanger::TranslateForm(QWidget* form) const {
 
 bool TLangChanger::ChangeProperty(QWidget* form, const QString& path, const QString& value) const {
     if (!form) return false;
-    QObject* current = form;
-    QString rest = path;
-    const qsizetype dot = rest.indexOf(u'.');
-    if (dot >= 0) {
-        if (QObject* component = FindComponent(form, rest.left(dot))) {
-            current = component;
-            rest = rest.mid(dot + 1);
+    QStringList segments = path.split(u'.');
+    // A first segment that names no component names a property of the form itself.
+    TLngObject start{form, {}};
+    if (segments.size() > 1)
+        if (QObject* component = FindComponent(form, segments.first())) {
+            start.object = component;
+            segments.removeFirst();
         }
-    }
-    // The adapter publishes no object-valued properties with properties of their own (fonts, constraints are
-    // not texts): a longer path names nothing that may be set.
-    if (rest.contains(u'.')) return false;
-    const QList<TLngProperty> list = Properties(current);
-    const TLngProperty* p = FindProperty(list, rest);
+    const std::optional<TLngObject> target = FollowObjects(start, segments);
+    if (!target) return false;
+    const QList<TLngProperty> list = Properties(*target);
+    const TLngProperty* p = FindProperty(list, segments.first());
     if (!p) return false;
     switch (p->kind) {
     case TLngPropertyKind::Text: {
-        const TBlankSplit now = SplitBlanks(GetText(current, p->name));
-        SetText(current, p->name, now.lead + TrimBlanks(value) + now.trail);
+        const TBlankSplit now = SplitBlanks(GetText(*target, p->name));
+        SetText(*target, p->name, now.lead + TrimBlanks(value) + now.trail);
         return true;
     }
     case TLngPropertyKind::Strings: {
         QStringList items = value.split(fSeparator);
         for (QString& item : items) item = TrimBlanks(item);
         if (!items.isEmpty() && items.last().isEmpty()) items.removeLast();
-        SetStrings(current, p->name, items);
+        SetStrings(target->object, p->name, items);
         return true;
     }
-    case TLngPropertyKind::Integer:
+    case TLngPropertyKind::Integer: {
+        const std::optional<int> number = ReadLngInteger(value);
+        if (!number) return false;
+        if (target->sub == kFont)
+            return SetFontInteger(qobject_cast<QWidget*>(target->object), p->name, *number);
+        return SetInteger(target->object, p->name, *number);
+    }
+    case TLngPropertyKind::Float: {
+        const std::optional<double> number = ReadLngFloat(value);
+        return number && SetFloat(target->object, p->name, *number);
+    }
+    case TLngPropertyKind::Object:
+    case TLngPropertyKind::Other:
     case TLngPropertyKind::None:
-        // Geometry and other numbers are the program's, not the translator's.
         return false;
     }
     return false;
@@ -641,6 +866,11 @@ void SaveObjectTo(TIniFile& ini, QObject* object, const QString& objectName, TSa
             if (!ini.WriteString(section, key, t)) refused << key;
         } else if (p.kind == TLngPropertyKind::Integer && (kinds & skIntegerProperties)) {
             ini.WriteInteger(section, key, GetInteger(object, p.name));
+        } else if (p.kind == TLngPropertyKind::Float && (kinds & skFloatProperties)) {
+            // In the user's number format, as the translator reads it back.
+            ini.WriteString(
+                section, key,
+                QString::asprintf("%.15g", GetFloat(object, p.name)).replace(u'.', QLocale().decimalPoint()));
         }
     }
 }
@@ -650,11 +880,12 @@ bool Fail(QString* error, const QString& message) {
     return false;
 }
 
-// The template is written with what could be stored; the keys left out are reported.
-bool ReportRefused(const QStringList& refused, QString* error) {
+// The template is written with what could be stored; the keys left out are reported, in the user's language.
+bool ReportRefused(const TLangChanger& translator, const QStringList& refused, QString* error) {
     if (refused.isEmpty()) return true;
-    return Fail(error, QStringLiteral("These texts could not be stored in the language template: %1.")
-                           .arg(refused.join(QStringLiteral(", "))));
+    return Fail(error, translator.TranslateMessage(
+                           QStringLiteral("These texts could not be stored in the language template:")) +
+                           u' ' + refused.join(QStringLiteral(", ")) + u'.');
 }
 } // namespace
 
@@ -674,7 +905,7 @@ bool TLangChanger::SaveProperties(QWidget* form, TSaveKindsProperties kinds, QSt
     } catch (const EQuorvaneError& e) {
         return Fail(error, e.Message());
     }
-    return ReportRefused(refused, error);
+    return ReportRefused(*this, refused, error);
 }
 
 bool TLangChanger::SaveObject(QObject* object, const QString& objectName, TSaveKindsProperties kinds,
@@ -689,7 +920,7 @@ bool TLangChanger::SaveObject(QObject* object, const QString& objectName, TSaveK
     } catch (const EQuorvaneError& e) {
         return Fail(error, e.Message());
     }
-    return ReportRefused(refused, error);
+    return ReportRefused(*this, refused, error);
 }
 
 TLangChanger* LangChangerForMessages() {

@@ -18,8 +18,11 @@ Q_DECLARE_FLAGS(TSaveKindsProperties, TSaveKindProperties)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSaveKindsProperties)
 
 // The kind of a property as the translator sees it. Widgets are reached through the property names the
-// language files use (Caption, Hint, Text, Items, Lines, ...), mapped onto the Qt widget that holds the text.
-enum class TLngPropertyKind { None, Text, Integer, Strings };
+// language files use (Caption, Hint, Text, Items, Lines, Left, Width, Font, ...), mapped onto the Qt widget
+// that holds the value. None: no such property. Strings: an item list. Object: an object with properties of
+// its own (a widget's Font: Name, Size, Height, Color, Style). Other: a property a language file cannot set
+// (a font's style set).
+enum class TLngPropertyKind { None, Text, Integer, Float, Strings, Object, Other };
 
 // Every line break (CR LF or LF) becomes the four characters "{\n}"; a lone CR stays.
 QString RemoveEnter(const QString& text);
@@ -29,9 +32,12 @@ QString RestoreEnter(const QString& text);
 // around the message are kept around its translation. Any file may be given; a missing one changes nothing.
 QString LngTranslateMessage(const QString& langFile, const QString& message);
 
-// The language file that a "Language" setting names: a bare file name ending ".lng" in the program's folder
-// ("Native.lng" is read from the user's data folder first, where the template writer puts it). A folder part
-// is stripped; a name with ".." or without the ".lng" ending gives an empty result (no translation).
+// The folders that hold language files, the user's first: the user's data folder (where the template writer
+// puts "Native.lng" and a user keeps translations made from it), then the program's folder.
+QStringList LanguageFolders();
+// The language file that a "Language" setting names: a bare file name ending ".lng", in the first of the
+// language folders that holds it (the program's folder when none does). A folder part is stripped; a name
+// with ".." or without the ".lng" ending gives an empty result (no translation).
 QString LanguageFilePath(const QString& language);
 // Where the template writer puts "Native.lng".
 QString NativeLngPath();
@@ -64,8 +70,13 @@ public:
     void TranslateStrings(QStringList& lines, const QString& section) const;
     // The text pass over one object's text properties ("LngCaptions").
     void TranslateObjLngProperties(QObject* object) const;
-    // Sets the property a path names ("Button1.Caption", "Caption"), starting at the form. Only translatable
-    // texts and item lists are set; returns false when nothing was set.
+    // Sets the property a path names, starting at the form: "Button1.Caption", "Caption" (the form's own),
+    // "Button1.Font.Name" (through an object property). By the kind of the property: a text keeps its current
+    // blanks around the trimmed value; an integer is read as a decimal number and a floating-point number
+    // with "." as the decimal separator (or the user's own); an item list is split at Separator. A size or
+    // place is held to what a screen can show; a width or height of a widget that a layout places becomes its
+    // fixed width or height, and its left and top stay the layout's. Returns false when nothing was set: no
+    // such component or property, a number that does not convert, or a kind a language file cannot set.
     bool ChangeProperty(QWidget* form, const QString& path, const QString& value) const;
 
     // Writes the form's texts and its components' texts into "Native.lng" (NativeLngPath). Returns false with
@@ -75,6 +86,7 @@ public:
     bool SaveObject(QObject* object, const QString& objectName, TSaveKindsProperties kinds,
                     QString* error = nullptr);
 
+    // The kind of a property of the object; the name may continue through object properties ("Font.Name").
     static TLngPropertyKind GetPropertyType(QObject* object, const QString& propertyName);
 
 private:

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <variant>
 
@@ -14,6 +15,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "show/LangChanger.h"
+#include "transitions/TransitionCatalogue.h"
 
 TSettings Settings;
 QStringList SwitchedOffList;
@@ -228,6 +230,31 @@ const WriteRun kWriteRuns[] = {
     {"Options", "WindowState", "FrameRate"},
 };
 
+// The print measures, in inches or centimetres as "PrinterUnit" says: no margin, width or height beyond the
+// largest paper a printer takes, a width and height of some size, a gamma correction that still shows the
+// picture (0 stands for none). A value that is no finite number is the key's default.
+constexpr double kMaxPrintLength = 1000;
+struct TFloatRange {
+    float TSettings::*field;
+    double low, high, fallback;
+};
+constexpr TFloatRange kFloatRanges[] = {
+    {&TSettings::PrinterMarginTop, 0, kMaxPrintLength, 0.0},
+    {&TSettings::PrinterMarginBottom, 0, kMaxPrintLength, 0.0},
+    {&TSettings::PrinterMarginLeft, 0, kMaxPrintLength, 0.0},
+    {&TSettings::PrinterMarginRight, 0, kMaxPrintLength, 0.0},
+    {&TSettings::PrinterWidth, 0.0001, kMaxPrintLength, 6.0},
+    {&TSettings::PrinterHeight, 0.0001, kMaxPrintLength, 4.0},
+    {&TSettings::PrinterGamma, 0, 10, 1.0},
+};
+
+// Bounded before it is narrowed to the field's single precision, where 1e308 would become infinite.
+double BoundedFloat(float TSettings::*field, double value) {
+    for (const TFloatRange& r : kFloatRanges)
+        if (r.field == field) return std::isfinite(value) ? std::clamp(value, r.low, r.high) : r.fallback;
+    return std::isfinite(value) ? value : 0.0;
+}
+
 int ColourDefault(double number) {
     return int(uint32_t(int64_t(number)));
 }
@@ -261,9 +288,11 @@ void ReadKey(const TIniFile& store, const KeyDef& def) {
         Settings.*std::get<int TSettings::*>(def.field) =
             store.ReadInteger(section, key, ColourDefault(def.number));
         break;
-    case Kind::Float:
-        Settings.*std::get<float TSettings::*>(def.field) = float(store.ReadFloat(section, key, def.number));
+    case Kind::Float: {
+        float TSettings::*field = std::get<float TSettings::*>(def.field);
+        Settings.*field = float(BoundedFloat(field, store.ReadFloat(section, key, def.number)));
         break;
+    }
     case Kind::Text:
         Settings.*std::get<QString TSettings::*>(def.field) =
             store.ReadString(section, key, TextDefault(def));
@@ -379,11 +408,14 @@ void ClampSettings() {
     static constexpr TRange kRanges[] = {
         {&TSettings::ShowDelay, MinShowDelay, MaxShowDelay},
         {&TSettings::Duration, 0, 60 * 1000},
-        {&TSettings::Effect, 0, 250},
+        // A slide's transition: random (0) or one of the effects; the pan-and-zoom motion and the numbers
+        // after it are no transition between slides.
+        {&TSettings::Effect, 0, TransitionCount},
         {&TSettings::SkinIndex, 0, 8},
         {&TSettings::ZoomVal, 0, 100},
         {&TSettings::CaptionFontSize, 1, 200},
-        {&TSettings::txt_fsize, 1, 500},
+        // 0 stays: the text overlay dialog shows it as 14.
+        {&TSettings::txt_fsize, 0, 500},
         {&TSettings::WatermarkFontSize, 1, 500},
         {&TSettings::txt_transp, 0, 255},
         {&TSettings::wmi_t, 0, 255},
@@ -405,6 +437,8 @@ void ClampSettings() {
         {&TSettings::FrameRate, 1, 240},
     };
     for (const TRange& r : kRanges) Settings.*r.field = std::clamp(Settings.*r.field, r.low, r.high);
+    for (const TFloatRange& r : kFloatRanges)
+        Settings.*r.field = float(BoundedFloat(r.field, Settings.*r.field));
 }
 
 bool WriteSettings(TIniFile& store) {

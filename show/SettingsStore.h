@@ -215,7 +215,10 @@ QString SettingsIniPath();
 // them (ClampSettings).
 void ReadSettings(TIniFile& store);
 // Holds every number that sizes, places or times something to a range the programs can show without
-// overflowing: a settings file is outside data, and the player's package settings come from anyone.
+// overflowing, and "Effect" to the transitions a slide may use: a settings file is outside data, and the
+// player's package settings come from anyone. A floating-point setting that is no finite number ("nan",
+// "inf") takes its key's default; ReadSettings bounds floating-point values before they are narrowed, so a
+// huge number reads as its range's end.
 void ClampSettings();
 // Writes the stored keys to the store and, when the store is bound to a file, saves the file. Returns false
 // on failure or a refused value (after the message described at SaveSettings).

@@ -9,6 +9,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/media/MediaErrors.h"
+#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormSound.h"
 
@@ -21,6 +22,15 @@ namespace {
 // Each item keeps the length it added to TotalSoundLength, so that deleting it takes back exactly that, even
 // when its file has gone since.
 constexpr int kLengthRole = Qt::UserRole + 1;
+
+// A file dialog's filter: each description in the user's language, then its patterns.
+QString FileFilter(const QList<QPair<const char*, const char*>>& entries) {
+    QStringList parts;
+    for (const auto& [description, patterns] : entries)
+        parts << TranslateMessage(QString::fromLatin1(description)) + QStringLiteral(" (") +
+                     QString::fromLatin1(patterns) + u')';
+    return parts.join(QStringLiteral(";;"));
+}
 } // namespace
 
 TFormSound::TFormSound(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFormSound>()) {
@@ -57,7 +67,6 @@ TFormSound::TFormSound(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
                 for (const QModelIndex& i : selected.indexes())
                     ListView1SelectItem(ListView1->item(i.row()), true);
             });
-    UpdateCaption(false);
 }
 
 TFormSound::~TFormSound() = default;
@@ -89,7 +98,8 @@ int TFormSound::ItemLength(const QListWidgetItem* item) {
 
 void TFormSound::UpdateCaption(bool emptinessRule) {
     if (emptinessRule && ListView1->count() == 0) TotalSoundLength = 0;
-    setWindowTitle(QStringLiteral("Sound Playback :: %1 sec").arg(TotalSoundLength / 1000));
+    setWindowTitle(TranslateMessage(QStringLiteral("Sound Playback")) + QStringLiteral(" :: ") +
+                   QString::number(TotalSoundLength / 1000) + u' ' + TranslateMessage(QStringLiteral("sec")));
 }
 
 void TFormSound::FormShow() {
@@ -126,8 +136,11 @@ void TFormSound::ButtonAddClick() {
     if (MediaPlayer1->DeviceID() != 0) MediaPlayer1->Close();
     const QStringList chosen = QFileDialog::getOpenFileNames(
         this, QString(), QString(),
-        QStringLiteral("Sound files (wav, mp3 , mid) (*.wav *.WAV *.MP3 *.mp3 *.mid *.MID);;WAV files (*.wav "
-                       "*.WAV);;MP3 files (*.MP3 *.mp3);;MID files (*.mid *.MID);;All files (*)"));
+        FileFilter({{"Sound files (wav, mp3 , mid)", "*.wav *.WAV *.MP3 *.mp3 *.mid *.MID"},
+                    {"WAV files", "*.wav *.WAV"},
+                    {"MP3 files", "*.MP3 *.mp3"},
+                    {"MID files", "*.mid *.MID"},
+                    {"All files", "*"}}));
     if (chosen.isEmpty()) {
         UpdateCaption();
         return;
@@ -155,8 +168,8 @@ void TFormSound::AddFiles(const QStringList& paths) {
     }
     UpdateCaption();
     if (!failures.isEmpty())
-        Report(QStringLiteral("These files cannot be played and were not added:\n\n") +
-               failures.join(QStringLiteral("\n\n")));
+        Report(TranslateMessage(QStringLiteral("These files cannot be played and were not added:")) +
+               QStringLiteral("\n\n") + failures.join(QStringLiteral("\n\n")));
 }
 
 bool TFormSound::AddSoundLine(const QString& path) {
@@ -269,8 +282,8 @@ bool TFormSound::OpenPlayListTrack(bool advanceFirst, QStringList& skipped) {
 
 void TFormSound::ReportSkipped(const QStringList& skipped) {
     if (skipped.isEmpty()) return;
-    Report(QStringLiteral("These sound files cannot be played and were skipped:\n\n") +
-           skipped.join(QStringLiteral("\n\n")));
+    Report(TranslateMessage(QStringLiteral("These sound files cannot be played and were skipped:")) +
+           QStringLiteral("\n\n") + skipped.join(QStringLiteral("\n\n")));
 }
 
 void TFormSound::MediaPlayer1Notify() {
@@ -322,7 +335,7 @@ void TFormSound::ButtonRecClick() {
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("wav"));
-        dialog.setNameFilter(QStringLiteral("WAV files (*.wav)"));
+        dialog.setNameFilter(FileFilter({{"WAV files", "*.wav"}}));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         StartRecordingTo(dialog.selectedFiles().first());
         return;
@@ -336,7 +349,7 @@ void TFormSound::ButtonRecClick() {
     Timer1->stop();
     MediaPlayer1->show();
     LabelWait->hide();
-    ButtonRec->setText(QStringLiteral("Record ..."));
+    ButtonRec->setText(TranslateMessage(QStringLiteral("Record ...")));
     OkBtn->setEnabled(true);
     try {
         MediaPlayer1->Save();
@@ -372,9 +385,9 @@ bool TFormSound::StartRecordingTo(const QString& fileName) {
     UpdateCaption(false);
     fRecording = true;
     Timer1->start();
-    ButtonRec->setText(QStringLiteral("Stop Rec"));
+    ButtonRec->setText(TranslateMessage(QStringLiteral("Stop Rec")));
     MediaPlayer1->hide();
-    LabelWait->setText(QStringLiteral("Recording ..."));
+    LabelWait->setText(TranslateMessage(QStringLiteral("Recording ...")));
     LabelWait->setEnabled(true);
     LabelWait->show();
     OkBtn->setEnabled(false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Numeric.h"
+#include "show/LangChanger.h"
 #include "show/PreviewPictures.h"
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
@@ -112,7 +113,7 @@ void TFormTransitionList::FormShow() {
 void TFormTransitionList::PicShow2Complete() {
     const int n = TransList->currentRow() + 1;
     ShowNextPreviewPhoto(*ImageView1, fPreviewPhase, rfFastLinear);
-    Preview1->setTitle(QStringLiteral("Preview: ") + QString::number(n));
+    Preview1->setTitle(TranslateMessage(QStringLiteral("Preview: ")) + QString::number(n));
     ImageView1->RunTransition(TIETransitionType(n), 1000);
 }
 

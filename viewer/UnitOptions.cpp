@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "platform/core/Paths.h"
 #include "platform/media/TMediaPlayer.h"
 #include "projects/UnitDescription.h"
+#include "show/LangChanger.h"
 #include "show/Overlays.h"
 #include "show/PreviewPictures.h"
 #include "show/SettingsStore.h"
@@ -81,8 +83,11 @@ int ZoomFilterOfIndex(int index) {
     return filters[std::clamp(index, 0, 2)];
 }
 
-QStringList LanguageFileNames(const QString& folder) {
-    QStringList others = QDir(folder).entryList({QStringLiteral("*.lng")}, QDir::Files);
+QStringList LanguageFileNames(const QStringList& folders) {
+    QStringList others;
+    for (const QString& folder : folders)
+        others += QDir(folder).entryList({QStringLiteral("*.lng")}, QDir::Files);
+    others.removeDuplicates();
     others.removeAll(kEnglish);
     others.sort(Qt::CaseInsensitive);
     return QStringList{kEnglish} + others;
@@ -212,7 +217,7 @@ TFormOptions::TFormOptions(QWidget* parent) : QDialog(parent), ui(std::make_uniq
 
     PageControl1->setCurrentIndex(0);
     BoxLang->clear();
-    BoxLang->addItems(LanguageFileNames(Paths::ProgramFolder()));
+    BoxLang->addItems(LanguageFileNames(LanguageFolders()));
     FormCreate();
 }
 
@@ -294,7 +299,7 @@ void TFormOptions::LoadControls() {
     RadioGroupMode.SetItemIndex(s.BackgroundImageMode);
     SetPanelColorValue(PanelColor3, s.BackgroundColorFull);
     chkbxAuto->setChecked(s.backcolor_auto);
-    BoxLang->setCurrentIndex(BoxLang->findText(s.Language, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    SelectLanguage(s.Language);
     CheckBoxPrompt->setChecked(s.ShowThePromptBar);
     CheckBoxSmallBut->setChecked(s.SmallButtons);
     CheckBoxOneCopy->setChecked(s.OneCopy);
@@ -316,6 +321,22 @@ void TFormOptions::LoadControls() {
     fFontColor = ColorToQColor(s.CaptionColor);
     CheckBoxImageWatermark->setChecked(s.wmi_enable);
     CheckBoxTextWatermark->setChecked(s.WatermarkEnable);
+}
+
+void TFormOptions::SelectLanguage(const QString& language) {
+    int index = BoxLang->findText(language, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    // A stored name that is written otherwise ("german.lng", with a folder) but names a language file that
+    // exists selects that file: OK must not store an empty language in its place.
+    const QString path = LanguageFilePath(language);
+    if (index < 0 && !path.isEmpty() && QFileInfo(path).isFile()) {
+        const QString name = QFileInfo(path).fileName();
+        index = BoxLang->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (index < 0) {
+            BoxLang->addItem(name);
+            index = BoxLang->count() - 1;
+        }
+    }
+    BoxLang->setCurrentIndex(index);
 }
 
 void TFormOptions::SetSampleFont(const QString& name, int size, QColor color, TFontStyles styles) {
@@ -344,7 +365,8 @@ void TFormOptions::NextSlide() {
     fPreviewEffect = uint8_t(effect);
     ShowNextPreviewPhoto(*ImageView1, fPreviewPhase, rfFastLinear);
     Preview1->setTitle(Settings.EnableTransition ? fPreviewCaption + QString::number(effect)
-                                                 : fPreviewCaption + QStringLiteral(": None"));
+                                                 : fPreviewCaption + QStringLiteral(": ") +
+                                                       TranslateMessage(QStringLiteral("None")));
     ImageView1->RunTransition(TIETransitionType(fPreviewEffect), ShownSecondsToMs(EditDuration->value()));
 }
 

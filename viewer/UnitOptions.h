@@ -42,9 +42,9 @@ int ShownSecondsToMs(double seconds);
 int ZoomFilterIndex(int zoomFilter);
 int ZoomFilterOfIndex(int index);
 
-// The language files of a folder as the language box lists them: "English.lng" first, then every other
-// "*.lng" file sorted by name.
-QStringList LanguageFileNames(const QString& folder);
+// The language files of the folders as the language box lists them: "English.lng" first, then every other
+// "*.lng" file of any of them, once, sorted by name.
+QStringList LanguageFileNames(const QStringList& folders);
 
 class TFormOptions : public QDialog {
     Q_OBJECT
@@ -182,6 +182,9 @@ private:
     void FillEffectBox(int effect);
     int SelectedEffect() const;
     void LoadControls();
+    // Selects the language box's item of a stored "Language" setting: its own name, else the name of the
+    // language file it names (listed when it is not yet); no item when it names no file.
+    void SelectLanguage(const QString& language);
     void SetSampleFont(const QString& name, int size, QColor color, TFontStyles styles);
     void RunPanZoomPreview(bool zoom, int direction);
 

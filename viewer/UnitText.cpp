@@ -64,14 +64,16 @@ TFormText::TFormText(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
         a->setProperty(kMacroProperty, QString::fromLatin1(macro));
         return a;
     };
-    PagesNumber1 = item("PagesNumber1", "Number {$PN}", "{$PN}");
-    PagesCount1 = item("PagesCount1", "Count {$PC}", "{$PC}");
-    Date1 = item("Date1", "Date {$D}", "{$D}");
-    Time1 = item("Time1", "Time {$T}", "{$T}");
-    DateandTime1 = item("DateandTime1", "Date and Time {$DT}", "{$DT}");
-    WithExtension1 = item("WithExtension1", "With Extension {$FE}", "{$FE}");
-    WithoutExtension1 = item("WithoutExtension1", "Without Extension {$F}", "{$F}");
-    Path1 = item("Path1", "Path {$FP}", "{$FP}");
+    // The words alone until the dialog shows, so that the language template and the form's translation see
+    // the words a translator translates; showing adds the macros.
+    PagesNumber1 = item("PagesNumber1", "Number", "{$PN}");
+    PagesCount1 = item("PagesCount1", "Count", "{$PC}");
+    Date1 = item("Date1", "Date", "{$D}");
+    Time1 = item("Time1", "Time", "{$T}");
+    DateandTime1 = item("DateandTime1", "Date and Time", "{$DT}");
+    WithExtension1 = item("WithExtension1", "With Extension", "{$FE}");
+    WithoutExtension1 = item("WithoutExtension1", "Without Extension", "{$F}");
+    Path1 = item("Path1", "Path", "{$FP}");
     Description1 = item("Description1", "Description", "{$DS}");
     Title1 = item("Title1", "Title", "{$TL}");
     connect(PopupMenu1, &QMenu::triggered, this, &TFormText::MenuItemClick);
@@ -136,20 +138,14 @@ void TFormText::FormShow() {
     AlignButtonClick(align);
     QString text = s.txt_str;
     TxtMemo->setPlainText(text.replace(QLatin1String("{-}"), QLatin1String("\n")));
-    const struct {
-        QAction* item;
-        const char* caption;
-    } captions[] = {{PagesNumber1, "Number"},
-                    {PagesCount1, "Count"},
-                    {Date1, "Date"},
-                    {Time1, "Time"},
-                    {DateandTime1, "Date and Time"},
-                    {WithExtension1, "With Extension"},
-                    {WithoutExtension1, "Without Extension"},
-                    {Path1, "Path"}};
-    for (const auto& c : captions)
-        c.item->setText(TranslateMessage(QString::fromLatin1(c.caption)) + QLatin1Char(' ') +
-                        c.item->property(kMacroProperty).toString());
+    // Each word in the user's language (a word the form's translation changed already stays), then its macro.
+    for (QAction* item :
+         {PagesNumber1, PagesCount1, Date1, Time1, DateandTime1, WithExtension1, WithoutExtension1, Path1}) {
+        const QString macro = QLatin1Char(' ') + item->property(kMacroProperty).toString();
+        QString word = item->text();
+        if (word.endsWith(macro)) word.chop(macro.size());
+        item->setText(TranslateMessage(word) + macro);
+    }
     QFont style;
     ApplyFontStyles(style, s.txt_fstyleSet);
     const QColor color = ColorToQColor(s.txt_color);

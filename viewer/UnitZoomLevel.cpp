@@ -1,6 +1,7 @@
 // The zoom dialog.
 #include "viewer/UnitZoomLevel.h"
 
+#include "platform/core/Application.h"
 #include "show/LangChanger.h"
 #include "ui_TZoomLevel.h"
 #include "widgets/WindowModes.h"
@@ -42,7 +43,14 @@ std::optional<int> AskZoomLevel(QWidget* owner, const TLangChanger& translator, 
     translator.TranslateForm(&dialog);
     dialog.ZoomBox1->setCurrentText(QString::number(int(currentPercent)));
     if (ExecModal(dialog) != QDialog::Accepted) return std::nullopt;
+    const QString text = dialog.ZoomBox1->currentText();
     int percent = 0;
-    if (!ReadZoomText(dialog.ZoomBox1->currentText(), percent)) return std::nullopt;
-    return percent;
+    if (ReadZoomText(text, percent)) return percent;
+    bool whole = false;
+    text.trimmed().toInt(&whole, 10);
+    if (!whole)
+        TApplication::ShowException(
+            translator.TranslateMessage(QStringLiteral("'%s' is not a valid integer value"))
+                .replace(QLatin1String("%s"), text));
+    return std::nullopt;
 }

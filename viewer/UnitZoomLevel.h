@@ -35,5 +35,6 @@ extern TZoomLevel* ZoomLevel;
 bool ReadZoomText(const QString& text, int& percent);
 
 // The custom zoom command's dialog: created with owner, translated, showing currentPercent truncated. The
-// chosen percentage after OK; nothing after Cancel or when the text is not a zoom, so the zoom stays.
+// chosen percentage after OK; nothing after Cancel or when the text is not a zoom, so the zoom stays. A text
+// that is not a whole number is told as the conversion error ("'abc' is not a valid integer value").
 std::optional<int> AskZoomLevel(QWidget* owner, const TLangChanger& translator, double currentPercent);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -16,6 +18,8 @@
 #include "TestFiles.h"
 #include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
 #include "platform/media/FakeAudioBackend.h"
 #include "platform/print/FakePrinter.h"
 #include "platform/print/PdfTools.h"
@@ -208,6 +212,49 @@ TEST_F(BrowserPrintTest, ThePreviewShowsThePageThePictureOrTheFirstSheetAsTheyWi
     }
     EXPECT_TRUE(red);
     EXPECT_TRUE(blue);
+}
+
+TEST_F(BrowserPrintTest, ImpossiblePrintSettingsLoadIntoTheirRangesAndPrintARealPage) {
+    // A settings file with measures no paper has: they load as numbers the dialog can show.
+    CloseProgramWindows(fMain, fSound, fTransitions);
+    {
+        TIniFile ini(Paths::SettingsFile());
+        const char* const stored[][2] = {
+            {"PrinterMarginTop", "nan"},   {"PrinterMarginLeft", "inf"}, {"PrinterMarginRight", "-inf"},
+            {"PrinterMarginBottom", "-5"}, {"PrinterWidth", "1e308"},    {"PrinterHeight", "inf"},
+            {"PrinterGamma", "1e30"},      {"PrinterSizeIndex", "1"},    {"PrinterPosition", "5"},
+        };
+        for (const auto& [key, value] : stored) ini.WriteString("Print", key, value);
+        ini.UpdateFile();
+    }
+    OpenProgramWindows(fMain, fSound, fTransitions);
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    SetPrinterHook({}, false); // no printer: the Qt printer writes a PDF file
+    Picture("a.png", 300, 200, qRgb(200, 30, 40));
+    TFormBrowse& b = Browse();
+    Click(b, 0);
+    QStringList shown;
+    fPrintAnswer = [&](TFormPrint& form) {
+        for (QLineEdit* edit :
+             {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7})
+            shown << edit->text();
+        return int(QDialog::Accepted);
+    };
+    fPdf = fOut.path() + "/page.pdf";
+    Print(b);
+    // Top, left, right, bottom, width, height, gamma.
+    EXPECT_EQ(shown, QStringList({"0.00", "0.00", "0.00", "0.00", "1000.00", "4.00", "10.00"}));
+    ASSERT_EQ(ReadPdfInfo(fPdf).Pages, 1);
+    // The picture fills the page's middle, lightened by the greatest gamma the settings hold.
+    const QImage page = RenderPdfPage(fPdf, 1, 20);
+    const QRgb middle = page.pixel(page.width() / 2, page.height() / 2);
+    EXPECT_TRUE(NearColor(middle, qRgb(249, 206, 212), 16)) << std::hex << middle;
+    // Stored back by OK as the dialog showed them.
+    EXPECT_EQ(Settings.PrinterGamma, 10.0f);
+    EXPECT_EQ(Settings.PrinterMarginLeft, 0.0f);
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
+    QLocale::setDefault(locale);
 }
 
 TEST_F(BrowserPrintTest, UnsavedChangesAreAskedAboutFirst_NothingToPrintStartsNoJob) {

@@ -366,20 +366,25 @@ TEST_F(BrowserWindowTest, StatusPanelsZoomCommandsAndFullScreenPreview) {
     b.ItemZoomInClick();
     EXPECT_EQ(b.StatusPanel0->text(), "Zoom: 70%");
 
-    // Custom zoom: the dialog shows the zoom; only a whole number from 1 up changes it.
+    // Custom zoom: the dialog shows the zoom; only a whole number from 1 up changes it, and a text that is
+    // no whole number is told as the conversion error.
     struct TCase {
         const char* text;
         double zoom;
-    } cases[] = {{"150", 150},  {"abc", 150}, {"0", 150},  {"-20", 150},
-                 {"12.5", 150}, {"", 150},    {" 80 ", 80}};
+        bool error;
+    } cases[] = {{"150", 150, false}, {"abc", 150, true}, {"0", 150, false},  {"-20", 150, false},
+                 {"12.5", 150, true}, {"", 150, true},    {" 80 ", 80, false}};
     for (const TCase& c : cases) {
         fZoomShown = QString::number(int(b.ImageView1->Zoom()));
         fZoomText = c.text;
+        fErrors.clear();
         b.TBCustomZoomClick();
         EXPECT_EQ(b.ImageView1->Zoom(), c.zoom) << c.text;
         EXPECT_EQ(b.StatusPanel0->text(), QString("Zoom: %1%").arg(int(c.zoom))) << c.text;
+        EXPECT_EQ(fErrors, c.error ? QStringList{QString("'%1' is not a valid integer value").arg(c.text)}
+                                   : QStringList())
+            << c.text;
     }
-    EXPECT_TRUE(fErrors.isEmpty());
 
     // The view's own wheel steps rewrite the zoom text too.
     QWheelEvent wheel(QPointF(10, 10), b.ImageView1->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),

@@ -5,16 +5,20 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -220,13 +224,26 @@ TEST_F(LangChangerTest, ChangeProperty_ListValueTrimsItemsAndDropsEmptyLast) {
     EXPECT_EQ(fLang.LngPostfix(), QStringLiteral("_lng"));
 }
 
-TEST_F(LangChangerTest, ChangeProperty_SetsOnlyTranslatableTexts) {
+TEST_F(LangChangerTest, ChangeProperty_PathsThroughComponentsAndObjectsByKind) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QDialog form;
     form.setObjectName("TFormTest");
     form.setWindowTitle("Test");
+    form.resize(200, 100);
+    auto* layout = new QVBoxLayout(&form);
     auto* button = new QPushButton("  OK ", &form);
     button->setObjectName("Button1");
-    button->setGeometry(10, 20, 80, 30);
+    layout->addWidget(button);
+    auto* spin = new QDoubleSpinBox(&form);
+    spin->setObjectName("Spin1");
+    layout->addWidget(spin);
+    auto* count = new QSpinBox(&form);
+    count->setObjectName("Count1");
+    layout->addWidget(count);
+    auto* label = new QLabel("Free", &form); // placed by hand, outside the layout
+    label->setObjectName("Label1");
+    label->setGeometry(10, 20, 80, 30);
     auto* dialog = new QObject(&form);
     dialog->setObjectName("OpenDialog1");
     dialog->setProperty("Filter", QStringLiteral("JPEG files|*.jpg|All files|*.*"));
@@ -237,30 +254,84 @@ TEST_F(LangChangerTest, ChangeProperty_SetsOnlyTranslatableTexts) {
         bool set;
     };
     const Case cases[] = {
+        // Texts keep the blanks around them; a first segment that is no component is the form's own.
         {"Button1.Caption", " Gut\t", true},
         {"Caption", "Prüfung", true},
-        {"Button1.Width", "500", false},
-        {"Button1.Left", "1.5", false},
+        {"OpenDialog1.Filter", "JPEG-Dateien|*.exe|Alle Dateien|*", true},
+        // Geometry: a layout's widget gets a fixed size and keeps its place; a free one moves and sizes.
+        {"Button1.Width", "300", true},
+        {"Button1.Left", "15", false},
+        {"Label1.Left", " 15 ", true},
+        {"Label1.Top", "-7", true},
+        {"Label1.Width", "1000000", true},
+        {"Label1.Height", "3.5", false},
+        {"Label1.Height", "99999999999", false},
+        {"Width", "500", true},
+        // Through the font object: text, integers, a set that stays.
+        {"Button1.Font.Name", " Courier ", true},
+        {"button1.font.size", "12", true},
+        {"Label1.Font.Height", "-20", true},
+        {"Label1.Font.Color", "255", true},
+        {"Button1.Font.Style", "[fsBold]", false},
+        {"Button1.Font", "Arial", false},
+        {"Button1.Font.Name.Size", "3", false},
+        {"Button1.Caption.Name", "x", false},
+        {"Button1.Font.Nope", "1", false},
+        // Numbers of spin boxes: floating point with ".", integers.
+        {"Spin1.Increment", "0.25", true},
+        {"Spin1.MaxValue", "nan", false},
+        {"Spin1.MaxValue", "1,5", false},
+        {"Count1.MaxValue", "250", true},
+        {"Count1.Increment", "2.5", false},
+        // Names, unknown components and kinds a language file cannot set.
         {"Button1.Name", "Evil", false},
-        {"Button1.Font.Name", "Arial", false},
         {"NoSuch.Caption", "x", false},
         {"Button1.Enabled", "False", false},
-        {"OpenDialog1.Filter", "JPEG-Dateien|*.exe|Alle Dateien|*", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fLang.ChangeProperty(&form, c.path, QString::fromUtf8(c.value)), c.set) << c.path;
 
     EXPECT_EQ(button->text(), QStringLiteral("  Gut "));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Prüfung"));
-    EXPECT_EQ(button->geometry(), QRect(10, 20, 80, 30));
+    EXPECT_EQ(dialog->property("Filter").toString(), QStringLiteral("JPEG-Dateien|*.jpg|Alle Dateien|*.*"));
+    EXPECT_EQ(button->minimumWidth(), 300);
+    EXPECT_EQ(button->maximumWidth(), 300);
+    EXPECT_EQ(label->geometry(), QRect(15, -7, 4000, 30)) << "a size is held to what a screen shows";
+    EXPECT_EQ(form.width(), 500);
+    EXPECT_EQ(button->font().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(button->font().pixelSize(), 16) << "12 points at 96 dpi";
+    EXPECT_FALSE(button->font().bold());
+    EXPECT_EQ(label->font().pixelSize(), 20);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_DOUBLE_EQ(spin->singleStep(), 0.25);
+    EXPECT_DOUBLE_EQ(spin->maximum(), 99.99) << "Qt's own maximum stays";
+    EXPECT_EQ(count->maximum(), 250);
+    EXPECT_EQ(count->singleStep(), 1);
     EXPECT_EQ(button->objectName(), QStringLiteral("Button1"));
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_EQ(dialog->property("Filter").toString(), QStringLiteral("JPEG-Dateien|*.jpg|Alle Dateien|*.*"));
 
-    EXPECT_EQ(TLangChanger::GetPropertyType(button, "caption"), TLngPropertyKind::Text);
-    EXPECT_EQ(TLangChanger::GetPropertyType(button, "Width"), TLngPropertyKind::Integer);
-    EXPECT_EQ(TLangChanger::GetPropertyType(button, "Font"), TLngPropertyKind::None);
-    EXPECT_EQ(TLangChanger::GetPropertyType(dialog, "Filter"), TLngPropertyKind::Text);
+    // A floating-point value written with a decimal point is read in the user's format too.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_TRUE(fLang.ChangeProperty(&form, "Spin1.Increment", "0.5"));
+    EXPECT_DOUBLE_EQ(spin->singleStep(), 0.5);
+    EXPECT_TRUE(fLang.ChangeProperty(&form, "Spin1.Increment", "1,5"));
+    EXPECT_DOUBLE_EQ(spin->singleStep(), 1.5);
+    QLocale::setDefault(saved);
+
+    struct Kind {
+        QObject* object;
+        const char* path;
+        TLngPropertyKind kind;
+    };
+    const Kind kinds[] = {
+        {button, "caption", TLngPropertyKind::Text},      {button, "Width", TLngPropertyKind::Integer},
+        {button, "Font", TLngPropertyKind::Object},       {button, "Font.Name", TLngPropertyKind::Text},
+        {button, "font.size", TLngPropertyKind::Integer}, {button, "Font.Style", TLngPropertyKind::Other},
+        {button, "Font.Nope", TLngPropertyKind::None},    {button, "Caption.Name", TLngPropertyKind::None},
+        {spin, "Increment", TLngPropertyKind::Float},     {count, "Increment", TLngPropertyKind::Integer},
+        {dialog, "Filter", TLngPropertyKind::Text},       {dialog, "Font", TLngPropertyKind::None},
+    };
+    for (const Kind& k : kinds) EXPECT_EQ(TLangChanger::GetPropertyType(k.object, k.path), k.kind) << k.path;
 }
 
 TEST_F(LangChangerTest, TranslateMessage_MessagesFirstThenCaptionsWithBlanksAndLineBreaks) {
@@ -334,11 +405,27 @@ TEST(LangChangerFiles, LanguageFilePath_TakesOnlyBareLngNames) {
     for (const Case& c : cases) EXPECT_EQ(LanguageFilePath(c.language), c.expected) << c.language;
 }
 
-TEST(LangChangerFiles, LanguageFilePath_NativeTemplateReadFromDataFolder) {
+TEST(LangChangerFiles, LanguageFilePath_UsersOwnFileComesBeforeTheProgramsFolder) {
+    EXPECT_EQ(LanguageFolders(), QStringList({Paths::DataFolder(), Paths::ProgramFolder()}));
     EXPECT_EQ(LanguageFilePath("Native.lng"), Paths::ProgramFolder() + "Native.lng");
     ASSERT_TRUE(QDir().mkpath(Paths::DataFolder()));
     WriteLng(NativeLngPath(), {"[Translations]"});
     EXPECT_EQ(LanguageFilePath("native.lng"), NativeLngPath());
+
+    // A name of this process (test programs run side by side) in one folder, then in both.
+    const QString name = QString("Own%1.lng").arg(QCoreApplication::applicationPid());
+    WriteLng(Paths::ProgramFolder() + name, {"[LngCaptions]"});
+    EXPECT_EQ(LanguageFilePath(name), Paths::ProgramFolder() + name);
+    WriteLng(Paths::DataFolder() + name, {"[LngCaptions]"});
+    EXPECT_EQ(LanguageFilePath(" " + name), Paths::DataFolder() + name);
+    EXPECT_EQ(LanguageFilePath("/elsewhere/" + name), Paths::DataFolder() + name);
+    EXPECT_EQ(LanguageFilePath(name.toUpper()), Paths::DataFolder() + name) << "names match without case";
+    QFile::remove(Paths::ProgramFolder() + name);
+    // A folder of that name is no language file.
+    QFile::remove(Paths::DataFolder() + name);
+    ASSERT_TRUE(QDir().mkpath(Paths::DataFolder() + name));
+    EXPECT_EQ(LanguageFilePath(name), Paths::ProgramFolder() + name);
+    QDir().rmdir(Paths::DataFolder() + name);
     QFile::remove(NativeLngPath());
 }
 

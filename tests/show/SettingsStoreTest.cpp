@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
@@ -88,7 +89,8 @@ TEST_F(SettingsStoreTest, Read_NumbersAtTheIntegerLimitsAreClamped) {
         {"Options", "WindowWidth", &TSettings::WindowWidth, 0, 100000},
         {"Options", "WindowLeft", &TSettings::WindowLeft, -100000, 100000},
         {"Text", "txt_x", &TSettings::txt_x, -100000, 100000},
-        {"Text", "txt_fsize", &TSettings::txt_fsize, 1, 500},
+        {"Text", "txt_fsize", &TSettings::txt_fsize, 0, 500}, // 0 is shown as 14 by the overlay dialog
+        {"Options", "Effect", &TSettings::Effect, 0, 249},    // 250 and on are no transition
         {"Watermark", "wmi_y", &TSettings::wmi_y, -100000, 100000},
         {"Watermark", "Font size", &TSettings::WatermarkFontSize, 1, 500},
     };
@@ -100,6 +102,50 @@ TEST_F(SettingsStoreTest, Read_NumbersAtTheIntegerLimitsAreClamped) {
             EXPECT_EQ(Settings.*c.field, extreme[0] == '-' ? c.low : c.high) << c.key << " = " << extreme;
         }
     }
+}
+
+// The print measures read finite and within their ranges, bounded before they are narrowed to single
+// precision; a value that is no finite number is the key's default.
+TEST_F(SettingsStoreTest, Read_FloatsAreFiniteAndWithinTheirRanges) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        float TSettings::*field;
+        float expected;
+    } cases[] = {
+        {"PrinterMarginTop", "nan", &TSettings::PrinterMarginTop, 0.0f},
+        {"PrinterMarginTop", "inf", &TSettings::PrinterMarginTop, 0.0f},
+        {"PrinterMarginTop", "1e308", &TSettings::PrinterMarginTop, 1000.0f},
+        {"PrinterMarginTop", "-2.5", &TSettings::PrinterMarginTop, 0.0f},
+        {"PrinterMarginTop", "1.25", &TSettings::PrinterMarginTop, 1.25f},
+        {"PrinterMarginLeft", "-inf", &TSettings::PrinterMarginLeft, 0.0f},
+        {"PrinterMarginRight", "NaN", &TSettings::PrinterMarginRight, 0.0f},
+        {"PrinterMarginBottom", "1e39", &TSettings::PrinterMarginBottom, 1000.0f},
+        {"PrinterWidth", "inf", &TSettings::PrinterWidth, 6.0f},
+        {"PrinterWidth", "1e308", &TSettings::PrinterWidth, 1000.0f},
+        {"PrinterWidth", "0", &TSettings::PrinterWidth, 0.0001f},
+        {"PrinterHeight", "-inf", &TSettings::PrinterHeight, 4.0f},
+        {"PrinterHeight", "-1e308", &TSettings::PrinterHeight, 0.0001f},
+        {"PrinterHeight", "15.24", &TSettings::PrinterHeight, 15.24f},
+        {"PrinterGamma", "nan", &TSettings::PrinterGamma, 1.0f},
+        {"PrinterGamma", "1e308", &TSettings::PrinterGamma, 10.0f},
+        {"PrinterGamma", "-1", &TSettings::PrinterGamma, 0.0f},
+        {"PrinterGamma", "2.2", &TSettings::PrinterGamma, 2.2f},
+    };
+    for (const Case& c : cases) {
+        TIniFile store;
+        store.WriteString("Print", c.key, c.stored);
+        ReadSettings(store);
+        EXPECT_EQ(Settings.*c.field, c.expected) << c.key << " = " << c.stored;
+    }
+    // Values set directly (the player's package settings are read the same way) are held alike.
+    Settings.PrinterGamma = std::numeric_limits<float>::infinity();
+    Settings.PrinterMarginLeft = -std::numeric_limits<float>::infinity();
+    Settings.PrinterWidth = std::numeric_limits<float>::quiet_NaN();
+    ClampSettings();
+    EXPECT_EQ(Settings.PrinterGamma, 1.0f);
+    EXPECT_EQ(Settings.PrinterMarginLeft, 0.0f);
+    EXPECT_EQ(Settings.PrinterWidth, 6.0f);
 }
 
 TEST_F(SettingsStoreTest, Read_ZoomFilterKeepsLowByteAndReplaces4With5) {

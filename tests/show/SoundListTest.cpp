@@ -5,14 +5,17 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/media/FakeAudioBackend.h"
 #include "platform/media/MediaFiles.h"
+#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
@@ -307,6 +310,52 @@ TEST_F(SoundListTest, RecordingReplacesTheItemOfTheSameFileAndAddsTheRecording) 
     EXPECT_EQ(QFileInfo(path).size(), 44 + 8000 * 2 * 2);
     EXPECT_EQ(fForm->MediaPlayer1->DeviceID(), 0);
     EXPECT_TRUE(fMessages.isEmpty());
+}
+
+// Every text the window shows follows the language: its translated form, the caption it writes, the
+// recording texts before and after a recording, and its messages.
+TEST_F(SoundListTest, TheWindowsOwnTextsAndMessagesFollowTheLanguage) {
+    QTemporaryDir dir;
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    ASSERT_TRUE(WriteAll(dir.path() + "/Sound.lng",
+                         encoder(QStringLiteral("[LngCaptions]\r\n"
+                                                "Record ...=Aufnehmen ...\r\n"
+                                                "Sound Playback=Tonwiedergabe\r\n"
+                                                "[Messages]\r\n"
+                                                "sec=s\r\n"
+                                                "Stop Rec=Aufnahme beenden\r\n"
+                                                "Recording ...=Es wird aufgenommen ...\r\n"
+                                                "These files cannot be played and were not added:="
+                                                "Nicht abspielbar, nicht aufgenommen:\r\n"
+                                                "These sound files cannot be played and were skipped:="
+                                                "Nicht abspielbar, übersprungen:\r\n"))));
+    TLangChanger translator;
+    translator.SetLangFile(dir.path() + "/Sound.lng");
+    SetLangChangerForMessages(&translator);
+    translator.TranslateForm(fForm.get());
+    EXPECT_EQ(fForm->ButtonRec->text(), "Aufnehmen ...");
+
+    fForm->AddFiles({"/m/t0.mp3", "/m/t1.mp3", "/m/gone.wav"});
+    EXPECT_EQ(fForm->windowTitle(), "Tonwiedergabe :: 150 s");
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_TRUE(fMessages[0].startsWith("Nicht abspielbar, nicht aufgenommen:\n\n/m/gone.wav"))
+        << fMessages[0].toStdString();
+    fForm->UpdateShowStateMusic();
+    fFake->lengths.remove("/m/t1.mp3");
+    EndOfTrack();
+    ASSERT_EQ(fMessages.size(), 2);
+    EXPECT_TRUE(fMessages[1].startsWith(QString::fromUtf8("Nicht abspielbar, übersprungen:\n\n/m/t1.mp3")))
+        << fMessages[1].toStdString();
+
+    const QString path = dir.path() + "/voice.wav";
+    fFake->captured.sampleRate = 8000;
+    fFake->captured.samples.assign(8000, 300);
+    ASSERT_TRUE(fForm->StartRecordingTo(path));
+    EXPECT_EQ(fForm->ButtonRec->text(), "Aufnahme beenden");
+    EXPECT_EQ(fForm->LabelWait->text(), "Es wird aufgenommen ...");
+    fForm->ButtonRecClick();
+    EXPECT_EQ(fForm->ButtonRec->text(), "Aufnehmen ...");
+    SetLangChangerForMessages(nullptr);
 }
 
 TEST_F(SoundListTest, RecordingWithoutACaptureDeviceReportsAndChangesNothing) {

@@ -75,6 +75,30 @@ TEST_F(MonitoringPrintTest, EachNewPictureIsOneJobWithTheStoredSettings) {
     EXPECT_TRUE(fRecord->Calls.isEmpty());
 }
 
+TEST_F(MonitoringPrintTest, ImpossiblePrintSettingsLoadIntoTheirRangesAndPrintTheWholePicture) {
+    // Monitoring prints with the settings as loaded: a margin or a gamma that is no finite number is the
+    // default, a huge margin the largest one.
+    TIniFile ini(Paths::SettingsFile());
+    const char* const stored[][2] = {
+        {"PrinterUnit", "0"},           {"PrinterMarginLeft", "inf"},      {"PrinterMarginTop", "nan"},
+        {"PrinterMarginRight", "-inf"}, {"PrinterMarginBottom", "-1e308"}, {"PrinterGamma", "inf"},
+        {"PrinterSizeIndex", "2"},      {"PrinterPosition", "5"},
+    };
+    for (const auto& [key, value] : stored) ini.WriteString("Print", key, value);
+    ini.UpdateFile();
+    Start({fDir.path()});
+    EXPECT_EQ(Settings.PrinterMarginLeft, 0.0f);
+    EXPECT_EQ(Settings.PrinterGamma, 1.0f);
+    NewPicture("new1.png", 60, 20);
+    fMain->FolderMonitor1Notifications0Change();
+    ASSERT_EQ(fRecord->Pages.size(), 1);
+    ASSERT_EQ(fRecord->Pages[0].Draws.size(), 1) << fRecord->CallText();
+    // Stretched over the whole landscape page, in its own colour.
+    const TFakePrinterRecord::TDraw& draw = fRecord->Pages[0].Draws[0];
+    EXPECT_EQ(draw.Rect, QRect(0, 0, 1100, 850));
+    EXPECT_EQ(draw.Image.pixel(0, 0), qRgb(10, 120, 200));
+}
+
 TEST_F(MonitoringPrintTest, WithoutAPrinterTheStatusBarSaysSoOnceAndTheShowGoesOn) {
     SetPrinterHook([this] { return std::make_unique<TFakePrinter>(fRecord); }, false);
     Start({fDir.path()});

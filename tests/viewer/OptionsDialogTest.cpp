@@ -550,11 +550,97 @@ TEST_F(OptionsDialogTest, HelpOpensTheDialogsPagesThroughTheHelpOpener) {
     EXPECT_EQ(opened, QStringList({"options_dialog_box.htm", "transitionlist.htm"}));
 }
 
-TEST(OptionsLanguages, EnglishFirstThenTheOthersSorted) {
-    QTemporaryDir dir;
-    for (const char* name : {"b.lng", "English.lng", "A.lng", "c.txt", "Deutsch.lng"})
-        ASSERT_TRUE(WriteAll(dir.path() + "/" + name, "x"));
-    EXPECT_EQ(LanguageFileNames(dir.path()), (QStringList{"English.lng", "A.lng", "b.lng", "Deutsch.lng"}));
-    EXPECT_EQ(LanguageFileNames(dir.path() + "/none"), QStringList{"English.lng"});
+TEST_F(OptionsDialogTest, ATestLanguageSetsFontsSizesItemsAndNumbersOfTheRunningDialog) {
+    const QString name = QString("Layout%1.lng").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(Paths::DataFolder()));
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    ASSERT_TRUE(WriteAll(Paths::DataFolder() + name,
+                         encoder(QStringLiteral("[LngControls]\r\n"
+                                                "BitBtnFont.Width=300\r\n"
+                                                "BtnCancel.Font.Name=Courier\r\n"
+                                                "BtnOk.Font.Size=14\r\n"
+                                                "ComboWindowState.Items= Normal , Minimiert ,Maximiert,\r\n"
+                                                "[Translations]\r\n"
+                                                "FormOptions.Caption=Einstellungen\r\n"
+                                                "FormOptions.EditDuration.Increment=0.5\r\n"))));
+    StoreOption("Language", name);
+    Start({fDir.path()});
+    RunOptions([](TFormOptions& o) {
+        for (QWidget* w = o.BitBtnFont; w; w = w->parentWidget())
+            if (o.PageControl1->indexOf(w) >= 0) o.PageControl1->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(o.windowTitle(), "Einstellungen");
+        EXPECT_EQ(o.BitBtnFont->width(), 300);
+        EXPECT_EQ(o.BtnCancel->font().family(), "Courier");
+        EXPECT_EQ(o.BtnOk->font().pixelSize(), 19); // 14 points at 96 dpi
+        EXPECT_EQ(o.ComboWindowState->count(), 3);
+        EXPECT_EQ(o.ComboWindowState->itemText(1), "Minimiert");
+        EXPECT_EQ(o.ComboWindowState->currentIndex(), Settings.WindowState); // loaded after the translation
+        EXPECT_DOUBLE_EQ(o.EditDuration->singleStep(), 0.5);
+        EXPECT_DOUBLE_EQ(o.Edit1->singleStep(), 0.1) << "the form-qualified entry is this form's field only";
+        return false;
+    });
+    QFile::remove(Paths::DataFolder() + name);
+}
+
+TEST_F(OptionsDialogTest, LanguageFilesOfTheUsersDataFolderAreListedChosenAndApplied) {
+    // The template written by "Get Language" and a translation made from it, both in the data folder.
+    const QString mine = QString("Mine%1.lng").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(Paths::DataFolder()));
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    ASSERT_TRUE(
+        WriteAll(Paths::DataFolder() + mine, encoder(QStringLiteral("[LngCaptions]\r\nOpen=Auf\r\n"))));
+    ASSERT_TRUE(WriteAll(Paths::DataFolder() + "Native.lng",
+                         encoder(QStringLiteral("[Translations]\r\nFormMain.ButtonOpen.Caption=Open\r\n"))));
+    Start({fDir.path()});
+
+    // The stored language shown and kept by OK, however the store wrote it; a file that is gone is not.
+    struct Case {
+        QString stored;
+        QString shown;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"Native.lng", "Native.lng", "Native.lng"},
+        {mine, mine, mine},
+        {"/old/place/" + mine, mine, mine},
+        {mine.toUpper(), mine, mine},
+        {fLanguageName, fLanguageName, fLanguageName},
+        {"Missing.lng", "", ""},
+    };
+    for (const Case& c : cases) {
+        Settings.Language = c.stored;
+        QStringList listed;
+        RunOptions([&](TFormOptions& o) {
+            for (int i = 0; i < o.BoxLang->count(); ++i) listed << o.BoxLang->itemText(i);
+            EXPECT_EQ(o.BoxLang->currentText(), c.shown) << c.stored.toStdString();
+            return true;
+        });
+        EXPECT_EQ(Settings.Language, c.kept) << c.stored.toStdString();
+        EXPECT_EQ(listed.count(mine), 1);
+        EXPECT_EQ(listed.count("Native.lng"), 1);
+        EXPECT_EQ(listed.count(fLanguageName), 1);
+    }
+
+    // Chosen in the list, the user's own language applies to the main window at once.
+    RunOptions([&](TFormOptions& o) {
+        o.BoxLang->setCurrentIndex(o.BoxLang->findText(mine));
+        return true;
+    });
+    EXPECT_EQ(Settings.Language, mine);
+    EXPECT_EQ(fMain->ButtonOpen->text(), "Auf");
+    QFile::remove(Paths::DataFolder() + mine);
+    QFile::remove(Paths::DataFolder() + "Native.lng");
+}
+
+TEST(OptionsLanguages, EnglishFirstThenTheOthersOfBothFoldersOnceSorted) {
+    QTemporaryDir own, program;
+    for (const char* name : {"b.lng", "English.lng", "A.lng", "c.txt"})
+        ASSERT_TRUE(WriteAll(program.path() + "/" + name, "x"));
+    for (const char* name : {"Deutsch.lng", "b.lng", "English.lng", "Native.lng"})
+        ASSERT_TRUE(WriteAll(own.path() + "/" + name, "x"));
+    EXPECT_EQ(LanguageFileNames({own.path(), program.path()}),
+              (QStringList{"English.lng", "A.lng", "b.lng", "Deutsch.lng", "Native.lng"}));
+    EXPECT_EQ(LanguageFileNames({program.path() + "/none"}), QStringList{"English.lng"});
 }
 } // namespace

@@ -7,8 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 
+#include "TestFiles.h"
 #include "projects/UnitPrint.h"
+#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitBrowseFolder.h"
@@ -188,14 +192,25 @@ TEST_F(SmallDialogsTest, GotoListsTheSlidesAndShowsTheChosenOne) {
     fMain->Goto1Click();
     EXPECT_FALSE(shown);
 }
-TEST_F(SmallDialogsTest, ZoomLevelTakesOnlyAWholeNumberFrom1To10000) {
+TEST_F(SmallDialogsTest, ZoomLevelTakesOnlyAWholeNumberFrom1To10000_OtherTextsAreConversionErrors) {
     struct Case {
         const char* text;
         std::optional<int> zoom;
+        const char* error; // the conversion error shown, none for a whole number
     };
-    const Case cases[] = {{"150", 150},          {" 25 ", 25},         {"10000", 10000},
-                          {"abc", std::nullopt}, {"0", std::nullopt},  {"10001", std::nullopt},
-                          {"1e3", std::nullopt}, {"-5", std::nullopt}, {"", std::nullopt}};
+    const Case cases[] = {
+        {"150", 150, nullptr},
+        {" 25 ", 25, nullptr},
+        {"10000", 10000, nullptr},
+        {"0", std::nullopt, nullptr},
+        {"10001", std::nullopt, nullptr},
+        {"-5", std::nullopt, nullptr},
+        {"abc", std::nullopt, "'abc' is not a valid integer value"},
+        {"1e3", std::nullopt, "'1e3' is not a valid integer value"},
+        {"12.5", std::nullopt, "'12.5' is not a valid integer value"},
+        {"99999999999", std::nullopt, "'99999999999' is not a valid integer value"},
+        {"", std::nullopt, "'' is not a valid integer value"},
+    };
     TLangChanger translator;
     for (const Case& c : cases) {
         QString shown;
@@ -205,11 +220,29 @@ TEST_F(SmallDialogsTest, ZoomLevelTakesOnlyAWholeNumberFrom1To10000) {
             form.ZoomBox1->setCurrentText(QString::fromLatin1(c.text));
             return QDialog::Accepted;
         });
+        fMessages.clear();
         EXPECT_EQ(AskZoomLevel(nullptr, translator, 87.9), c.zoom) << c.text;
         EXPECT_EQ(shown, "87"); // the current zoom, truncated
+        EXPECT_EQ(fMessages, c.error ? QStringList{c.error} : QStringList()) << c.text;
     }
     SetModalDialogHook([](QDialog&) { return QDialog::Rejected; });
+    fMessages.clear();
     EXPECT_EQ(AskZoomLevel(nullptr, translator, 100.0), std::nullopt);
+    EXPECT_TRUE(fMessages.isEmpty());
+
+    // The error is told in the user's language.
+    QTemporaryDir dir;
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    ASSERT_TRUE(WriteAll(dir.path() + "/Z.lng",
+                         encoder(QStringLiteral("[Messages]\r\n'%s' is not a valid integer value="
+                                                "»%s« ist keine gültige ganze Zahl\r\n"))));
+    translator.SetLangFile(dir.path() + "/Z.lng");
+    SetModalDialogHook([](QDialog& dialog) {
+        dynamic_cast<TZoomLevel&>(dialog).ZoomBox1->setCurrentText("x1");
+        return QDialog::Accepted;
+    });
+    AskZoomLevel(nullptr, translator, 100.0);
+    EXPECT_EQ(fMessages, QStringList{QString::fromUtf8("»x1« ist keine gültige ganze Zahl")});
 }
 
 TEST_F(SmallDialogsTest, FullScreenPreviewZoomsBySquareRootsOfTwo) {
