@@ -35,6 +35,7 @@
 #include "ui_TFormProjectNew.h"
 #include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
+#include "widgets/WindowModes.h"
 
 TFormProjectNew* FormProjectNew = nullptr;
 
@@ -752,7 +753,8 @@ void TFormProjectNew::ListView1SelectItem(QTreeWidgetItem* item, bool /*selected
     const TProjectRow row = Row(ListView1->indexOfTopLevelItem(item));
     fSettingEditor = true;
     if (column == 0) {
-        RotComboBox1->setGeometry(left + 1, top, width, height);
+        // The column is narrower than "90 ccw" with its picture and arrow: the editor takes what it needs.
+        RotComboBox1->setGeometry(left + 1, top, std::max(width, RotComboBox1->sizeHint().width()), height);
         RotComboBox1->setCurrentIndex(row.ImageIndex >= 0 && row.ImageIndex < 4 ? row.ImageIndex : 0);
         RotComboBox1->show();
         RotComboBox1->raise();
@@ -1062,7 +1064,7 @@ void ShowProjectManager(TFormMain* main) {
     form->UpdateCaption();
     form->HideEditors();
 
-    form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    SetWindowMaximized(form.get());
     const int result = form->exec();
     form.reset();
     // "Show" switched monitoring off: the main window then stops watching before it shows the project's list.

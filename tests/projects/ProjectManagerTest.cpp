@@ -274,6 +274,23 @@ TEST_F(ProjectManagerTest, InPlaceEditors_WriteTheFocusedRow) {
                  form.EditInterval->isVisible());
 }
 
+TEST_F(ProjectManagerTest, RotationEditor_ShowsEveryTextWhole) {
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    form.resize(1200, 700);
+    form.show();
+    form.AppendRows({{3, "/a.jpg", "1", "3"}});
+    QTreeWidgetItem* item = form.ListView1->topLevelItem(0);
+    form.ListView1MouseMove(5, form.ListView1->visualItemRect(item).center().y());
+    form.ListView1->setCurrentItem(item);
+    form.ListView1SelectItem(item, true);
+    ASSERT_TRUE(form.RotComboBox1->isVisible());
+    EXPECT_EQ(form.RotComboBox1->currentText(), "90 ccw");
+    // As wide as its longest text needs, with its picture and arrow: nothing is cut to "9...w".
+    EXPECT_GE(form.RotComboBox1->width(), form.RotComboBox1->sizeHint().width());
+    EXPECT_GE(form.RotComboBox1->width(), form.ListView1->header()->sectionSize(0));
+}
+
 TEST_F(ProjectManagerTest, UpDown_EdgeRulesThroughTheDialog) {
     TFormProjectNew& form = Form();
     form.SetRows({{0, "/a.jpg", "1", "1"}, {1, "/b.jpg", "2", "2"}, {2, "/c.jpg", "3", "3"}});
