@@ -179,6 +179,9 @@ public:
     void BitBtnOpenClick();
     void BtnMakeExeClick();
     void ButtonVideoClick();
+    // The preview's mouse zoom: a left click zooms in, a right click out (a drag moves the picture).
+    void PreviewZoomIn();
+    void PreviewZoomOut();
 
     // The mask list of the chosen file-type filter.
     QString FilterMasks() const;
@@ -200,6 +203,10 @@ private:
     QTreeWidgetItem* MakeItem(const TProjectRow& row) const;
     void FillTransComboBox();
     void PreviewFile(const QString& path, int imageIndex);
+    // Decodes the previewed file no larger than limit (empty: the view's size) and shows it turned.
+    bool LoadPreview(QSize limit, TDecodeBound bound);
+    // Decodes the previewed file again, larger, when the zoom shows more pixels than were decoded.
+    void EnsurePreviewResolution();
     void ClearPreview();
     std::vector<bool> SelectedRows() const;
     void SetSelectedRows(const std::vector<bool>& selected);
@@ -208,6 +215,12 @@ private:
     void UpdateOutputButtons();
 
     std::unique_ptr<Ui::TFormProjectNew> ui;
+    // The file in the preview, its row's rotation and the size of its picture as shown (turned).
+    QString fPreviewPath;
+    int fPreviewRotation = 0;
+    QSize fPreviewOriginal;
+    QPoint fPreviewPressedAt;
+    Qt::MouseButton fPreviewPressed = Qt::NoButton;
     int fMouseX = -1;
     int fMouseY = -1;
     bool fShownOnce = false;

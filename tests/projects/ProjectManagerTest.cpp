@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "platform/core/Application.h"
@@ -21,6 +23,7 @@
 #include "show/UnitTransitionList.h"
 #include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
+#include "widgets/TImageView.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -289,6 +292,51 @@ TEST_F(ProjectManagerTest, RotationEditor_ShowsEveryTextWhole) {
     // As wide as its longest text needs, with its picture and arrow: nothing is cut to "9...w".
     EXPECT_GE(form.RotComboBox1->width(), form.RotComboBox1->sizeHint().width());
     EXPECT_GE(form.RotComboBox1->width(), form.ListView1->header()->sectionSize(0));
+}
+
+TEST_F(ProjectManagerTest, Preview_ClicksZoomDragMovesWheelZooms) {
+    WritePicture(Path("big.jpg"), 1600, 1200, QColor(30, 140, 200));
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    form.resize(1200, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.AppendRows({{1, Path("big.jpg"), "1", "3"}});
+    form.ListView1->setCurrentItem(form.ListView1->topLevelItem(0));
+    form.ListView1Click();
+    TImageView* view = form.ImageView1;
+    ASSERT_FALSE(view->IEBitmap().IsEmpty());
+    EXPECT_GT(view->IEBitmap().Height(), view->IEBitmap().Width()) << "turned by the row's rotation";
+    const QPoint centre = view->rect().center();
+    const double fitted = view->Zoom();
+    const int decoded = view->IEBitmap().Height();
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    EXPECT_NEAR(view->Zoom(), fitted * std::sqrt(2.0), 0.01);
+    QTest::mouseClick(view, Qt::RightButton, {}, centre);
+    EXPECT_NEAR(view->Zoom(), fitted, 0.01);
+
+    // Zoomed in far, the preview decodes the picture again at the size the zoom shows.
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(view->Zoom(), fitted * 4, 0.05);
+    EXPECT_GT(view->IEBitmap().Height(), decoded);
+    EXPECT_GT(view->IEBitmap().Height(), view->IEBitmap().Width());
+
+    // A drag moves the picture and zooms nothing.
+    const QPointF before = view->ViewCentre();
+    const double zoomed = view->Zoom();
+    QTest::mousePress(view, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(view, centre + QPoint(40, 30));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, centre + QPoint(40, 30));
+    EXPECT_DOUBLE_EQ(view->Zoom(), zoomed);
+    EXPECT_NE(view->ViewCentre(), before);
+
+    // The wheel zooms too.
+    QWheelEvent wheel(QPointF(centre), view->mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_NEAR(view->Zoom(), zoomed * std::sqrt(2.0), 0.05);
 }
 
 TEST_F(ProjectManagerTest, UpDown_EdgeRulesThroughTheDialog) {
