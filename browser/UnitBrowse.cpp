@@ -679,4 +679,6 @@ void TFormBrowse::BitBtnOpenClick() {
     }
     FavoritesList = content.Paths;
     PageControl1Change();
+    if (!content.MissingSounds.isEmpty())
+        TApplication::ShowException(MissingSoundsText(content.MissingSounds));
 }

@@ -1085,6 +1085,9 @@ void TFormProjectNew::BitBtnOpenClick() {
     ListView1->setUpdatesEnabled(true);
     HideEditors();
     UpdateCaption();
+    // The slides are open behind the report of what could not be taken.
+    if (!content.MissingSounds.isEmpty())
+        TApplication::ShowException(MissingSoundsText(content.MissingSounds));
 }
 
 // The main window's "Project" command.

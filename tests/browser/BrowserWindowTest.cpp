@@ -236,6 +236,15 @@ TEST_F(BrowserWindowTest, Favorites_SaveAsksBeforeReplacing_OpenTakesPicturesAnd
     ASSERT_EQ(fSound->SoundList().size(), 2);
     EXPECT_EQ(fSound->SoundList().last(), Path("Music/A.MP3"));
     EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join("\n").toStdString();
+
+    // A sound that has moved away loses nothing else: the pictures open and the sound is reported.
+    ASSERT_TRUE(WriteAll(Path("moved.txt"), ("/p/4.jpg\r\n" + Path("Music/gone.mp3") + "\r\n").toUtf8()));
+    chosen = Path("moved.txt");
+    b.BitBtnOpenClick();
+    EXPECT_EQ(b.FavoritesList, QStringList({"/p/4.jpg"}));
+    EXPECT_EQ(fSound->SoundList().size(), 2);
+    ASSERT_EQ(fErrors.size(), 1);
+    EXPECT_TRUE(fErrors[0].contains(Path("Music/gone.mp3"))) << fErrors[0].toStdString();
 }
 
 TEST_F(BrowserWindowTest, SortCommands_CheckedItemDoesNothing_MissingFavoriteFirst_DescendingReverses) {

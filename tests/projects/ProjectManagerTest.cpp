@@ -580,30 +580,45 @@ TEST_F(ProjectManagerTest, SaveAndOpen_ThroughTheDialogs) {
     EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("Music/Two.WAV"));
     EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Music/One.wav"));
 
-    // A file with a bad line, or naming a sound that is gone, changes nothing and says why.
+    // A file with a bad line changes nothing and says why.
     QFile bad(Path("bad.qvrz"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(("\"/x.jpg\",,1,abc\r\n" + Path("Music/One.wav") + "\r\n").toUtf8());
     bad.close();
     fNextFile = Path("bad.qvrz");
     form.BitBtnOpenClick();
-    QFile gone(Path("gone.qvrz"));
-    ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
-    gone.write(("\"/x.jpg\",,1,1000\r\n" + Path("Music/none.wav") + "\r\n").toUtf8());
-    gone.close();
-    fNextFile = Path("gone.qvrz");
-    form.BitBtnOpenClick();
     EXPECT_EQ(form.Rows(), rows);
     EXPECT_EQ(FormSound->ListView1->count(), 2);
-    ASSERT_EQ(fErrors.size(), 2);
+    ASSERT_EQ(fErrors.size(), 1);
     EXPECT_TRUE(fErrors[0].contains("Line 1"));
-    EXPECT_TRUE(fErrors[1].contains("none.wav"));
 
     // Cancelled dialogs do nothing.
     fNextFile.clear();
     form.BitBtnOpenClick();
     form.BtnSaveClick();
     EXPECT_EQ(form.Rows(), rows);
+}
+
+TEST_F(ProjectManagerTest, Open_ASoundThatMovedIsReportedAndTheSlidesOpen) {
+    WriteWav(Path("Music/kept.wav"));
+    const QList<TProjectRow> rows = {{1, Path("a.jpg"), "12", "2.5"}, {3, Path("b.jpg"), "0", "3"}};
+    QFile file(Path("moved.qvrz"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QString& line :
+         ProjectFileLines(rows, {Path("Music/gone.wav"), Path("Music/kept.wav"), Path("Old/also gone.MP3")}))
+        file.write((line + "\r\n").toUtf8());
+    file.close();
+    TFormProjectNew& form = Form();
+    fNextFile = Path("moved.qvrz");
+    form.BitBtnOpenClick();
+    EXPECT_EQ(form.Rows(), rows);
+    EXPECT_EQ(form.GroupBox1->title(), "Files: 2");
+    // The sound list takes the file it can use; the report names the others.
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Music/kept.wav")}));
+    ASSERT_EQ(fErrors.size(), 1);
+    EXPECT_TRUE(fErrors[0].contains(Path("Music/gone.wav"))) << fErrors[0].toStdString();
+    EXPECT_TRUE(fErrors[0].contains(Path("Old/also gone.MP3"))) << fErrors[0].toStdString();
+    EXPECT_FALSE(fErrors[0].contains("kept.wav")) << fErrors[0].toStdString();
 }
 
 // Three pictures and two sounds: built, saved, reopened and shown in the main window.
