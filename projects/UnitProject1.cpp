@@ -197,6 +197,9 @@ QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind 
     if (kind == TProjectMessageKind::Question)
         return ShowMessageBox(parent, QMessageBox::Question, caption, text,
                               QMessageBox::Yes | QMessageBox::No);
+    if (kind == TProjectMessageKind::QuestionWithCancel)
+        return ShowMessageBox(parent, QMessageBox::Question, caption, text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return ShowMessageBox(parent, QMessageBox::Information, caption, text);
 }
 
@@ -484,8 +487,30 @@ void TFormProjectNew::FormShow() {
 void TFormProjectNew::done(int result) {
     // A running job ends first; Esc stops it.
     if (TLongJobGuard::Running()) return;
+    // "Show" hands the rows to the main window; any other way out would drop changes not saved.
+    if (result != QDialog::Accepted && Modified()) {
+        switch (ProjectMessage(
+            this, TProjectMessageKind::QuestionWithCancel, windowTitle(),
+            Tr(QStringLiteral("The project has changed. Do you want to save your changes?")))) {
+        case QMessageBox::Yes:
+            if (!SaveProject()) return;
+            break;
+        case QMessageBox::No:
+            break;
+        default:
+            return;
+        }
+    }
     FormClose();
     QDialog::done(result);
+}
+
+void TFormProjectNew::MarkSaved() {
+    fSavedRows = Rows();
+}
+
+bool TFormProjectNew::Modified() const {
+    return Rows() != fSavedRows;
 }
 
 void TFormProjectNew::FormClose() {
@@ -1057,15 +1082,22 @@ bool TFormProjectNew::ExecuteOpenDialog() {
 }
 
 void TFormProjectNew::BtnSaveClick() {
+    SaveProject();
+}
+
+bool TFormProjectNew::SaveProject() {
     // The package writer uses the same dialog with its own filter.
     SaveDialog1.DefaultExt = QStringLiteral("qvrz");
     SaveDialog1.Filter = kProjectFilter;
-    if (!ExecuteSaveDialog()) return;
+    if (!ExecuteSaveDialog()) return false;
     try {
         WriteProjectFile(SaveDialog1.FileName, Rows(), SoundListPaths());
     } catch (const EQuorvaneError& e) {
         TApplication::ShowException(e.Message());
+        return false;
     }
+    MarkSaved();
+    return true;
 }
 
 void TFormProjectNew::BitBtnOpenClick() {
@@ -1085,6 +1117,7 @@ void TFormProjectNew::BitBtnOpenClick() {
     ListView1->setUpdatesEnabled(true);
     HideEditors();
     UpdateCaption();
+    MarkSaved();
     // The slides are open behind the report of what could not be taken.
     if (!content.MissingSounds.isEmpty())
         TApplication::ShowException(MissingSoundsText(content.MissingSounds));
@@ -1132,6 +1165,8 @@ void ShowProjectManager(TFormMain* main) {
     }
     form->UpdateCaption();
     form->HideEditors();
+    // What the main window holds is not lost by closing.
+    form->MarkSaved();
 
     SetWindowMaximized(form.get());
     const int result = form->exec();

@@ -50,7 +50,7 @@ bool AddFolderFiles(const QString& folder, const QString& masks, bool includeSub
                     const std::function<bool()>& processMessages, QStringList& out);
 
 // Message boxes of the project manager; tests replace the hook and answer them. Returns the button pressed.
-enum class TProjectMessageKind { Information, Question };
+enum class TProjectMessageKind { Information, Question, QuestionWithCancel };
 extern std::function<QMessageBox::StandardButton(TProjectMessageKind kind, const QString& caption,
                                                  const QString& text)>
     ProjectMessageHook;
@@ -139,6 +139,11 @@ public:
     // "Files: " and the number of rows.
     void UpdateCaption();
     void HideEditors();
+    // The rows as they are now count as saved: closing the dialog asks only after they change again.
+    void MarkSaved();
+    bool Modified() const;
+    // The save command: true when the project was written.
+    bool SaveProject();
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
@@ -221,6 +226,8 @@ private:
     QSize fPreviewOriginal;
     QPoint fPreviewPressedAt;
     Qt::MouseButton fPreviewPressed = Qt::NoButton;
+    // The rows as last opened, saved or handed over.
+    QList<TProjectRow> fSavedRows;
     int fMouseX = -1;
     int fMouseY = -1;
     bool fShownOnce = false;

@@ -621,6 +621,87 @@ TEST_F(ProjectManagerTest, Open_ASoundThatMovedIsReportedAndTheSlidesOpen) {
     EXPECT_FALSE(fErrors[0].contains("kept.wav")) << fErrors[0].toStdString();
 }
 
+// Closing the dialog with changes that were not saved asks first: Cancel stays, Yes saves (a cancelled save
+// stays too), No drops them; what was opened, saved or shown closes without a question.
+TEST_F(ProjectManagerTest, CloseWithUnsavedChanges_AsksYesSavesNoDropsCancelStays) {
+    TFormMain main({});
+    TFormTransitionList transitions;
+    FormTransitionList = &transitions;
+    main.show();
+    QCoreApplication::processEvents();
+    SlideList = {"\"/p/a.jpg\",,5,3000", "\"/p/b.jpg\",,5,3000"};
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString&, const QString& text) {
+        questions << text;
+        return answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst();
+    };
+    auto turnFirst = [](TFormProjectNew& form) {
+        TProjectRow row = form.Row(0);
+        row.ImageIndex = 1;
+        form.SetRow(0, row);
+    };
+    // Unchanged: no question.
+    QTimer::singleShot(0, [&] { FormProjectNew->close(); });
+    ShowProjectManager(&main);
+    EXPECT_TRUE(questions.isEmpty());
+
+    // Cancel stays open with the change; No then drops it.
+    bool openAfterCancel = false;
+    QTimer::singleShot(0, [&] {
+        TFormProjectNew& form = *FormProjectNew;
+        turnFirst(form);
+        answers = {QMessageBox::Cancel, QMessageBox::No};
+        form.close();
+        openAfterCancel = FormProjectNew == &form && form.isVisible() && form.Row(0).ImageIndex == 1;
+        form.close();
+    });
+    ShowProjectManager(&main);
+    EXPECT_TRUE(openAfterCancel);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0], "The project has changed. Do you want to save your changes?");
+    EXPECT_EQ(SlideList.first(), "\"/p/a.jpg\",,5,3000");
+
+    // Yes with the save dialog cancelled stays; Yes with a file saves it and closes.
+    bool openAfterCancelledSave = false;
+    QTimer::singleShot(0, [&] {
+        TFormProjectNew& form = *FormProjectNew;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            if (fNextFile.isEmpty()) return false;
+            d.FileName = fNextFile;
+            return true;
+        };
+        turnFirst(form);
+        answers = {QMessageBox::Yes, QMessageBox::Yes};
+        form.close();
+        openAfterCancelledSave = FormProjectNew == &form && form.isVisible();
+        fNextFile = Path("kept.qvrz");
+        form.close();
+    });
+    ShowProjectManager(&main);
+    EXPECT_TRUE(openAfterCancelledSave);
+    EXPECT_EQ(questions.size(), 4);
+    QFile kept(Path("kept.qvrz"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("\"/p/a.jpg\",m90,5,3000\r\n"));
+
+    // Saved, then closed: no question.
+    QTimer::singleShot(0, [&] {
+        TFormProjectNew& form = *FormProjectNew;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            d.FileName = Path("again.qvrz");
+            return true;
+        };
+        turnFirst(form);
+        form.BtnSaveClick();
+        form.close();
+    });
+    ShowProjectManager(&main);
+    EXPECT_EQ(questions.size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(Path("again.qvrz")));
+    FormTransitionList = nullptr;
+}
+
 // Three pictures and two sounds: built, saved, reopened and shown in the main window.
 TEST_F(ProjectManagerTest, ProjectCommand_BuildSaveReopenAndShow) {
     QFile::remove(Paths::SettingsFile());
