@@ -140,7 +140,8 @@ void TFormBrowse::TBEditPopup() {
 }
 
 void TFormBrowse::TBFilePopup() {
-    TBSave->setEnabled(Preview.CanUndo());
+    // Also when the steps back to the file have left the undo store.
+    TBSave->setEnabled(Preview.Modified());
     TBSaveAs->setEnabled(!Preview.IsEmpty());
     TBCopyClip->setEnabled(!Preview.IsEmpty());
 }

@@ -190,6 +190,34 @@ TEST_F(PreviewEditingTest, UndoKeepsFiveStepsAndTheMenusFollowTheStore) {
     EXPECT_EQ(b.Preview.Picture().Image(), flipped.Image());
 }
 
+// The store forgets the oldest of six edits, but the picture still differs from its file: Save stays on and
+// leaving the picture asks. Edits undone back to the file leave nothing to ask about.
+TEST_F(PreviewEditingTest, AnEditPastTheUndoLimitStillCountsAsAChange) {
+    Picture("p.png", 6, 4);
+    Picture("q.png", 5, 3);
+    TFormBrowse& b = Open("p.png");
+    for (QAction* edit : {b.TBRot90, b.TBNegative, b.TBFlipHor}) edit->trigger();
+    for (int i = 0; i < 3; ++i) b.TBUndo->trigger();
+    ShowMenu(b, "TBFileMenu");
+    EXPECT_FALSE(b.TBSave->isEnabled());
+    ClickCell(b, "q.png");
+    EXPECT_TRUE(fQuestions.isEmpty());
+
+    ClickCell(b, "p.png");
+    for (QAction* edit : {b.TBRot90, b.TBNegative, b.TBFlipHor, b.TBRot180, b.TBFlipVer, b.TBConverttogray})
+        edit->trigger();
+    for (int i = 0; i < 6; ++i) b.TBUndo->trigger();
+    ASSERT_NE(b.Preview.Picture().Image(), QImage(Path("p.png")).convertToFormat(QImage::Format_RGB32));
+    ShowMenu(b, "TBEditMenu");
+    EXPECT_FALSE(b.TBUndo->isEnabled());
+    ShowMenu(b, "TBFileMenu");
+    EXPECT_TRUE(b.TBSave->isEnabled());
+    Answer(QMessageBox::No);
+    ClickCell(b, "q.png");
+    ASSERT_EQ(fQuestions.size(), 1);
+    EXPECT_TRUE(fQuestions[0].contains("has changed")) << fQuestions[0].toStdString();
+}
+
 TEST_F(PreviewEditingTest, AnEmptyPreviewDisablesTheTools) {
     Picture("p.png", 6, 4);
     TFormBrowse& b = Open("p.png");
