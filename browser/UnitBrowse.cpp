@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -322,10 +323,11 @@ void TFormBrowse::ShowTreeFolder(const QString& folder) {
 void TFormBrowse::DirectoryTreeView2Change() {
     const QString folder = TreeFolder();
     if (!PreviewReplaceGate()) {
-        // The listing does not happen: the tree goes back to the folder shown.
-        ++fTreeGuard;
-        DirectoryTreeView2->setCurrentIndex(DirectoryModel->index(fListedFolder));
-        --fTreeGuard;
+        // The listing does not happen: the tree goes back to the folder shown, current and highlighted. A
+        // mouse press that made the change goes on to highlight what it pressed, so that is undone once the
+        // press is over.
+        RestoreTreeFolder();
+        QTimer::singleShot(0, this, [this] { RestoreTreeFolder(); });
         return;
     }
     fListedFolder = folder;
@@ -355,6 +357,14 @@ void TFormBrowse::DirectoryTreeView2Change() {
         EnableImageCommands();
     else
         DisableImageCommands();
+}
+
+void TFormBrowse::RestoreTreeFolder() {
+    ++fTreeGuard;
+    DirectoryTreeView2->selectionModel()->setCurrentIndex(DirectoryModel->index(fListedFolder),
+                                                          QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    --fTreeGuard;
 }
 
 // ---- the grid ----

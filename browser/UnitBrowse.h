@@ -191,6 +191,8 @@ private:
     void SyncSortChecks();
     bool ExecuteFileDialog(TProjectFileDialog& dialog, bool save);
     void TabChanged(int index);
+    // The tree shows the listed folder again, current and highlighted, without listing it.
+    void RestoreTreeFolder();
 
     std::unique_ptr<Ui::TFormBrowse> ui;
     QList<QAction*> fImageCommands;
