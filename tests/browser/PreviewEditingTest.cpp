@@ -218,6 +218,34 @@ TEST_F(PreviewEditingTest, AnEditPastTheUndoLimitStillCountsAsAChange) {
     EXPECT_TRUE(fQuestions[0].contains("has changed")) << fQuestions[0].toStdString();
 }
 
+// A turn changes the picture's shape: the preview shows the whole turned picture, whatever zoom it had, and
+// the status bar says the new zoom. An edit that keeps the shape keeps the zoom.
+TEST_F(PreviewEditingTest, ATurnedPictureIsShownWhole) {
+    Picture("wide.png", 1000, 100);
+    TFormBrowse& b = Open("wide.png");
+    b.resize(1400, 500); // a preview wider than high
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    TImageView* view = b.ImageView1;
+    ASSERT_GT(view->width(), view->height());
+    // Zoomed by hand to where the picture fits.
+    b.ItemZoomInClick();
+    b.ItemZoomOutClick();
+    ASSERT_FALSE(view->AutoFit());
+    const double zoom = view->Zoom();
+    b.TBFlipHor->trigger();
+    EXPECT_DOUBLE_EQ(view->Zoom(), zoom);
+    for (QAction* turn : {b.TBRot90, b.TBRot270, b.TBRot90}) {
+        turn->trigger();
+        EXPECT_TRUE(view->rect().contains(view->PictureRect()))
+            << turn->text().toStdString() << ": picture at " << view->PictureRect().y() << " height "
+            << view->PictureRect().height() << " in a view " << view->height() << " high";
+    }
+    EXPECT_EQ(b.StatusPanel0->text(), "Zoom: " + QString::number(int(view->Zoom())) + "%");
+    b.TBUndo->trigger();
+    EXPECT_TRUE(view->rect().contains(view->PictureRect()));
+}
+
 TEST_F(PreviewEditingTest, AnEmptyPreviewDisablesTheTools) {
     Picture("p.png", 6, 4);
     TFormBrowse& b = Open("p.png");
