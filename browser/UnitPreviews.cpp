@@ -805,8 +805,13 @@ void TFormPreviews::SetPages(const QList<TPreviewEffect>& effects) {
         PageList->addItem(page->Caption());
         connect(page, &TPreviewPage::Changed, this, [this] { fRefresh.start(); });
     }
-    // A single page needs no list. The pages' column is as wide as the widest page, so no control is cut off.
+    // A single page needs no list. The list is as wide as its longest (translated) name with room for a
+    // scroll bar, and the pages' column as wide as the widest page, so no name or control is cut off.
     PageList->setVisible(fPages.size() > 1);
+    const int listWidth = PageList->sizeHintForColumn(0) + 2 * PageList->frameWidth() +
+                          PageList->verticalScrollBar()->sizeHint().width();
+    PageList->setMinimumWidth(listWidth);
+    PageList->setMaximumWidth(std::max(PageList->maximumWidth(), listWidth));
     ui->PageScroll->setMinimumWidth(Pages->minimumSizeHint().width() +
                                     ui->PageScroll->verticalScrollBar()->sizeHint().width() +
                                     2 * ui->PageScroll->frameWidth());

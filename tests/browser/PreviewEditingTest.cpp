@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -611,6 +612,36 @@ TEST_F(PreviewEditingTest, EveryPageOfThePreviewDialogAppliesAsOneUndoStep) {
     });
     b.TBAllColorAdjust->trigger();
     EXPECT_FALSE(b.Preview.CanUndo());
+}
+
+// The page lists of the two "All" commands show every page name whole.
+TEST_F(PreviewEditingTest, ThePageListsShowEveryNameWhole) {
+    Picture("p.png", 60, 40);
+    TFormBrowse& b = Open("p.png");
+    for (QAction* command : {b.TBItem1, b.TBAllColorAdjust}) {
+        SCOPED_TRACE(command->text().toStdString());
+        Reply([](QDialog& d) {
+            QListWidget* list = dynamic_cast<TFormPreviews&>(d).PageList;
+            EXPECT_TRUE(list->isVisible());
+            for (int i = 0; i < list->count(); ++i) {
+                QListWidgetItem* item = list->item(i);
+                // The text's room: the item's cell in the list's viewport, less the cell's own margins.
+                QStyleOptionViewItem option;
+                option.initFrom(list);
+                option.text = item->text();
+                option.features = QStyleOptionViewItem::HasDisplay;
+                option.rect = list->visualItemRect(item);
+                const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+                const int needed = list->fontMetrics().horizontalAdvance(item->text());
+                EXPECT_LE(text.left() + needed, list->viewport()->width())
+                    << item->text().toStdString() << " needs " << needed << " pixels from " << text.left()
+                    << " in a list " << list->viewport()->width() << " wide";
+                EXPECT_LE(needed, text.width()) << item->text().toStdString();
+            }
+            return int(QDialog::Rejected);
+        });
+        command->trigger();
+    }
 }
 
 TEST_F(PreviewEditingTest, SaveWritesTheTurnedPictureWithItsMetadataAndRefreshesTheCell) {
