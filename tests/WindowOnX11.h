@@ -26,10 +26,14 @@ public:
         }
     }
 
+    // An environment variable for the child (set before Start).
+    void SetEnvironment(const QString& name, const QString& value) { fExtra.insert(name, value); }
+
     // Starts this test program on x running only test (suite.DISABLED_name), told to show role.
     bool Start(const TXServer& x, const QString& test, const QString& role, QString* error) {
         QProcessEnvironment environment = x.Environment();
         environment.insert(QStringLiteral("QV_X11_CHILD"), role);
+        for (const QString& name : fExtra.keys()) environment.insert(name, fExtra.value(name));
         fHome.Prepare(fProcess, environment);
         fProcess.start(
             QCoreApplication::applicationFilePath(),
@@ -68,5 +72,6 @@ public:
 
 private:
     TProgramHome fHome;
+    QProcessEnvironment fExtra;
     QProcess fProcess;
 };
