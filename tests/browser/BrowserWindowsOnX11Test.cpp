@@ -49,13 +49,11 @@ TEST_P(BrowserOnX11, FirstOpensWhollyOnAScreenSmallerThanItsDesignedSize) {
     ASSERT_FALSE(window.isEmpty()) << x.WindowManagerReport().toStdString();
     // Once the manager has framed it (at once without one), title bar and borders included.
     QRect frame;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            frame = x.FrameGeometry(window);
-            return x.Screen().contains(frame);
-        },
-        10000))
-        << "frame at " << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height();
+    EXPECT_TRUE(WaitUntil([&] {
+        frame = x.FrameGeometry(window);
+        return x.Screen().contains(frame);
+    })) << "frame at "
+        << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, BrowserOnX11, ::testing::Values(true, false),

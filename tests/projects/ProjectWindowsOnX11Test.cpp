@@ -63,7 +63,7 @@ class ProjectManagerOnX11 : public ::testing::TestWithParam<bool>, protected Pro
 TEST_P(ProjectManagerOnX11, OpensMaximised) {
     const QString window = Open(GetParam(), "project", "Project Manager");
     ASSERT_FALSE(window.isEmpty()) << fX.WindowManagerReport().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return fX.FrameGeometry(window) == fX.Screen(); }, 20000))
+    EXPECT_TRUE(WaitUntil([&] { return fX.FrameGeometry(window) == fX.Screen(); }))
         << "frame at " << fX.FrameGeometry(window).x() << "," << fX.FrameGeometry(window).y() << " size "
         << fX.FrameGeometry(window).width() << "x" << fX.FrameGeometry(window).height();
     if (GetParam()) {
