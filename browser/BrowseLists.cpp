@@ -157,6 +157,7 @@ TFavoritesFile ReadFavoritesFile(const QString& fileName) {
     const TProjectFileContent content = ReadProjectFile(fileName, 0);
     TFavoritesFile file;
     file.Sounds = content.Sounds;
+    file.MissingSounds = content.MissingSounds;
     for (const TProjectRow& row : content.Rows) file.Paths << row.Path;
     return file;
 }

@@ -40,10 +40,11 @@ void WriteFavoritesFile(const QString& fileName, const QStringList& favorites);
 
 // What a favourites (or any project) file holds for the browser: the paths of its slide lines in file
 // order, and its sound lines in the order they join the sound list (last line first), letter case kept.
-// Raises EQuorvaneError when the file cannot be read or a sound file cannot be opened.
+// Raises EQuorvaneError when the file cannot be read; sound files that cannot be opened are listed apart.
 struct TFavoritesFile {
     QStringList Paths;
     QStringList Sounds;
+    QStringList MissingSounds;
 };
 TFavoritesFile ReadFavoritesFile(const QString& fileName);
 

@@ -29,7 +29,24 @@ void TPreviewDocument::Close() {
     fPicture.Clear();
     fTurnedOnLoad = false;
     fFileHadAlpha = fFileDeepBits = false;
+    ForgetEdits();
+}
+
+void TPreviewDocument::ForgetEdits() {
     fUndo.Clear();
+    fEditsSinceSave = 0;
+    fSavedStateDropped = false;
+}
+
+void TPreviewDocument::SaveUndo() {
+    // The step about to be dropped to make room may be the one that leads back to the file.
+    if (fUndo.Count() >= fUndo.Limit() && fEditsSinceSave >= fUndo.Limit()) fSavedStateDropped = true;
+    fUndo.Push(fPicture);
+    ++fEditsSinceSave;
+}
+
+void TPreviewDocument::Undo() {
+    if (fUndo.Pop(fPicture)) --fEditsSinceSave;
 }
 
 QString TPreviewDocument::SaveLoss() const {
@@ -77,7 +94,7 @@ bool TPreviewDocument::Save(QString* error, const TConfirmLoss& confirmLoss) {
     if (!WritePicture(fFileName, error)) return false;
     fFileHadAlpha = fPicture.HasAlpha();
     fFileDeepBits = false;
-    fUndo.Clear();
+    ForgetEdits();
     return true;
 }
 
@@ -106,6 +123,6 @@ bool TPreviewDocument::MayReplace(const std::function<TAnswer(const QString& fil
     case TAnswer::No:
         break;
     }
-    fUndo.Clear();
+    ForgetEdits();
     return true;
 }

@@ -45,28 +45,31 @@ public:
     bool SaveAs(const QString& path, QString* error);
 
     // The undo store: a copy of the picture before each edit, at most UndoLimit, the oldest dropped first.
-    void SaveUndo() { fUndo.Push(fPicture); }
+    void SaveUndo();
     bool CanUndo() const { return !fUndo.IsEmpty(); }
     int UndoCount() const { return fUndo.Count(); }
-    void Undo() { fUndo.Pop(fPicture); }
-    void ClearUndo() { fUndo.Clear(); }
+    void Undo();
     // One edit: a step recorded, then the picture changed.
     template <class F> void Edit(F&& change) {
         SaveUndo();
         change(fPicture);
     }
-    // Edits not yet saved.
-    bool Modified() const { return CanUndo(); }
+    // The picture differs from its file: edits not undone since it was loaded or saved. An edit whose step
+    // the full store has dropped can no longer be undone, so the picture stays changed until it is saved or
+    // discarded.
+    bool Modified() const { return fEditsSinceSave != 0 || fSavedStateDropped; }
 
-    // The gate before anything replaces the picture. Unchanged: true. Changed: ask(file name) decides; Yes
-    // saves (a save that fails or whose loss is not confirmed stops the replacement, error says why), No
-    // discards; after either the store is empty and true is returned. Cancel returns false and keeps file,
-    // picture and store.
+    // The gate before anything replaces the picture. Unchanged: true. Changed (Modified): ask(file name)
+    // decides; Yes saves (a save that fails or whose loss is not confirmed stops the replacement, error says
+    // why), No discards; after either the store is empty and true is returned. Cancel returns false and keeps
+    // file, picture and store.
     enum class TAnswer { Yes, No, Cancel };
     bool MayReplace(const std::function<TAnswer(const QString& fileName)>& ask, QString* error,
                     const TConfirmLoss& confirmLoss = {});
 
 private:
+    // Empties the store: the picture is taken as it is, with nothing to undo or ask about.
+    void ForgetEdits();
     // Encodes the picture for path and carries the document file's metadata into it, then replaces path.
     bool WritePicture(const QString& path, QString* error) const;
 
@@ -77,4 +80,7 @@ private:
     bool fFileHadAlpha = false;
     bool fFileDeepBits = false;
     TUndoStore fUndo{UndoLimit};
+    // Undo steps between the picture and the file's state, and whether that state has left the store.
+    int fEditsSinceSave = 0;
+    bool fSavedStateDropped = false;
 };

@@ -6,10 +6,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
 
 #include "browser/BrowsePrint.h"
 #include "browser/FileTexts.h"
@@ -299,6 +303,8 @@ void TFormBrowse::FormResize() {
 }
 
 void TFormBrowse::showEvent(QShowEvent* event) {
+    // Placed before the window is mapped, so the window manager takes the place as given.
+    if (!fShown) PlaceOnScreen();
     QMainWindow::showEvent(event);
     if (fShown) return;
     fShown = true;
@@ -306,6 +312,35 @@ void TFormBrowse::showEvent(QShowEvent* event) {
     DirectoryTreeView2->scrollTo(DirectoryTreeView2->currentIndex(), QAbstractItemView::PositionAtCenter);
     // The start folder is listed once the window is up, unless something was listed already.
     if (fListedFolder.isEmpty() && !TreeFolder().isEmpty()) DirectoryTreeView2Change();
+}
+
+void TFormBrowse::PlaceOnScreen() {
+    // Where the window manager would put a window of the designed size, part of it may lie below or beside
+    // a small screen: the window gets no more than the screen's work area, with the frame the manager draws
+    // around the main window, and lies centred on the main window as far as the work area allows.
+    QWidget* owner = parentWidget();
+    const bool besideOwner = owner && owner->isVisible();
+    QScreen* screen = besideOwner ? owner->screen() : this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame the manager has drawn around the main window (none yet, or none without a manager).
+    QMargins frame;
+    if (besideOwner && owner->windowHandle()) {
+        frame = owner->windowHandle()->frameMargins();
+        frame = QMargins(std::max(0, frame.left()), std::max(0, frame.top()), std::max(0, frame.right()),
+                         std::max(0, frame.bottom()));
+        // On a scaled screen the frame, drawn in whole screen pixels, comes rounded.
+        if (!frame.isNull() && screen->devicePixelRatio() != 1.0) frame += QMargins(1, 1, 1, 1);
+    }
+    const QSize size = this->size().boundedTo(area.size().shrunkBy(frame)).expandedTo(minimumSizeHint());
+    QRect outer(QPoint(0, 0), size.grownBy(frame));
+    outer.moveCenter(besideOwner ? owner->frameGeometry().center() : area.center());
+    outer.moveLeft(
+        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(
+        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    resize(size);
+    move(outer.topLeft()); // a window's position is its frame's
 }
 
 // ---- the tree and the listing ----
@@ -322,10 +357,11 @@ void TFormBrowse::ShowTreeFolder(const QString& folder) {
 void TFormBrowse::DirectoryTreeView2Change() {
     const QString folder = TreeFolder();
     if (!PreviewReplaceGate()) {
-        // The listing does not happen: the tree goes back to the folder shown.
-        ++fTreeGuard;
-        DirectoryTreeView2->setCurrentIndex(DirectoryModel->index(fListedFolder));
-        --fTreeGuard;
+        // The listing does not happen: the tree goes back to the folder shown, current and highlighted. A
+        // mouse press that made the change goes on to highlight what it pressed, so that is undone once the
+        // press is over.
+        RestoreTreeFolder();
+        QTimer::singleShot(0, this, [this] { RestoreTreeFolder(); });
         return;
     }
     fListedFolder = folder;
@@ -355,6 +391,14 @@ void TFormBrowse::DirectoryTreeView2Change() {
         EnableImageCommands();
     else
         DisableImageCommands();
+}
+
+void TFormBrowse::RestoreTreeFolder() {
+    ++fTreeGuard;
+    DirectoryTreeView2->selectionModel()->setCurrentIndex(DirectoryModel->index(fListedFolder),
+                                                          QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    --fTreeGuard;
 }
 
 // ---- the grid ----
@@ -679,4 +723,6 @@ void TFormBrowse::BitBtnOpenClick() {
     }
     FavoritesList = content.Paths;
     PageControl1Change();
+    if (!content.MissingSounds.isEmpty())
+        TApplication::ShowException(MissingSoundsText(content.MissingSounds));
 }

@@ -191,6 +191,10 @@ private:
     void SyncSortChecks();
     bool ExecuteFileDialog(TProjectFileDialog& dialog, bool save);
     void TabChanged(int index);
+    // The tree shows the listed folder again, current and highlighted, without listing it.
+    void RestoreTreeFolder();
+    // The first place and size of the window: wholly inside the screen's work area.
+    void PlaceOnScreen();
 
     std::unique_ptr<Ui::TFormBrowse> ui;
     QList<QAction*> fImageCommands;

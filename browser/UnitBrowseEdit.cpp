@@ -140,7 +140,8 @@ void TFormBrowse::TBEditPopup() {
 }
 
 void TFormBrowse::TBFilePopup() {
-    TBSave->setEnabled(Preview.CanUndo());
+    // Also when the steps back to the file have left the undo store.
+    TBSave->setEnabled(Preview.Modified());
     TBSaveAs->setEnabled(!Preview.IsEmpty());
     TBCopyClip->setEnabled(!Preview.IsEmpty());
 }
@@ -148,7 +149,14 @@ void TFormBrowse::TBFilePopup() {
 // ---- editing ----
 
 void TFormBrowse::PreviewEdited() {
+    const QSize before(ImageView1->IEBitmap().Width(), ImageView1->IEBitmap().Height());
     ImageView1->IEBitmap().Assign(Preview.Picture());
+    // A picture of another shape (turned, cropped, resized) would keep a zoom chosen for the old one and
+    // show only part of itself: it is fitted whole into the view again.
+    if (QSize(ImageView1->IEBitmap().Width(), ImageView1->IEBitmap().Height()) != before) {
+        ImageView1->Fit();
+        SetZoomPanel();
+    }
     ImageView1->Update();
 }
 

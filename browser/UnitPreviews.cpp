@@ -796,6 +796,19 @@ TFormPreviews::TFormPreviews(QWidget* owner) : QDialog(owner), ui(std::make_uniq
 
 TFormPreviews::~TFormPreviews() = default;
 
+void TFormPreviews::FitPageList() {
+    const int width = PageList->sizeHintForColumn(0) + 2 * PageList->frameWidth() +
+                      PageList->verticalScrollBar()->sizeHint().width();
+    PageList->setMinimumWidth(width);
+    PageList->setMaximumWidth(std::max(PageList->maximumWidth(), width));
+}
+
+void TFormPreviews::showEvent(QShowEvent* event) {
+    // The names as translated since the pages were made.
+    FitPageList();
+    QDialog::showEvent(event);
+}
+
 void TFormPreviews::SetPages(const QList<TPreviewEffect>& effects) {
     for (TPreviewEffect effect : effects) {
         TPreviewPage* page = MakePreviewPage(effect, Pages);
@@ -805,8 +818,10 @@ void TFormPreviews::SetPages(const QList<TPreviewEffect>& effects) {
         PageList->addItem(page->Caption());
         connect(page, &TPreviewPage::Changed, this, [this] { fRefresh.start(); });
     }
-    // A single page needs no list. The pages' column is as wide as the widest page, so no control is cut off.
+    // A single page needs no list. The list is as wide as its longest (translated) name with room for a
+    // scroll bar, and the pages' column as wide as the widest page, so no name or control is cut off.
     PageList->setVisible(fPages.size() > 1);
+    FitPageList();
     ui->PageScroll->setMinimumWidth(Pages->minimumSizeHint().width() +
                                     ui->PageScroll->verticalScrollBar()->sizeHint().width() +
                                     2 * ui->PageScroll->frameWidth());

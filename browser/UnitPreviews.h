@@ -127,7 +127,13 @@ public:
     // The largest side of the reduced copy.
     static constexpr int PreviewSide = 480;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The page list as wide as its longest name, with room for a scroll bar.
+    void FitPageList();
+
     std::unique_ptr<Ui::TFormPreviews> ui;
     std::vector<TPreviewPage*> fPages;
     TIEBitmap fReduced;

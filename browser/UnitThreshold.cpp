@@ -11,6 +11,7 @@ TFormThreshold::TFormThreshold(QWidget* owner) : QDialog(owner), ui(std::make_un
     ui->setupUi(this);
     // No close box: the dialog ends with OK.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    UseOwnCaptionBar(this);
     Label1 = ui->Label1;
     RxSlider1 = ui->RxSlider1;
     BtnOk = ui->BtnOk;

@@ -13,6 +13,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
+#include "show/LangChanger.h"
 #include "show/SlideLine.h"
 
 namespace {
@@ -154,15 +155,23 @@ TProjectFileContent ParseProjectLines(const QStringList& lines, int showDelayMs)
 
 TProjectFileContent ReadProjectFile(const QString& fileName, int showDelayMs) {
     TProjectFileContent content = ParseProjectLines(TextCodec::LoadLines(fileName), showDelayMs);
+    QStringList usable;
     for (const QString& sound : content.Sounds) {
         QFile file(sound);
-        if (!QFileInfo(sound).isFile() || !file.open(QIODevice::ReadOnly))
-            throw EQuorvaneError(
-                QStringLiteral("Cannot open the sound file \"%1\" named in the project file. The project was "
-                               "not opened.")
-                    .arg(sound));
+        if (QFileInfo(sound).isFile() && file.open(QIODevice::ReadOnly))
+            usable << sound;
+        else
+            content.MissingSounds << sound;
     }
+    content.Sounds = usable;
     return content;
+}
+
+QString MissingSoundsText(const QStringList& missing) {
+    if (missing.isEmpty()) return {};
+    return TranslateMessage(
+               QStringLiteral("These sound files named in the project cannot be opened and were left out:")) +
+           QStringLiteral("\n\n") + missing.join(QLatin1Char('\n'));
 }
 
 void MoveSelectedRowsUp(QList<TProjectRow>& rows, std::vector<bool>& selected) {

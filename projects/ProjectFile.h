@@ -56,18 +56,23 @@ void WriteProjectFile(const QString& fileName, const QList<TProjectRow>& rows, c
 bool IsProjectSoundLine(const QString& line);
 
 // What a project file holds: the rows in file order and the sound paths in the order they are added to the
-// sound list (the file walked from its last line to its first), letter case kept.
+// sound list (the file walked from its last line to its first), letter case kept. A sound file that cannot
+// be opened (moved, deleted) is in MissingSounds instead, in the same order.
 struct TProjectFileContent {
     QList<TProjectRow> Rows;
     QStringList Sounds;
+    QStringList MissingSounds;
 };
 // Parses lines of a project file; blank lines are skipped. Raises EQuorvaneError naming the line when an
 // interval field is neither empty nor a whole number of milliseconds.
 TProjectFileContent ParseProjectLines(const QStringList& lines, int showDelayMs);
 // Reads and checks a whole project file: the text (a byte-order mark honoured, else UTF-8, else
-// Windows-1252), every line, and that every sound file can be opened. Raises EQuorvaneError with a clear
-// message on the first fault; nothing is returned then.
+// Windows-1252), every line, and which sound files can be opened. Raises EQuorvaneError with a clear message
+// when the file cannot be read or a line is damaged; nothing is returned then. A sound file that is gone
+// loses nothing else of the project: the caller opens the rest and reports it (MissingSoundsText).
 TProjectFileContent ReadProjectFile(const QString& fileName, int showDelayMs);
+// The report of sound files a project names that could not be opened, translated; empty for none.
+QString MissingSoundsText(const QStringList& missing);
 
 // Up: rows 1..n-1 in ascending order, each selected row swapped with the one above, the selection moving
 // with it. Down: rows n-2..0 in descending order with the row below. Rows and selection are parallel.

@@ -14,6 +14,7 @@
 #include "ui_TFormAbout.h"
 #include "viewer/Dialogs.h"
 #include "viewer/Unit1.h"
+#include "widgets/WindowModes.h"
 
 TFormAbout* FormAbout = nullptr;
 QString MakerHomePage = QStringLiteral(QV_MAKER_HOME_PAGE);
@@ -107,6 +108,7 @@ TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui:
     FormAbout = this;
     // A tool window's border, without the title bar's buttons.
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    UseOwnCaptionBar(this);
     Image1->setPixmap(ProductPicture(QSize(340, 110)));
     SetPlainText(Label4, VersionString);
     Label5->setText(Label5->text() + QDate::currentDate().toString(QStringLiteral("yyyy")));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <cmath>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/PlainText.h"
@@ -30,13 +31,21 @@ const char* const kDescriptionMask =
     "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf;"
     "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.jp2;*.j2k;*.jpc;*.j2c;*.avi;*.gif";
 
+// Writable, and not read-only by its permissions: the system lets root write anything, yet a file or folder
+// that grants nobody write permission is read-only to root as well.
+bool Writable(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    return ::access(native.constData(), W_OK) == 0 && ::stat(native.constData(), &st) == 0 &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 // A file that can be replaced: it can be written, and so can the folder it really lies in (a temporary file
 // is made there).
 bool CanReplace(const QString& path) {
     const QString real = QFileInfo(path).canonicalFilePath();
     if (real.isEmpty()) return false;
-    return ::access(QFile::encodeName(real).constData(), W_OK) == 0 &&
-           ::access(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), W_OK) == 0;
+    return Writable(real) && Writable(QFileInfo(real).absolutePath());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QUrl>
+#include <cmath>
 #include <dirent.h>
 #include <map>
 #include <set>
@@ -28,6 +29,7 @@
 #include "projects/PackageWriter.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
+#include "show/SlideDisplay.h"
 #include "show/SlideLine.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
@@ -35,6 +37,7 @@
 #include "ui_TFormProjectNew.h"
 #include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
+#include "widgets/WindowModes.h"
 
 TFormProjectNew* FormProjectNew = nullptr;
 
@@ -194,6 +197,9 @@ QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind 
     if (kind == TProjectMessageKind::Question)
         return ShowMessageBox(parent, QMessageBox::Question, caption, text,
                               QMessageBox::Yes | QMessageBox::No);
+    if (kind == TProjectMessageKind::QuestionWithCancel)
+        return ShowMessageBox(parent, QMessageBox::Question, caption, text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return ShowMessageBox(parent, QMessageBox::Information, caption, text);
 }
 
@@ -264,6 +270,9 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     ListView1->setIconSize(QSize(16, 16));
+    // The preview zooms with clicks and the wheel and moves when dragged.
+    ImageView1->SetDragScroll(true);
+    ImageView1->SetWheelZoom(true);
     ListView1->viewport()->setMouseTracking(true);
     ListView1->viewport()->setAcceptDrops(true);
     JvFileListBox1->viewport()->setAcceptDrops(true);
@@ -478,8 +487,30 @@ void TFormProjectNew::FormShow() {
 void TFormProjectNew::done(int result) {
     // A running job ends first; Esc stops it.
     if (TLongJobGuard::Running()) return;
+    // "Show" hands the rows to the main window; any other way out would drop changes not saved.
+    if (result != QDialog::Accepted && Modified()) {
+        switch (ProjectMessage(
+            this, TProjectMessageKind::QuestionWithCancel, windowTitle(),
+            Tr(QStringLiteral("The project has changed. Do you want to save your changes?")))) {
+        case QMessageBox::Yes:
+            if (!SaveProject()) return;
+            break;
+        case QMessageBox::No:
+            break;
+        default:
+            return;
+        }
+    }
     FormClose();
     QDialog::done(result);
+}
+
+void TFormProjectNew::MarkSaved() {
+    fSavedRows = Rows();
+}
+
+bool TFormProjectNew::Modified() const {
+    return Rows() != fSavedRows;
 }
 
 void TFormProjectNew::FormClose() {
@@ -538,6 +569,26 @@ bool TFormProjectNew::eventFilter(QObject* watched, QEvent* event) {
             FormKeyDown(key->key());
             if ((w == EditInterval || EditInterval->isAncestorOf(w)) && EditIntervalKeyDown(key->key()))
                 return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched == ImageView1) {
+        if (type == QEvent::MouseButtonPress) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            fPreviewPressedAt = e->position().toPoint();
+            fPreviewPressed = e->button();
+        } else if (type == QEvent::MouseButtonRelease) {
+            // A click zooms; a press that moved was a drag of the picture.
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const bool click = e->button() == fPreviewPressed &&
+                               (e->position().toPoint() - fPreviewPressedAt).manhattanLength() <
+                                   QApplication::startDragDistance();
+            fPreviewPressed = Qt::NoButton;
+            if (click && e->button() == Qt::LeftButton) PreviewZoomIn();
+            if (click && e->button() == Qt::RightButton) PreviewZoomOut();
+        } else if (type == QEvent::Wheel) {
+            // After the view has taken the step.
+            QMetaObject::invokeMethod(this, &TFormProjectNew::EnsurePreviewResolution, Qt::QueuedConnection);
         }
         return QDialog::eventFilter(watched, event);
     }
@@ -752,7 +803,8 @@ void TFormProjectNew::ListView1SelectItem(QTreeWidgetItem* item, bool /*selected
     const TProjectRow row = Row(ListView1->indexOfTopLevelItem(item));
     fSettingEditor = true;
     if (column == 0) {
-        RotComboBox1->setGeometry(left + 1, top, width, height);
+        // The column is narrower than "90 ccw" with its picture and arrow: the editor takes what it needs.
+        RotComboBox1->setGeometry(left + 1, top, std::max(width, RotComboBox1->sizeHint().width()), height);
         RotComboBox1->setCurrentIndex(row.ImageIndex >= 0 && row.ImageIndex < 4 ? row.ImageIndex : 0);
         RotComboBox1->show();
         RotComboBox1->raise();
@@ -829,23 +881,64 @@ bool TFormProjectNew::EditIntervalKeyDown(int key) {
 
 void TFormProjectNew::PreviewFile(const QString& path, int imageIndex) {
     if (path.isEmpty() || IsFolderOrUnreadable(path)) return;
+    const QString before = fPreviewPath;
+    const int rotationBefore = fPreviewRotation;
+    fPreviewPath = path;
+    fPreviewRotation = imageIndex;
+    if (!LoadPreview(ImageView1->size() * 2, TDecodeBound::EachSide)) {
+        fPreviewPath = before;
+        fPreviewRotation = rotationBefore;
+        return;
+    }
+    ImageView1->SetFitMode(true, true);
+    ImageView1->Fit();
+}
+
+bool TFormProjectNew::LoadPreview(QSize limit, TDecodeBound bound) {
+    const bool quarterTurn = fPreviewRotation == 1 || fPreviewRotation == 3;
     TIEBitmap bitmap;
     QString error;
-    const QSize limit = ImageView1->size() * 2;
-    if (!ImageIO1.LoadFromFile(path, bitmap, &error, limit)) return;
-    if (imageIndex == 1)
+    // The limit is for the picture as shown; the file holds it unturned.
+    if (!ImageIO1.LoadFromFile(fPreviewPath, bitmap, &error, quarterTurn ? limit.transposed() : limit, bound))
+        return false;
+    const QSize decoded(bitmap.Width(), bitmap.Height());
+    if (fPreviewRotation == 1)
         TImageProc::Rotate(bitmap, -90);
-    else if (imageIndex == 3)
+    else if (fPreviewRotation == 3)
         TImageProc::Rotate(bitmap, 90);
-    else if (imageIndex == 2)
+    else if (fPreviewRotation == 2)
         TImageProc::Rotate(bitmap, 180);
-    ImageView1->SetFitMode(true, true);
+    const QSize upright = UprightOriginalSize(ImageIO1.Params, ImageIO1.AdjustOrientation);
+    fPreviewOriginal = quarterTurn ? upright.transposed() : upright;
+    // Zoom and scroll positions stay in units of the original picture, whatever size was decoded.
+    ImageView1->SetSourceScale(upright.width() > 0 ? double(decoded.width()) / upright.width() : 1.0);
     ImageView1->IEBitmap() = std::move(bitmap);
     ImageView1->Update();
+    return true;
+}
+
+void TFormProjectNew::EnsurePreviewResolution() {
+    if (fPreviewPath.isEmpty() || ImageView1->IEBitmap().IsEmpty() || ImageView1->AutoFit()) return;
+    const TDecodeRequest request = ZoomDecodeRequest(fPreviewOriginal, ImageView1->Zoom());
+    const QSize decoded(ImageView1->IEBitmap().Width(), ImageView1->IEBitmap().Height());
+    if (NeedsLargerDecode(decoded, fPreviewOriginal, request)) LoadPreview(request.box, request.bound);
+}
+
+void TFormProjectNew::PreviewZoomIn() {
+    if (ImageView1->IEBitmap().IsEmpty()) return;
+    ImageView1->SetZoom(ImageView1->Zoom() * std::sqrt(2.0));
+    EnsurePreviewResolution();
+}
+
+void TFormProjectNew::PreviewZoomOut() {
+    if (ImageView1->IEBitmap().IsEmpty()) return;
+    ImageView1->SetZoom(ImageView1->Zoom() / std::sqrt(2.0));
 }
 
 void TFormProjectNew::ClearPreview() {
+    fPreviewPath.clear();
     ImageView1->Blank();
+    ImageView1->SetSourceScale(1.0);
 }
 
 void TFormProjectNew::ListView1Click() {
@@ -989,15 +1082,22 @@ bool TFormProjectNew::ExecuteOpenDialog() {
 }
 
 void TFormProjectNew::BtnSaveClick() {
+    SaveProject();
+}
+
+bool TFormProjectNew::SaveProject() {
     // The package writer uses the same dialog with its own filter.
     SaveDialog1.DefaultExt = QStringLiteral("qvrz");
     SaveDialog1.Filter = kProjectFilter;
-    if (!ExecuteSaveDialog()) return;
+    if (!ExecuteSaveDialog()) return false;
     try {
         WriteProjectFile(SaveDialog1.FileName, Rows(), SoundListPaths());
     } catch (const EQuorvaneError& e) {
         TApplication::ShowException(e.Message());
+        return false;
     }
+    MarkSaved();
+    return true;
 }
 
 void TFormProjectNew::BitBtnOpenClick() {
@@ -1017,6 +1117,10 @@ void TFormProjectNew::BitBtnOpenClick() {
     ListView1->setUpdatesEnabled(true);
     HideEditors();
     UpdateCaption();
+    MarkSaved();
+    // The slides are open behind the report of what could not be taken.
+    if (!content.MissingSounds.isEmpty())
+        TApplication::ShowException(MissingSoundsText(content.MissingSounds));
 }
 
 // The main window's "Project" command.
@@ -1061,8 +1165,10 @@ void ShowProjectManager(TFormMain* main) {
     }
     form->UpdateCaption();
     form->HideEditors();
+    // What the main window holds is not lost by closing.
+    form->MarkSaved();
 
-    form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    SetWindowMaximized(form.get());
     const int result = form->exec();
     form.reset();
     // "Show" switched monitoring off: the main window then stops watching before it shows the project's list.

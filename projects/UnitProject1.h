@@ -50,7 +50,7 @@ bool AddFolderFiles(const QString& folder, const QString& masks, bool includeSub
                     const std::function<bool()>& processMessages, QStringList& out);
 
 // Message boxes of the project manager; tests replace the hook and answer them. Returns the button pressed.
-enum class TProjectMessageKind { Information, Question };
+enum class TProjectMessageKind { Information, Question, QuestionWithCancel };
 extern std::function<QMessageBox::StandardButton(TProjectMessageKind kind, const QString& caption,
                                                  const QString& text)>
     ProjectMessageHook;
@@ -139,6 +139,11 @@ public:
     // "Files: " and the number of rows.
     void UpdateCaption();
     void HideEditors();
+    // The rows as they are now count as saved: closing the dialog asks only after they change again.
+    void MarkSaved();
+    bool Modified() const;
+    // The save command: true when the project was written.
+    bool SaveProject();
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
@@ -179,6 +184,9 @@ public:
     void BitBtnOpenClick();
     void BtnMakeExeClick();
     void ButtonVideoClick();
+    // The preview's mouse zoom: a left click zooms in, a right click out (a drag moves the picture).
+    void PreviewZoomIn();
+    void PreviewZoomOut();
 
     // The mask list of the chosen file-type filter.
     QString FilterMasks() const;
@@ -200,6 +208,10 @@ private:
     QTreeWidgetItem* MakeItem(const TProjectRow& row) const;
     void FillTransComboBox();
     void PreviewFile(const QString& path, int imageIndex);
+    // Decodes the previewed file no larger than limit (empty: the view's size) and shows it turned.
+    bool LoadPreview(QSize limit, TDecodeBound bound);
+    // Decodes the previewed file again, larger, when the zoom shows more pixels than were decoded.
+    void EnsurePreviewResolution();
     void ClearPreview();
     std::vector<bool> SelectedRows() const;
     void SetSelectedRows(const std::vector<bool>& selected);
@@ -208,6 +220,14 @@ private:
     void UpdateOutputButtons();
 
     std::unique_ptr<Ui::TFormProjectNew> ui;
+    // The file in the preview, its row's rotation and the size of its picture as shown (turned).
+    QString fPreviewPath;
+    int fPreviewRotation = 0;
+    QSize fPreviewOriginal;
+    QPoint fPreviewPressedAt;
+    Qt::MouseButton fPreviewPressed = Qt::NoButton;
+    // The rows as last opened, saved or handed over.
+    QList<TProjectRow> fSavedRows;
     int fMouseX = -1;
     int fMouseY = -1;
     bool fShownOnce = false;

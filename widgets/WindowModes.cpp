@@ -3,6 +3,9 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -27,7 +30,6 @@ QPushButton* DefaultButton(QDialog& dialog) {
         if (button->isDefault() && button->isVisible() && button->isEnabled()) return button;
     return nullptr;
 }
-
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -61,7 +63,7 @@ const xcb_screen_t* X11Screen(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
 }
 
-bool X11WindowManagerSizesFullScreen() {
+bool X11WindowManagerRuns() {
     xcb_connection_t* c = X11Connection();
     if (!c) return false;
     const xcb_screen_t* screen = X11Screen(c);
@@ -72,7 +74,13 @@ bool X11WindowManagerSizesFullScreen() {
     const std::vector<uint32_t> onRoot = Property32(c, screen->root, check, XCB_ATOM_WINDOW);
     if (onRoot.empty()) return false;
     const std::vector<uint32_t> onChild = Property32(c, onRoot.front(), check, XCB_ATOM_WINDOW);
-    if (onChild.empty() || onChild.front() != onRoot.front()) return false;
+    return !onChild.empty() && onChild.front() == onRoot.front();
+}
+
+bool X11WindowManagerSizesFullScreen() {
+    if (!X11WindowManagerRuns()) return false;
+    xcb_connection_t* c = X11Connection();
+    const xcb_screen_t* screen = X11Screen(c);
     const xcb_atom_t fullScreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
     const std::vector<uint32_t> supported =
         Property32(c, screen->root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
@@ -97,6 +105,76 @@ void RequestX11FullScreen(xcb_window_t window) {
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
 }
+
+// The Motif hints of a window that is to have a thin border and no title bar, and may be moved but not
+// resized, minimised, maximised or closed by its manager.
+void SetX11BorderOnly(xcb_window_t window) {
+    xcb_connection_t* c = X11Connection();
+    if (!c) return;
+    enum : uint32_t { kFunctions = 1, kDecorations = 2, kFuncMove = 4, kDecorBorder = 2 };
+    const uint32_t hints[5] = {kFunctions | kDecorations, kFuncMove, kDecorBorder, 0, 0};
+    const xcb_atom_t property = Atom(c, "_MOTIF_WM_HINTS");
+    if (property == XCB_ATOM_NONE) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, property, 32, 5, hints);
+    xcb_flush(c);
+}
+
+// The caption of a window without a manager's title bar: the window title on the title colours; dragging it
+// moves the window.
+class TCaptionBar : public QWidget {
+public:
+    explicit TCaptionBar(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("CaptionBar"));
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+        setFixedHeight(fontMetrics().height() + 8);
+        connect(window, &QWidget::windowTitleChanged, this, [this] { update(); });
+        window->installEventFilter(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+        const QRect text = rect().adjusted(8, 0, -8, 0);
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(window()->windowTitle(), Qt::ElideRight, text.width()));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        fDragging = false;
+        if (event->button() != Qt::LeftButton) return;
+        // The manager moves the window where there is one; without one the window follows the pointer.
+        if (window()->windowHandle() && window()->windowHandle()->startSystemMove()) return;
+        fDragging = true;
+        fGrab = event->globalPosition().toPoint() - window()->pos();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (fDragging) window()->move(event->globalPosition().toPoint() - fGrab);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { fDragging = false; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window()) return false;
+        if (event->type() == QEvent::Show) {
+            // Its designed size, or what its translated texts need, and no other.
+            QWidget* w = window();
+            w->setFixedSize(w->size().expandedTo(w->minimumSizeHint()));
+            // Before the window is mapped, so the manager frames it as asked from the start.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                SetX11BorderOnly(xcb_window_t(w->winId()));
+        }
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+            setGeometry(0, 0, window()->width(), height());
+            raise();
+        }
+        return false;
+    }
+
+private:
+    bool fDragging = false;
+    QPoint fGrab;
+};
 
 // Runs an action once, at the next event of one type on a watched object that is ready for it, then goes.
 // It lives as the window's child, so it goes with the window; a filter that is deleted drops out of the
@@ -139,6 +217,23 @@ private:
 bool WindowManagerSizesFullScreen() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
     return X11WindowManagerSizesFullScreen();
+}
+
+void SetWindowMaximized(QWidget* window) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !X11WindowManagerRuns()) {
+        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen) window->setGeometry(screen->availableGeometry());
+    }
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void UseOwnCaptionBar(QWidget* window) {
+    auto* bar = new TCaptionBar(window);
+    if (QLayout* layout = window->layout()) {
+        QMargins margins = layout->contentsMargins();
+        margins.setTop(margins.top() + bar->height());
+        layout->setContentsMargins(margins);
+    }
 }
 
 TWindowPlacement EnterWindowFullScreen(QWidget* window) {

@@ -1,5 +1,5 @@
-// Full screen for both programs' windows, with and without a window manager, and the one place modal dialogs
-// are run from, so tests can answer them.
+// Full screen and maximised windows for both programs, with and without a window manager, title bars without
+// buttons, and the one place modal dialogs are run from, so tests can answer them.
 #pragma once
 
 #include <QRect>
@@ -23,6 +23,17 @@ TWindowPlacement EnterWindowFullScreen(QWidget* window);
 // the window back where it had it; without one the window gets its bounds back (kept as they are when none
 // were remembered).
 void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved);
+
+// Shows a window maximised once it is shown. Without a window manager nothing would size it: it gets its
+// screen's work area itself.
+void SetWindowMaximized(QWidget* window);
+
+// A title bar without buttons, for a tool window or a dialog without a close box, whatever the window
+// manager. Managers honour different parts of the hints for this (openbox keeps minimise and close on every
+// title bar it draws), so the window asks its manager for a thin border only and shows its caption itself,
+// in a bar across its top that follows the window title and moves the window when dragged. The window keeps
+// the size it has when first shown, grown to what its layout needs. Call once the window has its layout.
+void UseOwnCaptionBar(QWidget* window);
 
 // True when something other than the program sizes a full-screen window: a window manager on X11 that
 // supports full-screen windows, or any other platform (Wayland, offscreen).

@@ -54,12 +54,21 @@ QSize FitSize(QSize box, QSize picture) {
 
 } // namespace
 
-QRect PlacePicture(const QRect& printable, int dpi, const TPrintLayout& layout, QSize pictureSize,
-                   int pictureDpiX, int pictureDpiY) {
-    const int left = Inches(layout.MarginLeft, dpi), top = Inches(layout.MarginTop, dpi);
-    const int right = Inches(layout.MarginRight, dpi), bottom = Inches(layout.MarginBottom, dpi);
-    const QRect box(printable.x() + left, printable.y() + top, std::max(0, printable.width() - left - right),
-                    std::max(0, printable.height() - top - bottom));
+QRect PlacePicture(const QRect& paper, const QRect& printable, int dpi, const TPrintLayout& layout,
+                   QSize pictureSize, int pictureDpiX, int pictureDpiY) {
+    // Edges as 64-bit coordinates past the last pixel, so huge margins neither wrap nor meet QRect's
+    // inclusive right edge.
+    const int64_t left =
+        std::max<int64_t>(int64_t(paper.x()) + Inches(layout.MarginLeft, dpi), printable.x());
+    const int64_t top = std::max<int64_t>(int64_t(paper.y()) + Inches(layout.MarginTop, dpi), printable.y());
+    const int64_t right =
+        std::min<int64_t>(int64_t(paper.x()) + paper.width() - Inches(layout.MarginRight, dpi),
+                          int64_t(printable.x()) + printable.width());
+    const int64_t bottom =
+        std::min<int64_t>(int64_t(paper.y()) + paper.height() - Inches(layout.MarginBottom, dpi),
+                          int64_t(printable.y()) + printable.height());
+    const QRect box(int(left), int(top), int(std::max<int64_t>(0, right - left)),
+                    int(std::max<int64_t>(0, bottom - top)));
     QSize size;
     switch (layout.PrintSize) {
     case iesNormal: {

@@ -28,15 +28,16 @@ THorizontalPos HorizontalPosOf(int position);
 // fits to the page.
 TPrintSize PrintSizeOf(int index);
 
-// The rectangle a picture of pictureSize pixels (at pictureDpiX x pictureDpiY, 96 where 0 or less) takes in
-// the printable area of a page (device pixels at dpi):
-// - the margin box is the printable area less the margins (negative margins count as 0);
+// The rectangle a picture of pictureSize pixels (at pictureDpiX x pictureDpiY, 96 where 0 or less) takes on
+// a page whose whole sheet is paper and whose printable area is printable (device pixels at dpi):
+// - the margin box is the sheet less the margins, measured from the paper's edge (negative margins count as
+//   0), and no larger than the printable area: a margin narrower than the printer's own edge is that edge;
 // - Normal: the picture at its own resolution, fitted as below when it is larger than the box;
 // - Fit: the largest rectangle of the picture's proportions inside the box (its other side rounded down),
 //   enlarging too; Stretch: the box; Specified: SpecWidth x SpecHeight inches, not clipped to the box;
 // - anchored left, centre or right and top, middle or bottom in the box, centre offsets rounded down.
-QRect PlacePicture(const QRect& printable, int dpi, const TPrintLayout& layout, QSize pictureSize,
-                   int pictureDpiX, int pictureDpiY);
+QRect PlacePicture(const QRect& paper, const QRect& printable, int dpi, const TPrintLayout& layout,
+                   QSize pictureSize, int pictureDpiX, int pictureDpiY);
 
 // Gamma per channel: v -> round(255 * (v / 255)^(1 / gamma)); a gamma of 0 or less counts as 1. Alpha and
 // the format stay. Large pictures are done in bands of rows.

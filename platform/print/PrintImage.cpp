@@ -12,8 +12,8 @@ constexpr int kShadow = 4;
 } // namespace
 
 bool PrintImage(TPrinter& printer, const TPrintPicture& picture, const TPrintLayout& layout, QString* error) {
-    const QRect rect = PlacePicture(QRect(QPoint(0, 0), printer.PageSizePx()), printer.Dpi(), layout,
-                                    picture.Size, picture.DpiX, picture.DpiY);
+    const QRect rect = PlacePicture(printer.PaperRectPx(), QRect(QPoint(0, 0), printer.PageSizePx()),
+                                    printer.Dpi(), layout, picture.Size, picture.DpiX, picture.DpiY);
     if (rect.isEmpty() || picture.Image.isNull()) return true; // nothing of it lands on the page
     QImage image = picture.Image;
     ApplyGamma(image, layout.GammaCorrection);
@@ -48,8 +48,8 @@ TPreviewGeometry PreviewGeometry(QSize view, const TPrintPage& page, const TPrin
         return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
     };
     g.Printable = map(QRect(QPoint(0, 0), page.Printable));
-    const QRect placed = PlacePicture(QRect(QPoint(0, 0), page.Printable), page.Dpi, layout, pictureSize,
-                                      pictureDpiX, pictureDpiY);
+    const QRect placed = PlacePicture(page.Paper, QRect(QPoint(0, 0), page.Printable), page.Dpi, layout,
+                                      pictureSize, pictureDpiX, pictureDpiY);
     if (!placed.isEmpty()) g.Picture = map(placed);
     return g;
 }

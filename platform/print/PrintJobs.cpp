@@ -220,8 +220,9 @@ TPrintOutcome PrintPictures(TPrinter& printer, const QString& title, const QStri
                                                     : TPageOrientation::Portrait;
                 if (printer.Orientation() != wanted) printer.SetOrientation(wanted);
             }
-            const QRect placed = PlacePicture(QRect(QPoint(0, 0), printer.PageSizePx()), printer.Dpi(),
-                                              layout, picture.Size, picture.DpiX, picture.DpiY);
+            const QRect placed =
+                PlacePicture(printer.PaperRectPx(), QRect(QPoint(0, 0), printer.PageSizePx()), printer.Dpi(),
+                             layout, picture.Size, picture.DpiX, picture.DpiY);
             // Nothing of a picture placed outside the page is decoded; its page stays blank.
             if (!placed.isEmpty() && !LoadPrintPicture(file, placed.size(), picture, &error)) {
                 outcome.Unreadable << file;

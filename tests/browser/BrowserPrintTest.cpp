@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -166,6 +167,39 @@ TEST_F(BrowserPrintTest, AFolderPrintsAsPagesAndAsContactSheetsIntoPdfFilesWitho
     EXPECT_EQ(fFileDialogs, 3); // asked once per command
     EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
     EXPECT_TRUE(fQuestions.isEmpty()) << fQuestions.join('\n').toStdString();
+}
+
+TEST_F(BrowserPrintTest, MarginsSetInTheDialogAreMeasuredFromThePapersEdge) {
+    SetPrinterHook({}, false); // the Qt printer writes a PDF file
+    // A printer that cannot print the outer quarter inch of a Letter sheet (for this test only).
+    const QPageLayout before = ProgramPrinter().pageLayout();
+    const auto restore = qScopeGuard([&] { ProgramPrinter().setPageLayout(before); });
+    ProgramPrinter().setPageSize(QPageSize(QPageSize::Letter));
+    ASSERT_TRUE(ProgramPrinter().setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch));
+    const QRgb colour = qRgb(30, 60, 220);
+    Picture("a.png", 60, 80, colour); // taller than wide: the page stays upright
+    TFormBrowse& b = Browse();
+    Click(b, 0);
+    fPrintAnswer = [](TFormPrint& form) {
+        form.ComboBox2->setCurrentIndex(0); // inches
+        for (QLineEdit* margin : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) margin->setText("0.5");
+        form.ComboBox1->setCurrentIndex(2); // stretched into the margins
+        form.CheckAutoOrient->setChecked(false);
+        form.ComboWhatPrint->setCurrentIndex(0);
+        return int(QDialog::Accepted);
+    };
+    fPdf = fOut.path() + "/margins.pdf";
+    Print(b);
+    const QImage page = RenderPdfPage(fPdf, 1, 100); // the whole sheet, 850 x 1100
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+    int left = -1, top = -1;
+    for (int x = 0; x < page.width() && left < 0; ++x)
+        if (NearColor(page.pixel(x, page.height() / 2), colour, 40)) left = x;
+    for (int y = 0; y < page.height() && top < 0; ++y)
+        if (NearColor(page.pixel(page.width() / 2, y), colour, 40)) top = y;
+    EXPECT_NEAR(left, 50, 1.5) << "half an inch from the paper's edge";
+    EXPECT_NEAR(top, 50, 1.5);
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
 }
 
 TEST_F(BrowserPrintTest, ThePreviewShowsThePageThePictureOrTheFirstSheetAsTheyWillPrint) {

@@ -236,6 +236,15 @@ TEST_F(BrowserWindowTest, Favorites_SaveAsksBeforeReplacing_OpenTakesPicturesAnd
     ASSERT_EQ(fSound->SoundList().size(), 2);
     EXPECT_EQ(fSound->SoundList().last(), Path("Music/A.MP3"));
     EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join("\n").toStdString();
+
+    // A sound that has moved away loses nothing else: the pictures open and the sound is reported.
+    ASSERT_TRUE(WriteAll(Path("moved.txt"), ("/p/4.jpg\r\n" + Path("Music/gone.mp3") + "\r\n").toUtf8()));
+    chosen = Path("moved.txt");
+    b.BitBtnOpenClick();
+    EXPECT_EQ(b.FavoritesList, QStringList({"/p/4.jpg"}));
+    EXPECT_EQ(fSound->SoundList().size(), 2);
+    ASSERT_EQ(fErrors.size(), 1);
+    EXPECT_TRUE(fErrors[0].contains(Path("Music/gone.mp3"))) << fErrors[0].toStdString();
 }
 
 TEST_F(BrowserWindowTest, SortCommands_CheckedItemDoesNothing_MissingFavoriteFirst_DescendingReverses) {
@@ -322,6 +331,52 @@ TEST_F(BrowserWindowTest, UnsavedChangesAreAskedAboutBeforeEveryReplacementOfThe
         if (!fMain->isVisible()) break; // the last action closes the program
     }
     EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join("\n").toStdString();
+}
+
+// A folder change the user cancels at the unsaved-changes question leaves the tree showing, current and
+// highlighted, the folder whose pictures the grid shows, whether the change came by mouse or by key.
+TEST_F(BrowserWindowTest, ACancelledFolderChangeLeavesTheTreeOnTheFolderShown) {
+    Picture("one/a.png", 40, 30, qRgb(200, 0, 0));
+    Picture("two/c.png", 40, 30, qRgb(0, 200, 0));
+    TFormBrowse& b = Browse(Path("one"));
+    b.resize(1000, 700);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    QTreeView* tree = b.DirectoryTreeView2;
+    const QModelIndex one = b.DirectoryModel->index(Path("one"));
+    const QModelIndex two = b.DirectoryModel->index(Path("two"));
+    // The model reads folders in the background.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree->visualRect(two).isEmpty(); }, 60000));
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } ways[] = {
+        {"mouse",
+         [&] { QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(two).center()); }},
+        {"key",
+         [&] {
+             tree->setFocus();
+             QTest::keyClick(tree, tree->visualRect(two).top() > tree->visualRect(one).top() ? Qt::Key_Down
+                                                                                             : Qt::Key_Up);
+         }},
+    };
+    Click(b, 0);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_EQ(b.Preview.FileName(), Path("one/a.png"));
+        b.TBRot90->trigger();
+        fAnswers = {QMessageBox::Cancel};
+        way.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(GridNames(b), QStringList({"1:a.png"}));
+        EXPECT_EQ(b.TreeFolder(), Path("one"));
+        EXPECT_EQ(tree->selectionModel()->selectedRows(), QModelIndexList({one}));
+        // The edit is dropped at the next question.
+        fAnswers = {QMessageBox::No};
+        Click(b, 0);
+        EXPECT_FALSE(b.Preview.Modified());
+    }
+    EXPECT_EQ(fQuestions.size(), 4);
 }
 
 TEST_F(BrowserWindowTest, GateYesSavesOverTheFile_AFailedSaveStopsTheClick) {

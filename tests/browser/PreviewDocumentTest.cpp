@@ -62,6 +62,24 @@ TEST_F(PreviewDocumentTest, UndoStoreKeepsFiveStepsAndBelongsToTheFile) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(PreviewDocumentTest, ChangedUntilEveryEditIsUndoneWhileTheStoreStillLeadsBackToTheFile) {
+    ASSERT_TRUE(Solid(8, 6, qRgb(200, 0, 0)).save(Path("a.png")));
+    const struct {
+        int edits, undos;
+        bool modified;
+    } cases[] = {{0, 0, false}, {3, 3, false}, {3, 2, true}, {5, 5, false},
+                 {6, 5, true},  {6, 6, true},  {9, 5, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fDoc.Load(Path("a.png"), nullptr));
+        for (int i = 0; i < c.edits; ++i) fDoc.Edit([](TIEBitmap& b) { TImageProc::Negative(b); });
+        for (int i = 0; i < c.undos; ++i) fDoc.Undo();
+        EXPECT_EQ(fDoc.Modified(), c.modified) << c.edits << " edits, " << c.undos << " undos";
+        // Saved, or answered No at the gate, the picture is the file's again.
+        EXPECT_TRUE(fDoc.MayReplace([](const QString&) { return TPreviewDocument::TAnswer::No; }, nullptr));
+        EXPECT_FALSE(fDoc.Modified());
+    }
+}
+
 TEST_F(PreviewDocumentTest, GateAsksOnlyAboutChanges_CancelKeepsAll_NoDiscards_YesSaves) {
     ASSERT_TRUE(Solid(8, 6, qRgb(200, 0, 0)).save(Path("a.png")));
     ASSERT_TRUE(fDoc.Load(Path("a.png"), nullptr));

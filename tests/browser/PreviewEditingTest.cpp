@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -188,6 +189,62 @@ TEST_F(PreviewEditingTest, UndoKeepsFiveStepsAndTheMenusFollowTheStore) {
     b.TBRot270->trigger();
     b.TBRot90->trigger();
     EXPECT_EQ(b.Preview.Picture().Image(), flipped.Image());
+}
+
+// The store forgets the oldest of six edits, but the picture still differs from its file: Save stays on and
+// leaving the picture asks. Edits undone back to the file leave nothing to ask about.
+TEST_F(PreviewEditingTest, AnEditPastTheUndoLimitStillCountsAsAChange) {
+    Picture("p.png", 6, 4);
+    Picture("q.png", 5, 3);
+    TFormBrowse& b = Open("p.png");
+    for (QAction* edit : {b.TBRot90, b.TBNegative, b.TBFlipHor}) edit->trigger();
+    for (int i = 0; i < 3; ++i) b.TBUndo->trigger();
+    ShowMenu(b, "TBFileMenu");
+    EXPECT_FALSE(b.TBSave->isEnabled());
+    ClickCell(b, "q.png");
+    EXPECT_TRUE(fQuestions.isEmpty());
+
+    ClickCell(b, "p.png");
+    for (QAction* edit : {b.TBRot90, b.TBNegative, b.TBFlipHor, b.TBRot180, b.TBFlipVer, b.TBConverttogray})
+        edit->trigger();
+    for (int i = 0; i < 6; ++i) b.TBUndo->trigger();
+    ASSERT_NE(b.Preview.Picture().Image(), QImage(Path("p.png")).convertToFormat(QImage::Format_RGB32));
+    ShowMenu(b, "TBEditMenu");
+    EXPECT_FALSE(b.TBUndo->isEnabled());
+    ShowMenu(b, "TBFileMenu");
+    EXPECT_TRUE(b.TBSave->isEnabled());
+    Answer(QMessageBox::No);
+    ClickCell(b, "q.png");
+    ASSERT_EQ(fQuestions.size(), 1);
+    EXPECT_TRUE(fQuestions[0].contains("has changed")) << fQuestions[0].toStdString();
+}
+
+// A turn changes the picture's shape: the preview shows the whole turned picture, whatever zoom it had, and
+// the status bar says the new zoom. An edit that keeps the shape keeps the zoom.
+TEST_F(PreviewEditingTest, ATurnedPictureIsShownWhole) {
+    Picture("wide.png", 1000, 100);
+    TFormBrowse& b = Open("wide.png");
+    b.resize(1400, 500); // a preview wider than high
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    TImageView* view = b.ImageView1;
+    ASSERT_GT(view->width(), view->height());
+    // Zoomed by hand to where the picture fits.
+    b.ItemZoomInClick();
+    b.ItemZoomOutClick();
+    ASSERT_FALSE(view->AutoFit());
+    const double zoom = view->Zoom();
+    b.TBFlipHor->trigger();
+    EXPECT_DOUBLE_EQ(view->Zoom(), zoom);
+    for (QAction* turn : {b.TBRot90, b.TBRot270, b.TBRot90}) {
+        turn->trigger();
+        EXPECT_TRUE(view->rect().contains(view->PictureRect()))
+            << turn->text().toStdString() << ": picture at " << view->PictureRect().y() << " height "
+            << view->PictureRect().height() << " in a view " << view->height() << " high";
+    }
+    EXPECT_EQ(b.StatusPanel0->text(), "Zoom: " + QString::number(int(view->Zoom())) + "%");
+    b.TBUndo->trigger();
+    EXPECT_TRUE(view->rect().contains(view->PictureRect()));
 }
 
 TEST_F(PreviewEditingTest, AnEmptyPreviewDisablesTheTools) {
@@ -555,6 +612,36 @@ TEST_F(PreviewEditingTest, EveryPageOfThePreviewDialogAppliesAsOneUndoStep) {
     });
     b.TBAllColorAdjust->trigger();
     EXPECT_FALSE(b.Preview.CanUndo());
+}
+
+// The page lists of the two "All" commands show every page name whole.
+TEST_F(PreviewEditingTest, ThePageListsShowEveryNameWhole) {
+    Picture("p.png", 60, 40);
+    TFormBrowse& b = Open("p.png");
+    for (QAction* command : {b.TBItem1, b.TBAllColorAdjust}) {
+        SCOPED_TRACE(command->text().toStdString());
+        Reply([](QDialog& d) {
+            QListWidget* list = dynamic_cast<TFormPreviews&>(d).PageList;
+            EXPECT_TRUE(list->isVisible());
+            for (int i = 0; i < list->count(); ++i) {
+                QListWidgetItem* item = list->item(i);
+                // The text's room: the item's cell in the list's viewport, less the cell's own margins.
+                QStyleOptionViewItem option;
+                option.initFrom(list);
+                option.text = item->text();
+                option.features = QStyleOptionViewItem::HasDisplay;
+                option.rect = list->visualItemRect(item);
+                const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+                const int needed = list->fontMetrics().horizontalAdvance(item->text());
+                EXPECT_LE(text.left() + needed, list->viewport()->width())
+                    << item->text().toStdString() << " needs " << needed << " pixels from " << text.left()
+                    << " in a list " << list->viewport()->width() << " wide";
+                EXPECT_LE(needed, text.width()) << item->text().toStdString();
+            }
+            return int(QDialog::Rejected);
+        });
+        command->trigger();
+    }
 }
 
 TEST_F(PreviewEditingTest, SaveWritesTheTurnedPictureWithItsMetadataAndRefreshesTheCell) {

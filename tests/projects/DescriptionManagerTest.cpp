@@ -101,8 +101,8 @@ TEST_F(DescriptionManagerTest, SaveStaysDisabled_ForWhatCannotHoldADescription) 
     EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
 }
 
+// Also as root, whom the system lets write anything: a file or folder without write permission is read-only.
 TEST_F(DescriptionManagerTest, ReadOnlyFileOrFolder_SaveDisabled) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
     const QString locked = Write("locked.jpg", PlainJpeg());
     ::chmod(QFile::encodeName(locked).constData(), 0444);
     QDir(fDir.path()).mkdir("closed");

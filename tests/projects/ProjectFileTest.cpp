@@ -108,7 +108,7 @@ TEST_F(ProjectFileTest, Reader_QuotedSlideLineEndingInSoundExtensionIsASlide) {
     EXPECT_TRUE(content.Sounds.isEmpty());
 }
 
-TEST_F(ProjectFileTest, Reader_BadIntervalOrMissingSoundRaisesAndReturnsNothing) {
+TEST_F(ProjectFileTest, Reader_BadIntervalRaises_AMissingSoundIsSetApart) {
     const QString bad = Make("bad.qvrz", "\"/a.jpg\",,1,1000\r\n\"/b.jpg\",,1,2.5s\r\n");
     try {
         ReadProjectFile(bad, 3000);
@@ -119,7 +119,10 @@ TEST_F(ProjectFileTest, Reader_BadIntervalOrMissingSoundRaisesAndReturnsNothing)
     }
     const QString missing =
         Make("m.qvrz", ("\"/a.jpg\",,1,1000\r\n" + fDir.path() + "/gone.wav\r\n").toUtf8());
-    EXPECT_THROW(ReadProjectFile(missing, 3000), EQuorvaneError);
+    const TProjectFileContent content = ReadProjectFile(missing, 3000);
+    ASSERT_EQ(content.Rows.size(), 1);
+    EXPECT_TRUE(content.Sounds.isEmpty());
+    EXPECT_EQ(content.MissingSounds, QStringList({fDir.path() + "/gone.wav"}));
     EXPECT_THROW(ReadProjectFile(fDir.path() + "/none.qvrz", 3000), EQuorvaneError);
 }
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "platform/core/Application.h"
@@ -21,6 +23,7 @@
 #include "show/UnitTransitionList.h"
 #include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
+#include "widgets/TImageView.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -274,6 +277,68 @@ TEST_F(ProjectManagerTest, InPlaceEditors_WriteTheFocusedRow) {
                  form.EditInterval->isVisible());
 }
 
+TEST_F(ProjectManagerTest, RotationEditor_ShowsEveryTextWhole) {
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    form.resize(1200, 700);
+    form.show();
+    form.AppendRows({{3, "/a.jpg", "1", "3"}});
+    QTreeWidgetItem* item = form.ListView1->topLevelItem(0);
+    form.ListView1MouseMove(5, form.ListView1->visualItemRect(item).center().y());
+    form.ListView1->setCurrentItem(item);
+    form.ListView1SelectItem(item, true);
+    ASSERT_TRUE(form.RotComboBox1->isVisible());
+    EXPECT_EQ(form.RotComboBox1->currentText(), "90 ccw");
+    // As wide as its longest text needs, with its picture and arrow: nothing is cut to "9...w".
+    EXPECT_GE(form.RotComboBox1->width(), form.RotComboBox1->sizeHint().width());
+    EXPECT_GE(form.RotComboBox1->width(), form.ListView1->header()->sectionSize(0));
+}
+
+TEST_F(ProjectManagerTest, Preview_ClicksZoomDragMovesWheelZooms) {
+    WritePicture(Path("big.jpg"), 1600, 1200, QColor(30, 140, 200));
+    TFormProjectNew& form = Form();
+    form.FormShow();
+    form.resize(1200, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.AppendRows({{1, Path("big.jpg"), "1", "3"}});
+    form.ListView1->setCurrentItem(form.ListView1->topLevelItem(0));
+    form.ListView1Click();
+    TImageView* view = form.ImageView1;
+    ASSERT_FALSE(view->IEBitmap().IsEmpty());
+    EXPECT_GT(view->IEBitmap().Height(), view->IEBitmap().Width()) << "turned by the row's rotation";
+    const QPoint centre = view->rect().center();
+    const double fitted = view->Zoom();
+    const int decoded = view->IEBitmap().Height();
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    EXPECT_NEAR(view->Zoom(), fitted * std::sqrt(2.0), 0.01);
+    QTest::mouseClick(view, Qt::RightButton, {}, centre);
+    EXPECT_NEAR(view->Zoom(), fitted, 0.01);
+
+    // Zoomed in far, the preview decodes the picture again at the size the zoom shows.
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(view->Zoom(), fitted * 4, 0.05);
+    EXPECT_GT(view->IEBitmap().Height(), decoded);
+    EXPECT_GT(view->IEBitmap().Height(), view->IEBitmap().Width());
+
+    // A drag moves the picture and zooms nothing.
+    const QPointF before = view->ViewCentre();
+    const double zoomed = view->Zoom();
+    QTest::mousePress(view, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(view, centre + QPoint(40, 30));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, centre + QPoint(40, 30));
+    EXPECT_DOUBLE_EQ(view->Zoom(), zoomed);
+    EXPECT_NE(view->ViewCentre(), before);
+
+    // The wheel zooms too.
+    QWheelEvent wheel(QPointF(centre), view->mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_NEAR(view->Zoom(), zoomed * std::sqrt(2.0), 0.05);
+}
+
 TEST_F(ProjectManagerTest, UpDown_EdgeRulesThroughTheDialog) {
     TFormProjectNew& form = Form();
     form.SetRows({{0, "/a.jpg", "1", "1"}, {1, "/b.jpg", "2", "2"}, {2, "/c.jpg", "3", "3"}});
@@ -515,30 +580,126 @@ TEST_F(ProjectManagerTest, SaveAndOpen_ThroughTheDialogs) {
     EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("Music/Two.WAV"));
     EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Music/One.wav"));
 
-    // A file with a bad line, or naming a sound that is gone, changes nothing and says why.
+    // A file with a bad line changes nothing and says why.
     QFile bad(Path("bad.qvrz"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(("\"/x.jpg\",,1,abc\r\n" + Path("Music/One.wav") + "\r\n").toUtf8());
     bad.close();
     fNextFile = Path("bad.qvrz");
     form.BitBtnOpenClick();
-    QFile gone(Path("gone.qvrz"));
-    ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
-    gone.write(("\"/x.jpg\",,1,1000\r\n" + Path("Music/none.wav") + "\r\n").toUtf8());
-    gone.close();
-    fNextFile = Path("gone.qvrz");
-    form.BitBtnOpenClick();
     EXPECT_EQ(form.Rows(), rows);
     EXPECT_EQ(FormSound->ListView1->count(), 2);
-    ASSERT_EQ(fErrors.size(), 2);
+    ASSERT_EQ(fErrors.size(), 1);
     EXPECT_TRUE(fErrors[0].contains("Line 1"));
-    EXPECT_TRUE(fErrors[1].contains("none.wav"));
 
     // Cancelled dialogs do nothing.
     fNextFile.clear();
     form.BitBtnOpenClick();
     form.BtnSaveClick();
     EXPECT_EQ(form.Rows(), rows);
+}
+
+TEST_F(ProjectManagerTest, Open_ASoundThatMovedIsReportedAndTheSlidesOpen) {
+    WriteWav(Path("Music/kept.wav"));
+    const QList<TProjectRow> rows = {{1, Path("a.jpg"), "12", "2.5"}, {3, Path("b.jpg"), "0", "3"}};
+    QFile file(Path("moved.qvrz"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QString& line :
+         ProjectFileLines(rows, {Path("Music/gone.wav"), Path("Music/kept.wav"), Path("Old/also gone.MP3")}))
+        file.write((line + "\r\n").toUtf8());
+    file.close();
+    TFormProjectNew& form = Form();
+    fNextFile = Path("moved.qvrz");
+    form.BitBtnOpenClick();
+    EXPECT_EQ(form.Rows(), rows);
+    EXPECT_EQ(form.GroupBox1->title(), "Files: 2");
+    // The sound list takes the file it can use; the report names the others.
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Music/kept.wav")}));
+    ASSERT_EQ(fErrors.size(), 1);
+    EXPECT_TRUE(fErrors[0].contains(Path("Music/gone.wav"))) << fErrors[0].toStdString();
+    EXPECT_TRUE(fErrors[0].contains(Path("Old/also gone.MP3"))) << fErrors[0].toStdString();
+    EXPECT_FALSE(fErrors[0].contains("kept.wav")) << fErrors[0].toStdString();
+}
+
+// Closing the dialog with changes that were not saved asks first: Cancel stays, Yes saves (a cancelled save
+// stays too), No drops them; what was opened, saved or shown closes without a question.
+TEST_F(ProjectManagerTest, CloseWithUnsavedChanges_AsksYesSavesNoDropsCancelStays) {
+    TFormMain main({});
+    TFormTransitionList transitions;
+    FormTransitionList = &transitions;
+    main.show();
+    QCoreApplication::processEvents();
+    SlideList = {"\"/p/a.jpg\",,5,3000", "\"/p/b.jpg\",,5,3000"};
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString&, const QString& text) {
+        questions << text;
+        return answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst();
+    };
+    auto turnFirst = [](TFormProjectNew& form) {
+        TProjectRow row = form.Row(0);
+        row.ImageIndex = 1;
+        form.SetRow(0, row);
+    };
+    // Unchanged: no question.
+    QTimer::singleShot(0, [&] { FormProjectNew->close(); });
+    ShowProjectManager(&main);
+    EXPECT_TRUE(questions.isEmpty());
+
+    // Cancel stays open with the change; No then drops it.
+    bool openAfterCancel = false;
+    QTimer::singleShot(0, [&] {
+        TFormProjectNew& form = *FormProjectNew;
+        turnFirst(form);
+        answers = {QMessageBox::Cancel, QMessageBox::No};
+        form.close();
+        openAfterCancel = FormProjectNew == &form && form.isVisible() && form.Row(0).ImageIndex == 1;
+        form.close();
+    });
+    ShowProjectManager(&main);
+    EXPECT_TRUE(openAfterCancel);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0], "The project has changed. Do you want to save your changes?");
+    EXPECT_EQ(SlideList.first(), "\"/p/a.jpg\",,5,3000");
+
+    // Yes with the save dialog cancelled stays; Yes with a file saves it and closes.
+    bool openAfterCancelledSave = false;
+    QTimer::singleShot(0, [&] {
+        TFormProjectNew& form = *FormProjectNew;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            if (fNextFile.isEmpty()) return false;
+            d.FileName = fNextFile;
+            return true;
+        };
+        turnFirst(form);
+        answers = {QMessageBox::Yes, QMessageBox::Yes};
+        form.close();
+        openAfterCancelledSave = FormProjectNew == &form && form.isVisible();
+        fNextFile = Path("kept.qvrz");
+        form.close();
+    });
+    ShowProjectManager(&main);
+    EXPECT_TRUE(openAfterCancelledSave);
+    EXPECT_EQ(questions.size(), 4);
+    QFile kept(Path("kept.qvrz"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("\"/p/a.jpg\",m90,5,3000\r\n"));
+
+    // Saved, then closed: no question.
+    QTimer::singleShot(0, [&] {
+        TFormProjectNew& form = *FormProjectNew;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            d.FileName = Path("again.qvrz");
+            return true;
+        };
+        turnFirst(form);
+        form.BtnSaveClick();
+        form.close();
+    });
+    ShowProjectManager(&main);
+    EXPECT_EQ(questions.size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(Path("again.qvrz")));
+    FormTransitionList = nullptr;
 }
 
 // Three pictures and two sounds: built, saved, reopened and shown in the main window.

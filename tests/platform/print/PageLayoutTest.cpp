@@ -49,8 +49,31 @@ TEST(PlacePicture, SizeModesPositionsAndMargins) {
         layout.MarginBottom = c.bottom;
         layout.SpecWidth = c.mode == iesSpecifiedSize && c.picture == QSize(1, 1) ? 14 : 6;
         layout.SpecHeight = 4;
-        EXPECT_EQ(PlacePicture(page, 600, layout, c.picture, c.pictureDpi, c.pictureDpi), c.expected)
+        EXPECT_EQ(PlacePicture(page, page, 600, layout, c.picture, c.pictureDpi, c.pictureDpi), c.expected)
             << c.name;
+    }
+}
+
+TEST(PlacePicture, MarginsFromThePapersEdgeNoNarrowerThanThePrintersOwn) {
+    // Letter at 600 dpi; the printer cannot print the outer eighth of an inch (75 pixels).
+    const QRect paper(-75, -75, 5100 + 150, 6600 + 150), printable(0, 0, 5100, 6600);
+    const struct {
+        const char* name;
+        double left, top, right, bottom;
+        QRect expected;
+    } cases[] = {
+        {"half an inch all round", 0.5, 0.5, 0.5, 0.5, {225, 225, 4650, 6150}},
+        {"none: the printer's edge", 0, 0, 0, 0, {0, 0, 5100, 6600}},
+        {"narrower than the printer's edge on the left", 0.1, 1, 0, 0, {0, 525, 5100, 6075}},
+    };
+    for (const auto& c : cases) {
+        TPrintLayout layout;
+        layout.PrintSize = iesFitToPageStretch;
+        layout.MarginLeft = c.left;
+        layout.MarginTop = c.top;
+        layout.MarginRight = c.right;
+        layout.MarginBottom = c.bottom;
+        EXPECT_EQ(PlacePicture(paper, printable, 600, layout, {10, 10}, 96, 96), c.expected) << c.name;
     }
 }
 

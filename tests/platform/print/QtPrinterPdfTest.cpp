@@ -80,6 +80,55 @@ TEST_F(QtPrinterPdfTest, SixteenPicturesMakeOneTwoPageThumbnailsDocument) {
     EXPECT_TRUE(NearColor(second.pixel(cw / 2, ch + ch / 2), qRgb(255, 255, 255)));
 }
 
+// The first and the last column, and the first row, that show colour on the line through a page's middle
+// (-1 when none does).
+struct TInkEdges {
+    int Left = -1, Right = -1, Top = -1;
+};
+TInkEdges InkEdges(const QImage& page, QRgb colour) {
+    TInkEdges edges;
+    for (int x = 0; x < page.width(); ++x)
+        if (NearColor(page.pixel(x, page.height() / 2), colour, 40)) {
+            if (edges.Left < 0) edges.Left = x;
+            edges.Right = x;
+        }
+    for (int y = 0; y < page.height() && edges.Top < 0; ++y)
+        if (NearColor(page.pixel(page.width() / 2, y), colour, 40)) edges.Top = y;
+    return edges;
+}
+
+TEST_F(QtPrinterPdfTest, MarginsAreMeasuredFromThePapersEdgeWhereThePrinterAllows) {
+    // A printer that cannot print the outer quarter inch of the sheet.
+    fQPrinter.setOutputFormat(QPrinter::PdfFormat);
+    fQPrinter.setPageOrientation(QPageLayout::Portrait);
+    fQPrinter.setPageSize(QPageSize(QPageSize::Letter));
+    ASSERT_TRUE(fQPrinter.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch));
+    const QRgb colour = qRgb(30, 60, 220);
+    const QString file = Picture("p.png", 80, 60, colour);
+    const struct {
+        const char* name;
+        double margin;   // inches, on every side
+        double expected; // where the picture starts, in inches from the sheet's edge
+    } cases[] = {{"half an inch", 0.5, 0.5}, {"inside what the printer cannot print", 0.1, 0.25}};
+    for (const auto& c : cases) {
+        const QString pdf = fDir.path() + "/" + c.name + ".pdf";
+        fQPrinter.setOutputFileName(pdf);
+        TQtPrinter printer(fQPrinter);
+        TPrintLayout layout;
+        layout.MarginLeft = layout.MarginTop = layout.MarginRight = layout.MarginBottom = c.margin;
+        layout.PrintSize = iesFitToPageStretch;
+        const TPrintOutcome outcome = PrintPictures(printer, "Margins", {file}, layout, false);
+        ASSERT_TRUE(outcome.Error.isEmpty()) << outcome.Error.toStdString();
+        const QImage page = RenderPdfPage(pdf, 1, 100); // 850 x 1100 pixels for the sheet
+        ASSERT_EQ(page.size(), QSize(850, 1100)) << c.name;
+        const TInkEdges edges = InkEdges(page, colour);
+        const int inset = int(c.expected * 100);
+        EXPECT_NEAR(edges.Left, inset, 1.5) << c.name;
+        EXPECT_NEAR(edges.Top, inset, 1.5) << c.name;
+        EXPECT_NEAR(edges.Right, 849 - inset, 1.5) << c.name;
+    }
+}
+
 // Fails at the second picture drawn, as a printer that runs out of memory or disk would.
 class TFailingSecondDraw : public TQtPrinter {
 public:
