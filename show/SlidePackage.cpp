@@ -390,7 +390,11 @@ std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks(QStringList
     }
     for (size_t i = 0; i < offsets.size(); ++i) {
         const qint64 start = offsets[i];
-        const qint64 end = i + 1 < offsets.size() ? offsets[i + 1] : music;
+        // A later line with no place in the music (no number, or one past the music) tells nothing about
+        // where this track ends: it is passed over, and the next line with a place ends the track.
+        size_t next = i + 1;
+        while (next < offsets.size() && (offsets[next] < 0 || offsets[next] > music)) ++next;
+        const qint64 end = next < offsets.size() ? offsets[next] : music;
         if (start < 0 || end <= start || end > music || !IsValidTrackExtension(exts[i])) {
             if (passedOver) passedOver->append(lines[qsizetype(i)]);
             continue;

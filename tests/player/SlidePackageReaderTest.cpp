@@ -360,6 +360,11 @@ TEST_F(SlidePackageReaderTest, MusicList_DamagedLinesAndRangesGiveNoTrack) {
                 QStringLiteral("%1.toolong").arg(t0 + 20)},
                normal),
          {{t0 + 10, ".wav"}}},
+        {"lines without a place in the music passed over alone",
+         build({QStringLiteral("%1.mp3").arg(t0), QStringLiteral("x.wav"),
+                QStringLiteral("%1.wav").arg(t0 + 9000), QStringLiteral("%1.MID").arg(t0 + 20)},
+               normal),
+         {{t0, ".mp3"}, {t0 + 20, ".MID"}}},
         {"offset past the music list", build({QStringLiteral("%1.mp3").arg(t0 + 1000)}, normal), {}},
         {"offsets going back",
          build({QStringLiteral("%1.mp3").arg(t0 + 20), QStringLiteral("%1.wav").arg(t0)}, normal),
@@ -443,4 +448,3 @@ TEST_F(SlidePackageReaderTest, TracksAreExtractedIntoTheGivenFolderOnly) {
     EXPECT_FALSE(r.ExtractTrack(tracks[0], QString(), nullptr, nullptr));
     EXPECT_EQ(r.Position(), r.Image());
 }
-
