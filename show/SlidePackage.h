@@ -105,7 +105,8 @@ public:
     enum class TState {
         NotAPackage, // no marker: the plain player
         Package,
-        Damaged // a marker, but an index that cannot be used; Error() says why
+        Damaged // a marker, but an index that cannot be used, or bytes after the player's program and no
+                // marker (a package cut short); Error() says why
     };
     struct TTrack {
         qint64 Offset = 0;

@@ -59,6 +59,44 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
     EXPECT_EQ(player.exitCode(), 0);
 }
 
+TEST(PlayerOnX11Damaged, PackageCutShortSaysSoInsteadOfTheEmptyPlayer) {
+    TXServer x;
+    QString error;
+    ASSERT_TRUE(x.Start(false, &error)) << error.toStdString();
+    TProgramHome home;
+    TBuilder b;
+    b.bytes = ReadAll(Paths::ProgramFolder() + QStringLiteral("quorvane.sld"));
+    ASSERT_FALSE(b.bytes.isEmpty());
+    b.Ini("[Options]\nShowDelay=60000\n");
+    b.Record(Png(QColor(0x10, 0x60, 0xA0), 64, 48));
+    const QByteArray whole = b.Finish();
+    const QString package = home.Path(QStringLiteral("show.exe"));
+    ASSERT_TRUE(WriteAll(package, whole.left(whole.size() - 40)));
+    ASSERT_TRUE(QFile::setPermissions(package, QFile::permissions(package) | QFileDevice::ExeOwner));
+
+    QProcess player;
+    home.Prepare(player, x.Environment());
+    player.setProcessChannelMode(QProcess::SeparateChannels);
+    player.start(package, {});
+    ASSERT_TRUE(player.waitForStarted(10000));
+    const auto stop = KillAtScopeEnd(player);
+    // One window: a message box, not the player's empty window.
+    QString window;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QStringList windows = x.VisibleWindows(player.processId());
+        window = windows.size() == 1 ? windows.first() : QString();
+        return !window.isEmpty();
+    }));
+    EXPECT_TRUE(
+        x.Tool("xprop", {"-id", window, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_DIALOG"));
+    x.Tool("xdotool", {"windowfocus", "--sync", window, "key", "Return"});
+    ASSERT_TRUE(player.waitForFinished(30000));
+    EXPECT_NE(player.exitCode(), 0);
+    const QString told = QString::fromLocal8Bit(player.readAllStandardError());
+    EXPECT_TRUE(told.contains(QStringLiteral("is damaged"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(package)) << told.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, PlayerOnX11, ::testing::Values(true, false),
                          WindowManagerCaseName<::testing::TestParamInfo<bool>>);
 

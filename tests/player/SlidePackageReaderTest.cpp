@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
+#include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "show/SlidePackage.h"
 
@@ -242,6 +243,40 @@ TEST_F(SlidePackageReaderTest, DamagedInputs_PlainTemplateOrClearError) {
         }
         if (state != S::Package) {
             EXPECT_TRUE(r.SlideList().isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST_F(SlidePackageReaderTest, PackageOnTheRealPlayerCutShortAnywhere_Damaged) {
+    // Bytes after the player's own program and no marker at the end: a package that lost its end.
+    const QByteArray player = ReadAll(Paths::ProgramFolder() + QStringLiteral("quorvane.sld"));
+    ASSERT_FALSE(player.isEmpty()) << "the build puts quorvane.sld beside the test programs";
+    TBuilder b;
+    b.bytes = player;
+    b.Ini();
+    const qint64 records = b.Pos();
+    b.Record(Png());
+    const QByteArray whole = b.Finish();
+    using S = TSlidePackageReader::TState;
+    struct Case {
+        const char* name;
+        qint64 size;
+        S state;
+    } cases[] = {
+        {"whole", whole.size(), S::Package},
+        {"last byte of the marker gone", whole.size() - 1, S::Damaged},
+        {"marker gone", whole.size() - MarkerSize, S::Damaged},
+        {"tail gone", whole.size() - TailSize, S::Damaged},
+        {"cut in the index", whole.size() - TailSize - 5, S::Damaged},
+        {"cut in the records", records + 7, S::Damaged},
+        {"one byte after the player", player.size() + 1, S::Damaged},
+        {"the player alone", player.size(), S::NotAPackage},
+    };
+    for (const Case& c : cases) {
+        TSlidePackageReader r;
+        EXPECT_EQ(r.Open(Put(whole.left(c.size))), c.state) << c.name;
+        if (c.state == S::Damaged) {
+            EXPECT_TRUE(r.Error().contains(QStringLiteral("damaged"))) << c.name;
         }
     }
 }
