@@ -215,8 +215,7 @@ protected:
     std::unique_ptr<TFormMain> Open(const QByteArray& package) {
         auto form = std::make_unique<TFormMain>(Put(package));
         form->SetMusicDevice(&device);
-        form->show();
-        QCoreApplication::processEvents();
+        ShowPlayer(*form);
         return form;
     }
     // The media player's end notification, as the sound window hands it on.
