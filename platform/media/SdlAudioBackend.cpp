@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -24,18 +25,33 @@ std::function<void(const QString&)>& NoticeSink() {
     return sink;
 }
 
-// The notice does not hold up the music or the slides: the box is not modal and goes when it is closed.
+// The window the notice belongs to: the active one, else the program's shown main window (a full-screen show
+// that has not been given the focus yet).
+QWidget* NoticeOwner() {
+    if (QWidget* active = QApplication::activeWindow()) return active->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w)) return w;
+    return nullptr;
+}
+
+// The notice does not hold up the music or the slides: the box is not modal and goes when it is closed. It
+// belongs to the program's window, so window managers keep it above that window even in full screen; it
+// leaves the keys with that window (a show's Esc, a screen saver's any key); and once that window has closed
+// it keeps nothing running.
 void ShowNotice(const QString& text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning("%s", qPrintable(text));
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), QString(),
-                                QMessageBox::Ok, QApplication::activeWindow());
+                                QMessageBox::Ok, NoticeOwner());
     SetPlainText(box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setModal(false);
     box->show();
+    box->raise();
 }
 
 bool OpenMixer() {

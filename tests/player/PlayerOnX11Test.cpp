@@ -10,6 +10,7 @@
 #include "ProgramRun.h"
 #include "XServer.h"
 #include "platform/core/Paths.h"
+#include "platform/media/MediaFiles.h"
 
 using namespace SlidePackage;
 
@@ -199,6 +200,73 @@ TEST_P(PlayerOnX11, FirstPanoramaFillsTheScreenAndPansAtOnce) {
         const QImage now = run.Picture();
         return !now.isNull() && row(now) != row(first);
     })) << "the first slide stays still";
+}
+
+TEST(PlayerOnX11Notice, NoSoundDeviceNoticeShowsAboveTheShowAndKeepsNoEndedShowAlive) {
+    TXServer x;
+    QString error;
+    ASSERT_TRUE(x.Start(true, &error)) << error.toStdString();
+    TProgramHome home;
+    // A show with one music track, on a computer without a sound device.
+    TPcmBuffer pcm;
+    pcm.sampleRate = 8000;
+    pcm.channels = 1;
+    pcm.samples.assign(8000, int16_t(1000));
+    const QString wav = home.Path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(WriteWavFile(wav, pcm));
+    TBuilder b;
+    b.bytes = ReadAll(Paths::ProgramFolder() + QStringLiteral("quorvane.sld"));
+    ASSERT_FALSE(b.bytes.isEmpty());
+    const qint64 track = b.Pos();
+    b.bytes += ReadAll(wav);
+    const qint64 music = b.Pos();
+    b.bytes += EncodeLines({QStringLiteral("%1.wav").arg(track)});
+    b.index = {QStringLiteral("MUSIC=%1").arg(music), QStringLiteral("MUSICEND=%1").arg(b.Pos())};
+    b.Ini("[Options]\nSound Enable=1\nShowDelay=300000\nRepeat=0\n");
+    b.Record(Png(QColor(0x10, 0x60, 0xA0), 64, 48));
+    const QString package = home.Path(QStringLiteral("show.exe"));
+    ASSERT_TRUE(WriteAll(package, b.Finish()));
+    ASSERT_TRUE(QFile::setPermissions(package, QFile::permissions(package) | QFileDevice::ExeOwner));
+
+    QProcess player;
+    QProcessEnvironment env = x.Environment();
+    home.Prepare(player, env);
+    env = player.processEnvironment();
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("no-such-driver"));
+    player.setProcessEnvironment(env);
+    player.start(package, {});
+    ASSERT_TRUE(player.waitForStarted(10000));
+    const auto stop = KillAtScopeEnd(player);
+
+    // The notice is a window of its own, stacked above the full-screen show.
+    QString show, notice;
+    auto stacking = [&] {
+        QStringList order;
+        const QString text = x.Tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        for (const QString& id : text.mid(text.indexOf(u'#') + 1).split(u',', Qt::SkipEmptyParts))
+            order << QString::number(id.trimmed().toULongLong(nullptr, 16));
+        return order;
+    };
+    const bool above = WaitUntil([&] {
+        show.clear();
+        notice.clear();
+        for (const QString& w : x.VisibleWindows(player.processId()))
+            (x.Geometry(w) == x.Screen() ? show : notice) = w;
+        const QStringList order = stacking();
+        return !show.isEmpty() && !notice.isEmpty() && order.indexOf(notice) > order.indexOf(show) &&
+               order.indexOf(show) >= 0;
+    });
+    EXPECT_TRUE(above) << "show " << show.toStdString() << ", notice " << notice.toStdString()
+                       << ", stacking " << stacking().join(u' ').toStdString();
+    EXPECT_TRUE(x.Screen().contains(x.Geometry(notice)));
+    // The show keeps the keys; Right past its only slide ends it as its timer would, and once it has ended
+    // nothing keeps the player running: the notice was never answered.
+    x.Tool("xdotool", {"key", "Right"});
+
+    ASSERT_TRUE(player.waitForFinished(30000)) << "the player outlived its show";
+
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0);
 }
 
 TEST(PlayerOnX11Damaged, PackageCutShortSaysSoInsteadOfTheEmptyPlayer) {
