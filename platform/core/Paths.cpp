@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +87,17 @@ QString RuntimeFolder() {
     if (IsOwnPrivateFolder(own)) return own;
     QString data = DataFolder();
     data.chop(1);
-    if (QDir().mkpath(data)) ::chmod(QFile::encodeName(data).constData(), 0700);
+    // Made and closed to others without following a link that may stand at its name: the mode is set on
+    // the folder opened, never through a name.
+    QDir().mkpath(ExtractFilePath(data));
+    ::mkdir(QFile::encodeName(data).constData(), 0700);
+    const int fd =
+        ::open(QFile::encodeName(data).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0700);
+        ::close(fd);
+    }
     return IsOwnPrivateFolder(data) ? data : QString();
 }
 
