@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/core/Errors.h"
+#include "platform/core/OwnedTemporaries.h"
 
 namespace {
 QString WithSlash(QString path) {
@@ -56,11 +57,13 @@ QString TempDir() {
     std::lock_guard<std::mutex> lock(gTempMutex);
     if (!gTempDir.isEmpty()) return gTempDir;
     const QString root = TempRoot();
-    QByteArray pattern = (root + QStringLiteral("/quorvane-XXXXXX")).toLocal8Bit();
+    // The folders of programs that were killed before they could remove theirs go first.
+    OwnedTemporaries::SweepFolder(root);
+    QByteArray pattern = QFile::encodeName(OwnedTemporaries::PrivateFolderPattern(root));
     if (!mkdtemp(pattern.data()))
         throw EQuorvaneError(QStringLiteral("Cannot create a temporary folder in \"%1\". %2")
                                  .arg(root, QString::fromLocal8Bit(std::strerror(errno))));
-    gTempDir = QString::fromLocal8Bit(pattern);
+    gTempDir = QFile::decodeName(pattern);
     return gTempDir;
 }
 

@@ -51,3 +51,31 @@ TEST(PlayerShutdown, SettingsThatCannotBeSavedAreToldWithoutHoldingUpSigterm) {
     EXPECT_TRUE(told.contains(QStringLiteral("File too large"))) << told.toStdString();
     EXPECT_EQ(ReadAll(home.SettingsFile()), QByteArray("[Options]\nInfo Ini Error=1\n"));
 }
+
+TEST(PlayerShutdown, TemporaryFolderOfAKilledPlayerIsRemovedAtTheNextStart) {
+    TProgramHome home;
+    const QString player = Paths::ProgramFolder() + QStringLiteral("quorvane.sld");
+    QProcess killed;
+    home.Prepare(killed);
+    killed.start(player, {});
+    ASSERT_TRUE(killed.waitForStarted(10000));
+    const auto stopKilled = KillAtScopeEnd(killed);
+    ASSERT_TRUE(WaitUntil([&] { return !home.TempFolders().isEmpty(); }));
+    const QStringList left = home.TempFolders();
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_EQ(home.TempFolders(), left) << "SIGKILL leaves the folder behind";
+
+    QProcess next;
+    home.Prepare(next);
+    next.start(player, {});
+    ASSERT_TRUE(next.waitForStarted(10000));
+    const auto stopNext = KillAtScopeEnd(next);
+    EXPECT_TRUE(WaitUntil([&] {
+        const QStringList now = home.TempFolders();
+        return now.size() == 1 && !left.contains(now.first());
+    })) << home.TempFolders().join(u' ').toStdString();
+    ASSERT_EQ(::kill(pid_t(next.processId()), SIGTERM), 0);
+    ASSERT_TRUE(next.waitForFinished(30000));
+    EXPECT_TRUE(home.TempFolders().isEmpty());
+}
