@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@ constexpr int kNameMax = 255;
 std::mutex gMutex;
 qint64 gTaggedPid = -1;
 quint64 gTaggedStart = 0;
+std::map<QString, std::chrono::steady_clock::time_point> gRestUntil;
 
 // The state and the start time of a process, from the system's table of processes. False when there is no
 // such process (or no table).
@@ -99,6 +102,41 @@ QString Shortened(const QString& text, int bytes) {
     return s;
 }
 
+// One pass over a folder's names.
+int SweepNow(const QString& folder) {
+    // Without the table of processes every owner would look gone.
+    char state = 0;
+    quint64 start = 0;
+    if (!ReadProcess(::getpid(), state, start)) return 0;
+
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    const uid_t me = ::geteuid();
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        // Most names in a folder of pictures are passed over at their first letter.
+        const char first = entry->d_name[0];
+        if (first != '.' && first != 'q') continue;
+        TParsed parsed;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!Parse(name, parsed) || OwnerRuns(parsed.Pid, parsed.Start)) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me) continue;
+        if (parsed.Kind == TKind::PrivateFolder) {
+            if (S_ISDIR(st.st_mode) && QDir(folder + u'/' + name).removeRecursively()) ++removed;
+        } else if (S_ISREG(st.st_mode) && ::unlinkat(dirFd, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 } // namespace
 
 QString OwnerTag() {
@@ -157,36 +195,19 @@ bool OwnerRuns(qint64 pid, quint64 startTicks) {
 
 int SweepFolder(const QString& folder) {
     if (folder.isEmpty()) return 0;
-    // Without the table of processes every owner would look gone.
-    char state = 0;
-    quint64 start = 0;
-    if (!ReadProcess(::getpid(), state, start)) return 0;
-
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return 0;
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return 0;
+    // A folder of many thousand files takes a while to read: after each sweep it rests ten times as long as
+    // the sweep took, so that writes into it (a batch of copies) spend at most a tenth of their time here.
+    // A folder of usual size is swept at every write.
+    const auto started = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const auto rest = gRestUntil.find(folder);
+        if (rest != gRestUntil.end() && started < rest->second) return 0;
     }
-    const uid_t me = ::geteuid();
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        // Most names in a folder of pictures are passed over at their first letter.
-        const char first = entry->d_name[0];
-        if (first != '.' && first != 'q') continue;
-        TParsed parsed;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!Parse(name, parsed) || OwnerRuns(parsed.Pid, parsed.Start)) continue;
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me) continue;
-        if (parsed.Kind == TKind::PrivateFolder) {
-            if (S_ISDIR(st.st_mode) && QDir(folder + u'/' + name).removeRecursively()) ++removed;
-        } else if (S_ISREG(st.st_mode) && ::unlinkat(dirFd, entry->d_name, 0) == 0) {
-            ++removed;
-        }
-    }
-    ::closedir(dir);
+    const int removed = SweepNow(folder);
+    const auto finished = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(gMutex);
+    gRestUntil[folder] = finished + (finished - started) * 10;
     return removed;
 }
 

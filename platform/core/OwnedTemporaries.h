@@ -35,8 +35,8 @@ bool OwnerRuns(qint64 pid, quint64 startTicks);
 // Removes, in folder, the temporaries of the kinds above whose process has ended: the files of the last
 // three kinds, the folders of the first. Those of running processes (this one among them) stay, only entries
 // that belong to this user are touched, and a link is never followed. Nothing is removed where the system
-// does not tell which processes run. One pass over the folder's names; returns the number of entries
-// removed.
+// does not tell which processes run. One pass over the folder's names; a folder so large that the pass takes
+// long rests ten times as long before its next sweep. Returns the number of entries removed.
 int SweepFolder(const QString& folder);
 
 } // namespace OwnedTemporaries
