@@ -7,7 +7,6 @@
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
-#include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 
 bool PackageMode = false;
@@ -105,8 +104,7 @@ void SavePlayerSettings() {
                 if (!IsMainProgramOnlyKey(section, key))
                     store.WriteString(section, key, all.ReadString(section, key, QString()));
         store.UpdateFile();
-    } catch (const EQuorvaneError&) {
-        if (Settings.InfoIniError && SettingsMessageHook)
-            SettingsMessageHook(TranslateMessage(QStringLiteral("Error saving INI data")));
+    } catch (const EQuorvaneError& e) {
+        ReportSettingsNotSaved(e.Message());
     }
 }

@@ -1,6 +1,7 @@
 // The player's entry: the screen-saver argument test, then the three forms that live for the whole run and
 // the message loop.
 #include <QStringList>
+#include <cstdio>
 
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
         FormSound = nullptr;
         FormTransitionList = nullptr;
     } catch (const EQuorvaneError& e) {
+        // A show that cannot start is told on the terminal too, for whoever started it from one.
+        std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
         TApplication::ShowException(e.Message());
         result = 1;
     }

@@ -371,6 +371,8 @@ void TFormMain::EnterFullScreen() {
 }
 
 void TFormMain::StartFromCommandLine() {
+    // The status bar first: it takes its height from the view, which the first slide is laid out for.
+    PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
     if (fPackageMode) {
         CurrentSlideIndex = 0;
         SetBorderStyle(TBorderStyle::None);
@@ -378,11 +380,34 @@ void TFormMain::StartFromCommandLine() {
         ImageView1->setFocus();
         Settings.Timed = true;
         fPackage.Seek(fPackage.Image());
-        ShowSlide();
-        UpdateShowState();
+        // A window manager sizes the full-screen window some time later: a page of several images or a
+        // panorama laid out before then would be framed for the window the player started with, and the
+        // resize would stop the panorama's motion. The first slide waits for the full-screen size; should
+        // it never come (a manager that refuses full screen), the show starts at its window's size.
+        fFirstSlidePending = true;
+        if (FullScreenReached()) {
+            ShowFirstSlide();
+        } else {
+            QTimer::singleShot(kFullScreenWaitMs, this, [this] { ShowFirstSlide(); });
+        }
     }
-    PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
     ImageView1->setFocus();
+}
+
+bool TFormMain::FullScreenReached() const {
+    // The size is what the slide is laid out for; where the manager puts the window comes separately.
+    const QScreen* s = screen();
+    return s && size() == s->geometry().size();
+}
+
+void TFormMain::ShowFirstSlide() {
+    if (!fFirstSlidePending || CloseDone) return;
+    fFirstSlidePending = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (ImageView1->height() > 0) ViewAspectRatio = double(ImageView1->width()) / ImageView1->height();
+    // A key may have shown a slide meanwhile; the show then goes on from there.
+    if (FirstDisplay) ShowSlide();
+    UpdateShowState();
 }
 
 // ---- show control ----
@@ -1052,4 +1077,8 @@ void TFormMain::FitImage1Click() {
 void TFormMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (ImageView1->height() > 0) ViewAspectRatio = double(ImageView1->width()) / ImageView1->height();
+    // The first slide once the window has its full-screen size, after the layouts have followed it.
+    if (fFirstSlidePending && FullScreenReached())
+        QMetaObject::invokeMethod(
+            this, [this] { ShowFirstSlide(); }, Qt::QueuedConnection);
 }

@@ -196,6 +196,10 @@ private:
     void CreateCommands();
     void OpenPackage();
     void EnterFullScreen();
+    // True when the window has its screen's size, as full screen gives it.
+    bool FullScreenReached() const;
+    // The first slide of a package show and the start of its timer and music, once.
+    void ShowFirstSlide();
     // The normal window: sizeable, tool bar shown, bounds from before full screen, the slide again and the
     // Start button in line with Settings.Timed; the cursor comes back when asked.
     void RestoreNormalWindow(bool showCursor);
@@ -214,6 +218,9 @@ private:
     QString fProgramPath;
     bool fPackageMode = false;
     bool fShown = false;
+    bool fFirstSlidePending = false;
+    // How long the first slide waits for a window manager to make the window full screen.
+    static constexpr int kFullScreenWaitMs = 3000;
     int fCurrentSlideInterval = 0; // the entry's own time; 0 for none
     bool fPanMotionStarted = false;
     bool fZoomMotionStarted = false;

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
@@ -26,7 +25,9 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
+#include "platform/core/OwnedTemporaries.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
@@ -391,17 +392,17 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     const QString folder = QFileInfo(out).absolutePath();
     auto poll = [&] { return !hooks.Poll || hooks.Poll(); };
 
-    // A name of our own beside the output: an earlier output and unrelated files stay untouched.
-    QString video;
+    // A name of our own beside the output, after this process: an earlier output and unrelated files stay
+    // untouched, and what a killed run left there is swept first.
+    OwnedTemporaries::SweepFolder(folder);
+    QString video = OwnedTemporaries::VideoPattern(folder);
     {
-        QTemporaryFile temp(folder + QStringLiteral("/qvtm_video_temp1-XXXXXX.avi"));
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
-            result.Error =
-                QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, temp.errorString());
+        const int fd = OwnedTemporaries::CreateFile(video);
+        if (fd < 0) {
+            result.Error = QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, SystemError());
             return result;
         }
-        video = temp.fileName();
+        ::close(fd);
     }
     GiveUsualPermissions(video);
     TAviWriter writer;

@@ -362,26 +362,34 @@ void WriteAllKeys(TIniFile& store, QStringList& refused) {
 }
 
 // Errors go to error; refused values keep their earlier stored value and are reported as a failure of the
-// save, and refusedOnly tells the caller that the file itself was written.
+// save, and refusedOnly tells the caller that the file itself was written. Either way the reason names the
+// file.
 bool WriteSettingsReporting(TIniFile& store, QString* error, bool* refusedOnly = nullptr) {
+    QString reason;
     try {
         QStringList refused;
         WriteAllKeys(store, refused);
         if (!store.FileName().isEmpty()) store.UpdateFile();
         if (refused.isEmpty()) return true;
-        if (error)
-            *error = QStringLiteral("These settings hold a line break and were not saved: %1.")
-                         .arg(refused.join(QStringLiteral(", ")));
+        reason = QStringLiteral("These settings hold a line break and were not saved in \"%1\": %2.")
+                     .arg(store.FileName(), refused.join(QStringLiteral(", ")));
         if (refusedOnly) *refusedOnly = true;
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const EQuorvaneError*>(&e);
-        if (error) *error = own ? own->Message() : QString::fromLocal8Bit(e.what());
+        reason = own ? own->Message() : QString::fromLocal8Bit(e.what());
     }
-    if (Settings.InfoIniError && SettingsMessageHook)
-        SettingsMessageHook(TranslateMessage(QStringLiteral("Error saving INI data")));
+    if (error) *error = reason;
+    ReportSettingsNotSaved(reason);
     return false;
 }
 } // namespace
+
+void ReportSettingsNotSaved(const QString& reason) {
+    if (!Settings.InfoIniError || !SettingsMessageHook) return;
+    QString text = TranslateMessage(QStringLiteral("Error saving INI data"));
+    if (!reason.isEmpty()) text += u'\n' + reason;
+    SettingsMessageHook(text);
+}
 
 void ReadSettings(TIniFile& store) {
     for (const KeyDef& def : kKeys) ReadKey(store, def);

@@ -199,10 +199,14 @@ extern QString MyDocumentsDir;
 // Shows a message of the store (the literal English text; the main program translates it). Tests replace it.
 extern std::function<void(const QString&)> SettingsMessageHook;
 
+// Tells that settings could not be saved, when Settings.InfoIniError is on: the translated "Error saving INI
+// data", then on a line of its own the reason, which names the file and what the system said.
+void ReportSettingsNotSaved(const QString& reason);
+
 // Reads every setting from the user store. Throws EIniError when the store exists but cannot be read.
 void LoadSettings();
 // Writes every setting to the user store, merged per key with what is there. Throws EIniError when the store
-// cannot be opened; a failed write is shown ("Error saving INI data") when Settings.InfoIniError is on. A
+// cannot be opened; a failed write is shown (ReportSettingsNotSaved) when Settings.InfoIniError is on. A
 // text the ini codec refuses (it holds a line break) keeps its earlier stored value, the other keys are
 // written, and the save counts as failed.
 void SaveSettings();

@@ -2,8 +2,11 @@
 // and the checked reader.
 #include "show/SlidePackage.h"
 
+#include <QSysInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
+#include <elf.h>
 
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
@@ -83,6 +86,56 @@ private:
 
 void SetError(QString* error, const QString& text) {
     if (error) *error = text;
+}
+
+// Where the program itself ends in a file that starts with an ELF header: the end of its header tables and
+// of every part they place in the file. -1 when the file holds no ELF header this reader understands.
+template <class TEhdr, class TPhdr, class TShdr> qint64 ElfImageEnd(QFile& file, qint64 fileSize) {
+    auto read = [&](qint64 at, void* to, qint64 size) {
+        return at >= 0 && size >= 0 && at <= fileSize - size && file.seek(at) &&
+               file.read(static_cast<char*>(to), size) == size;
+    };
+    TEhdr eh{};
+    if (!read(0, &eh, sizeof eh) || eh.e_ehsize < sizeof eh) return -1;
+    qint64 end = eh.e_ehsize;
+    if (eh.e_phnum > 0) {
+        if (eh.e_phentsize < sizeof(TPhdr)) return -1;
+        end = std::max<qint64>(end, qint64(eh.e_phoff) + qint64(eh.e_phnum) * eh.e_phentsize);
+        for (int i = 0; i < eh.e_phnum; ++i) {
+            TPhdr ph{};
+            if (!read(qint64(eh.e_phoff) + qint64(i) * eh.e_phentsize, &ph, sizeof ph)) return end;
+            end = std::max<qint64>(end, qint64(ph.p_offset) + qint64(ph.p_filesz));
+        }
+    }
+    if (eh.e_shoff > 0) {
+        if (eh.e_shentsize < sizeof(TShdr)) return -1;
+        qint64 count = eh.e_shnum;
+        TShdr first{};
+        // More sections than the header can count: the first section's size holds the number.
+        if (count == 0 && read(qint64(eh.e_shoff), &first, sizeof first)) count = qint64(first.sh_size);
+        end = std::max<qint64>(end, qint64(eh.e_shoff) + count * eh.e_shentsize);
+        for (qint64 i = 0; i < count && i < 65536; ++i) {
+            TShdr sh{};
+            if (!read(qint64(eh.e_shoff) + i * eh.e_shentsize, &sh, sizeof sh)) return end;
+            if (sh.sh_type != SHT_NOBITS)
+                end = std::max<qint64>(end, qint64(sh.sh_offset) + qint64(sh.sh_size));
+        }
+    }
+    return end;
+}
+
+qint64 ExecutableImageEnd(QFile& file, qint64 fileSize) {
+    unsigned char ident[EI_NIDENT] = {};
+    if (fileSize < EI_NIDENT || !file.seek(0) ||
+        file.read(reinterpret_cast<char*>(ident), EI_NIDENT) != EI_NIDENT ||
+        std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_VERSION] != EV_CURRENT)
+        return -1;
+    // Only the byte order of the machine the player runs on: a package always starts with this player.
+    const int ownData = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ELFDATA2LSB : ELFDATA2MSB;
+    if (ident[EI_DATA] != ownData) return -1;
+    if (ident[EI_CLASS] == ELFCLASS64) return ElfImageEnd<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(file, fileSize);
+    if (ident[EI_CLASS] == ELFCLASS32) return ElfImageEnd<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(file, fileSize);
+    return -1;
 }
 
 } // namespace
@@ -277,9 +330,15 @@ TSlidePackageReader::TState TSlidePackageReader::Open(const QString& path) {
     fFileSize = fFile.size();
 
     QByteArray bytes;
-    if (!ReadRange(fFileSize - MarkerSize, MarkerSize, bytes)) return fState;
     // The marker is UTF-16 text up to its first NUL, compared exactly: only these 18 bytes match it.
-    if (bytes != MarkerBytes()) return fState;
+    if (!ReadRange(fFileSize - MarkerSize, MarkerSize, bytes) || bytes != MarkerBytes()) {
+        // The player as shipped ends where its program ends; bytes after it without a marker are a package
+        // that lost its end (a download or a copy cut short), which must not pass for the empty player.
+        const qint64 programEnd = ExecutableImageEnd(fFile, fFileSize);
+        if (programEnd >= 0 && fFileSize > programEnd)
+            Damaged(QStringLiteral("it was cut short and its index is missing"));
+        return fState;
+    }
 
     if (!ReadRange(fFileSize - TailSize, 4, bytes)) {
         Damaged(QStringLiteral("it is too short to hold an index"));
@@ -390,7 +449,11 @@ std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks(QStringList
     }
     for (size_t i = 0; i < offsets.size(); ++i) {
         const qint64 start = offsets[i];
-        const qint64 end = i + 1 < offsets.size() ? offsets[i + 1] : music;
+        // A later line with no place in the music (no number, or one past the music) tells nothing about
+        // where this track ends: it is passed over, and the next line with a place ends the track.
+        size_t next = i + 1;
+        while (next < offsets.size() && (offsets[next] < 0 || offsets[next] > music)) ++next;
+        const qint64 end = next < offsets.size() ? offsets[next] : music;
         if (start < 0 || end <= start || end > music || !IsValidTrackExtension(exts[i])) {
             if (passedOver) passedOver->append(lines[qsizetype(i)]);
             continue;

@@ -105,7 +105,8 @@ public:
     enum class TState {
         NotAPackage, // no marker: the plain player
         Package,
-        Damaged // a marker, but an index that cannot be used; Error() says why
+        Damaged // a marker, but an index that cannot be used, or bytes after the player's program and no
+                // marker (a package cut short); Error() says why
     };
     struct TTrack {
         qint64 Offset = 0;
@@ -136,7 +137,8 @@ public:
     // The music list (MUSIC to MUSICEND) as lines; empty when either key is missing or the range is bad.
     QStringList MusicList() const;
     // The tracks of the music list whose line, extension and range are sound; the lines left out (damaged,
-    // or an empty or reversed range) go to passedOver when it is given.
+    // or an empty or reversed range) go to passedOver when it is given. A track ends at the next line that
+    // has a place in the music, so a damaged line costs only its own track.
     std::vector<TTrack> Tracks(QStringList* passedOver = nullptr) const;
     // Writes a track to a new file renamed to folder + "/quorvane" + its extension, so that a file a player
     // still has open is never cut short. The read position is the same afterwards, so the slide reading is

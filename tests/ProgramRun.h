@@ -12,6 +12,7 @@
 #include <QThread>
 #include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 // Polls until done() holds; false after timeoutMs. The budget is generous because a loaded test machine can
 // be slow to start a server or a program, and a wait whose condition comes true ends at once.
@@ -49,9 +50,10 @@ public:
         return QDir(Path(QStringLiteral("tmp"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
-    // base: the environment to extend (an X server's, or the test's own for offscreen runs).
-    void Prepare(QProcess& process,
-                 QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
+    // base: the environment to extend (an X server's, or the test's own for offscreen runs); inChild runs in
+    // the started process just before the program (async-signal-safe calls only: limits, signals).
+    void Prepare(QProcess& process, QProcessEnvironment base = QProcessEnvironment::systemEnvironment(),
+                 void (*inChild)() = nullptr) const {
         if (!base.contains(QStringLiteral("QT_QPA_PLATFORM")))
             base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         base.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
@@ -62,9 +64,18 @@ public:
         base.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("ffmpeg"));
         process.setProcessEnvironment(base);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.setChildProcessModifier([] {
+        process.setChildProcessModifier([inChild] {
             for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+            if (inChild) inChild();
         });
+    }
+
+    // For inChild: a full disk, no file of the program can grow past 256 bytes (a limit that binds root too;
+    // the signal such a write raises is ignored, so the write just fails with "File too large").
+    static void FullDisk() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{256, 256};
+        setrlimit(RLIMIT_FSIZE, &limit);
     }
 
 private:

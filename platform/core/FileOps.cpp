@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/OwnedTemporaries.h"
+
 namespace FileOps {
 namespace {
 
@@ -99,12 +101,16 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // Copies the open regular file in into a new temporary file in the target's folder, synced, with the
 // source's mode and times. Returns the temporary file's path, or empty with err set (nothing left behind).
 QString CopyToTemporary(int in, const struct stat& st, const QString& target, int& err) {
-    QByteArray pattern = Native(FolderOf(target) + QStringLiteral("/.quorvane-copy-XXXXXX"));
-    const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
+    // Named after this process; what killed copies left in the folder goes first.
+    const QString folder = FolderOf(target);
+    OwnedTemporaries::SweepFolder(folder);
+    QString temporary = OwnedTemporaries::CopyPattern(folder);
+    const int out = OwnedTemporaries::CreateFile(temporary);
     if (out < 0) {
         err = errno;
         return {};
     }
+    const QByteArray pattern = Native(temporary);
     auto fail = [&](int e) {
         err = e;
         ::close(out);
@@ -132,7 +138,7 @@ QString CopyToTemporary(int in, const struct stat& st, const QString& target, in
         ::unlink(pattern.constData());
         return {};
     }
-    return QFile::decodeName(pattern);
+    return temporary;
 }
 
 } // namespace

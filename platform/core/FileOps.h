@@ -30,9 +30,10 @@ struct TResult {
 bool SameFile(const QString& a, const QString& b);
 
 // Copies a regular file to target: the content goes in chunks to a temporary file created exclusively in
-// the target's folder, is synced to disk and takes the source's mode and modification time; then it takes
-// the target's name, replacing an existing file only when overwrite is set, and the folder is synced. The
-// temporary file is removed on every failure, and the target is untouched unless the copy was put in place.
+// the target's folder (named after this process, OwnedTemporaries), is synced to disk and takes the source's
+// mode and modification time; then it takes the target's name, replacing an existing file only when overwrite
+// is set, and the folder is synced. The temporary file is removed on every failure, and the target is
+// untouched unless the copy was put in place.
 TResult CopyFile(const QString& source, const QString& target, bool overwrite);
 
 // Moves a file to target. On one file system it is renamed under the same rule as CopyFile (never onto a

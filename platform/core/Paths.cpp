@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/Errors.h"
+#include "platform/core/OwnedTemporaries.h"
 
 namespace {
 QString WithSlash(QString path) {
@@ -55,11 +57,13 @@ QString TempDir() {
     std::lock_guard<std::mutex> lock(gTempMutex);
     if (!gTempDir.isEmpty()) return gTempDir;
     const QString root = TempRoot();
-    QByteArray pattern = (root + QStringLiteral("/quorvane-XXXXXX")).toLocal8Bit();
+    // The folders of programs that were killed before they could remove theirs go first.
+    OwnedTemporaries::SweepFolder(root);
+    QByteArray pattern = QFile::encodeName(OwnedTemporaries::PrivateFolderPattern(root));
     if (!mkdtemp(pattern.data()))
         throw EQuorvaneError(QStringLiteral("Cannot create a temporary folder in \"%1\". %2")
                                  .arg(root, QString::fromLocal8Bit(std::strerror(errno))));
-    gTempDir = QString::fromLocal8Bit(pattern);
+    gTempDir = QFile::decodeName(pattern);
     return gTempDir;
 }
 
@@ -86,7 +90,17 @@ QString RuntimeFolder() {
     if (IsOwnPrivateFolder(own)) return own;
     QString data = DataFolder();
     data.chop(1);
-    if (QDir().mkpath(data)) ::chmod(QFile::encodeName(data).constData(), 0700);
+    // Made and closed to others without following a link that may stand at its name: the mode is set on
+    // the folder opened, never through a name.
+    QDir().mkpath(ExtractFilePath(data));
+    ::mkdir(QFile::encodeName(data).constData(), 0700);
+    const int fd =
+        ::open(QFile::encodeName(data).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0700);
+        ::close(fd);
+    }
     return IsOwnPrivateFolder(data) ? data : QString();
 }
 

@@ -9,8 +9,8 @@ namespace Paths {
 QString ProgramFolder();
 // Full path of the running executable.
 QString ProgramPath();
-// A private folder made on first call (mkdtemp under $TMPDIR, mode 0700), removed by RemoveTempDir.
-// No trailing "/".
+// A private folder made on first call (mkdtemp under $TMPDIR, mode 0700, named after the process), removed by
+// RemoveTempDir; the first call also removes the folders that killed programs left there. No trailing "/".
 QString TempDir();
 void RemoveTempDir();
 // The folder of per-user runtime files such as the single-instance lock: $XDG_RUNTIME_DIR when it is a folder

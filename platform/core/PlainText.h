@@ -11,7 +11,8 @@ class QLabel;
 void SetPlainText(QLabel* label, const QString& text);
 void SetPlainText(QMessageBox* box, const QString& text);
 
-// A modal message box with plain text; returns the button pressed.
+// A modal message box with plain text; returns the button pressed. While the program closes on a shutdown
+// signal the text goes to the standard error output instead and NoButton is returned.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                            const QString& text,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);

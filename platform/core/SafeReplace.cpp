@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/FileOps.h"
+#include "platform/core/OwnedTemporaries.h"
 
 namespace {
 
@@ -99,13 +100,15 @@ bool TSafeReplace::Open(QString* error) {
     const qsizetype slash = fFinal.lastIndexOf(u'/');
     const QString name = fFinal.mid(slash + 1);
     if (name.isEmpty()) return Fail(error, QStringLiteral("save"), EISDIR);
-    // Hidden, and unique by mkostemp, which creates it with O_EXCL: an existing name or a planted link is
-    // never opened.
-    QByteArray pattern = Native(FolderOf(fFinal) + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    // Hidden, named after this process, and unique by mkostemp, which creates it with O_EXCL: an existing
+    // name or a planted link is never opened. What killed writers left in the folder goes first.
+    const QString folder = FolderOf(fFinal);
+    OwnedTemporaries::SweepFolder(folder);
+    QString pattern = OwnedTemporaries::ReplacementPattern(folder, name);
     if (const int err = InjectedFault(TStep::Open, 0, -1)) return Fail(error, QStringLiteral("save"), err);
-    fFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    fFd = OwnedTemporaries::CreateFile(pattern);
     if (fFd < 0) return Fail(error, QStringLiteral("save"), errno);
-    fTempPath = QFile::decodeName(pattern);
+    fTempPath = pattern;
     return true;
 }
 

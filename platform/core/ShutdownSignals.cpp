@@ -19,6 +19,7 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kSignalCount = int(sizeof(kSignals) / sizeof(kSignals[0]));
 
 int gPipe[2] = {-1, -1};
+bool gShutdownReceived = false;
 struct sigaction gPrevious[kSignalCount];
 bool gInstalled[kSignalCount] = {};
 
@@ -73,7 +74,12 @@ void TShutdownSignals::Received() {
     }
     if (fDone) return;
     fDone = true;
+    gShutdownReceived = true;
     if (fOnSignal) fOnSignal();
+}
+
+bool ShutdownSignalReceived() {
+    return gShutdownReceived;
 }
 
 void CloseForShutdown(QWidget* mainWindow) {

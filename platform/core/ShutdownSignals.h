@@ -26,6 +26,10 @@ private:
     bool fDone = false;
 };
 
+// True once a shutdown signal has been taken: the program is closing with nobody to answer it, so a message
+// shown meanwhile goes to the standard error output instead of a box that would wait (ShowMessageBox).
+bool ShutdownSignalReceived();
+
 // What a shutdown signal does to a program: open dialogs and menus are dismissed (as Cancel), then the main
 // window is closed, which saves what its close saves; the message loop then ends as after the last window.
 void CloseForShutdown(QWidget* mainWindow);

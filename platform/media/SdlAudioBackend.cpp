@@ -26,10 +26,11 @@ std::function<void(const QString&)>& NoticeSink() {
 }
 
 // The window the user is looking at: the dialog in front (a modal one included), else the active window,
-// else a visible main window of the program; null when none is shown.
+// else the program's shown main window (a full-screen show that has not been given the focus yet), else any
+// shown window; null when none is shown.
 QWidget* NoticeOwner() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* active = QApplication::activeWindow()) return active->window();
     QWidget* shown = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
@@ -40,9 +41,10 @@ QWidget* NoticeOwner() {
 }
 
 // The notice does not hold up the music or the slides: the box is not modal and goes when it is closed. It
-// belongs to the window in front, so the window manager keeps it above that window (a box of its own would
-// fall behind the main window as soon as that is raised), and it never keeps the program running once the
-// program's windows are closed.
+// belongs to the window in front, so the window manager keeps it above that window even in full screen (a
+// box of its own would fall behind the main window as soon as that is raised); it leaves the keys with that
+// window (a show's Esc, a screen saver's any key); and once the program's windows have closed it keeps
+// nothing running.
 void ShowNotice(const QString& text) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning("%s", qPrintable(text));
@@ -53,10 +55,10 @@ void ShowNotice(const QString& text) {
     SetPlainText(box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setModal(false);
     box->show();
     box->raise();
-    box->activateWindow();
 }
 
 bool OpenMixer() {

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
+#include "player/Unit1.h"
 #include "show/SettingsStore.h"
 #include "show/SlidePackage.h"
 
@@ -85,3 +87,14 @@ protected:
     }
     void TearDown() override { QFile::remove(Paths::SettingsFile()); }
 };
+
+// Shows a player window and waits until its show has started: a package show starts once the window has its
+// full-screen size, which the platform reports some time after the window asked for it.
+inline void ShowPlayer(TFormMain& form) {
+    form.show();
+    QCoreApplication::processEvents();
+    if (form.InPackageMode()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Timer1->isActive() || !form.isVisible(); }, 60000))
+            << "the show did not start";
+    }
+}

@@ -215,8 +215,7 @@ protected:
     std::unique_ptr<TFormMain> Open(const QByteArray& package) {
         auto form = std::make_unique<TFormMain>(Put(package));
         form->SetMusicDevice(&device);
-        form->show();
-        QCoreApplication::processEvents();
+        ShowPlayer(*form);
         return form;
     }
     // The media player's end notification, as the sound window hands it on.
@@ -284,6 +283,23 @@ TEST_F(PackagedMusicWindowTest, ExtractingNeitherEndsNorProlongsTheShow) {
     EXPECT_EQ(form->PackageStream().Position(), form->PackageStream().IndexOffset());
     form->Timer1Timer();
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(PackagedMusicWindowTest, DamagedLineIsPassedOverAloneTheTrackBeforeItPlays) {
+    auto form = Open(MusicPackage(
+        {QStringLiteral("1000.mp3"), QStringLiteral("junk.wav"), QStringLiteral("5000.mid")},
+        "[Options]\nSound Enable=1\nEnable Transition=0\nPanoramaMode=0\nShow the Prompt Bar=1\n", 1));
+    ASSERT_FALSE(device.Opened.isEmpty());
+    // The track before the damaged line ends where the next line with a place begins.
+    EXPECT_TRUE(device.Opened.first().endsWith(QStringLiteral("/quorvane.mp3")));
+    EXPECT_EQ(device.OpenedBytes.first(), Bytes(1000, 5000));
+    EXPECT_TRUE(form->PromptPanel0->text().contains(QStringLiteral("junk.wav")));
+    EXPECT_FALSE(form->PromptPanel0->text().contains(QStringLiteral("1000.mp3")));
+    TrackEnds();
+    ASSERT_EQ(device.OpenedBytes.size(), 2);
+    EXPECT_TRUE(device.Opened.last().endsWith(QStringLiteral("/quorvane.mid")));
+    EXPECT_EQ(device.OpenedBytes.last(), Bytes(5000, 9000));
+    form->close();
 }
 
 TEST_F(PackagedMusicWindowTest, PackageWithoutSoundOnPlaysNothing) {

@@ -36,8 +36,7 @@ protected:
     std::unique_ptr<TFormMain> Open(const QString& path) {
         auto form = std::make_unique<TFormMain>(path);
         form->KeyClock = [this] { return now; };
-        form->show();
-        QCoreApplication::processEvents();
+        ShowPlayer(*form);
         return form;
     }
     // A key a moment after the last one, so the guard has let go.

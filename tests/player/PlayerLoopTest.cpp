@@ -60,10 +60,7 @@ protected:
                       QStringLiteral("/pictures/p%1.png").arg(i));
         return b.Finish();
     }
-    static void Start(TFormMain& form) {
-        form.show();
-        QCoreApplication::processEvents();
-    }
+    static void Start(TFormMain& form) { ShowPlayer(form); }
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "player/PlayerSettings.h"
@@ -80,6 +82,27 @@ TEST_F(PlayerSettingsTest, ZoomFilterFourStaysFourAndIsWrittenBack) {
     TIniFile again(Paths::SettingsFile());
     ReadSettings(again);
     EXPECT_EQ(Settings.ZoomFilter, 5);
+}
+
+TEST_F(PlayerSettingsTest, SaveThatFailsNamesTheFileAndTheReason) {
+    const QByteArray stored = "[Options]\nInfo Ini Error=1\n";
+    ASSERT_TRUE(WriteAll(Paths::SettingsFile(), stored));
+    LoadPlayerSettings();
+    ASSERT_TRUE(Settings.InfoIniError);
+    QStringList told;
+    const auto oldHook = SettingsMessageHook;
+    SettingsMessageHook = [&](const QString& m) { told << m; };
+    {
+        TFileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        SavePlayerSettings();
+    }
+    SettingsMessageHook = oldHook;
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].section(u'\n', 0, 0), QStringLiteral("Error saving INI data"));
+    EXPECT_TRUE(told[0].contains(Paths::SettingsFile())) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("File too large"))) << told[0].toStdString();
+    EXPECT_EQ(ReadAll(Paths::SettingsFile()), stored);
 }
 
 TEST_F(PlayerSettingsTest, MusicSynchronisedShow_RepeatKeptOnlyInPackageMode) {

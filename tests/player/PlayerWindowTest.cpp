@@ -45,8 +45,7 @@ TEST_F(PlayerWindowTest, Package_PlaysThroughAndClosesAtTheEnd) {
     EXPECT_EQ(form.x(), 37);
     EXPECT_FALSE(ScreenSaverMode);
 
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     ASSERT_FALSE(form.ImageView1->IEBitmap().IsEmpty());
     EXPECT_TRUE(FullScreenActive);
     // The first slide, turned a quarter clockwise, with its own time.
@@ -71,7 +70,7 @@ TEST_F(PlayerWindowTest, Package_PlaysThroughAndClosesAtTheEnd) {
 TEST_F(PlayerWindowTest, Package_EachSlideGivesTheViewTheKeysAndKeepsTheCursorHidden) {
     // A picture far smaller than the view is enlarged to fit: the view's zoom is above 100 %.
     TFormMain form(Put(TwoSlides("[Options]\nEnlarge=1\nEnable Transition=0\nPanoramaMode=0\n")));
-    form.show();
+    ShowPlayer(form);
     QApplication::setActiveWindow(&form);
     QCoreApplication::processEvents();
     ASSERT_GT(form.ImageView1->Zoom(), 100.0);
@@ -88,8 +87,7 @@ TEST_F(PlayerWindowTest, Package_EachSlideGivesTheViewTheKeysAndKeepsTheCursorHi
 TEST_F(PlayerWindowTest, Package_RepeatStartsOver) {
     // Without a transition or a panorama motion, whose run would hold the tick back.
     TFormMain form(Put(TwoSlides("[Options]\nRepeat=1\nPanoramaMode=0\nEnable Transition=0\n")));
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     form.Timer1Timer();
     form.Timer1Timer();
     EXPECT_TRUE(form.isVisible());
@@ -104,8 +102,7 @@ TEST_F(PlayerWindowTest, Package_DamagedSlideIsReportedAndTheShowGoesOn) {
     b.Record(Png());
     b.entries = {QStringLiteral("5-999999--0-100"), b.entries.first()};
     TFormMain form(Put(b.Finish()));
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
     EXPECT_TRUE(form.PromptPanel0->text().contains(QStringLiteral("damaged")));
     form.Timer1Timer();
@@ -118,8 +115,7 @@ TEST_F(PlayerWindowTest, Package_WithoutSlidesShowsNothing) {
     b.Ini();
     TFormMain form(Put(b.Finish()));
     EXPECT_TRUE(SlideList.isEmpty());
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
     // The timer still runs: its first tick ends the show.
     EXPECT_TRUE(form.Timer1->isActive());
@@ -152,8 +148,7 @@ TEST_F(PlayerWindowTest, StandAlone_EmptyWindowSettingsFromTheStoreWrittenBack) 
     EXPECT_TRUE(SlideList.isEmpty());
     EXPECT_EQ(form.x(), 55);
     EXPECT_TRUE(Settings.PanoramaMode);
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
     EXPECT_FALSE(FullScreenActive);
     Settings.PanoramaMode = false;
@@ -169,8 +164,7 @@ TEST_F(PlayerWindowTest, ScrCopy_StaysOnTopAndEndsOnAnyKey) {
     TFormMain form(Put(TwoSlides("[Options]\n"), QStringLiteral("show.scr")));
     EXPECT_TRUE(ScreenSaverMode);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     EXPECT_FALSE(form.PromptBar1->isVisible());
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(&form, &key);
@@ -202,8 +196,7 @@ TEST(PlayerStartUp, ScreenSaverArgumentTable) {
 TEST_F(PlayerWindowTest, Package_CaptionBarFromThePackagedSettings) {
     TFormMain form(
         Put(TwoSlides("[Options]\nShow Caption=1\nCaption Font size=12\nCaption Font style=1000\n")));
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     EXPECT_TRUE(form.TBToolWindow1->isVisible());
     EXPECT_EQ(form.TBToolWindow1->height(), 34);
     EXPECT_EQ(form.LabelCaption->height(), 32);

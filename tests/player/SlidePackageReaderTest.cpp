@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
+#include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "show/SlidePackage.h"
 
@@ -246,6 +247,40 @@ TEST_F(SlidePackageReaderTest, DamagedInputs_PlainTemplateOrClearError) {
     }
 }
 
+TEST_F(SlidePackageReaderTest, PackageOnTheRealPlayerCutShortAnywhere_Damaged) {
+    // Bytes after the player's own program and no marker at the end: a package that lost its end.
+    const QByteArray player = ReadAll(Paths::ProgramFolder() + QStringLiteral("quorvane.sld"));
+    ASSERT_FALSE(player.isEmpty()) << "the build puts quorvane.sld beside the test programs";
+    TBuilder b;
+    b.bytes = player;
+    b.Ini();
+    const qint64 records = b.Pos();
+    b.Record(Png());
+    const QByteArray whole = b.Finish();
+    using S = TSlidePackageReader::TState;
+    struct Case {
+        const char* name;
+        qint64 size;
+        S state;
+    } cases[] = {
+        {"whole", whole.size(), S::Package},
+        {"last byte of the marker gone", whole.size() - 1, S::Damaged},
+        {"marker gone", whole.size() - MarkerSize, S::Damaged},
+        {"tail gone", whole.size() - TailSize, S::Damaged},
+        {"cut in the index", whole.size() - TailSize - 5, S::Damaged},
+        {"cut in the records", records + 7, S::Damaged},
+        {"one byte after the player", player.size() + 1, S::Damaged},
+        {"the player alone", player.size(), S::NotAPackage},
+    };
+    for (const Case& c : cases) {
+        TSlidePackageReader r;
+        EXPECT_EQ(r.Open(Put(whole.left(c.size))), c.state) << c.name;
+        if (c.state == S::Damaged) {
+            EXPECT_TRUE(r.Error().contains(QStringLiteral("damaged"))) << c.name;
+        }
+    }
+}
+
 TEST_F(SlidePackageReaderTest, ImageEqualsIni_EmptySettingsFileNotTheWholeFile) {
     const QByteArray bytes = WithIndex([](qint64 ini, qint64, qint64, qint64) {
         return QStringList{QStringLiteral("INI=%1").arg(ini), QStringLiteral("IMAGE=%1").arg(ini)};
@@ -360,6 +395,11 @@ TEST_F(SlidePackageReaderTest, MusicList_DamagedLinesAndRangesGiveNoTrack) {
                 QStringLiteral("%1.toolong").arg(t0 + 20)},
                normal),
          {{t0 + 10, ".wav"}}},
+        {"lines without a place in the music passed over alone",
+         build({QStringLiteral("%1.mp3").arg(t0), QStringLiteral("x.wav"),
+                QStringLiteral("%1.wav").arg(t0 + 9000), QStringLiteral("%1.MID").arg(t0 + 20)},
+               normal),
+         {{t0, ".mp3"}, {t0 + 20, ".MID"}}},
         {"offset past the music list", build({QStringLiteral("%1.mp3").arg(t0 + 1000)}, normal), {}},
         {"offsets going back",
          build({QStringLiteral("%1.mp3").arg(t0 + 20), QStringLiteral("%1.wav").arg(t0)}, normal),
@@ -443,4 +483,3 @@ TEST_F(SlidePackageReaderTest, TracksAreExtractedIntoTheGivenFolderOnly) {
     EXPECT_FALSE(r.ExtractTrack(tracks[0], QString(), nullptr, nullptr));
     EXPECT_EQ(r.Position(), r.Image());
 }
-

@@ -185,7 +185,8 @@ protected:
     // What a writer left of its own temporary files beside the target.
     QStringList TemporaryFiles() const {
         QStringList left;
-        static const QRegularExpression temporary(QStringLiteral("^\\.show\\.exe\\.[A-Za-z0-9]{6}$"));
+        static const QRegularExpression temporary(
+            QStringLiteral("^\\.show\\.exe\\.qv\\d+-\\d+-[A-Za-z0-9]{6}$"));
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
             if (temporary.match(name).hasMatch()) left << name;
         return left;

@@ -318,7 +318,8 @@ TEST_F(SettingsStoreTest, SaveSettingsToIni_FailureIsReported) {
 
     Settings.InfoIniError = true;
     EXPECT_FALSE(SaveSettingsToIni(&error));
-    EXPECT_EQ(fMessages, QStringList({"Error saving INI data"}));
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_EQ(fMessages[0], "Error saving INI data\n" + error);
 
     TempDir.clear();
     EXPECT_FALSE(SaveSettingsToIni(&error));
@@ -336,7 +337,11 @@ TEST_F(SettingsStoreTest, Save_FailedWriteShowsMessageOnceAndKeepsOldStore) {
         ASSERT_TRUE(full.Set());
         EXPECT_NO_THROW(SaveSettings());
     }
-    EXPECT_EQ(fMessages, QStringList({"Error saving INI data"}));
+    // The message names the file and the system's reason.
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_EQ(fMessages[0].section(u'\n', 0, 0), "Error saving INI data");
+    EXPECT_TRUE(fMessages[0].contains(Paths::SettingsFile())) << fMessages[0].toStdString();
+    EXPECT_TRUE(fMessages[0].contains("File too large")) << fMessages[0].toStdString();
     EXPECT_EQ(ReadAll(Paths::SettingsFile()), old) << "nothing half-written";
 
     fMessages.clear();

@@ -859,7 +859,9 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreToldInTheUsersLanguage) {
     }
     SettingsMessageHook = oldHook;
     QFile::remove(beside);
-    EXPECT_EQ(told, QStringList({"Einstellungen nicht gespeichert"}));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].section(u'\n', 0, 0), "Einstellungen nicht gespeichert");
+    EXPECT_TRUE(told[0].contains(Paths::SettingsFile())) << told[0].toStdString();
 }
 } // namespace
 

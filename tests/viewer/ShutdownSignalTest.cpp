@@ -1,12 +1,14 @@
 // The real main program ended by a signal (a session ending, "kill", Ctrl+C) closes as closing its window
 // does: it saves its settings, removes its temporary folder and ends with status 0.
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 
@@ -38,6 +40,30 @@ TEST_P(MainProgramShutdown, SignalClosesLikeTheWindow) {
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(TIniFile(home.SettingsFile()).ReadInteger("Options", "ShowDelay", -1), 4321);
     EXPECT_TRUE(home.TempFolders().isEmpty());
+}
+
+TEST(MainProgramShutdownSettings, SettingsThatCannotBeSavedAreToldWithoutHoldingUpSigterm) {
+    TProgramHome home;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home.SettingsFile()).path()));
+    const QByteArray stored = "[Options]\nInfo Ini Error=1\nOneCopy=0\n";
+    ASSERT_TRUE(WriteAll(home.SettingsFile(), stored));
+    QProcess program;
+    home.Prepare(program, QProcessEnvironment::systemEnvironment(), &TProgramHome::FullDisk);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(Paths::ProgramFolder() + QStringLiteral("quorvane"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto stop = KillAtScopeEnd(program);
+    ASSERT_TRUE(WaitUntil([&] { return !home.TempFolders().isEmpty(); }));
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "a message held up the shut-down";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString told = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(told.contains(QStringLiteral("Error saving INI data"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(home.SettingsFile())) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("File too large"))) << told.toStdString();
+    EXPECT_EQ(ReadAll(home.SettingsFile()), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MainProgramShutdown, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -134,3 +134,33 @@ TEST(SingleInstance, WithoutRuntimeFolderAPrivateFolderOfOurOwnIsMade) {
     EXPECT_NE(Paths::RuntimeFolder(), own);
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
+
+TEST(SingleInstance, LinksPlantedOnTheWayToTheLockAreNeverFollowed) {
+    QTemporaryDir shared, data, elsewhere;
+    const QByteArray target = QFile::encodeName(elsewhere.path());
+    ASSERT_EQ(::chmod(target.constData(), 0755), 0);
+    // No runtime folder; our folder in the temporary root and the data folder are links to another folder.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), shared.filePath("quorvane-" + QString::number(::geteuid()))));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), data.filePath("Quorvane")));
+    {
+        TEnvGuard tmp("TMPDIR", QFile::encodeName(shared.path()));
+        TEnvGuard run("XDG_RUNTIME_DIR", QByteArray());
+        TEnvGuard home("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        TSingleInstance first("Quorvane-planted-links");
+        EXPECT_TRUE(first.Acquired());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(target.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "the linked folder's mode was changed";
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+
+    // A link at the lock's own name in the runtime folder: nothing is made where it points.
+    QTemporaryDir run;
+    ASSERT_EQ(::chmod(QFile::encodeName(run.path()).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("victim"), run.filePath("Quorvane-planted.lock")));
+    {
+        TEnvGuard runtime("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
+        TSingleInstance second("Quorvane-planted");
+    }
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("victim")));
+}

@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
@@ -340,6 +344,40 @@ TEST(MediaPlayerReal, WithoutAnOutputDeviceMusicPlaysSilentlyAfterOneNotice) {
     TSdlAudioBackend::SetNoticeSink(nullptr);
     TSdlAudioBackend::ShutdownMixer();
     qputenv("SDL_AUDIODRIVER", driver);
+}
+
+TEST(MediaPlayerReal, TheNoSoundDeviceNoticeKeepsNoClosedProgramRunning) {
+    // A program whose main window is shown but not active (a full-screen show coming up, another program
+    // in front) is told; when its window then closes, its message loop ends with the notice unanswered.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir dir;
+            const QString wav = dir.path() + "/tone.wav";
+            if (!WriteWavFile(wav, Sine(300))) std::_Exit(4);
+            QMainWindow main;
+            main.show();
+            QCoreApplication::processEvents();
+            QApplication::setActiveWindow(nullptr);
+            TSdlAudioBackend::ShutdownMixer();
+            TSdlAudioBackend::SetNoticeSink(nullptr);
+            qputenv("SDL_AUDIODRIVER", "no-such-driver");
+            TMediaPlayer player;
+            player.SetFileName(wav);
+            player.Open();
+            QWidget* notice = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &main && w->isVisible()) notice = w;
+            if (!notice) std::_Exit(5);
+            // A window over its program's window, which window managers keep above it.
+            if (!notice->windowHandle() || notice->windowHandle()->transientParent() != main.windowHandle())
+                std::_Exit(6);
+            QTimer::singleShot(0, &main, &QWidget::close);
+            QTimer::singleShot(30000, [] { std::_Exit(3); });
+            QApplication::exec();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MediaPlayerReal, TheSoundDeviceLeavesTheEndingSignalsAlone) {
