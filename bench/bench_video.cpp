@@ -2,8 +2,8 @@
 // one-second cross fade (750 frames), with MJPG and FMP4; against the same video made by an ffmpeg filter
 // graph (scale, pad, loop, xfade, fade) and against the encoder alone on the 750 frames already in memory
 // (every frame coded, and as the writer codes them: MJPG writes a held slide's packet again instead of coding
-// it again); and the peak memory of a 40-slide video against a 10-slide one. Each figure is the best of three
-// runs.
+// it again); and the peak memory of a 40-slide video against a 10-slide one. Each time is the best of three
+// runs, beside their p95 and maximum.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -258,24 +258,32 @@ void BM_FfmpegPipeline(benchmark::State& state, const QString& fourcc, const QSt
     }
 }
 
+// Peak memory of the 1080p MJPG video with 10 and with 40 slides, three runs of each taken in turn, each from
+// what the process held when the run started.
 void BM_MemoryFlat(benchmark::State& state) {
-    long peak[2] = {0, 0};
+    std::vector<double> peaks[2];
     for (auto _ : state) {
         double seconds = 0;
-        for (int k = 0; k < 2; ++k) {
-            const TVideoJob job = Job(QStringLiteral("MJPG"), k == 0 ? 10 : 40);
-            // The peak of the process during the run, from what it held when the run started.
-            ResetPeakRss();
-            seconds += RenderOnce(job, state);
-            peak[k] = PeakRssKb();
-        }
+        for (int r = 0; r < kRuns; ++r)
+            for (int k = 0; k < 2; ++k) {
+                const TVideoJob job = Job(QStringLiteral("MJPG"), k == 0 ? 10 : 40);
+                ResetPeakRss();
+                seconds += RenderOnce(job, state);
+                peaks[k].push_back(PeakRssKb() / 1024.0);
+            }
         state.SetIterationTime(seconds);
     }
     QFile::remove(Folder().filePath(QStringLiteral("ours.avi")));
-    state.counters["peak_10_MB"] = peak[0] / 1024.0;
-    state.counters["peak_40_MB"] = peak[1] / 1024.0;
-    std::printf("peak memory: 10 slides %.1f MB, 40 slides %.1f MB (difference %.1f MB, goal <= 16)\n",
-                peak[0] / 1024.0, peak[1] / 1024.0, (peak[1] - peak[0]) / 1024.0);
+    const TStats ten = Stats(peaks[0]), forty = Stats(peaks[1]);
+    state.counters["peak_10_MB"] = ten.Max;
+    state.counters["peak_40_MB"] = forty.Max;
+    std::printf("peak memory, 1080p MJPG, 10 slides: least %.1f MB, p95 %.1f MB, max %.1f MB (goal < 300)\n",
+                ten.Best, ten.P95, ten.Max);
+    std::printf("peak memory, 1080p MJPG, 40 slides: least %.1f MB, p95 %.1f MB, max %.1f MB (goal < 300)\n",
+                forty.Best, forty.P95, forty.Max);
+    std::printf("peak memory growth from 10 to 40 slides: %.1f MB by the maxima, %.1f MB by the least "
+                "(goal <= 16)\n",
+                forty.Max - ten.Max, forty.Best - ten.Best);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The video maker: frames prepared and transitions rendered on a worker thread (slides decoded further ahead
-// on threads of their own) while the calling thread encodes, polls for Esc after every frame and keeps the
+// The video maker: frames prepared and transitions rendered on a worker thread (the next slides decoded on a
+// thread of their own) while the calling thread encodes, polls for Esc after every frame and keeps the
 // window painting; then the sound step through ffmpeg and the project manager's command.
 #include "projects/VideoMaker.h"
 
@@ -43,14 +43,15 @@
 #include "viewer/Unit1.h"
 
 std::function<void(int frames)> VideoFrameHook;
+std::function<void(int slide)> VideoSlideDecodeHook;
 
 namespace {
 
-// Frames waiting between the worker and the encoder: enough for the worker to render most of a transition
-// while the encoder writes a held slide, few enough that memory stays flat (one frame in the encoder's
-// format each).
-constexpr size_t kQueueDepth = 16;
-// Slides decoded ahead of the one being rendered.
+// Frames waiting between the worker and the encoder (one frame in the encoder's format each): enough to keep
+// both busy, few enough that the memory held does not depend on how the two happen to take turns.
+constexpr size_t kQueueDepth = 8;
+// Slides being decoded or decoded beyond the one on screen: the next one, which the transition ends on, and
+// the one after it, decoded while that transition renders. Every decoded slide is a frame-sized picture.
 constexpr int kSlidesAhead = 2;
 // What is kept of the ffmpeg runs' output.
 constexpr qsizetype kOutputTail = 4096;
@@ -108,11 +109,12 @@ struct TPrepared {
     bool Ok = false;
 };
 
-// Slides decoded on a few threads kept for the whole video: a thread per slide would leave an allocator arena
+// Slides decoded on a thread kept for the whole video: a thread per slide would leave an allocator arena
 // behind each, and memory would grow with the number of slides.
 class TSlidePreparer {
 public:
-    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(kSlidesAhead); }
+    // One decode at a time: a second would only run ahead of the one the transition waits for.
+    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(1); }
     ~TSlidePreparer() { fPool.waitForDone(); }
 
     std::future<TPrepared> Prepare(int j) {
@@ -323,7 +325,10 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
     std::deque<std::future<TPrepared>> ahead;
     int launched = 0;
     auto launchUpTo = [&](int last) {
-        while (launched <= last && launched < n) ahead.push_back(preparer.Prepare(launched++));
+        for (; launched <= last && launched < n; ++launched) {
+            if (VideoSlideDecodeHook) VideoSlideDecodeHook(launched);
+            ahead.push_back(preparer.Prepare(launched));
+        }
     };
     auto next = [&] {
         TPrepared prepared = ahead.front().get();
@@ -331,16 +336,16 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
         return prepared;
     };
     TImageProcTransitions processor;
-    launchUpTo(kSlidesAhead);
+    launchUpTo(0);
     TPrepared current = n > 0 ? next() : TPrepared();
     for (int j = 0; j < n; ++j) {
+        launchUpTo(j + kSlidesAhead);
         const QString& path = job.Slides[size_t(j)].Path;
         if (!current.Ok && !unreadable.contains(path)) unreadable << path;
         if (!send(current.Frame, schedule.Hold[size_t(j)])) return unreadable;
 
         TPrepared following;
         if (j + 1 < n) {
-            launchUpTo(j + 1 + kSlidesAhead);
             following = next();
         } else {
             following.Frame.Allocate(job.ResX, job.ResY);

@@ -69,8 +69,9 @@ struct TVideoResult {
 // slide's last frame, no frame and the slide's index. Returns false to stop the rendering.
 using TVideoFrameSink =
     std::function<bool(std::shared_ptr<const TAviFrame> frame, int64_t repeat, int slideDone)>;
-// Renders every frame of the job (slides decoded ahead on threads of their own) into sink; returns the slides
-// that could not be read. Raises when a frame cannot be made.
+// Renders every frame of the job into sink, holding the two slides of the transition being rendered and
+// decoding the one after them meanwhile; returns the slides that could not be read. Raises when a frame
+// cannot be made.
 QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converter,
                               const TVideoFrameSink& sink);
 
@@ -88,6 +89,8 @@ QString SoundNotAddedText();
 
 // Called after every frame the project manager's command writes, with the number written so far (tests).
 extern std::function<void(int frames)> VideoFrameHook;
+// Called on the rendering thread whenever the decoding of a slide is started, with its index (tests).
+extern std::function<void(int slide)> VideoSlideDecodeHook;
 
 // Registers "Make VIDEO ..." of the project manager: the video dialog, the replace question, the rendering
 // held still by the long-job guard (Esc stops it), the sound step, and the completion question. Call once at

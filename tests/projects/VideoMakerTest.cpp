@@ -109,6 +109,7 @@ protected:
         ProjectMessageHook = nullptr;
         TApplication::SetExceptionSink(nullptr);
         VideoFrameHook = nullptr;
+        VideoSlideDecodeHook = nullptr;
         qputenv("PATH", fOldPath);
         EXPECT_TRUE(Leftovers(fDir.path()).isEmpty()) << Leftovers(fDir.path()).join(u' ').toStdString();
     }
@@ -568,6 +569,32 @@ TEST_F(VideoMakerTest, HeldSlidesAndCutsAreConvertedOnce) {
             transitions ? QStringList(25, QStringLiteral("1")).join(u' ') : QStringLiteral("25");
         EXPECT_EQ(calls.join(u' '), QStringLiteral("50 %1 |0 31 %1 |1").arg(between));
     }
+}
+
+TEST_F(VideoMakerTest, OnlyTheTransitionsTwoSlidesAndTheNextAreDecoded) {
+    TVideoJob job;
+    job.ResX = 64;
+    job.ResY = 36;
+    const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
+    for (int j = 0; j < 6; ++j) job.Slides.push_back({wide, 0, 1.5});
+    job.Effects.assign(6, 1);
+    int decodedUpTo = -1;
+    VideoSlideDecodeHook = [&](int slide) { decodedUpTo = std::max(decodedUpTo, slide); };
+    TAviFrameConverter converter(64, 36, AV_PIX_FMT_YUV420P);
+    int slide = 0, frames = 0, furthestAhead = 0;
+    RenderVideoFrames(job, converter, [&](std::shared_ptr<const TAviFrame> frame, int64_t, int done) {
+        if (!frame) {
+            slide = done + 1;
+            return true;
+        }
+        ++frames;
+        furthestAhead = std::max(furthestAhead, decodedUpTo - slide);
+        return true;
+    });
+    // Slide j is held, then its transition to slide j + 1 renders: only j + 2 may be decoding meanwhile.
+    EXPECT_EQ(furthestAhead, 2);
+    EXPECT_EQ(decodedUpTo, 5);
+    EXPECT_EQ(frames, 6 * 26);
 }
 
 TEST_F(VideoMakerTest, RealFfmpegMuxesAWav) {
