@@ -132,6 +132,7 @@ void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
     const TVideoJob job = Job(fourcc, kSlides);
     TAviWriter probe;
     const QString path = Folder().filePath(QStringLiteral("encoder.avi"));
+    QFile::remove(path);
     probe.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
     std::vector<std::pair<std::shared_ptr<const TAviFrame>, int64_t>> frames;
     // The preparation alone (decoding, scaling, transitions, conversion), timed as it renders the frames.
@@ -163,6 +164,7 @@ void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
         QElapsedTimer timer;
         timer.start();
         TAviWriter writer;
+        QFile::remove(path);
         writer.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
         for (size_t i = 0; i < frames.size(); ++i)
             for (int64_t k = 0; k < frames[i].second; ++k)

@@ -396,8 +396,10 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     const QString folder = QFileInfo(out).absolutePath();
     auto poll = [&] { return !hooks.Poll || hooks.Poll(); };
 
-    // A name of our own beside the output: an earlier output and unrelated files stay untouched.
+    // A name of our own beside the output: an earlier output and unrelated files stay untouched. The writer
+    // writes the file just created through its descriptor, never opening the name again.
     QString video;
+    TAviWriter writer;
     {
         QTemporaryFile temp(folder + QStringLiteral("/qvtm_video_temp1-XXXXXX.avi"));
         temp.setAutoRemove(false);
@@ -407,10 +409,9 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
             return result;
         }
         video = temp.fileName();
+        GiveUsualPermissions(video);
+        result.Error = writer.Open(temp.handle(), video, job.ResX, job.ResY, job.FrameRate, job.FourCC);
     }
-    GiveUsualPermissions(video);
-    TAviWriter writer;
-    result.Error = writer.Open(video, job.ResX, job.ResY, job.FrameRate, job.FourCC);
     if (!result.Error.isEmpty()) {
         QFile::remove(video);
         return result;

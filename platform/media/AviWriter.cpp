@@ -4,7 +4,12 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/Cpu.h"
 #include "platform/core/Parallel.h"
@@ -285,6 +290,97 @@ void ConvertYuv420(const QImage& image, AVFrame* f, const TYuvWeights& k) {
         [&](int y0, int y1) { rows(image, f, k, y0, y1); }, 2);
 }
 
+// The encoder's settings for a row of the table; options collects what goes to avcodec_open2.
+void ConfigureEncoder(AVCodecContext* c, const TCodecRow& row, const AVCodec* codec, int width, int height,
+                      int rate, const QString& fourcc, bool globalHeader, AVDictionary** options) {
+    AVPixelFormat format = row.Format;
+    if (format == AV_PIX_FMT_NONE)
+        format = codec->pix_fmts
+                     ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, kPictureFormat, 0, nullptr)
+                     : kPictureFormat;
+    c->codec_id = codec->id;
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = format;
+    c->time_base = AVRational{1, rate};
+    c->framerate = AVRational{rate, 1};
+    c->sample_aspect_ratio = AVRational{1, 1};
+    // Every core: the frames are made beside the encoder's threads, which wait on each other often enough.
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (row.StoreTag) {
+        const QByteArray tag = fourcc.toLatin1();
+        c->codec_tag = MKTAG(tag[0], tag[1], tag[2], tag[3]);
+    }
+    if (format == AV_PIX_FMT_YUVJ420P) c->color_range = AVCOL_RANGE_JPEG;
+    if (row.Quality == TQuality::Quantiser3) {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * 3;
+    }
+    if (row.Quality == TQuality::Crf20) av_dict_set(options, "crf", "20", 0);
+    if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+QString RefusalText(const AVCodec* codec, int width, int height, int rate) {
+    return QStringLiteral("The encoder \"%1\" refuses %2 x %3 at %4 frames per second")
+        .arg(QLatin1String(codec->name))
+        .arg(width)
+        .arg(height)
+        .arg(rate);
+}
+
+QString ErrnoText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// libavformat writes the file through these: our own descriptor, never a name opened again, at a position of
+// our own (a duplicated descriptor shares its offset with the caller's, who may still move it).
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int WriteToFd(void* opaque, const uint8_t* data, int size) {
+#else
+int WriteToFd(void* opaque, uint8_t* data, int size) {
+#endif
+    auto& out = *static_cast<TAviOutput*>(opaque);
+    int left = size;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(out.Fd, data, size_t(left), off_t(out.Pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR(EIO);
+        data += n;
+        left -= int(n);
+        out.Pos += n;
+    }
+    return size;
+}
+
+int64_t SeekFd(void* opaque, int64_t offset, int whence) {
+    auto& out = *static_cast<TAviOutput*>(opaque);
+    struct stat st {};
+    if ((whence & AVSEEK_SIZE) || (whence & ~AVSEEK_FORCE) == SEEK_END) {
+        if (::fstat(out.Fd, &st) != 0) return AVERROR(errno);
+        if (whence & AVSEEK_SIZE) return int64_t(st.st_size);
+    }
+    int64_t at = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        at += out.Pos;
+        break;
+    case SEEK_END:
+        at += int64_t(st.st_size);
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (at < 0) return AVERROR(EINVAL);
+    out.Pos = at;
+    return at;
+}
+
+constexpr int kIoBufferSize = 1 << 16;
+
 } // namespace
 
 std::vector<TVideoCodec> AvailableVideoCodecs() {
@@ -375,10 +471,15 @@ void TAviWriter::Release() {
     fSent.clear();
     fLastSerial = 0;
     if (fFormat) {
-        if (fFormat->pb) avio_closep(&fFormat->pb);
+        if (fFormat->pb) {
+            av_freep(&fFormat->pb->buffer);
+            avio_context_free(&fFormat->pb);
+        }
         avformat_free_context(fFormat);
         fFormat = nullptr;
     }
+    if (fOut.Fd >= 0) ::close(fOut.Fd);
+    fOut.Fd = -1;
     fStream = nullptr;
     fConverter.reset();
     fHeaderWritten = false;
@@ -390,18 +491,69 @@ bool TAviWriter::Fail(const QString& what, int code) {
 }
 
 QString TAviWriter::Open(const QString& path, int width, int height, int rate, const QString& fourcc) {
-    QuietLibav();
     if (IsOpen()) Close();
+    fFrames = 0;
+    // Refused before anything is created.
+    if (const QString refusal = CheckEncoder(width, height, rate, fourcc); !refusal.isEmpty()) {
+        fError = refusal;
+        return fError;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fError = QStringLiteral("Cannot create \"%1\": %2").arg(path, ErrnoText(errno));
+        return fError;
+    }
+    return OpenInto(fd, true, path, width, height, rate, fourcc);
+}
+
+QString TAviWriter::Open(int fd, const QString& name, int width, int height, int rate,
+                         const QString& fourcc) {
+    if (IsOpen()) Close();
+    fFrames = 0;
+    const int own = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) {
+        fError = QStringLiteral("Cannot write \"%1\": %2").arg(name, ErrnoText(fd >= 0 ? errno : EBADF));
+        return fError;
+    }
+    return OpenInto(own, false, name, width, height, rate, fourcc);
+}
+
+QString TAviWriter::CheckEncoder(int width, int height, int rate, const QString& fourcc) {
+    QuietLibav();
+    const TCodecRow* row = FindRow(fourcc);
+    if (!row) return QStringLiteral("No video compressor \"%1\" is known.").arg(fourcc);
+    const AVCodec* codec = FindEncoder(*row);
+    if (!codec)
+        return QStringLiteral("The encoder \"%1\" is not available.").arg(QLatin1String(row->Encoder));
+    if (width < 1 || height < 1 || rate < 1) return QStringLiteral("Invalid frame size or rate.");
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context) return QStringLiteral("Out of memory");
+    const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
+    AVDictionary* options = nullptr;
+    ConfigureEncoder(context, *row, codec, width, height, rate, fourcc,
+                     avi && (avi->flags & AVFMT_GLOBALHEADER), &options);
+    const int code = avcodec_open2(context, codec, &options);
+    av_dict_free(&options);
+    avcodec_free_context(&context);
+    return code < 0 ? RefusalText(codec, width, height, rate) + QStringLiteral(": ") + AvError(code)
+                    : QString();
+}
+
+QString TAviWriter::OpenInto(int fd, bool created, const QString& path, int width, int height, int rate,
+                             const QString& fourcc) {
+    QuietLibav();
     fError.clear();
     fFrames = 0;
     fPath = path;
     fSent.clear();
     fLastSerial = 0;
+    fOut = {fd, 0};
+    fCreated = created;
     auto failOpen = [&](const QString& why, int code = 0) {
         Fail(why, code);
-        const bool made = fFormat && fFormat->pb;
         Release();
-        if (made) QFile::remove(path);
+        if (fCreated) QFile::remove(path);
+        fCreated = false;
         return fError;
     };
     const TCodecRow* row = FindRow(fourcc);
@@ -419,42 +571,12 @@ QString TAviWriter::Open(const QString& path, int width, int height, int rate, c
     if (!fStream || !fCodec || !fPacket || !fLastPacket) return failOpen(QStringLiteral("Out of memory"));
     fCodesFramesAlone = row->CodesFramesAlone;
 
-    AVPixelFormat format = row->Format;
-    if (format == AV_PIX_FMT_NONE)
-        format = codec->pix_fmts
-                     ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, kPictureFormat, 0, nullptr)
-                     : kPictureFormat;
-    fCodec->codec_id = codec->id;
-    fCodec->width = width;
-    fCodec->height = height;
-    fCodec->pix_fmt = format;
-    fCodec->time_base = AVRational{1, rate};
-    fCodec->framerate = AVRational{rate, 1};
-    fCodec->sample_aspect_ratio = AVRational{1, 1};
-    // Every core: the frames are made beside the encoder's threads, which wait on each other often enough.
-    fCodec->thread_count = 0;
-    fCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (row->StoreTag) {
-        const QByteArray tag = fourcc.toLatin1();
-        fCodec->codec_tag = MKTAG(tag[0], tag[1], tag[2], tag[3]);
-    }
-    if (format == AV_PIX_FMT_YUVJ420P) fCodec->color_range = AVCOL_RANGE_JPEG;
-    if (row->Quality == TQuality::Quantiser3) {
-        fCodec->flags |= AV_CODEC_FLAG_QSCALE;
-        fCodec->global_quality = FF_QP2LAMBDA * 3;
-    }
     AVDictionary* options = nullptr;
-    if (row->Quality == TQuality::Crf20) av_dict_set(&options, "crf", "20", 0);
-    if (fFormat->oformat->flags & AVFMT_GLOBALHEADER) fCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ConfigureEncoder(fCodec, *row, codec, width, height, rate, fourcc,
+                     fFormat->oformat->flags & AVFMT_GLOBALHEADER, &options);
     code = avcodec_open2(fCodec, codec, &options);
     av_dict_free(&options);
-    if (code < 0)
-        return failOpen(QStringLiteral("The encoder \"%1\" refuses %2 x %3 at %4 frames per second")
-                            .arg(QLatin1String(codec->name))
-                            .arg(width)
-                            .arg(height)
-                            .arg(rate),
-                        code);
+    if (code < 0) return failOpen(RefusalText(codec, width, height, rate), code);
     code = avcodec_parameters_from_context(fStream->codecpar, fCodec);
     if (code < 0) return failOpen(QStringLiteral("Cannot set up the video stream"), code);
     fStream->codecpar->codec_tag = fCodec->codec_tag;
@@ -462,10 +584,16 @@ QString TAviWriter::Open(const QString& path, int width, int height, int rate, c
     fStream->avg_frame_rate = fCodec->framerate;
     fStream->r_frame_rate = fCodec->framerate;
 
-    code = avio_open(&fFormat->pb, FileUrl(path).constData(), AVIO_FLAG_WRITE);
-    if (code < 0) return failOpen(QStringLiteral("Cannot create \"%1\"").arg(path), code);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    fFormat->pb =
+        buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, &fOut, nullptr, WriteToFd, SeekFd) : nullptr;
+    if (!fFormat->pb) {
+        av_free(buffer);
+        return failOpen(QStringLiteral("Out of memory"));
+    }
+    fFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
     code = avformat_write_header(fFormat, nullptr);
-    if (code < 0) return failOpen(QStringLiteral("Cannot write the AVI header"), code);
+    if (code < 0) return failOpen(QStringLiteral("Cannot write the AVI header of \"%1\"").arg(path), code);
     fHeaderWritten = true;
     fConverter = MakeConverter();
     return QString();
@@ -566,10 +694,17 @@ bool TAviWriter::Close() {
         const int trailer = av_write_trailer(fFormat);
         if (trailer < 0) ok = Fail(QStringLiteral("Cannot finish \"%1\"").arg(fPath), trailer);
     }
-    if (fFormat->pb && fFormat->pb->error < 0)
-        ok = Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), fFormat->pb->error);
-    const int closed = avio_closep(&fFormat->pb);
-    if (closed < 0) ok = Fail(QStringLiteral("Cannot close \"%1\"").arg(fPath), closed);
+    if (fFormat->pb) {
+        avio_flush(fFormat->pb);
+        if (fFormat->pb->error < 0)
+            ok = Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), fFormat->pb->error);
+    }
+    // On disk before anyone renames it over an earlier video.
+    if (ok && ::fsync(fOut.Fd) != 0)
+        ok = Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), AVERROR(errno));
+    const int fd = fOut.Fd;
+    fOut.Fd = -1;
+    if (::close(fd) != 0 && ok) ok = Fail(QStringLiteral("Cannot close \"%1\"").arg(fPath), AVERROR(errno));
     Release();
     return ok;
 }
