@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -24,10 +25,13 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/core/Paths.h"
+#include "platform/core/SafeReplace.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/AviWriter.h"
@@ -188,12 +192,21 @@ void KeepTail(QByteArray& log, const QByteArray& more) {
 }
 
 // Runs a program with an argument list, its input the null device, while poll keeps the window painting.
-// The exit code, or -1 when it could not start, crashed or was stopped by poll.
+// The exit code, or -1 when it could not start, crashed or was stopped by poll. The program never outlives
+// this one: it is killed when poll stops it or this function is left, and by the system when this process
+// dies (killed, crashed), so it cannot go on writing files nobody waits for.
 int RunAndWait(const QString& program, const QStringList& arguments, const std::function<bool()>& poll,
                QByteArray& log) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        // Between fork and exec: only system calls. A parent that died before the request was made is no
+        // longer the parent.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+    });
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(TemporaryFolder());
@@ -215,8 +228,9 @@ int RunAndWait(const QString& program, const QStringList& arguments, const std::
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// The two ffmpeg runs: the sound cut to the video's length, then muxed with the video into the output. True
-// when the output then holds a video and an audio stream; the temporary sounds are gone either way.
+// The two ffmpeg runs: the sound cut to the video's length, then muxed with the video into a temporary file
+// beside the output, which replaces the output only when ffmpeg succeeded and the file holds a video and an
+// audio stream. True when the output was replaced; the temporary files are gone either way.
 bool MuxSound(const TVideoJob& job, const QString& video, const QString& out, qint64 lengthMs,
               const std::function<bool()>& poll, QByteArray& log) {
     const QString suffix = QFileInfo(job.Sound).suffix();
@@ -237,18 +251,22 @@ bool MuxSound(const TVideoJob& job, const QString& video, const QString& out, qi
                                     QStringLiteral("00:00:00"), QStringLiteral("-to"), hms,
                                     QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-y"), t2},
                                    poll, log);
-        if (cut == 0 && QFileInfo(t2).isFile()) {
-            const int mux =
-                RunAndWait(job.FfmpegProgram,
-                           {QStringLiteral("-i"), video, QStringLiteral("-i"), t2, QStringLiteral("-acodec"),
-                            QStringLiteral("copy"), QStringLiteral("-vcodec"), QStringLiteral("copy"),
-                            QStringLiteral("-y"), out},
-                           poll, log);
+        TSafeReplace muxed(out);
+        QString why;
+        if (cut == 0 && QFileInfo(t2).isFile() && muxed.Open(&why)) {
+            // The temporary's name says nothing of its format: "-f avi" does.
+            const int mux = RunAndWait(
+                job.FfmpegProgram,
+                {QStringLiteral("-i"), video, QStringLiteral("-i"), t2, QStringLiteral("-acodec"),
+                 QStringLiteral("copy"), QStringLiteral("-vcodec"), QStringLiteral("copy"),
+                 QStringLiteral("-f"), QStringLiteral("avi"), QStringLiteral("-y"), muxed.TempPath()},
+                poll, log);
             if (mux == 0) {
-                const TMediaFileInfo info = ProbeMediaFile(out);
-                ok = info.HasVideo && info.HasAudio;
+                const TMediaFileInfo info = ProbeMediaFile(muxed.TempPath());
+                ok = info.HasVideo && info.HasAudio && muxed.Commit(&why);
             }
         }
+        if (!why.isEmpty()) KeepTail(log, why.toLocal8Bit() + '\n');
     }
     QFile::remove(t1);
     QFile::remove(t2);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "VideoTestSupport.h"
 #include "platform/core/Application.h"
@@ -68,7 +70,9 @@ TIEBitmap Marked() {
 }
 
 QStringList Leftovers(const QString& outputFolder) {
-    QStringList found = QDir(outputFolder).entryList({QStringLiteral("qvtm_*")}, QDir::Files);
+    QStringList found =
+        QDir(outputFolder)
+            .entryList({QStringLiteral("qvtm_*"), QStringLiteral(".show.avi*")}, QDir::Files | QDir::Hidden);
     found += QDir(TempDir).entryList({QStringLiteral("qvtm_*")}, QDir::Files);
     return found;
 }
@@ -464,11 +468,15 @@ TEST_F(VideoMakerTest, SoundIsCutAndMuxedByTwoFfmpegRuns) {
     const QList<QStringList> runs = FfmpegRuns();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0], (QStringList{"-i", t1, "-ss", "00:00:00", "-to", "00:00:02", "-c", "copy", "-y", t2}));
-    ASSERT_EQ(runs[1].size(), 10);
-    EXPECT_EQ(runs[1].mid(2), (QStringList{"-i", t2, "-acodec", "copy", "-vcodec", "copy", "-y", Out()}));
+    // ffmpeg writes a temporary file beside the output, which then replaces it.
+    ASSERT_EQ(runs[1].size(), 12);
+    EXPECT_EQ(runs[1].mid(2, 9),
+              (QStringList{"-i", t2, "-acodec", "copy", "-vcodec", "copy", "-f", "avi", "-y"}));
     EXPECT_EQ(runs[1][0], QStringLiteral("-i"));
     EXPECT_TRUE(QFileInfo(runs[1][1]).fileName().startsWith(QStringLiteral("qvtm_video_temp1-")));
     EXPECT_EQ(QFileInfo(runs[1][1]).path(), fDir.path());
+    EXPECT_EQ(QFileInfo(runs[1][11]).path(), fDir.path());
+    EXPECT_NE(runs[1][11], Out());
     const TMediaFileInfo info = ProbeMediaFile(Out(), true);
     EXPECT_TRUE(info.HasVideo);
     EXPECT_TRUE(info.HasAudio);
@@ -609,6 +617,88 @@ TEST_F(VideoMakerTest, RealFfmpegMuxesAWav) {
     EXPECT_TRUE(info.HasAudio);
     EXPECT_EQ(info.VideoFrames, 63);
     EXPECT_NEAR(info.DurationMs, 2520, 100);
+}
+
+namespace {
+
+// Whether the process is gone (or only its zombie is left, which nothing may reap in a container).
+bool ProcessEnded(qint64 pid) {
+    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.isEmpty()) return true;
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+// The program killed while ffmpeg muxes the sound: the earlier video under the output's name is untouched,
+// and ffmpeg, which went on writing, dies with the program. The program here is this test run again as a
+// child process that makes the video (it knows itself by the folder named in its environment).
+TEST(VideoMakerKilled, DuringTheSoundStepKeepsTheOldVideoAndEndsFfmpeg) {
+    const QString childDir = qEnvironmentVariable("QV_VIDEO_CHILD_DIR");
+    if (!childDir.isEmpty()) {
+        if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+        TVideoJob job;
+        job.OutputPath = childDir + QStringLiteral("/show.avi");
+        job.Slides = {{childDir + QStringLiteral("/slide.png"), 0, 1.5}};
+        job.Effects = {1};
+        job.ResX = 64;
+        job.ResY = 36;
+        job.FourCC = QStringLiteral("MJPG");
+        job.Sound = childDir + QStringLiteral("/song.wav");
+        job.FfmpegProgram = childDir + QStringLiteral("/ffmpeg");
+        MakeVideo(job);
+        ADD_FAILURE() << "the sound step ended although ffmpeg never does";
+        return;
+    }
+    QTemporaryDir dir;
+    const QString old("an older video");
+    ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("show.avi")), old.toUtf8()));
+    TIEBitmap slide(64, 36);
+    slide.Fill(QColor(kWide));
+    ASSERT_TRUE(TImageIO().SaveToFile(dir.filePath(QStringLiteral("slide.png")), slide, nullptr));
+    QByteArray wav = WavHeader(8000, 1, 8, 8000 * 2);
+    wav.append(8000 * 2, char(0x80));
+    ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("song.wav")), wav));
+    // ffmpeg's stand-in: the cut succeeds; the mux opens its output, says so and writes on for ever.
+    const QString fake = dir.filePath(QStringLiteral("ffmpeg"));
+    ASSERT_TRUE(WriteAll(fake, QStringLiteral("#!/bin/sh\n"
+                                              "for a in \"$@\"; do last=\"$a\"; done\n"
+                                              "case \" $* \" in *\" -vcodec \"*) ;; *) echo cut > \"$last\"; "
+                                              "exit 0;; esac\n"
+                                              "echo partial > \"$last\"\n"
+                                              "echo $$ > '%1/mux.pid'\n"
+                                              "while :; do echo more >> \"$last\"; sleep 0.05; done\n")
+                                   .arg(dir.path())
+                                   .toUtf8()));
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_VIDEO_CHILD_DIR"), dir.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=VideoMakerKilled.DuringTheSoundStepKeepsTheOldVideoAndEndsFfmpeg")});
+    const auto stopChild = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    const QString pidFile = dir.filePath(QStringLiteral("mux.pid"));
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(pidFile).endsWith('\n') || child.waitForFinished(0); }));
+    ASSERT_EQ(child.state(), QProcess::Running) << "the child ended before the sound step";
+    const qint64 ffmpeg = ReadAll(pidFile).trimmed().toLongLong();
+    ASSERT_GT(ffmpeg, 0);
+    const auto stopFfmpeg = qScopeGuard([&] {
+        if (!ProcessEnded(ffmpeg)) ::kill(pid_t(ffmpeg), SIGKILL);
+    });
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+
+    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(ffmpeg); }, 20000)) << "ffmpeg outlived the program";
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("show.avi"))).left(100).toStdString(), old.toStdString());
 }
 
 #include "VideoMakerTest.moc"
