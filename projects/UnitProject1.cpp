@@ -194,6 +194,8 @@ QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind 
     if (kind == TProjectMessageKind::Question)
         return ShowMessageBox(parent, QMessageBox::Question, caption, text,
                               QMessageBox::Yes | QMessageBox::No);
+    if (kind == TProjectMessageKind::Error)
+        return ShowMessageBox(parent, QMessageBox::Critical, caption, text);
     return ShowMessageBox(parent, QMessageBox::Information, caption, text);
 }
 

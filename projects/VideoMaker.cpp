@@ -536,41 +536,19 @@ void Tell(TFormProjectNew& form, const QString& text) {
     ProjectMessage(&form, TProjectMessageKind::Information, QApplication::applicationName(), text);
 }
 
+void ShowError(TFormProjectNew& form, const QString& text) {
+    ProjectMessage(&form, TProjectMessageKind::Error, QApplication::applicationName(), text);
+}
+
 int NextEffect() {
     if (Settings.Effect != 0) return Settings.Effect;
     return FormMain ? FormMain->RandomEffect() : RandomCheckedEffect();
 }
 
-} // namespace
-
-void MakeVideoFromProjectManager(TFormProjectNew& form) {
-    if (TLongJobGuard::Running()) return;
-    if (form.RowCount() == 0) {
-        ShowEmptyProjectMessage(&form);
-        return;
-    }
-    {
-        TFormMakeVideo dialog(&form);
-        LangChangerForMessages()->SetLanguage(Settings.Language);
-        LangChangerForMessages()->TranslateForm(&dialog);
-        if (dialog.exec() != QDialog::Accepted) return;
-    }
-    if (const QString problem = VideoSettingsProblem(); !problem.isEmpty()) {
-        Tell(form, TranslateMessage(problem));
-        return;
-    }
-    const QString out = VideoOutputPath();
-    if (QFileInfo::exists(out)) {
-        const QString question = TranslateMessage(QStringLiteral("File")) + u' ' + out + u' ' +
-                                 TranslateMessage(QStringLiteral("exists")) + QStringLiteral(". \r\n") +
-                                 TranslateMessage(QStringLiteral("Do you want to replace it?"));
-        if (ProjectMessage(&form, TProjectMessageKind::Question, QApplication::applicationName(), question) !=
-            QMessageBox::Yes)
-            return;
-    }
-
+// The video of the project's rows and the settings into out, held still by the long-job guard (Esc stops it).
+TVideoResult RenderProjectVideo(TFormProjectNew& form, const QString& out) {
     std::optional<TLongJobGuard> guard(std::in_place, &form);
-    if (!guard->Started()) return;
+    if (!guard->Started()) return TVideoResult();
     TVideoJob job;
     job.OutputPath = out;
     for (const TProjectRow& row : guard->Rows()) {
@@ -602,18 +580,15 @@ void MakeVideoFromProjectManager(TFormProjectNew& form) {
     const TVideoResult result = MakeVideo(job, hooks);
     form.ProgressBar1->setValue(0);
     if (result.Outcome == TVideoOutcome::Completed) guard->SetCompleted();
-    guard.reset();
+    return result;
+}
 
-    switch (result.Outcome) {
-    case TVideoOutcome::CreateFailed:
-        Tell(form, QStringLiteral("Error creating VIDEO !"));
+// What the user is told after a video was rendered: its failure, or what it lacks, and the question to watch
+// it.
+void ReportVideo(TFormProjectNew& form, const TVideoResult& result, const QString& out) {
+    if (result.Outcome == TVideoOutcome::WriteFailed) {
+        ShowError(form, TranslateMessage(QStringLiteral("The video could not be written: ")) + result.Error);
         return;
-    case TVideoOutcome::WriteFailed:
-        Tell(form, TranslateMessage(QStringLiteral("The video could not be written: ")) + result.Error);
-        return;
-    case TVideoOutcome::Aborted:
-    case TVideoOutcome::Completed:
-        break;
     }
     if (result.SoundAsked && !result.SoundAdded) Tell(form, TranslateMessage(SoundNotAddedText()));
     if (!result.Unreadable.isEmpty())
@@ -627,6 +602,45 @@ void MakeVideoFromProjectManager(TFormProjectNew& form) {
     const QString question = TranslateMessage(QStringLiteral("Would you like to watch the resulting video?"));
     if (ProjectMessage(&form, TProjectMessageKind::Question, caption, question) == QMessageBox::Yes)
         QDesktopServices::openUrl(QUrl::fromLocalFile(out));
+}
+
+} // namespace
+
+void MakeVideoFromProjectManager(TFormProjectNew& form) {
+    if (TLongJobGuard::Running()) return;
+    if (form.RowCount() == 0) {
+        ShowEmptyProjectMessage(&form);
+        return;
+    }
+    // A video that cannot even be started brings the dialog back, showing what was entered.
+    for (;;) {
+        {
+            TFormMakeVideo dialog(&form);
+            LangChangerForMessages()->SetLanguage(Settings.Language);
+            LangChangerForMessages()->TranslateForm(&dialog);
+            if (dialog.exec() != QDialog::Accepted) return;
+        }
+        if (const QString problem = VideoSettingsProblem(); !problem.isEmpty()) {
+            ShowError(form, TranslateMessage(problem));
+            continue;
+        }
+        const QString out = VideoOutputPath();
+        if (QFileInfo::exists(out)) {
+            const QString question = TranslateMessage(QStringLiteral("File")) + u' ' + out + u' ' +
+                                     TranslateMessage(QStringLiteral("exists")) + QStringLiteral(". \r\n") +
+                                     TranslateMessage(QStringLiteral("Do you want to replace it?"));
+            if (ProjectMessage(&form, TProjectMessageKind::Question, QApplication::applicationName(),
+                               question) != QMessageBox::Yes)
+                return;
+        }
+        const TVideoResult result = RenderProjectVideo(form, out);
+        if (result.Outcome == TVideoOutcome::CreateFailed) {
+            ShowError(form, TranslateMessage(QStringLiteral("The video cannot be made: ")) + result.Error);
+            continue;
+        }
+        ReportVideo(form, result, out);
+        return;
+    }
 }
 
 void RegisterMakeVideoCommand() {

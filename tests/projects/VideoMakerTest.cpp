@@ -95,6 +95,7 @@ protected:
         fFfmpegLog = Path(QStringLiteral("ffmpeg.log"));
         ProjectMessageHook = [this](TProjectMessageKind kind, const QString& caption, const QString& text) {
             fMessages << caption + u'|' + text;
+            fKinds << kind;
             if (kind == TProjectMessageKind::Question && caption != QLatin1String("Process is completed."))
                 return fReplace;
             return QMessageBox::No;
@@ -134,15 +135,23 @@ protected:
                 {Save(Path(QStringLiteral("marked.png")), Marked()), 1}};
     }
 
-    // "Make VIDEO ...": the dialog shows the settings, before() may change it, then START is pressed.
+    // "Make VIDEO ...": the dialog shows the settings, before() may change it, then START is pressed. A
+    // dialog still or again open afterwards (START refused) is a failure, and is cancelled.
     void MakeVideoThroughDialog(const std::function<void(TFormMakeVideo&)>& before = {}) {
         bool pressed = false;
-        QTimer::singleShot(0, [&] {
-            if (!FormMakeVideo) return;
+        QTimer again;
+        QObject::connect(&again, &QTimer::timeout, [&] {
+            if (!FormMakeVideo || !FormMakeVideo->isVisible()) return;
+            if (pressed) {
+                ADD_FAILURE() << "the video dialog is open after START";
+                FormMakeVideo->reject();
+                return;
+            }
             if (before) before(*FormMakeVideo);
             pressed = true;
             FormMakeVideo->BtnOk->click();
         });
+        again.start(5);
         fForm->ButtonVideoClick();
         EXPECT_TRUE(pressed);
         EXPECT_EQ(FormMakeVideo, nullptr);
@@ -195,6 +204,7 @@ protected:
     std::unique_ptr<TFormProjectNew> fForm;
     TFormSound fSound;
     QStringList fMessages;
+    QList<TProjectMessageKind> fKinds;
     QMessageBox::StandardButton fReplace = QMessageBox::Yes;
     QByteArray fOldPath;
     QString fFfmpegLog;
@@ -314,21 +324,66 @@ TEST_F(VideoMakerTest, EscStopsWithinAFrameLeavingAPlayableShorterVideo) {
     EXPECT_EQ(DecodeVideoFrames(Out()).size(), 60u);
 }
 
-TEST_F(VideoMakerTest, CompressorRefusingTheSizeLeavesNoFile) {
+// What stops a video before it starts is said as an error with its reason, and the dialog stays open with
+// what was entered; a missing documents folder, where videos go by default, is made.
+TEST_F(VideoMakerTest, ErrorsSayWhyAndKeepTheDialogOpen_DefaultFolderIsMade) {
     SetRows(ThreePictures());
-    Settings.ResX = 1366;
-    Settings.ResY = 768;
-    Settings.AVICodec = QStringLiteral("MSVC");
-    MakeVideoThroughDialog([](TFormMakeVideo& dialog) {
-        EXPECT_EQ(dialog.ResBox1->currentText(), QStringLiteral("1366 x 768"));
-        EXPECT_EQ(CodecFourCCs.value(dialog.VideoCodecBox->currentIndex()), QStringLiteral("MSVC"));
-    });
-    EXPECT_EQ(fMessages, QStringList{Told(QStringLiteral("Error creating VIDEO !"))});
-    EXPECT_FALSE(QFileInfo::exists(Out()));
-    EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
-    EXPECT_FALSE(fForm->JvProgressBar1->isVisible());
-    EXPECT_EQ(fForm->StatusText(), QString());
-    EXPECT_FALSE(TLongJobGuard::Running());
+    const QString missing = Path(QStringLiteral("no/such/folder"));
+    struct TCase {
+        const char* name;
+        std::function<void(TFormMakeVideo&)> set;
+        QString says;
+    };
+    const TCase cases[] = {
+        {"a compressor refusing the size",
+         [](TFormMakeVideo& d) {
+             d.ResBox1->setCurrentIndex(d.ResBox1->findText(QStringLiteral("1366 x 768")));
+             d.VideoCodecBox->setCurrentIndex(int(CodecFourCCs.indexOf(QStringLiteral("MSVC"))));
+         },
+         QStringLiteral("refuses 1366 x 768")},
+        {"a missing output folder", [&](TFormMakeVideo& d) { d.EditDirectory->setText(missing); },
+         QStringLiteral("The output folder \"%1\" does not exist.").arg(missing)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fMessages.clear();
+        fKinds.clear();
+        bool stayedOpen = false;
+        QString entered;
+        QTimer::singleShot(0, [&] {
+            TFormMakeVideo& dialog = *FormMakeVideo;
+            c.set(dialog);
+            dialog.EditFileName->setText(QStringLiteral("typed"));
+            dialog.BtnOk->click();
+            stayedOpen = dialog.isVisible();
+            entered = dialog.EditFileName->text();
+            dialog.BtnCancel->click();
+        });
+        fForm->ButtonVideoClick();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(entered, QStringLiteral("typed"));
+        ASSERT_EQ(fMessages.size(), 1);
+        EXPECT_EQ(fKinds[0], TProjectMessageKind::Error);
+        EXPECT_TRUE(fMessages[0].contains(c.says)) << fMessages[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("typed.avi"))));
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
+        EXPECT_FALSE(TLongJobGuard::Running());
+    }
+
+    // The default output folder is the documents folder, which a new account may not have yet.
+    Settings.AVICodec = QStringLiteral("MJPG");
+    Settings.ResX = 192;
+    Settings.ResY = 108;
+    Settings.FileName = QStringLiteral("show");
+    const QString oldDocuments = MyDocumentsDir;
+    MyDocumentsDir = Path(QStringLiteral("Documents/"));
+    Settings.FilePath = MyDocumentsDir;
+    fMessages.clear();
+    MakeVideoThroughDialog();
+    MyDocumentsDir = oldDocuments;
+    EXPECT_EQ(fMessages, QStringList{kCompleted});
+    EXPECT_TRUE(ProbeMediaFile(Path(QStringLiteral("Documents/show.avi"))).HasVideo);
 }
 
 TEST_F(VideoMakerTest, DialogRefusesWhatCannotBeRendered) {
