@@ -487,6 +487,7 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     if (worker.joinable()) worker.join();
     result.Unreadable = unreadable;
     result.Frames = writer.FramesWritten();
+    result.WrittenMs = qint64(result.Frames) * 1000 / std::max(job.FrameRate, 1);
 
     const bool closed = writer.Close();
     if (!writeError.isEmpty() || !closed) {
@@ -595,7 +596,13 @@ void ReportVideo(TFormProjectNew& form, const TVideoResult& result, const QStrin
         Tell(form, TranslateMessage(QStringLiteral("These pictures could not be read; the video shows black "
                                                    "frames in their place:")) +
                        u'\n' + result.Unreadable.join(u'\n'));
-    if (result.Outcome == TVideoOutcome::Aborted) return;
+    if (result.Outcome == TVideoOutcome::Aborted) {
+        const QString length =
+            FormatHms(result.WrittenMs / 1000) + u'.' + QString::number(result.WrittenMs % 1000 / 100);
+        Tell(form, TranslateMessage(QStringLiteral("The video was stopped. The saved video is %1 long."))
+                       .arg(length));
+        return;
+    }
 
     PlayCompletionSound(&form);
     const QString caption = TranslateMessage(QStringLiteral("Process is completed."));

@@ -58,8 +58,9 @@ struct TVideoResult {
     TVideoOutcome Outcome = TVideoOutcome::CreateFailed;
     QString Error; // CreateFailed, WriteFailed: why
     int Frames = 0;
-    qint64 VideoLengthMs = 0;
-    QStringList Unreadable; // slides shown black, each once
+    qint64 VideoLengthMs = 0; // the whole video's, as the sound is cut to it
+    qint64 WrittenMs = 0;     // of the frames written (after Esc: what was made so far)
+    QStringList Unreadable;   // slides shown black, each once
     bool SoundAsked = false;
     bool SoundAdded = false;
     QString FfmpegOutput; // the last 4 KB of what the ffmpeg runs printed

@@ -313,7 +313,10 @@ TEST_F(VideoMakerTest, EscStopsWithinAFrameLeavingAPlayableShorterVideo) {
         if (frames == 60) QTest::keyClick(fForm.get(), Qt::Key_Escape);
     };
     MakeVideoThroughDialog();
-    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'\n').toStdString();
+    // 60 frames at 25 per second.
+    EXPECT_EQ(
+        fMessages.join(u'\n').toStdString(),
+        Told(QStringLiteral("The video was stopped. The saved video is 00:00:02.4 long.")).toStdString());
     EXPECT_TRUE(FfmpegRuns().isEmpty()) << "no sound step after Esc";
     EXPECT_FALSE(AbortFlag);
     EXPECT_EQ(fForm->ProgressBar1->value(), 0);
