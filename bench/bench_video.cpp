@@ -2,8 +2,8 @@
 // one-second cross fade (750 frames), with MJPG and FMP4; against the same video made by an ffmpeg filter
 // graph (scale, pad, loop, xfade, fade) and against the encoder alone on the 750 frames already in memory
 // (every frame coded, and as the writer codes them: MJPG writes a held slide's packet again instead of coding
-// it again); and the peak memory of a 40-slide video against a 10-slide one. Each time is the best of three
-// runs, beside their p95 and maximum.
+// it again); the peak memory of a 40-slide video against a 10-slide one; and every compressor's time per
+// frame at 800 x 600. Each time is the best of three runs, beside their p95 and maximum.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -288,6 +288,65 @@ void BM_MemoryFlat(benchmark::State& state) {
                 forty.Max - ten.Max, forty.Best - ten.Best);
 }
 
+// Every compressor on the same frames: a cross fade between two photos at 800 x 600 (each frame differs from
+// the one before, as in a transition), the time per frame averaged over a run of frames (a slow compressor's
+// run is shorter), and what a 32-second video at 25 frames per second (800 frames) would take.
+void BM_CompressorSpeed(benchmark::State& state) {
+    constexpr int kWidth = 800, kHeight = 600;
+    TIEBitmap a, b;
+    PrepareVideoFrame(Picture(0), 0, kWidth, kHeight, false, a);
+    PrepareVideoFrame(Picture(3), 0, kWidth, kHeight, false, b);
+    const QString path = Folder().filePath(QStringLiteral("speed.avi"));
+    for (auto _ : state) {
+        double total = 0;
+        for (const TVideoCodec& codec : AvailableVideoCodecs()) {
+            const bool slow = codec.FourCC == QLatin1String("cvid");
+            const int frames = slow ? 4 : 50;
+            std::vector<double> perFrame;
+            for (int r = 0; r < kRuns; ++r) {
+                TAviWriter writer;
+                QFile::remove(path);
+                if (!writer.Open(path, kWidth, kHeight, 25, codec.FourCC).isEmpty()) {
+                    state.SkipWithError("a compressor refused 800 x 600");
+                    return;
+                }
+                const std::unique_ptr<TAviFrameConverter> converter = writer.MakeConverter();
+                std::vector<std::shared_ptr<const TAviFrame>> fade;
+                for (int f = 0; f < frames; ++f) {
+                    TIEBitmap mix(kWidth, kHeight);
+                    const int w = 256 * f / frames;
+                    for (int y = 0; y < kHeight; ++y) {
+                        const uint32_t *pa = a.ScanLine(y), *pb = b.ScanLine(y);
+                        uint32_t* d = mix.ScanLine(y);
+                        for (int x = 0; x < kWidth; ++x) {
+                            uint32_t out = 0xFF000000u;
+                            for (int sh : {0, 8, 16})
+                                out |= ((((pa[x] >> sh) & 255) * uint32_t(256 - w) +
+                                         ((pb[x] >> sh) & 255) * uint32_t(w)) >>
+                                        8)
+                                       << sh;
+                            d[x] = out;
+                        }
+                    }
+                    fade.push_back(converter->Convert(mix));
+                }
+                QElapsedTimer timer;
+                timer.start();
+                for (const auto& frame : fade) writer.AppendFrame(*frame);
+                if (!writer.Close()) state.SkipWithError("encoding failed");
+                perFrame.push_back(timer.nsecsElapsed() / 1e9 / frames);
+            }
+            const TStats st = Stats(perFrame);
+            total += st.Best;
+            std::printf("compressor %s: %.3f s a frame at 800 x 600 (p95 %.3f, max %.3f); a 32 s video at 25 "
+                        "frames/s: about %.1f min\n",
+                        qPrintable(codec.FourCC), st.Best, st.P95, st.Max, st.Best * 800 / 60);
+        }
+        state.SetIterationTime(total);
+    }
+    QFile::remove(path);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_EncoderAlone, MJPG, QStringLiteral("MJPG"))
@@ -317,5 +376,6 @@ BENCHMARK_CAPTURE(BM_FfmpegPipeline, FMP4, QStringLiteral("FMP4"), QStringLitera
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryFlat)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressorSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
@@ -546,7 +548,15 @@ int NextEffect() {
     return FormMain ? FormMain->RandomEffect() : RandomCheckedEffect();
 }
 
+// "about 7 min left", rounded up.
+QString RemainingText(qint64 ms) {
+    const qint64 seconds = (std::max<qint64>(ms, 0) + 999) / 1000;
+    if (seconds < 60) return TranslateMessage(QStringLiteral("about %1 s left")).arg(seconds);
+    return TranslateMessage(QStringLiteral("about %1 min left")).arg((seconds + 59) / 60);
+}
+
 // The video of the project's rows and the settings into out, held still by the long-job guard (Esc stops it).
+// With a compressor that takes seconds a frame, the time left is shown beside the progress bar.
 TVideoResult RenderProjectVideo(TFormProjectNew& form, const QString& out) {
     std::optional<TLongJobGuard> guard(std::in_place, &form);
     if (!guard->Started()) return TVideoResult();
@@ -575,10 +585,22 @@ TVideoResult RenderProjectVideo(TFormProjectNew& form, const QString& out) {
     TVideoHooks hooks;
     hooks.Poll = [&guard] { return guard->Poll(); };
     hooks.Progress = [&form](int percent) { form.ProgressBar1->setValue(percent); };
-    hooks.FrameWritten = [](int frames) {
+    bool slow = false;
+    for (const TVideoCodec& codec : AvailableVideoCodecs())
+        if (codec.FourCC == job.FourCC) slow = codec.Slow;
+    std::vector<double> seconds;
+    for (const TVideoSlide& slide : job.Slides) seconds.push_back(slide.Seconds);
+    const int64_t total =
+        MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition).TotalFrames;
+    QElapsedTimer clock;
+    clock.start();
+    hooks.FrameWritten = [&form, &clock, slow, total](int frames) {
+        if (slow && frames > 0)
+            SetPlainText(form.StatusPanel1, RemainingText(clock.elapsed() * (total - frames) / frames));
         if (VideoFrameHook) VideoFrameHook(frames);
     };
     const TVideoResult result = MakeVideo(job, hooks);
+    form.StatusPanel1->clear();
     form.ProgressBar1->setValue(0);
     if (result.Outcome == TVideoOutcome::Completed) guard->SetCompleted();
     return result;

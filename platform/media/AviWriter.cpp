@@ -38,6 +38,8 @@ struct TCodecRow {
     TQuality Quality;
     bool StoreTag;         // false: tag 0 (raw RGB)
     bool CodesFramesAlone; // every frame coded without reference to others, the same picture the same bytes
+    const char* Options = nullptr; // the encoder's own options, "name=value,..."
+    bool Slow = false;             // seconds a frame: the list says so
 };
 
 // Traditional Video for Windows FourCCs and the encoder that writes each; the tag keeps the FourCC so other
@@ -53,7 +55,11 @@ const TCodecRow kCodecRows[] = {
     {"H264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true, false},
     {"X264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true, false},
     {"MSVC", "msvideo1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
-    {"cvid", "cinepak", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
+    // Cinepak searches its codebooks for long: one strip a frame and no extra codebook passes make it about
+    // three times as fast for a little quality (a photo fade at 800 x 600: 35.8 dB against 36.1), and it
+    // still takes about half a second a frame.
+    {"cvid", "cinepak", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false,
+     "max_strips=1,max_extra_cb_iterations=0", true},
     {"FFV1", "ffv1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
     {"DIB ", "rawvideo", nullptr, AV_PIX_FMT_BGR24, TQuality::Default, false, true},
 };
@@ -319,6 +325,7 @@ void ConfigureEncoder(AVCodecContext* c, const TCodecRow& row, const AVCodec* co
     }
     if (row.Quality == TQuality::Crf20) av_dict_set(options, "crf", "20", 0);
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (row.Options) av_dict_parse_string(options, row.Options, "=", ",", 0);
 }
 
 QString RefusalText(const AVCodec* codec, int width, int height, int rate) {
@@ -390,7 +397,8 @@ std::vector<TVideoCodec> AvailableVideoCodecs() {
         if (!codec) continue;
         const QString fourcc = QLatin1String(row.FourCC);
         const QString name = QString::fromUtf8(codec->long_name ? codec->long_name : codec->name);
-        codecs.push_back({fourcc, name + QStringLiteral(" (") + fourcc.trimmed() + u')'});
+        const QString slow = row.Slow ? QStringLiteral(", very slow") : QString();
+        codecs.push_back({fourcc, name + slow + QStringLiteral(" (") + fourcc.trimmed() + u')', row.Slow});
     }
     return codecs;
 }

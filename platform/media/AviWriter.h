@@ -28,7 +28,8 @@ struct TAviOutput {
 // text the user chooses it by.
 struct TVideoCodec {
     QString FourCC;
-    QString Description;
+    QString Description; // says ", very slow" for a compressor that takes seconds a frame
+    bool Slow = false;
 };
 
 // The compressors whose encoder this system has, in a fixed order; made afresh at every call.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -661,6 +662,31 @@ TEST_F(VideoMakerTest, OnlyTheTransitionsTwoSlidesAndTheNextAreDecoded) {
     EXPECT_EQ(furthestAhead, 2);
     EXPECT_EQ(decodedUpTo, 5);
     EXPECT_EQ(frames, 6 * 26);
+}
+
+// Cinepak takes seconds a frame: the list says so, and while it runs the time left is shown.
+TEST_F(VideoMakerTest, SlowCompressorIsMarkedAndShowsTheTimeLeft) {
+    SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0}}, QStringLiteral("1.2"));
+    Settings.AVICodec = QStringLiteral("cvid");
+    QString listed;
+    QStringList shown;
+    VideoFrameHook = [&](int) { shown << fForm->StatusPanel1->text(); };
+    MakeVideoThroughDialog([&](TFormMakeVideo& dialog) { listed = dialog.VideoCodecBox->currentText(); });
+    EXPECT_EQ(listed.toStdString(), "Cinepak, very slow (cvid)");
+    ASSERT_EQ(shown.size(), 30);
+    const QRegularExpression left(QStringLiteral("^about [0-9]+ (s|min) left$"));
+    for (const QString& text : shown) EXPECT_TRUE(left.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(fForm->StatusPanel1->text(), QString());
+    EXPECT_EQ(ProbeMediaFile(Out()).VideoCodec, QStringLiteral("cinepak"));
+
+    // The others are listed by their names alone, and show no time.
+    for (const TVideoCodec& codec : AvailableVideoCodecs())
+        EXPECT_EQ(codec.Slow, codec.FourCC == QLatin1String("cvid")) << codec.Description.toStdString();
+    shown.clear();
+    Settings.AVICodec = QStringLiteral("MJPG");
+    MakeVideoThroughDialog();
+    EXPECT_EQ(shown.size(), 30);
+    EXPECT_EQ(shown.join(QString()), QString());
 }
 
 TEST_F(VideoMakerTest, RealFfmpegMuxesAWav) {
