@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -89,9 +90,37 @@ QString AvError(int code) {
 }
 
 // Only errors: the warnings libav prints about deprecated pixel formats would fill the terminal.
+// The errors an encoder logs while it is opened on this thread, which say why it refuses (null: not asked).
+thread_local QString* tEncoderLog = nullptr;
+
+void LogLibav(void* context, int level, const char* format, va_list args) {
+    if (tEncoderLog && level <= AV_LOG_ERROR) {
+        char line[1024];
+        int prefix = 0;
+        av_log_format_line2(nullptr, level, format, args, line, sizeof line, &prefix);
+        if (!tEncoderLog->isEmpty()) *tEncoderLog += QStringLiteral("; ");
+        *tEncoderLog += QString::fromLocal8Bit(line).trimmed();
+        return;
+    }
+    av_log_default_callback(context, level, format, args);
+}
+
 void QuietLibav() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(LogLibav);
+    });
+}
+
+// Opens the encoder; on failure, why in words: what it logged, else the error code's text.
+int OpenEncoder(AVCodecContext* context, const AVCodec* codec, AVDictionary** options, QString& why) {
+    QString log;
+    tEncoderLog = &log;
+    const int code = avcodec_open2(context, codec, options);
+    tEncoderLog = nullptr;
+    if (code < 0) why = log.isEmpty() ? AvError(code) : log;
+    return code;
 }
 
 QString TagText(uint32_t tag) {
@@ -540,11 +569,11 @@ QString TAviWriter::CheckEncoder(int width, int height, int rate, const QString&
     AVDictionary* options = nullptr;
     ConfigureEncoder(context, *row, codec, width, height, rate, fourcc,
                      avi && (avi->flags & AVFMT_GLOBALHEADER), &options);
-    const int code = avcodec_open2(context, codec, &options);
+    QString why;
+    const int code = OpenEncoder(context, codec, &options, why);
     av_dict_free(&options);
     avcodec_free_context(&context);
-    return code < 0 ? RefusalText(codec, width, height, rate) + QStringLiteral(": ") + AvError(code)
-                    : QString();
+    return code < 0 ? RefusalText(codec, width, height, rate) + QStringLiteral(": ") + why : QString();
 }
 
 QString TAviWriter::OpenInto(int fd, bool created, const QString& path, int width, int height, int rate,
@@ -582,9 +611,10 @@ QString TAviWriter::OpenInto(int fd, bool created, const QString& path, int widt
     AVDictionary* options = nullptr;
     ConfigureEncoder(fCodec, *row, codec, width, height, rate, fourcc,
                      fFormat->oformat->flags & AVFMT_GLOBALHEADER, &options);
-    code = avcodec_open2(fCodec, codec, &options);
+    QString why;
+    code = OpenEncoder(fCodec, codec, &options, why);
     av_dict_free(&options);
-    if (code < 0) return failOpen(RefusalText(codec, width, height, rate), code);
+    if (code < 0) return failOpen(RefusalText(codec, width, height, rate) + QStringLiteral(": ") + why);
     code = avcodec_parameters_from_context(fStream->codecpar, fCodec);
     if (code < 0) return failOpen(QStringLiteral("Cannot set up the video stream"), code);
     fStream->codecpar->codec_tag = fCodec->codec_tag;

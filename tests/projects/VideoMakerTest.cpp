@@ -344,7 +344,8 @@ TEST_F(VideoMakerTest, ErrorsSayWhyAndKeepTheDialogOpen_DefaultFolderIsMade) {
              d.ResBox1->setCurrentIndex(d.ResBox1->findText(QStringLiteral("1366 x 768")));
              d.VideoCodecBox->setCurrentIndex(int(CodecFourCCs.indexOf(QStringLiteral("MSVC"))));
          },
-         QStringLiteral("refuses 1366 x 768")},
+         QStringLiteral(
+             "refuses 1366 x 768 at 25 frames per second: width and height must be multiples of 4")},
         {"a missing output folder", [&](TFormMakeVideo& d) { d.EditDirectory->setText(missing); },
          QStringLiteral("The output folder \"%1\" does not exist.").arg(missing)},
     };
