@@ -2,8 +2,8 @@
 // one-second cross fade (750 frames), with MJPG and FMP4; against the same video made by an ffmpeg filter
 // graph (scale, pad, loop, xfade, fade) and against the encoder alone on the 750 frames already in memory
 // (every frame coded, and as the writer codes them: MJPG writes a held slide's packet again instead of coding
-// it again); and the peak memory of a 40-slide video against a 10-slide one. Each figure is the best of three
-// runs.
+// it again); the peak memory of a 40-slide video against a 10-slide one; and every compressor's time per
+// frame at 800 x 600. Each time is the best of three runs, beside their p95 and maximum.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -132,6 +132,7 @@ void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
     const TVideoJob job = Job(fourcc, kSlides);
     TAviWriter probe;
     const QString path = Folder().filePath(QStringLiteral("encoder.avi"));
+    QFile::remove(path);
     probe.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
     std::vector<std::pair<std::shared_ptr<const TAviFrame>, int64_t>> frames;
     // The preparation alone (decoding, scaling, transitions, conversion), timed as it renders the frames.
@@ -163,6 +164,7 @@ void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
         QElapsedTimer timer;
         timer.start();
         TAviWriter writer;
+        QFile::remove(path);
         writer.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
         for (size_t i = 0; i < frames.size(); ++i)
             for (int64_t k = 0; k < frames[i].second; ++k)
@@ -258,24 +260,91 @@ void BM_FfmpegPipeline(benchmark::State& state, const QString& fourcc, const QSt
     }
 }
 
+// Peak memory of the 1080p MJPG video with 10 and with 40 slides, three runs of each taken in turn, each from
+// what the process held when the run started.
 void BM_MemoryFlat(benchmark::State& state) {
-    long peak[2] = {0, 0};
+    std::vector<double> peaks[2];
     for (auto _ : state) {
         double seconds = 0;
-        for (int k = 0; k < 2; ++k) {
-            const TVideoJob job = Job(QStringLiteral("MJPG"), k == 0 ? 10 : 40);
-            // The peak of the process during the run, from what it held when the run started.
-            ResetPeakRss();
-            seconds += RenderOnce(job, state);
-            peak[k] = PeakRssKb();
-        }
+        for (int r = 0; r < kRuns; ++r)
+            for (int k = 0; k < 2; ++k) {
+                const TVideoJob job = Job(QStringLiteral("MJPG"), k == 0 ? 10 : 40);
+                ResetPeakRss();
+                seconds += RenderOnce(job, state);
+                peaks[k].push_back(PeakRssKb() / 1024.0);
+            }
         state.SetIterationTime(seconds);
     }
     QFile::remove(Folder().filePath(QStringLiteral("ours.avi")));
-    state.counters["peak_10_MB"] = peak[0] / 1024.0;
-    state.counters["peak_40_MB"] = peak[1] / 1024.0;
-    std::printf("peak memory: 10 slides %.1f MB, 40 slides %.1f MB (difference %.1f MB, goal <= 16)\n",
-                peak[0] / 1024.0, peak[1] / 1024.0, (peak[1] - peak[0]) / 1024.0);
+    const TStats ten = Stats(peaks[0]), forty = Stats(peaks[1]);
+    state.counters["peak_10_MB"] = ten.Max;
+    state.counters["peak_40_MB"] = forty.Max;
+    std::printf("peak memory, 1080p MJPG, 10 slides: least %.1f MB, p95 %.1f MB, max %.1f MB (goal < 300)\n",
+                ten.Best, ten.P95, ten.Max);
+    std::printf("peak memory, 1080p MJPG, 40 slides: least %.1f MB, p95 %.1f MB, max %.1f MB (goal < 300)\n",
+                forty.Best, forty.P95, forty.Max);
+    std::printf("peak memory growth from 10 to 40 slides: %.1f MB by the maxima, %.1f MB by the least "
+                "(goal <= 16)\n",
+                forty.Max - ten.Max, forty.Best - ten.Best);
+}
+
+// Every compressor on the same frames: a cross fade between two photos at 800 x 600 (each frame differs from
+// the one before, as in a transition), the time per frame averaged over a run of frames (a slow compressor's
+// run is shorter), and what a 32-second video at 25 frames per second (800 frames) would take.
+void BM_CompressorSpeed(benchmark::State& state) {
+    constexpr int kWidth = 800, kHeight = 600;
+    TIEBitmap a, b;
+    PrepareVideoFrame(Picture(0), 0, kWidth, kHeight, false, a);
+    PrepareVideoFrame(Picture(3), 0, kWidth, kHeight, false, b);
+    const QString path = Folder().filePath(QStringLiteral("speed.avi"));
+    for (auto _ : state) {
+        double total = 0;
+        for (const TVideoCodec& codec : AvailableVideoCodecs()) {
+            const bool slow = codec.FourCC == QLatin1String("cvid");
+            const int frames = slow ? 4 : 50;
+            std::vector<double> perFrame;
+            for (int r = 0; r < kRuns; ++r) {
+                TAviWriter writer;
+                QFile::remove(path);
+                if (!writer.Open(path, kWidth, kHeight, 25, codec.FourCC).isEmpty()) {
+                    state.SkipWithError("a compressor refused 800 x 600");
+                    return;
+                }
+                const std::unique_ptr<TAviFrameConverter> converter = writer.MakeConverter();
+                std::vector<std::shared_ptr<const TAviFrame>> fade;
+                for (int f = 0; f < frames; ++f) {
+                    TIEBitmap mix(kWidth, kHeight);
+                    const int w = 256 * f / frames;
+                    for (int y = 0; y < kHeight; ++y) {
+                        const uint32_t *pa = a.ScanLine(y), *pb = b.ScanLine(y);
+                        uint32_t* d = mix.ScanLine(y);
+                        for (int x = 0; x < kWidth; ++x) {
+                            uint32_t out = 0xFF000000u;
+                            for (int sh : {0, 8, 16})
+                                out |= ((((pa[x] >> sh) & 255) * uint32_t(256 - w) +
+                                         ((pb[x] >> sh) & 255) * uint32_t(w)) >>
+                                        8)
+                                       << sh;
+                            d[x] = out;
+                        }
+                    }
+                    fade.push_back(converter->Convert(mix));
+                }
+                QElapsedTimer timer;
+                timer.start();
+                for (const auto& frame : fade) writer.AppendFrame(*frame);
+                if (!writer.Close()) state.SkipWithError("encoding failed");
+                perFrame.push_back(timer.nsecsElapsed() / 1e9 / frames);
+            }
+            const TStats st = Stats(perFrame);
+            total += st.Best;
+            std::printf("compressor %s: %.3f s a frame at 800 x 600 (p95 %.3f, max %.3f); a 32 s video at 25 "
+                        "frames/s: about %.1f min\n",
+                        qPrintable(codec.FourCC), st.Best, st.P95, st.Max, st.Best * 800 / 60);
+        }
+        state.SetIterationTime(total);
+    }
+    QFile::remove(path);
 }
 
 } // namespace
@@ -307,5 +376,6 @@ BENCHMARK_CAPTURE(BM_FfmpegPipeline, FMP4, QStringLiteral("FMP4"), QStringLitera
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryFlat)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressorSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,9 +2,16 @@
 #include "projects/UnitMakeVideo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/core/FileOps.h"
+#include "platform/core/Paths.h"
 #include "platform/media/AviWriter.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitRecom.h"
@@ -48,6 +55,28 @@ QString FrameRateProblemText() {
 
 QString NoCompressorText() {
     return QStringLiteral("Please choose a video compressor.");
+}
+
+QString VideoStartProblem() {
+    const QString folder = QDir::cleanPath(Settings.FilePath);
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (Settings.FilePath.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const QString documents = MyDocumentsDir.isEmpty() ? Paths::DocumentsFolder() : MyDocumentsDir;
+        const bool isDefault = !Settings.FilePath.isEmpty() && folder == QDir::cleanPath(documents);
+        if (!isDefault || QFileInfo::exists(folder))
+            return TranslateMessage(QStringLiteral("The output folder \"%1\" does not exist.")).arg(folder);
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return TranslateMessage(QStringLiteral("The output folder \"%1\" cannot be created."))
+                .arg(folder);
+    }
+    if (::access(native.constData(), W_OK | X_OK) != 0)
+        return TranslateMessage(QStringLiteral("No file can be created in the output folder \"%1\": %2."))
+            .arg(folder, FileOps::ErrnoText(errno));
+    const QString refused =
+        TAviWriter::CheckEncoder(Settings.ResX, Settings.ResY, Settings.FrameRate, Settings.AVICodec);
+    return refused.isEmpty() ? QString()
+                             : TranslateMessage(QStringLiteral("The video cannot be made: ")) + refused;
 }
 
 TFormMakeVideo::TFormMakeVideo(QWidget* parent)
@@ -155,6 +184,10 @@ bool TFormMakeVideo::BtnOkClick() {
     Settings.ResY = height;
     Settings.AVICodec = CodecFourCCs[codec];
     Settings.FrameRate = FrameRateEdit->value();
+    if (const QString problem = VideoStartProblem(); !problem.isEmpty()) {
+        ProjectMessage(this, TProjectMessageKind::Error, QApplication::applicationName(), problem);
+        return false;
+    }
     return true;
 }
 

@@ -32,6 +32,11 @@ QString ResolutionProblemText();
 QString FrameRateProblemText();
 QString NoCompressorText();
 
+// Why a video of the settings cannot be started, translated (empty when it can): its output folder missing
+// or not writable, or the compressor refusing the frame size or rate. The documents folder, where videos go
+// by default, is made when it is missing.
+QString VideoStartProblem();
+
 class TFormMakeVideo : public QDialog {
     Q_OBJECT
 public:
@@ -55,7 +60,8 @@ public:
     void FormShow();
     void ResBox1Change();
     // Stores the dialog into the settings; false (with a message, the dialog staying open) when the
-    // resolution is not "width x height" or no compressor is chosen.
+    // resolution is not "width x height", no compressor is chosen, or the video cannot be started with them
+    // (the settings are stored then).
     bool BtnOkClick();
     void FormClose();
     void lblRecClick();

@@ -200,6 +200,8 @@ QMessageBox::StandardButton ProjectMessage(QWidget* parent, TProjectMessageKind 
     if (kind == TProjectMessageKind::QuestionWithCancel)
         return ShowMessageBox(parent, QMessageBox::Question, caption, text,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (kind == TProjectMessageKind::Error)
+        return ShowMessageBox(parent, QMessageBox::Critical, caption, text);
     return ShowMessageBox(parent, QMessageBox::Information, caption, text);
 }
 

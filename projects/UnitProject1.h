@@ -50,7 +50,7 @@ bool AddFolderFiles(const QString& folder, const QString& masks, bool includeSub
                     const std::function<bool()>& processMessages, QStringList& out);
 
 // Message boxes of the project manager; tests replace the hook and answer them. Returns the button pressed.
-enum class TProjectMessageKind { Information, Question, QuestionWithCancel };
+enum class TProjectMessageKind { Information, Question, QuestionWithCancel, Error };
 extern std::function<QMessageBox::StandardButton(TProjectMessageKind kind, const QString& caption,
                                                  const QString& text)>
     ProjectMessageHook;

@@ -287,15 +287,21 @@ void TFormWebGallery::BtnOkClick() {
     const TWebGalleryResult result = WriteWebGallery(slides, WebGalleryOutFolder, options, hooks);
     fOwner->setEnabled(true);
     if (!result.Ok) {
-        // A page that cannot be written ends the run: the reason is shown and no question follows.
+        // A file that cannot be written ends the run: the reason is shown and no question follows.
         TApplication::ShowException(result.Error);
         done(QDialog::Rejected);
         return;
     }
+    QStringList problems;
     if (!result.Unreadable.isEmpty())
+        problems << QStringLiteral("These files could not be read and have no picture in the gallery:\n") +
+                        result.Unreadable.join(u'\n');
+    if (!result.NotMade.isEmpty())
+        problems << QStringLiteral("These pictures of the gallery could not be made:\n") +
+                        result.NotMade.join(u'\n');
+    if (!problems.isEmpty())
         ProjectMessage(fOwner, TProjectMessageKind::Information, windowTitle(),
-                       QStringLiteral("These files could not be read and have no picture in the gallery:\n") +
-                           result.Unreadable.join(u'\n'));
+                       problems.join(QStringLiteral("\n\n")));
     const QString question = QStringLiteral("The web gallery has been saved to the following folder:\n") +
                              WebGalleryOutFolder + QStringLiteral("\nWould you like to see it now?");
     if (ProjectMessage(fOwner, TProjectMessageKind::Question, windowTitle(), question) == QMessageBox::Yes) {

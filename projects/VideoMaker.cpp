@@ -1,11 +1,12 @@
-// The video maker: frames prepared and transitions rendered on a worker thread (slides decoded further ahead
-// on threads of their own) while the calling thread encodes, polls for Esc after every frame and keeps the
+// The video maker: frames prepared and transitions rendered on a worker thread (the next slides decoded on a
+// thread of their own) while the calling thread encodes, polls for Esc after every frame and keeps the
 // window painting; then the sound step through ffmpeg and the project manager's command.
 #include "projects/VideoMaker.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -23,12 +25,15 @@
 #include <malloc.h>
 #include <mutex>
 #include <optional>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "platform/core/OwnedTemporaries.h"
 #include "platform/core/Paths.h"
+#include "platform/core/PlainText.h"
+#include "platform/core/SafeReplace.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/AviWriter.h"
@@ -44,14 +49,15 @@
 #include "viewer/Unit1.h"
 
 std::function<void(int frames)> VideoFrameHook;
+std::function<void(int slide)> VideoSlideDecodeHook;
 
 namespace {
 
-// Frames waiting between the worker and the encoder: enough for the worker to render most of a transition
-// while the encoder writes a held slide, few enough that memory stays flat (one frame in the encoder's
-// format each).
-constexpr size_t kQueueDepth = 16;
-// Slides decoded ahead of the one being rendered.
+// Frames waiting between the worker and the encoder (one frame in the encoder's format each): enough to keep
+// both busy, few enough that the memory held does not depend on how the two happen to take turns.
+constexpr size_t kQueueDepth = 8;
+// Slides being decoded or decoded beyond the one on screen: the next one, which the transition ends on, and
+// the one after it, decoded while that transition renders. Every decoded slide is a frame-sized picture.
 constexpr int kSlidesAhead = 2;
 // What is kept of the ffmpeg runs' output.
 constexpr qsizetype kOutputTail = 4096;
@@ -109,11 +115,12 @@ struct TPrepared {
     bool Ok = false;
 };
 
-// Slides decoded on a few threads kept for the whole video: a thread per slide would leave an allocator arena
+// Slides decoded on a thread kept for the whole video: a thread per slide would leave an allocator arena
 // behind each, and memory would grow with the number of slides.
 class TSlidePreparer {
 public:
-    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(kSlidesAhead); }
+    // One decode at a time: a second would only run ahead of the one the transition waits for.
+    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(1); }
     ~TSlidePreparer() { fPool.waitForDone(); }
 
     std::future<TPrepared> Prepare(int j) {
@@ -187,12 +194,21 @@ void KeepTail(QByteArray& log, const QByteArray& more) {
 }
 
 // Runs a program with an argument list, its input the null device, while poll keeps the window painting.
-// The exit code, or -1 when it could not start, crashed or was stopped by poll.
+// The exit code, or -1 when it could not start, crashed or was stopped by poll. The program never outlives
+// this one: it is killed when poll stops it or this function is left, and by the system when this process
+// dies (killed, crashed), so it cannot go on writing files nobody waits for.
 int RunAndWait(const QString& program, const QStringList& arguments, const std::function<bool()>& poll,
                QByteArray& log) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        // Between fork and exec: only system calls. A parent that died before the request was made is no
+        // longer the parent.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+    });
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(TemporaryFolder());
@@ -214,8 +230,9 @@ int RunAndWait(const QString& program, const QStringList& arguments, const std::
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// The two ffmpeg runs: the sound cut to the video's length, then muxed with the video into the output. True
-// when the output then holds a video and an audio stream; the temporary sounds are gone either way.
+// The two ffmpeg runs: the sound cut to the video's length, then muxed with the video into a temporary file
+// beside the output, which replaces the output only when ffmpeg succeeded and the file holds a video and an
+// audio stream. True when the output was replaced; the temporary files are gone either way.
 bool MuxSound(const TVideoJob& job, const QString& video, const QString& out, qint64 lengthMs,
               const std::function<bool()>& poll, QByteArray& log) {
     const QString suffix = QFileInfo(job.Sound).suffix();
@@ -236,18 +253,22 @@ bool MuxSound(const TVideoJob& job, const QString& video, const QString& out, qi
                                     QStringLiteral("00:00:00"), QStringLiteral("-to"), hms,
                                     QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-y"), t2},
                                    poll, log);
-        if (cut == 0 && QFileInfo(t2).isFile()) {
-            const int mux =
-                RunAndWait(job.FfmpegProgram,
-                           {QStringLiteral("-i"), video, QStringLiteral("-i"), t2, QStringLiteral("-acodec"),
-                            QStringLiteral("copy"), QStringLiteral("-vcodec"), QStringLiteral("copy"),
-                            QStringLiteral("-y"), out},
-                           poll, log);
+        TSafeReplace muxed(out);
+        QString why;
+        if (cut == 0 && QFileInfo(t2).isFile() && muxed.Open(&why)) {
+            // The temporary's name says nothing of its format: "-f avi" does.
+            const int mux = RunAndWait(
+                job.FfmpegProgram,
+                {QStringLiteral("-i"), video, QStringLiteral("-i"), t2, QStringLiteral("-acodec"),
+                 QStringLiteral("copy"), QStringLiteral("-vcodec"), QStringLiteral("copy"),
+                 QStringLiteral("-f"), QStringLiteral("avi"), QStringLiteral("-y"), muxed.TempPath()},
+                poll, log);
             if (mux == 0) {
-                const TMediaFileInfo info = ProbeMediaFile(out);
-                ok = info.HasVideo && info.HasAudio;
+                const TMediaFileInfo info = ProbeMediaFile(muxed.TempPath());
+                ok = info.HasVideo && info.HasAudio && muxed.Commit(&why);
             }
         }
+        if (!why.isEmpty()) KeepTail(log, why.toLocal8Bit() + '\n');
     }
     QFile::remove(t1);
     QFile::remove(t2);
@@ -324,7 +345,10 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
     std::deque<std::future<TPrepared>> ahead;
     int launched = 0;
     auto launchUpTo = [&](int last) {
-        while (launched <= last && launched < n) ahead.push_back(preparer.Prepare(launched++));
+        for (; launched <= last && launched < n; ++launched) {
+            if (VideoSlideDecodeHook) VideoSlideDecodeHook(launched);
+            ahead.push_back(preparer.Prepare(launched));
+        }
     };
     auto next = [&] {
         TPrepared prepared = ahead.front().get();
@@ -332,16 +356,16 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
         return prepared;
     };
     TImageProcTransitions processor;
-    launchUpTo(kSlidesAhead);
+    launchUpTo(0);
     TPrepared current = n > 0 ? next() : TPrepared();
     for (int j = 0; j < n; ++j) {
+        launchUpTo(j + kSlidesAhead);
         const QString& path = job.Slides[size_t(j)].Path;
         if (!current.Ok && !unreadable.contains(path)) unreadable << path;
         if (!send(current.Frame, schedule.Hold[size_t(j)])) return unreadable;
 
         TPrepared following;
         if (j + 1 < n) {
-            launchUpTo(j + 1 + kSlidesAhead);
             following = next();
         } else {
             following.Frame.Allocate(job.ResX, job.ResY);
@@ -393,20 +417,21 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     auto poll = [&] { return !hooks.Poll || hooks.Poll(); };
 
     // A name of our own beside the output, after this process: an earlier output and unrelated files stay
-    // untouched, and what a killed run left there is swept first.
+    // untouched, and what a killed run left there is swept first. The writer writes the file just created
+    // through its descriptor, never opening the name again.
     OwnedTemporaries::SweepFolder(folder);
     QString video = OwnedTemporaries::VideoPattern(folder);
+    TAviWriter writer;
     {
         const int fd = OwnedTemporaries::CreateFile(video);
         if (fd < 0) {
             result.Error = QStringLiteral("Cannot create a file in \"%1\": %2").arg(folder, SystemError());
             return result;
         }
+        GiveUsualPermissions(video);
+        result.Error = writer.Open(fd, video, job.ResX, job.ResY, job.FrameRate, job.FourCC);
         ::close(fd);
     }
-    GiveUsualPermissions(video);
-    TAviWriter writer;
-    result.Error = writer.Open(video, job.ResX, job.ResY, job.FrameRate, job.FourCC);
     if (!result.Error.isEmpty()) {
         QFile::remove(video);
         return result;
@@ -464,6 +489,7 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     if (worker.joinable()) worker.join();
     result.Unreadable = unreadable;
     result.Frames = writer.FramesWritten();
+    result.WrittenMs = qint64(result.Frames) * 1000 / std::max(job.FrameRate, 1);
 
     const bool closed = writer.Close();
     if (!writeError.isEmpty() || !closed) {
@@ -513,41 +539,27 @@ void Tell(TFormProjectNew& form, const QString& text) {
     ProjectMessage(&form, TProjectMessageKind::Information, QApplication::applicationName(), text);
 }
 
+void ShowError(TFormProjectNew& form, const QString& text) {
+    ProjectMessage(&form, TProjectMessageKind::Error, QApplication::applicationName(), text);
+}
+
 int NextEffect() {
     if (Settings.Effect != 0) return Settings.Effect;
     return FormMain ? FormMain->RandomEffect() : RandomCheckedEffect();
 }
 
-} // namespace
+// "about 7 min left", rounded up.
+QString RemainingText(qint64 ms) {
+    const qint64 seconds = (std::max<qint64>(ms, 0) + 999) / 1000;
+    if (seconds < 60) return TranslateMessage(QStringLiteral("about %1 s left")).arg(seconds);
+    return TranslateMessage(QStringLiteral("about %1 min left")).arg((seconds + 59) / 60);
+}
 
-void MakeVideoFromProjectManager(TFormProjectNew& form) {
-    if (TLongJobGuard::Running()) return;
-    if (form.RowCount() == 0) {
-        ShowEmptyProjectMessage(&form);
-        return;
-    }
-    {
-        TFormMakeVideo dialog(&form);
-        LangChangerForMessages()->SetLanguage(Settings.Language);
-        LangChangerForMessages()->TranslateForm(&dialog);
-        if (dialog.exec() != QDialog::Accepted) return;
-    }
-    if (const QString problem = VideoSettingsProblem(); !problem.isEmpty()) {
-        Tell(form, TranslateMessage(problem));
-        return;
-    }
-    const QString out = VideoOutputPath();
-    if (QFileInfo::exists(out)) {
-        const QString question = TranslateMessage(QStringLiteral("File")) + u' ' + out + u' ' +
-                                 TranslateMessage(QStringLiteral("exists")) + QStringLiteral(". \r\n") +
-                                 TranslateMessage(QStringLiteral("Do you want to replace it?"));
-        if (ProjectMessage(&form, TProjectMessageKind::Question, QApplication::applicationName(), question) !=
-            QMessageBox::Yes)
-            return;
-    }
-
+// The video of the project's rows and the settings into out, held still by the long-job guard (Esc stops it).
+// With a compressor that takes seconds a frame, the time left is shown beside the progress bar.
+TVideoResult RenderProjectVideo(TFormProjectNew& form, const QString& out) {
     std::optional<TLongJobGuard> guard(std::in_place, &form);
-    if (!guard->Started()) return;
+    if (!guard->Started()) return TVideoResult();
     TVideoJob job;
     job.OutputPath = out;
     for (const TProjectRow& row : guard->Rows()) {
@@ -573,37 +585,91 @@ void MakeVideoFromProjectManager(TFormProjectNew& form) {
     TVideoHooks hooks;
     hooks.Poll = [&guard] { return guard->Poll(); };
     hooks.Progress = [&form](int percent) { form.ProgressBar1->setValue(percent); };
-    hooks.FrameWritten = [](int frames) {
+    bool slow = false;
+    for (const TVideoCodec& codec : AvailableVideoCodecs())
+        if (codec.FourCC == job.FourCC) slow = codec.Slow;
+    std::vector<double> seconds;
+    for (const TVideoSlide& slide : job.Slides) seconds.push_back(slide.Seconds);
+    const int64_t total =
+        MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition).TotalFrames;
+    QElapsedTimer clock;
+    clock.start();
+    hooks.FrameWritten = [&form, &clock, slow, total](int frames) {
+        if (slow && frames > 0)
+            SetPlainText(form.StatusPanel1, RemainingText(clock.elapsed() * (total - frames) / frames));
         if (VideoFrameHook) VideoFrameHook(frames);
     };
     const TVideoResult result = MakeVideo(job, hooks);
+    form.StatusPanel1->clear();
     form.ProgressBar1->setValue(0);
     if (result.Outcome == TVideoOutcome::Completed) guard->SetCompleted();
-    guard.reset();
+    return result;
+}
 
-    switch (result.Outcome) {
-    case TVideoOutcome::CreateFailed:
-        Tell(form, QStringLiteral("Error creating VIDEO !"));
+// What the user is told after a video was rendered: its failure, or what it lacks, and the question to watch
+// it.
+void ReportVideo(TFormProjectNew& form, const TVideoResult& result, const QString& out) {
+    if (result.Outcome == TVideoOutcome::WriteFailed) {
+        ShowError(form, TranslateMessage(QStringLiteral("The video could not be written: ")) + result.Error);
         return;
-    case TVideoOutcome::WriteFailed:
-        Tell(form, TranslateMessage(QStringLiteral("The video could not be written: ")) + result.Error);
-        return;
-    case TVideoOutcome::Aborted:
-    case TVideoOutcome::Completed:
-        break;
     }
     if (result.SoundAsked && !result.SoundAdded) Tell(form, TranslateMessage(SoundNotAddedText()));
     if (!result.Unreadable.isEmpty())
         Tell(form, TranslateMessage(QStringLiteral("These pictures could not be read; the video shows black "
                                                    "frames in their place:")) +
                        u'\n' + result.Unreadable.join(u'\n'));
-    if (result.Outcome == TVideoOutcome::Aborted) return;
+    if (result.Outcome == TVideoOutcome::Aborted) {
+        const QString length =
+            FormatHms(result.WrittenMs / 1000) + u'.' + QString::number(result.WrittenMs % 1000 / 100);
+        Tell(form, TranslateMessage(QStringLiteral("The video was stopped. The saved video is %1 long."))
+                       .arg(length));
+        return;
+    }
 
     PlayCompletionSound(&form);
     const QString caption = TranslateMessage(QStringLiteral("Process is completed."));
     const QString question = TranslateMessage(QStringLiteral("Would you like to watch the resulting video?"));
     if (ProjectMessage(&form, TProjectMessageKind::Question, caption, question) == QMessageBox::Yes)
         QDesktopServices::openUrl(QUrl::fromLocalFile(out));
+}
+
+} // namespace
+
+void MakeVideoFromProjectManager(TFormProjectNew& form) {
+    if (TLongJobGuard::Running()) return;
+    if (form.RowCount() == 0) {
+        ShowEmptyProjectMessage(&form);
+        return;
+    }
+    // A video that cannot even be started brings the dialog back, showing what was entered.
+    for (;;) {
+        {
+            TFormMakeVideo dialog(&form);
+            LangChangerForMessages()->SetLanguage(Settings.Language);
+            LangChangerForMessages()->TranslateForm(&dialog);
+            if (dialog.exec() != QDialog::Accepted) return;
+        }
+        if (const QString problem = VideoSettingsProblem(); !problem.isEmpty()) {
+            ShowError(form, TranslateMessage(problem));
+            continue;
+        }
+        const QString out = VideoOutputPath();
+        if (QFileInfo::exists(out)) {
+            const QString question = TranslateMessage(QStringLiteral("File")) + u' ' + out + u' ' +
+                                     TranslateMessage(QStringLiteral("exists")) + QStringLiteral(". \r\n") +
+                                     TranslateMessage(QStringLiteral("Do you want to replace it?"));
+            if (ProjectMessage(&form, TProjectMessageKind::Question, QApplication::applicationName(),
+                               question) != QMessageBox::Yes)
+                return;
+        }
+        const TVideoResult result = RenderProjectVideo(form, out);
+        if (result.Outcome == TVideoOutcome::CreateFailed) {
+            ShowError(form, TranslateMessage(QStringLiteral("The video cannot be made: ")) + result.Error);
+            continue;
+        }
+        ReportVideo(form, result, out);
+        return;
+    }
 }
 
 void RegisterMakeVideoCommand() {

@@ -58,8 +58,9 @@ struct TVideoResult {
     TVideoOutcome Outcome = TVideoOutcome::CreateFailed;
     QString Error; // CreateFailed, WriteFailed: why
     int Frames = 0;
-    qint64 VideoLengthMs = 0;
-    QStringList Unreadable; // slides shown black, each once
+    qint64 VideoLengthMs = 0; // the whole video's, as the sound is cut to it
+    qint64 WrittenMs = 0;     // of the frames written (after Esc: what was made so far)
+    QStringList Unreadable;   // slides shown black, each once
     bool SoundAsked = false;
     bool SoundAdded = false;
     QString FfmpegOutput; // the last 4 KB of what the ffmpeg runs printed
@@ -69,8 +70,9 @@ struct TVideoResult {
 // slide's last frame, no frame and the slide's index. Returns false to stop the rendering.
 using TVideoFrameSink =
     std::function<bool(std::shared_ptr<const TAviFrame> frame, int64_t repeat, int slideDone)>;
-// Renders every frame of the job (slides decoded ahead on threads of their own) into sink; returns the slides
-// that could not be read. Raises when a frame cannot be made.
+// Renders every frame of the job into sink, holding the two slides of the transition being rendered and
+// decoding the one after them meanwhile; returns the slides that could not be read. Raises when a frame
+// cannot be made.
 QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converter,
                               const TVideoFrameSink& sink);
 
@@ -88,6 +90,8 @@ QString SoundNotAddedText();
 
 // Called after every frame the project manager's command writes, with the number written so far (tests).
 extern std::function<void(int frames)> VideoFrameHook;
+// Called on the rendering thread whenever the decoding of a slide is started, with its index (tests).
+extern std::function<void(int slide)> VideoSlideDecodeHook;
 
 // Registers "Make VIDEO ..." of the project manager: the video dialog, the replace question, the rendering
 // held still by the long-job guard (Esc stops it), the sound step, and the completion question. Call once at

@@ -3,16 +3,21 @@
 #include "projects/WebGallery.h"
 
 #include "platform/core/Colors.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/SafeReplace.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,9 +27,9 @@ QSize AtLeastOne(QSize size) {
     return QSize(std::max(1, size.width()), std::max(1, size.height()));
 }
 
-// A path of the folder and a name: names may hold any character but "/", a backslash included.
-QString Join(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+QSize Bounded(QSize size) {
+    size = AtLeastOne(size);
+    return QSize(std::min(size.width(), GalleryMaxBoxSide), std::min(size.height(), GalleryMaxBoxSide));
 }
 
 QString FileNameOf(const QString& path) {
@@ -80,41 +85,91 @@ TIEBitmap Resized(const TIEBitmap& picture, QSize size, bool smooth) {
     return out;
 }
 
-bool CopyBytes(const QString& from, const QString& to, QString& why) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("\"%1\": %2").arg(from, in.errorString());
-        return false;
+// A folder and the folders above it; false with the system's reason when one cannot be made.
+bool MakeFolder(const QString& path, QString& why) {
+    const QString clean = QDir::cleanPath(path);
+    if (QFileInfo(clean).isDir()) return true;
+    const QString parent = QFileInfo(clean).path();
+    if (parent != clean && !MakeFolder(parent, why)) return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), 0777) == 0) return true;
+    const int err = errno;
+    if (err == EEXIST && QFileInfo(clean).isDir()) return true;
+    why = QStringLiteral("Cannot create the folder \"%1\": %2.").arg(clean, FileOps::ErrnoText(err));
+    return false;
+}
+
+// What happened to one file of a slide.
+enum class TFileOutcome { Written, SourceUnreadable, WriteFailed };
+
+// The slide's file copied as it is, through the safe replace.
+TFileOutcome CopyIntoPlace(const QString& from, const QString& to, QString& why) {
+    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why =
+            QStringLiteral("Cannot read \"%1\": %2.").arg(from, FileOps::ErrnoText(fd < 0 ? errno : EINVAL));
+        if (fd >= 0) ::close(fd);
+        return TFileOutcome::SourceUnreadable;
     }
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        why = QStringLiteral("\"%1\": %2").arg(from, in.errorString());
-        return false;
-    }
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        why = QStringLiteral("\"%1\": %2").arg(to, out.errorString());
-        return false;
-    }
-    return true;
+    TSafeReplace out(to);
+    const bool ok = out.Open(&why) && out.CopyFrom(fd, 0, st.st_size, &why) && out.Commit(&why);
+    ::close(fd);
+    return ok ? TFileOutcome::Written : TFileOutcome::WriteFailed;
 }
 
 // One slide's pictures: what the images and thumbnails passes do for it.
 struct TSlideWork {
     QString Path;
     QString Name;
-    bool Failed = false;
-    QString Why;
-    QImage Shown; // the last picture made, for the preview
+    QString Image; // the file its picture went to in Images (empty: none)
+    QString Thumb; // the same in Thumbs
+    bool Unreadable = false;
+    QString Why;         // why it could not be read
+    QStringList NotMade; // what of it could not be made, and why
+    QString WriteError;  // a file that could not be written: the run ends
+    QImage Shown;        // the last picture made, for the preview
 };
+
+// Encodes a picture made for the gallery and writes it; false when it was not written (NotMade or
+// WriteError of work say why).
+bool StorePicture(TSlideWork& work, const TIEBitmap& picture, const QString& path, TIOFileType type,
+                  const QString& what) {
+    QString why;
+    QByteArray data;
+    if (picture.IsEmpty()) {
+        why = QStringLiteral("not enough memory");
+    } else if (!TImageIO::EncodeToMemory(picture, type, data, &why)) {
+        // The encoder's words are "Cannot encode the picture: ...".
+        why.remove(QStringLiteral("Cannot encode the picture: "));
+        if (why.endsWith(u'.')) why.chop(1);
+    } else if (!SafeReplaceFile(path, data, &why)) {
+        work.WriteError = why;
+        return false;
+    } else {
+        return true;
+    }
+    work.NotMade << work.Path + QStringLiteral(": ") + what + QStringLiteral(" (") + why + u')';
+    return false;
+}
 
 void MakeSlidePictures(TSlideWork& work, const QString& folder, const TWebGalleryOptions& options) {
     const bool table = options.Style == TWebGalleryStyle::Table;
-    const QSize imageBox = AtLeastOne(options.ImageBox), thumbBox = AtLeastOne(options.ThumbBox);
-    const QString imagePath = Join(folder + QStringLiteral("Images"), work.Name);
-    if (!options.ImageResize && !table) {
-        work.Failed = !CopyBytes(work.Path, imagePath, work.Why);
-        return;
+    const QSize imageBox = Bounded(options.ImageBox), thumbBox = Bounded(options.ThumbBox);
+    const QString images = folder + QStringLiteral("Images/");
+    if (!options.ImageResize) {
+        QString why;
+        const TFileOutcome copied = CopyIntoPlace(work.Path, images + work.Name, why);
+        if (copied == TFileOutcome::WriteFailed) {
+            work.WriteError = why;
+            return;
+        }
+        if (copied == TFileOutcome::SourceUnreadable) {
+            work.Unreadable = true;
+            work.Why = why;
+            return;
+        }
+        work.Image = work.Name;
+        if (!table) return;
     }
     // One decode serves both pictures: reduced only as far as the larger of the boxes they need allows.
     QSize bound = options.ImageResize ? imageBox : thumbBox;
@@ -123,7 +178,7 @@ void MakeSlidePictures(TSlideWork& work, const QString& folder, const TWebGaller
     io.AdjustOrientation = options.AdjustOrientation;
     TIEBitmap picture;
     if (!io.LoadFromFile(work.Path, picture, &work.Why, bound, TDecodeBound::FitInside)) {
-        work.Failed = true;
+        work.Unreadable = true;
         return;
     }
     // The fit is decided on the picture as the file holds it, not on the reduced decode.
@@ -133,25 +188,32 @@ void MakeSlidePictures(TSlideWork& work, const QString& folder, const TWebGaller
         fullW = picture.Width();
         fullH = picture.Height();
     }
+    // Pictures of a type the layer cannot write are stored as JPEG, or PNG to keep their transparency.
+    const QString stored = GalleryStoredName(work.Name, picture.HasAlpha());
+    const TIOFileType type = TImageIO::FileTypeFromExtension(stored);
     if (options.ImageResize) {
         const TIEBitmap image = Resized(picture, FitIntoBox(fullW, fullH, imageBox), options.AntiAlias);
-        if (!io.SaveToFile(imagePath, image, &work.Why)) {
-            work.Failed = true;
-            return;
+        if (StorePicture(work, image, images + stored, type,
+                         QStringLiteral("the resized picture could not be made"))) {
+            work.Image = stored;
+            work.Shown = image.Image();
         }
-        work.Shown = image.Image();
-    } else if (!CopyBytes(work.Path, imagePath, work.Why)) {
-        work.Failed = true;
-        return;
+        if (!work.WriteError.isEmpty()) return;
     }
     if (table) {
         const TIEBitmap thumb = Resized(picture, FitIntoBox(fullW, fullH, thumbBox), true);
-        if (!io.SaveToFile(Join(folder + QStringLiteral("Thumbs"), work.Name), thumb, &work.Why)) {
-            work.Failed = true;
-            return;
+        if (StorePicture(work, thumb, folder + QStringLiteral("Thumbs/") + stored, type,
+                         QStringLiteral("the thumbnail could not be made"))) {
+            work.Thumb = stored;
+            if (work.Shown.isNull()) work.Shown = thumb.Image();
         }
-        if (work.Shown.isNull()) work.Shown = thumb.Image();
     }
+}
+
+// The file a slide's picture is known by in the pages.
+QString StoredOr(const QStringList& stored, const QStringList& names, int i) {
+    const QString file = stored.value(i);
+    return file.isEmpty() ? names[i] : file;
 }
 
 QString Href(const QString& url) {
@@ -182,7 +244,7 @@ QSize ImageBoxForItem(int item, QSize custom) {
     case 2:
         return QSize(800, 600);
     default:
-        return AtLeastOne(custom);
+        return Bounded(custom);
     }
 }
 
@@ -195,7 +257,7 @@ QSize ThumbBoxForItem(int item, QSize custom) {
     case 2:
         return QSize(100, 100);
     default:
-        return AtLeastOne(custom);
+        return Bounded(custom);
     }
 }
 
@@ -215,6 +277,11 @@ QString GalleryStem(const QString& fileName) {
 
 QString GalleryPageName(const QString& fileName) {
     return GalleryStem(fileName) + QStringLiteral(".htm");
+}
+
+QString GalleryStoredName(const QString& fileName, bool hasAlpha) {
+    if (TImageIO::CanEncode(TImageIO::FileTypeFromExtension(fileName))) return fileName;
+    return fileName + (hasAlpha ? QStringLiteral(".png") : QStringLiteral(".jpg"));
 }
 
 QString PercentEncodeSegment(const QString& segment) {
@@ -342,10 +409,11 @@ QString GalleryIndexFileName(int u) {
     return u == 0 ? QStringLiteral("index.htm") : QStringLiteral("index%1.htm").arg(u + 1);
 }
 
-QStringList GalleryImagePage(const QStringList& names, int k, const TWebGalleryOptions& options) {
+QStringList GalleryImagePage(const QStringList& names, int k, const TWebGalleryOptions& options,
+                             const QStringList& images) {
     const int n = int(names.size());
     const int p = k / CellsPerPage(options);
-    TPlaceholders list{{QStringLiteral("#TITLE#"), options.Title}};
+    TPlaceholders list{{QStringLiteral("#TITLE#"), HtmlEscape(options.Title)}};
     for (auto& c : ColorPlaceholders(options)) list.push_back(c);
     list.emplace_back(QStringLiteral("#HrefPrevPage#"),
                       k == 0 ? kHidden : Href(PercentEncodeSegment(GalleryPageName(names[k - 1]))));
@@ -353,8 +421,9 @@ QStringList GalleryImagePage(const QStringList& names, int k, const TWebGalleryO
                       Href(QStringLiteral("../") + GalleryIndexFileName(p)));
     list.emplace_back(QStringLiteral("#HrefNextPage#"),
                       k == n - 1 ? kHidden : Href(PercentEncodeSegment(GalleryPageName(names[k + 1]))));
-    list.emplace_back(QStringLiteral("#ImageSrc#"),
-                      QStringLiteral("src=\"../Images/") + PercentEncodeSegment(names[k]) + QLatin1Char('"'));
+    list.emplace_back(QStringLiteral("#ImageSrc#"), QStringLiteral("src=\"../Images/") +
+                                                        PercentEncodeSegment(StoredOr(images, names, k)) +
+                                                        QLatin1Char('"'));
     return FillTemplate(GalleryTemplate(QStringLiteral("TABLE1")), list);
 }
 
@@ -363,14 +432,15 @@ int GalleryIndexPageCount(int slides, const TWebGalleryOptions& options) {
     return slides / cells + (slides % cells != 0 ? 1 : 0);
 }
 
-QStringList GalleryIndexPage(const QStringList& names, int u, const TWebGalleryOptions& options) {
+QStringList GalleryIndexPage(const QStringList& names, int u, const TWebGalleryOptions& options,
+                             const QStringList& thumbs) {
     const int n = int(names.size());
     const int pages = GalleryIndexPageCount(n, options);
     const int rows = std::max(1, options.Rows), columns = std::max(1, options.Columns);
-    TPlaceholders list{{QStringLiteral("#TITLE#"), options.Title},
-                       {QStringLiteral("#AUTHOR#"), options.Author},
-                       {QStringLiteral("#CONTACT#"), options.Contact},
-                       {QStringLiteral("#DATE#"), options.Date}};
+    TPlaceholders list{{QStringLiteral("#TITLE#"), HtmlEscape(options.Title)},
+                       {QStringLiteral("#AUTHOR#"), HtmlEscape(options.Author)},
+                       {QStringLiteral("#CONTACT#"), HtmlEscape(options.Contact)},
+                       {QStringLiteral("#DATE#"), HtmlEscape(options.Date)}};
     for (auto& c : ColorPlaceholders(options)) list.push_back(c);
     list.emplace_back(QStringLiteral("#HREFPREVPAGE1#"),
                       u == 0 ? kHidden : Href(GalleryIndexFileName(u - 1)));
@@ -396,7 +466,7 @@ QStringList GalleryIndexPage(const QStringList& names, int u, const TWebGalleryO
                        PercentEncodeSegment(GalleryPageName(names[i])) + QStringLiteral("\">");
                 grid << QStringLiteral("<td>") + link +
                             QStringLiteral("<img id=\"ThumbnailImage\" src=\"Thumbs/") +
-                            PercentEncodeSegment(names[i]) + QStringLiteral("\"></a></td>");
+                            PercentEncodeSegment(StoredOr(thumbs, names, i)) + QStringLiteral("\"></a></td>");
             }
             grid << QStringLiteral("</tr>");
             if (slide && options.FileName) {
@@ -412,13 +482,14 @@ QStringList GalleryIndexPage(const QStringList& names, int u, const TWebGalleryO
     return FillTemplate(GalleryTemplate(QStringLiteral("TABLE2")), list, QStringLiteral("#TABLE#"), grid);
 }
 
-QStringList GallerySlideShowPage(const QStringList& names, const TWebGalleryOptions& options) {
+QStringList GallerySlideShowPage(const QStringList& names, const TWebGalleryOptions& options,
+                                 const QStringList& images) {
     QString slides;
-    for (const QString& name : names)
-        slides += QStringLiteral("<SLIDE FileName=\"Images\\") + PercentEncodeSegment(name) +
-                  QStringLiteral("\" Caption=\"\"/>");
+    for (int i = 0; i < names.size(); ++i)
+        slides += QStringLiteral("<SLIDE FileName=\"Images\\") +
+                  PercentEncodeSegment(StoredOr(images, names, i)) + QStringLiteral("\" Caption=\"\"/>");
     TPlaceholders list = ColorPlaceholders(options);
-    list.emplace_back(QStringLiteral("#TITLE#"), options.Title);
+    list.emplace_back(QStringLiteral("#TITLE#"), HtmlEscape(options.Title));
     list.emplace_back(QStringLiteral("#SLIDES#"), slides);
     list.emplace_back(QStringLiteral("#SLIDEINTERVAL#"), QString::number(options.SlideIntervalMs));
     return FillTemplate(GalleryTemplate(QStringLiteral("SLIDESHOW1")), list);
@@ -430,48 +501,60 @@ bool WriteGalleryText(const QString& path, const QStringList& lines, QString* er
         data += line.toUtf8();
         data += "\r\n";
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return SafeReplaceFile(path, data, error);
 }
 
 TWebGalleryResult WriteWebGallery(const QStringList& slides, const QString& folderIn,
                                   const TWebGalleryOptions& options, const TWebGalleryHooks& hooks) {
     TWebGalleryResult result;
+    auto fail = [&](const QString& why) {
+        result.Ok = false;
+        result.Error = why;
+        return result;
+    };
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
     const bool table = options.Style == TWebGalleryStyle::Table;
-    QDir().mkpath(folder);
     QStringList subfolders{QStringLiteral("Images"), QStringLiteral("WebImages")};
     if (table) subfolders << QStringLiteral("Thumbs") << QStringLiteral("Pages");
-    for (const QString& sub : subfolders) QDir().mkpath(folder + sub);
+    QString why;
+    for (const QString& sub : subfolders)
+        if (!MakeFolder(folder + sub, why)) return fail(why);
     auto processMessages = [&] {
         if (hooks.ProcessMessages) hooks.ProcessMessages();
     };
 
     // Images and thumbnails. Slides run in batches on several cores; a batch never holds two slides of the
     // same name, so the later of them is written last, as when they run one after the other.
+    const QStringList names = NamesOf(slides);
+    QStringList images(names.size()), thumbs(names.size());
     std::vector<TSlideWork> work;
-    for (const QString& path : slides)
-        if (TImageIO::IsKnownReadFormat(path) && QFileInfo(path).isFile()) {
+    std::vector<int> slideOf;
+    for (int i = 0; i < slides.size(); ++i)
+        if (TImageIO::IsKnownReadFormat(slides[i]) && QFileInfo(slides[i]).isFile()) {
             TSlideWork w;
-            w.Path = path;
-            w.Name = FileNameOf(path);
+            w.Path = slides[i];
+            w.Name = names[i];
             work.push_back(std::move(w));
+            slideOf.push_back(i);
         }
     const int batchLimit = std::max(1, ParallelBands());
     for (size_t start = 0; start < work.size();) {
         processMessages();
         size_t end = start;
-        std::set<QString> names;
-        while (end < work.size() && int(end - start) < batchLimit && names.insert(work[end].Name).second)
+        std::set<QString> batchNames;
+        while (end < work.size() && int(end - start) < batchLimit && batchNames.insert(work[end].Name).second)
             ++end;
         RunBands(int(end - start),
                  [&](int i) { MakeSlidePictures(work[start + size_t(i)], folder, options); });
-        for (size_t i = start; i < end; ++i)
-            if (work[i].Failed) result.Unreadable << work[i].Path + QStringLiteral(" (") + work[i].Why + u')';
+        for (size_t i = start; i < end; ++i) {
+            const TSlideWork& w = work[i];
+            if (!w.WriteError.isEmpty()) return fail(w.WriteError);
+            if (w.Unreadable) result.Unreadable << w.Path + QStringLiteral(" (") + w.Why + u')';
+            result.NotMade << w.NotMade;
+            // Where one of a slide's pictures could not be made, its page names the file it would have had.
+            images[slideOf[i]] = w.Image.isEmpty() ? w.Thumb : w.Image;
+            thumbs[slideOf[i]] = w.Thumb.isEmpty() ? w.Image : w.Thumb;
+        }
         if (hooks.Preview)
             for (size_t i = end; i-- > start;)
                 if (!work[i].Shown.isNull()) {
@@ -482,36 +565,27 @@ TWebGalleryResult WriteWebGallery(const QStringList& slides, const QString& fold
         start = end;
     }
 
-    const QStringList names = NamesOf(slides);
-    auto write = [&](const QString& path, const QStringList& lines) {
-        if (WriteGalleryText(path, lines, &result.Error)) return true;
-        result.Ok = false;
-        return false;
-    };
     if (table)
         for (int k = 0; k < names.size(); ++k) {
             processMessages();
-            if (!write(folder + QStringLiteral("Pages/") + GalleryPageName(names[k]),
-                       GalleryImagePage(names, k, options)))
-                return result;
+            if (!WriteGalleryText(folder + QStringLiteral("Pages/") + GalleryPageName(names[k]),
+                                  GalleryImagePage(names, k, options, images), &why))
+                return fail(why);
         }
-    for (const QString& button : GalleryButtonNames(options.Style)) {
-        const QByteArray data = GalleryButton(button);
-        QSaveFile file(folder + QStringLiteral("WebImages/") + button);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-            result.Ok = false;
-            result.Error =
-                QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString());
-            return result;
-        }
-    }
+    for (const QString& button : GalleryButtonNames(options.Style))
+        if (!SafeReplaceFile(folder + QStringLiteral("WebImages/") + button, GalleryButton(button), &why))
+            return fail(why);
     if (table) {
         const int pages = GalleryIndexPageCount(int(names.size()), options);
         for (int u = 0; u < pages; ++u)
-            if (!write(folder + GalleryIndexFileName(u), GalleryIndexPage(names, u, options))) return result;
+            if (!WriteGalleryText(folder + GalleryIndexFileName(u),
+                                  GalleryIndexPage(names, u, options, thumbs), &why))
+                return fail(why);
     } else {
         processMessages();
-        if (!write(folder + QStringLiteral("index.htm"), GallerySlideShowPage(names, options))) return result;
+        if (!WriteGalleryText(folder + QStringLiteral("index.htm"),
+                              GallerySlideShowPage(names, options, images), &why))
+            return fail(why);
     }
     return result;
 }

@@ -42,8 +42,11 @@ struct TWebGalleryOptions {
     bool AdjustOrientation = false;
 };
 
+// The largest side of a custom box: pictures larger than this are more than browsers show.
+constexpr int GalleryMaxBoxSide = 16384;
+
 // The image box of a "New Size" item (0 small, 1 medium, 2 large, 3 the custom size) and the thumbnail box
-// of a "Thumbnail Size" item; each side at least 1.
+// of a "Thumbnail Size" item; each side from 1 to GalleryMaxBoxSide.
 QSize ImageBoxForItem(int item, QSize custom);
 QSize ThumbBoxForItem(int item, QSize custom);
 
@@ -54,6 +57,9 @@ QSize FitIntoBox(int w, int h, QSize box);
 
 // The file name of a slide's image page: the name with its extension replaced by ".htm".
 QString GalleryPageName(const QString& fileName);
+// The name a slide's resized picture and thumbnail are stored under: its own, or, for a type the image
+// layer cannot write, the name with ".jpg" added (".png" for a picture with transparency).
+QString GalleryStoredName(const QString& fileName, bool hasAlpha);
 // The file name without its extension.
 QString GalleryStem(const QString& fileName);
 // One path segment for a URL: UTF-8, every byte but A-Z a-z 0-9 - . _ ~ written as %XX.
@@ -80,19 +86,26 @@ QByteArray GalleryButton(const QString& fileName); // "Next.gif" ...
 // The buttons each style writes, in the order they are written.
 QStringList GalleryButtonNames(TWebGalleryStyle style);
 
-// The pages, from the slides' file names (with their extensions) in show order.
-QStringList GalleryImagePage(const QStringList& names, int k, const TWebGalleryOptions& options);
+// The pages, from the slides' file names (with their extensions) in show order. Title, author, contact and
+// date are written as text (escaped). images and thumbs name the files the pictures were stored under, where
+// they differ from the slides' names (an empty list or entry: the slide's name).
+QStringList GalleryImagePage(const QStringList& names, int k, const TWebGalleryOptions& options,
+                             const QStringList& images = {});
 int GalleryIndexPageCount(int slides, const TWebGalleryOptions& options);
-QStringList GalleryIndexPage(const QStringList& names, int u, const TWebGalleryOptions& options);
-QStringList GallerySlideShowPage(const QStringList& names, const TWebGalleryOptions& options);
+QStringList GalleryIndexPage(const QStringList& names, int u, const TWebGalleryOptions& options,
+                             const QStringList& thumbs = {});
+QStringList GallerySlideShowPage(const QStringList& names, const TWebGalleryOptions& options,
+                                 const QStringList& images = {});
 // The file name of index page u: "index.htm", then "index2.htm" ...
 QString GalleryIndexFileName(int u);
 
 // What a run reports besides the pages it wrote.
 struct TWebGalleryResult {
-    bool Ok = true;         // false: a page could not be written and the run ended there
+    bool Ok = true;         // false: a file or folder could not be written and the run ended there
     QString Error;          // why, when not Ok
-    QStringList Unreadable; // slides that exist with a known extension but could not be decoded or saved
+    QStringList Unreadable; // slides that exist with a known extension but could not be read: "path (why)"
+    QStringList NotMade; // pictures of readable slides that could not be made: "path: what could not be made
+                         // (why)"; the slide's other picture is written all the same
 };
 
 // What the run asks of its caller; every member may be empty.
@@ -105,7 +118,9 @@ struct TWebGalleryHooks {
 
 // Writes the gallery of the slides (full paths) into folder (created with its parents when missing). Slides
 // that are missing or of an unknown type get no image or thumbnail; those that cannot be decoded neither and
-// are listed in the result. Pictures are decoded once each, on several cores.
+// are listed in the result. Pictures are decoded once each, on several cores. Every file is written through
+// the safe replace: the first that cannot be written (or a folder that cannot be made) ends the run with its
+// reason, and an earlier file of that name stays as it was.
 TWebGalleryResult WriteWebGallery(const QStringList& slides, const QString& folder,
                                   const TWebGalleryOptions& options, const TWebGalleryHooks& hooks = {});
 

@@ -4,7 +4,13 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/Cpu.h"
 #include "platform/core/Parallel.h"
@@ -33,6 +39,8 @@ struct TCodecRow {
     TQuality Quality;
     bool StoreTag;         // false: tag 0 (raw RGB)
     bool CodesFramesAlone; // every frame coded without reference to others, the same picture the same bytes
+    const char* Options = nullptr; // the encoder's own options, "name=value,..."
+    bool Slow = false;             // seconds a frame: the list says so
 };
 
 // Traditional Video for Windows FourCCs and the encoder that writes each; the tag keeps the FourCC so other
@@ -48,7 +56,11 @@ const TCodecRow kCodecRows[] = {
     {"H264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true, false},
     {"X264", "libx264", nullptr, AV_PIX_FMT_YUV420P, TQuality::Crf20, true, false},
     {"MSVC", "msvideo1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
-    {"cvid", "cinepak", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
+    // Cinepak searches its codebooks for long: one strip a frame and no extra codebook passes make it about
+    // three times as fast for a little quality (a photo fade at 800 x 600: 35.8 dB against 36.1), and it
+    // still takes about half a second a frame.
+    {"cvid", "cinepak", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false,
+     "max_strips=1,max_extra_cb_iterations=0", true},
     {"FFV1", "ffv1", nullptr, AV_PIX_FMT_NONE, TQuality::Default, true, false},
     {"DIB ", "rawvideo", nullptr, AV_PIX_FMT_BGR24, TQuality::Default, false, true},
 };
@@ -78,9 +90,37 @@ QString AvError(int code) {
 }
 
 // Only errors: the warnings libav prints about deprecated pixel formats would fill the terminal.
+// The errors an encoder logs while it is opened on this thread, which say why it refuses (null: not asked).
+thread_local QString* tEncoderLog = nullptr;
+
+void LogLibav(void* context, int level, const char* format, va_list args) {
+    if (tEncoderLog && level <= AV_LOG_ERROR) {
+        char line[1024];
+        int prefix = 0;
+        av_log_format_line2(nullptr, level, format, args, line, sizeof line, &prefix);
+        if (!tEncoderLog->isEmpty()) *tEncoderLog += QStringLiteral("; ");
+        *tEncoderLog += QString::fromLocal8Bit(line).trimmed();
+        return;
+    }
+    av_log_default_callback(context, level, format, args);
+}
+
 void QuietLibav() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(LogLibav);
+    });
+}
+
+// Opens the encoder; on failure, why in words: what it logged, else the error code's text.
+int OpenEncoder(AVCodecContext* context, const AVCodec* codec, AVDictionary** options, QString& why) {
+    QString log;
+    tEncoderLog = &log;
+    const int code = avcodec_open2(context, codec, options);
+    tEncoderLog = nullptr;
+    if (code < 0) why = log.isEmpty() ? AvError(code) : log;
+    return code;
 }
 
 QString TagText(uint32_t tag) {
@@ -285,6 +325,98 @@ void ConvertYuv420(const QImage& image, AVFrame* f, const TYuvWeights& k) {
         [&](int y0, int y1) { rows(image, f, k, y0, y1); }, 2);
 }
 
+// The encoder's settings for a row of the table; options collects what goes to avcodec_open2.
+void ConfigureEncoder(AVCodecContext* c, const TCodecRow& row, const AVCodec* codec, int width, int height,
+                      int rate, const QString& fourcc, bool globalHeader, AVDictionary** options) {
+    AVPixelFormat format = row.Format;
+    if (format == AV_PIX_FMT_NONE)
+        format = codec->pix_fmts
+                     ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, kPictureFormat, 0, nullptr)
+                     : kPictureFormat;
+    c->codec_id = codec->id;
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = format;
+    c->time_base = AVRational{1, rate};
+    c->framerate = AVRational{rate, 1};
+    c->sample_aspect_ratio = AVRational{1, 1};
+    // Every core: the frames are made beside the encoder's threads, which wait on each other often enough.
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (row.StoreTag) {
+        const QByteArray tag = fourcc.toLatin1();
+        c->codec_tag = MKTAG(tag[0], tag[1], tag[2], tag[3]);
+    }
+    if (format == AV_PIX_FMT_YUVJ420P) c->color_range = AVCOL_RANGE_JPEG;
+    if (row.Quality == TQuality::Quantiser3) {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA * 3;
+    }
+    if (row.Quality == TQuality::Crf20) av_dict_set(options, "crf", "20", 0);
+    if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (row.Options) av_dict_parse_string(options, row.Options, "=", ",", 0);
+}
+
+QString RefusalText(const AVCodec* codec, int width, int height, int rate) {
+    return QStringLiteral("The encoder \"%1\" refuses %2 x %3 at %4 frames per second")
+        .arg(QLatin1String(codec->name))
+        .arg(width)
+        .arg(height)
+        .arg(rate);
+}
+
+QString ErrnoText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// libavformat writes the file through these: our own descriptor, never a name opened again, at a position of
+// our own (a duplicated descriptor shares its offset with the caller's, who may still move it).
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int WriteToFd(void* opaque, const uint8_t* data, int size) {
+#else
+int WriteToFd(void* opaque, uint8_t* data, int size) {
+#endif
+    auto& out = *static_cast<TAviOutput*>(opaque);
+    int left = size;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(out.Fd, data, size_t(left), off_t(out.Pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR(EIO);
+        data += n;
+        left -= int(n);
+        out.Pos += n;
+    }
+    return size;
+}
+
+int64_t SeekFd(void* opaque, int64_t offset, int whence) {
+    auto& out = *static_cast<TAviOutput*>(opaque);
+    struct stat st {};
+    if ((whence & AVSEEK_SIZE) || (whence & ~AVSEEK_FORCE) == SEEK_END) {
+        if (::fstat(out.Fd, &st) != 0) return AVERROR(errno);
+        if (whence & AVSEEK_SIZE) return int64_t(st.st_size);
+    }
+    int64_t at = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        at += out.Pos;
+        break;
+    case SEEK_END:
+        at += int64_t(st.st_size);
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (at < 0) return AVERROR(EINVAL);
+    out.Pos = at;
+    return at;
+}
+
+constexpr int kIoBufferSize = 1 << 16;
+
 } // namespace
 
 std::vector<TVideoCodec> AvailableVideoCodecs() {
@@ -294,7 +426,8 @@ std::vector<TVideoCodec> AvailableVideoCodecs() {
         if (!codec) continue;
         const QString fourcc = QLatin1String(row.FourCC);
         const QString name = QString::fromUtf8(codec->long_name ? codec->long_name : codec->name);
-        codecs.push_back({fourcc, name + QStringLiteral(" (") + fourcc.trimmed() + u')'});
+        const QString slow = row.Slow ? QStringLiteral(", very slow") : QString();
+        codecs.push_back({fourcc, name + slow + QStringLiteral(" (") + fourcc.trimmed() + u')', row.Slow});
     }
     return codecs;
 }
@@ -375,10 +508,15 @@ void TAviWriter::Release() {
     fSent.clear();
     fLastSerial = 0;
     if (fFormat) {
-        if (fFormat->pb) avio_closep(&fFormat->pb);
+        if (fFormat->pb) {
+            av_freep(&fFormat->pb->buffer);
+            avio_context_free(&fFormat->pb);
+        }
         avformat_free_context(fFormat);
         fFormat = nullptr;
     }
+    if (fOut.Fd >= 0) ::close(fOut.Fd);
+    fOut.Fd = -1;
     fStream = nullptr;
     fConverter.reset();
     fHeaderWritten = false;
@@ -390,18 +528,69 @@ bool TAviWriter::Fail(const QString& what, int code) {
 }
 
 QString TAviWriter::Open(const QString& path, int width, int height, int rate, const QString& fourcc) {
-    QuietLibav();
     if (IsOpen()) Close();
+    fFrames = 0;
+    // Refused before anything is created.
+    if (const QString refusal = CheckEncoder(width, height, rate, fourcc); !refusal.isEmpty()) {
+        fError = refusal;
+        return fError;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        fError = QStringLiteral("Cannot create \"%1\": %2").arg(path, ErrnoText(errno));
+        return fError;
+    }
+    return OpenInto(fd, true, path, width, height, rate, fourcc);
+}
+
+QString TAviWriter::Open(int fd, const QString& name, int width, int height, int rate,
+                         const QString& fourcc) {
+    if (IsOpen()) Close();
+    fFrames = 0;
+    const int own = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) {
+        fError = QStringLiteral("Cannot write \"%1\": %2").arg(name, ErrnoText(fd >= 0 ? errno : EBADF));
+        return fError;
+    }
+    return OpenInto(own, false, name, width, height, rate, fourcc);
+}
+
+QString TAviWriter::CheckEncoder(int width, int height, int rate, const QString& fourcc) {
+    QuietLibav();
+    const TCodecRow* row = FindRow(fourcc);
+    if (!row) return QStringLiteral("No video compressor \"%1\" is known.").arg(fourcc);
+    const AVCodec* codec = FindEncoder(*row);
+    if (!codec)
+        return QStringLiteral("The encoder \"%1\" is not available.").arg(QLatin1String(row->Encoder));
+    if (width < 1 || height < 1 || rate < 1) return QStringLiteral("Invalid frame size or rate.");
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context) return QStringLiteral("Out of memory");
+    const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
+    AVDictionary* options = nullptr;
+    ConfigureEncoder(context, *row, codec, width, height, rate, fourcc,
+                     avi && (avi->flags & AVFMT_GLOBALHEADER), &options);
+    QString why;
+    const int code = OpenEncoder(context, codec, &options, why);
+    av_dict_free(&options);
+    avcodec_free_context(&context);
+    return code < 0 ? RefusalText(codec, width, height, rate) + QStringLiteral(": ") + why : QString();
+}
+
+QString TAviWriter::OpenInto(int fd, bool created, const QString& path, int width, int height, int rate,
+                             const QString& fourcc) {
+    QuietLibav();
     fError.clear();
     fFrames = 0;
     fPath = path;
     fSent.clear();
     fLastSerial = 0;
+    fOut = {fd, 0};
+    fCreated = created;
     auto failOpen = [&](const QString& why, int code = 0) {
         Fail(why, code);
-        const bool made = fFormat && fFormat->pb;
         Release();
-        if (made) QFile::remove(path);
+        if (fCreated) QFile::remove(path);
+        fCreated = false;
         return fError;
     };
     const TCodecRow* row = FindRow(fourcc);
@@ -419,42 +608,13 @@ QString TAviWriter::Open(const QString& path, int width, int height, int rate, c
     if (!fStream || !fCodec || !fPacket || !fLastPacket) return failOpen(QStringLiteral("Out of memory"));
     fCodesFramesAlone = row->CodesFramesAlone;
 
-    AVPixelFormat format = row->Format;
-    if (format == AV_PIX_FMT_NONE)
-        format = codec->pix_fmts
-                     ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, kPictureFormat, 0, nullptr)
-                     : kPictureFormat;
-    fCodec->codec_id = codec->id;
-    fCodec->width = width;
-    fCodec->height = height;
-    fCodec->pix_fmt = format;
-    fCodec->time_base = AVRational{1, rate};
-    fCodec->framerate = AVRational{rate, 1};
-    fCodec->sample_aspect_ratio = AVRational{1, 1};
-    // Every core: the frames are made beside the encoder's threads, which wait on each other often enough.
-    fCodec->thread_count = 0;
-    fCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (row->StoreTag) {
-        const QByteArray tag = fourcc.toLatin1();
-        fCodec->codec_tag = MKTAG(tag[0], tag[1], tag[2], tag[3]);
-    }
-    if (format == AV_PIX_FMT_YUVJ420P) fCodec->color_range = AVCOL_RANGE_JPEG;
-    if (row->Quality == TQuality::Quantiser3) {
-        fCodec->flags |= AV_CODEC_FLAG_QSCALE;
-        fCodec->global_quality = FF_QP2LAMBDA * 3;
-    }
     AVDictionary* options = nullptr;
-    if (row->Quality == TQuality::Crf20) av_dict_set(&options, "crf", "20", 0);
-    if (fFormat->oformat->flags & AVFMT_GLOBALHEADER) fCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    code = avcodec_open2(fCodec, codec, &options);
+    ConfigureEncoder(fCodec, *row, codec, width, height, rate, fourcc,
+                     fFormat->oformat->flags & AVFMT_GLOBALHEADER, &options);
+    QString why;
+    code = OpenEncoder(fCodec, codec, &options, why);
     av_dict_free(&options);
-    if (code < 0)
-        return failOpen(QStringLiteral("The encoder \"%1\" refuses %2 x %3 at %4 frames per second")
-                            .arg(QLatin1String(codec->name))
-                            .arg(width)
-                            .arg(height)
-                            .arg(rate),
-                        code);
+    if (code < 0) return failOpen(RefusalText(codec, width, height, rate) + QStringLiteral(": ") + why);
     code = avcodec_parameters_from_context(fStream->codecpar, fCodec);
     if (code < 0) return failOpen(QStringLiteral("Cannot set up the video stream"), code);
     fStream->codecpar->codec_tag = fCodec->codec_tag;
@@ -462,10 +622,16 @@ QString TAviWriter::Open(const QString& path, int width, int height, int rate, c
     fStream->avg_frame_rate = fCodec->framerate;
     fStream->r_frame_rate = fCodec->framerate;
 
-    code = avio_open(&fFormat->pb, FileUrl(path).constData(), AVIO_FLAG_WRITE);
-    if (code < 0) return failOpen(QStringLiteral("Cannot create \"%1\"").arg(path), code);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    fFormat->pb =
+        buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, &fOut, nullptr, WriteToFd, SeekFd) : nullptr;
+    if (!fFormat->pb) {
+        av_free(buffer);
+        return failOpen(QStringLiteral("Out of memory"));
+    }
+    fFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
     code = avformat_write_header(fFormat, nullptr);
-    if (code < 0) return failOpen(QStringLiteral("Cannot write the AVI header"), code);
+    if (code < 0) return failOpen(QStringLiteral("Cannot write the AVI header of \"%1\"").arg(path), code);
     fHeaderWritten = true;
     fConverter = MakeConverter();
     return QString();
@@ -566,10 +732,17 @@ bool TAviWriter::Close() {
         const int trailer = av_write_trailer(fFormat);
         if (trailer < 0) ok = Fail(QStringLiteral("Cannot finish \"%1\"").arg(fPath), trailer);
     }
-    if (fFormat->pb && fFormat->pb->error < 0)
-        ok = Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), fFormat->pb->error);
-    const int closed = avio_closep(&fFormat->pb);
-    if (closed < 0) ok = Fail(QStringLiteral("Cannot close \"%1\"").arg(fPath), closed);
+    if (fFormat->pb) {
+        avio_flush(fFormat->pb);
+        if (fFormat->pb->error < 0)
+            ok = Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), fFormat->pb->error);
+    }
+    // On disk before anyone renames it over an earlier video.
+    if (ok && ::fsync(fOut.Fd) != 0)
+        ok = Fail(QStringLiteral("Cannot write \"%1\"").arg(fPath), AVERROR(errno));
+    const int fd = fOut.Fd;
+    fOut.Fd = -1;
+    if (::close(fd) != 0 && ok) ok = Fail(QStringLiteral("Cannot close \"%1\"").arg(fPath), AVERROR(errno));
     Release();
     return ok;
 }

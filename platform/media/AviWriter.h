@@ -18,11 +18,18 @@ struct AVPacket;
 struct SwsContext;
 struct AVBufferPool;
 
+// Where a writer's file goes: its descriptor and the position of the next write.
+struct TAviOutput {
+    int Fd = -1;
+    int64_t Pos = 0;
+};
+
 // One compressor the writer offers: the FourCC stored in the file and in the setting "AVICodec", and the
 // text the user chooses it by.
 struct TVideoCodec {
     QString FourCC;
-    QString Description;
+    QString Description; // says ", very slow" for a compressor that takes seconds a frame
+    bool Slow = false;
 };
 
 // The compressors whose encoder this system has, in a fixed order; made afresh at every call.
@@ -70,10 +77,18 @@ public:
     TAviWriter(const TAviWriter&) = delete;
     TAviWriter& operator=(const TAviWriter&) = delete;
 
-    // Creates the file and opens the encoder of the FourCC (exact comparison against the table). Returns an
-    // empty text on success, else why not; nothing stays open then (a file already made is removed).
+    // Opens the encoder of the FourCC (exact comparison against the table) and creates the file, exclusively:
+    // a name that exists (a file, or a link planted there) is refused and left alone. Returns an empty text
+    // on success, else why not; nothing stays open then (the file made here is removed).
     QString Open(const QString& path, int width, int height, int rate, const QString& fourcc);
+    // The same into a new, empty file the caller has created and holds open: it is written through a
+    // duplicate of fd and never opened by its name, which serves only in messages. The caller's descriptor
+    // and file stay the caller's, also on failure.
+    QString Open(int fd, const QString& name, int width, int height, int rate, const QString& fourcc);
     bool IsOpen() const { return fFormat != nullptr; }
+    // Why the encoder of the FourCC cannot make frames of this size and rate (empty when it can), without
+    // writing anything.
+    static QString CheckEncoder(int width, int height, int rate, const QString& fourcc);
 
     // A converter for this writer's size and format (for frames made on other threads).
     std::unique_ptr<TAviFrameConverter> MakeConverter() const;
@@ -82,7 +97,8 @@ public:
     // again: its packet is written once more, with the same bytes the encoder would have made.
     bool Append(const TIEBitmap& picture);
     bool AppendFrame(const TAviFrame& frame);
-    // Drains the encoder, writes the index and closes the file. False when any of it failed.
+    // Drains the encoder, writes the index, syncs the file to disk and closes it. False when any of it
+    // failed.
     bool Close();
 
     int FramesWritten() const { return fFrames; }
@@ -94,6 +110,8 @@ private:
         int64_t Pts;
         int64_t Copies;
     };
+    QString OpenInto(int fd, bool created, const QString& path, int width, int height, int rate,
+                     const QString& fourcc);
     bool Fail(const QString& what, int code);
     bool WritePackets();
     // Writes the packet (in the encoder's time base), which it leaves empty.
@@ -102,6 +120,9 @@ private:
     bool WritePacketAt(const AVPacket* source, int64_t pts);
     void Release();
 
+    // The file: our own descriptor, and whether this writer created it (removed again when opening fails).
+    TAviOutput fOut;
+    bool fCreated = false;
     AVFormatContext* fFormat = nullptr;
     AVCodecContext* fCodec = nullptr;
     AVStream* fStream = nullptr;

@@ -50,7 +50,7 @@ TEST_F(PlayerSettingsTest, EmptyStore_PlayerDefaults) {
         EXPECT_TRUE(SwitchedOffList.isEmpty());
         EXPECT_FALSE(Settings.ShowTheSplashScreen);
         EXPECT_EQ(Settings.WebGalleryFolder, Paths::ProgramFolder());
-        EXPECT_EQ(Settings.LastFolder, Paths::ProgramFolder());
+        EXPECT_EQ(Settings.LastFolder, Paths::PicturesFolder());
         // The defaults shared with the main program stay.
         EXPECT_EQ(Settings.ShowDelay, 3000);
         EXPECT_TRUE(Settings.Repeat);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "VideoTestSupport.h"
 #include "platform/core/Application.h"
@@ -68,7 +71,9 @@ TIEBitmap Marked() {
 }
 
 QStringList Leftovers(const QString& outputFolder) {
-    QStringList found = QDir(outputFolder).entryList({QStringLiteral("qvtm_*")}, QDir::Files);
+    QStringList found =
+        QDir(outputFolder)
+            .entryList({QStringLiteral("qvtm_*"), QStringLiteral(".show.avi*")}, QDir::Files | QDir::Hidden);
     found += QDir(TempDir).entryList({QStringLiteral("qvtm_*")}, QDir::Files);
     return found;
 }
@@ -91,6 +96,7 @@ protected:
         fFfmpegLog = Path(QStringLiteral("ffmpeg.log"));
         ProjectMessageHook = [this](TProjectMessageKind kind, const QString& caption, const QString& text) {
             fMessages << caption + u'|' + text;
+            fKinds << kind;
             if (kind == TProjectMessageKind::Question && caption != QLatin1String("Process is completed."))
                 return fReplace;
             return QMessageBox::No;
@@ -109,6 +115,7 @@ protected:
         ProjectMessageHook = nullptr;
         TApplication::SetExceptionSink(nullptr);
         VideoFrameHook = nullptr;
+        VideoSlideDecodeHook = nullptr;
         qputenv("PATH", fOldPath);
         EXPECT_TRUE(Leftovers(fDir.path()).isEmpty()) << Leftovers(fDir.path()).join(u' ').toStdString();
     }
@@ -129,15 +136,23 @@ protected:
                 {Save(Path(QStringLiteral("marked.png")), Marked()), 1}};
     }
 
-    // "Make VIDEO ...": the dialog shows the settings, before() may change it, then START is pressed.
+    // "Make VIDEO ...": the dialog shows the settings, before() may change it, then START is pressed. A
+    // dialog still or again open afterwards (START refused) is a failure, and is cancelled.
     void MakeVideoThroughDialog(const std::function<void(TFormMakeVideo&)>& before = {}) {
         bool pressed = false;
-        QTimer::singleShot(0, [&] {
-            if (!FormMakeVideo) return;
+        QTimer again;
+        QObject::connect(&again, &QTimer::timeout, [&] {
+            if (!FormMakeVideo || !FormMakeVideo->isVisible()) return;
+            if (pressed) {
+                ADD_FAILURE() << "the video dialog is open after START";
+                FormMakeVideo->reject();
+                return;
+            }
             if (before) before(*FormMakeVideo);
             pressed = true;
             FormMakeVideo->BtnOk->click();
         });
+        again.start(5);
         fForm->ButtonVideoClick();
         EXPECT_TRUE(pressed);
         EXPECT_EQ(FormMakeVideo, nullptr);
@@ -190,6 +205,7 @@ protected:
     std::unique_ptr<TFormProjectNew> fForm;
     TFormSound fSound;
     QStringList fMessages;
+    QList<TProjectMessageKind> fKinds;
     QMessageBox::StandardButton fReplace = QMessageBox::Yes;
     QByteArray fOldPath;
     QString fFfmpegLog;
@@ -298,7 +314,10 @@ TEST_F(VideoMakerTest, EscStopsWithinAFrameLeavingAPlayableShorterVideo) {
         if (frames == 60) QTest::keyClick(fForm.get(), Qt::Key_Escape);
     };
     MakeVideoThroughDialog();
-    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'\n').toStdString();
+    // 60 frames at 25 per second.
+    EXPECT_EQ(
+        fMessages.join(u'\n').toStdString(),
+        Told(QStringLiteral("The video was stopped. The saved video is 00:00:02.4 long.")).toStdString());
     EXPECT_TRUE(FfmpegRuns().isEmpty()) << "no sound step after Esc";
     EXPECT_FALSE(AbortFlag);
     EXPECT_EQ(fForm->ProgressBar1->value(), 0);
@@ -309,21 +328,67 @@ TEST_F(VideoMakerTest, EscStopsWithinAFrameLeavingAPlayableShorterVideo) {
     EXPECT_EQ(DecodeVideoFrames(Out()).size(), 60u);
 }
 
-TEST_F(VideoMakerTest, CompressorRefusingTheSizeLeavesNoFile) {
+// What stops a video before it starts is said as an error with its reason, and the dialog stays open with
+// what was entered; a missing documents folder, where videos go by default, is made.
+TEST_F(VideoMakerTest, ErrorsSayWhyAndKeepTheDialogOpen_DefaultFolderIsMade) {
     SetRows(ThreePictures());
-    Settings.ResX = 1366;
-    Settings.ResY = 768;
-    Settings.AVICodec = QStringLiteral("MSVC");
-    MakeVideoThroughDialog([](TFormMakeVideo& dialog) {
-        EXPECT_EQ(dialog.ResBox1->currentText(), QStringLiteral("1366 x 768"));
-        EXPECT_EQ(CodecFourCCs.value(dialog.VideoCodecBox->currentIndex()), QStringLiteral("MSVC"));
-    });
-    EXPECT_EQ(fMessages, QStringList{Told(QStringLiteral("Error creating VIDEO !"))});
-    EXPECT_FALSE(QFileInfo::exists(Out()));
-    EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
-    EXPECT_FALSE(fForm->JvProgressBar1->isVisible());
-    EXPECT_EQ(fForm->StatusText(), QString());
-    EXPECT_FALSE(TLongJobGuard::Running());
+    const QString missing = Path(QStringLiteral("no/such/folder"));
+    struct TCase {
+        const char* name;
+        std::function<void(TFormMakeVideo&)> set;
+        QString says;
+    };
+    const TCase cases[] = {
+        {"a compressor refusing the size",
+         [](TFormMakeVideo& d) {
+             d.ResBox1->setCurrentIndex(d.ResBox1->findText(QStringLiteral("1366 x 768")));
+             d.VideoCodecBox->setCurrentIndex(int(CodecFourCCs.indexOf(QStringLiteral("MSVC"))));
+         },
+         QStringLiteral(
+             "refuses 1366 x 768 at 25 frames per second: width and height must be multiples of 4")},
+        {"a missing output folder", [&](TFormMakeVideo& d) { d.EditDirectory->setText(missing); },
+         QStringLiteral("The output folder \"%1\" does not exist.").arg(missing)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fMessages.clear();
+        fKinds.clear();
+        bool stayedOpen = false;
+        QString entered;
+        QTimer::singleShot(0, [&] {
+            TFormMakeVideo& dialog = *FormMakeVideo;
+            c.set(dialog);
+            dialog.EditFileName->setText(QStringLiteral("typed"));
+            dialog.BtnOk->click();
+            stayedOpen = dialog.isVisible();
+            entered = dialog.EditFileName->text();
+            dialog.BtnCancel->click();
+        });
+        fForm->ButtonVideoClick();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(entered, QStringLiteral("typed"));
+        ASSERT_EQ(fMessages.size(), 1);
+        EXPECT_EQ(fKinds[0], TProjectMessageKind::Error);
+        EXPECT_TRUE(fMessages[0].contains(c.says)) << fMessages[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("typed.avi"))));
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
+        EXPECT_FALSE(TLongJobGuard::Running());
+    }
+
+    // The default output folder is the documents folder, which a new account may not have yet.
+    Settings.AVICodec = QStringLiteral("MJPG");
+    Settings.ResX = 192;
+    Settings.ResY = 108;
+    Settings.FileName = QStringLiteral("show");
+    const QString oldDocuments = MyDocumentsDir;
+    MyDocumentsDir = Path(QStringLiteral("Documents/"));
+    Settings.FilePath = MyDocumentsDir;
+    fMessages.clear();
+    MakeVideoThroughDialog();
+    MyDocumentsDir = oldDocuments;
+    EXPECT_EQ(fMessages, QStringList{kCompleted});
+    EXPECT_TRUE(ProbeMediaFile(Path(QStringLiteral("Documents/show.avi"))).HasVideo);
 }
 
 TEST_F(VideoMakerTest, DialogRefusesWhatCannotBeRendered) {
@@ -463,11 +528,15 @@ TEST_F(VideoMakerTest, SoundIsCutAndMuxedByTwoFfmpegRuns) {
     const QList<QStringList> runs = FfmpegRuns();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0], (QStringList{"-i", t1, "-ss", "00:00:00", "-to", "00:00:02", "-c", "copy", "-y", t2}));
-    ASSERT_EQ(runs[1].size(), 10);
-    EXPECT_EQ(runs[1].mid(2), (QStringList{"-i", t2, "-acodec", "copy", "-vcodec", "copy", "-y", Out()}));
+    // ffmpeg writes a temporary file beside the output, which then replaces it.
+    ASSERT_EQ(runs[1].size(), 12);
+    EXPECT_EQ(runs[1].mid(2, 9),
+              (QStringList{"-i", t2, "-acodec", "copy", "-vcodec", "copy", "-f", "avi", "-y"}));
     EXPECT_EQ(runs[1][0], QStringLiteral("-i"));
     EXPECT_TRUE(QFileInfo(runs[1][1]).fileName().startsWith(QStringLiteral("qvtm_video_temp1-")));
     EXPECT_EQ(QFileInfo(runs[1][1]).path(), fDir.path());
+    EXPECT_EQ(QFileInfo(runs[1][11]).path(), fDir.path());
+    EXPECT_NE(runs[1][11], Out());
     const TMediaFileInfo info = ProbeMediaFile(Out(), true);
     EXPECT_TRUE(info.HasVideo);
     EXPECT_TRUE(info.HasAudio);
@@ -570,6 +639,57 @@ TEST_F(VideoMakerTest, HeldSlidesAndCutsAreConvertedOnce) {
     }
 }
 
+TEST_F(VideoMakerTest, OnlyTheTransitionsTwoSlidesAndTheNextAreDecoded) {
+    TVideoJob job;
+    job.ResX = 64;
+    job.ResY = 36;
+    const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
+    for (int j = 0; j < 6; ++j) job.Slides.push_back({wide, 0, 1.5});
+    job.Effects.assign(6, 1);
+    int decodedUpTo = -1;
+    VideoSlideDecodeHook = [&](int slide) { decodedUpTo = std::max(decodedUpTo, slide); };
+    TAviFrameConverter converter(64, 36, AV_PIX_FMT_YUV420P);
+    int slide = 0, frames = 0, furthestAhead = 0;
+    RenderVideoFrames(job, converter, [&](std::shared_ptr<const TAviFrame> frame, int64_t, int done) {
+        if (!frame) {
+            slide = done + 1;
+            return true;
+        }
+        ++frames;
+        furthestAhead = std::max(furthestAhead, decodedUpTo - slide);
+        return true;
+    });
+    // Slide j is held, then its transition to slide j + 1 renders: only j + 2 may be decoding meanwhile.
+    EXPECT_EQ(furthestAhead, 2);
+    EXPECT_EQ(decodedUpTo, 5);
+    EXPECT_EQ(frames, 6 * 26);
+}
+
+// Cinepak takes seconds a frame: the list says so, and while it runs the time left is shown.
+TEST_F(VideoMakerTest, SlowCompressorIsMarkedAndShowsTheTimeLeft) {
+    SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0}}, QStringLiteral("1.2"));
+    Settings.AVICodec = QStringLiteral("cvid");
+    QString listed;
+    QStringList shown;
+    VideoFrameHook = [&](int) { shown << fForm->StatusPanel1->text(); };
+    MakeVideoThroughDialog([&](TFormMakeVideo& dialog) { listed = dialog.VideoCodecBox->currentText(); });
+    EXPECT_EQ(listed.toStdString(), "Cinepak, very slow (cvid)");
+    ASSERT_EQ(shown.size(), 30);
+    const QRegularExpression left(QStringLiteral("^about [0-9]+ (s|min) left$"));
+    for (const QString& text : shown) EXPECT_TRUE(left.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(fForm->StatusPanel1->text(), QString());
+    EXPECT_EQ(ProbeMediaFile(Out()).VideoCodec, QStringLiteral("cinepak"));
+
+    // The others are listed by their names alone, and show no time.
+    for (const TVideoCodec& codec : AvailableVideoCodecs())
+        EXPECT_EQ(codec.Slow, codec.FourCC == QLatin1String("cvid")) << codec.Description.toStdString();
+    shown.clear();
+    Settings.AVICodec = QStringLiteral("MJPG");
+    MakeVideoThroughDialog();
+    EXPECT_EQ(shown.size(), 30);
+    EXPECT_EQ(shown.join(QString()), QString());
+}
+
 TEST_F(VideoMakerTest, RealFfmpegMuxesAWav) {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "no ffmpeg program";
@@ -582,6 +702,88 @@ TEST_F(VideoMakerTest, RealFfmpegMuxesAWav) {
     EXPECT_TRUE(info.HasAudio);
     EXPECT_EQ(info.VideoFrames, 63);
     EXPECT_NEAR(info.DurationMs, 2520, 100);
+}
+
+namespace {
+
+// Whether the process is gone (or only its zombie is left, which nothing may reap in a container).
+bool ProcessEnded(qint64 pid) {
+    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.isEmpty()) return true;
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+// The program killed while ffmpeg muxes the sound: the earlier video under the output's name is untouched,
+// and ffmpeg, which went on writing, dies with the program. The program here is this test run again as a
+// child process that makes the video (it knows itself by the folder named in its environment).
+TEST(VideoMakerKilled, DuringTheSoundStepKeepsTheOldVideoAndEndsFfmpeg) {
+    const QString childDir = qEnvironmentVariable("QV_VIDEO_CHILD_DIR");
+    if (!childDir.isEmpty()) {
+        if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+        TVideoJob job;
+        job.OutputPath = childDir + QStringLiteral("/show.avi");
+        job.Slides = {{childDir + QStringLiteral("/slide.png"), 0, 1.5}};
+        job.Effects = {1};
+        job.ResX = 64;
+        job.ResY = 36;
+        job.FourCC = QStringLiteral("MJPG");
+        job.Sound = childDir + QStringLiteral("/song.wav");
+        job.FfmpegProgram = childDir + QStringLiteral("/ffmpeg");
+        MakeVideo(job);
+        ADD_FAILURE() << "the sound step ended although ffmpeg never does";
+        return;
+    }
+    QTemporaryDir dir;
+    const QString old("an older video");
+    ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("show.avi")), old.toUtf8()));
+    TIEBitmap slide(64, 36);
+    slide.Fill(QColor(kWide));
+    ASSERT_TRUE(TImageIO().SaveToFile(dir.filePath(QStringLiteral("slide.png")), slide, nullptr));
+    QByteArray wav = WavHeader(8000, 1, 8, 8000 * 2);
+    wav.append(8000 * 2, char(0x80));
+    ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("song.wav")), wav));
+    // ffmpeg's stand-in: the cut succeeds; the mux opens its output, says so and writes on for ever.
+    const QString fake = dir.filePath(QStringLiteral("ffmpeg"));
+    ASSERT_TRUE(WriteAll(fake, QStringLiteral("#!/bin/sh\n"
+                                              "for a in \"$@\"; do last=\"$a\"; done\n"
+                                              "case \" $* \" in *\" -vcodec \"*) ;; *) echo cut > \"$last\"; "
+                                              "exit 0;; esac\n"
+                                              "echo partial > \"$last\"\n"
+                                              "echo $$ > '%1/mux.pid'\n"
+                                              "while :; do echo more >> \"$last\"; sleep 0.05; done\n")
+                                   .arg(dir.path())
+                                   .toUtf8()));
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_VIDEO_CHILD_DIR"), dir.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=VideoMakerKilled.DuringTheSoundStepKeepsTheOldVideoAndEndsFfmpeg")});
+    const auto stopChild = qScopeGuard([&] {
+        child.kill();
+        child.waitForFinished();
+    });
+    const QString pidFile = dir.filePath(QStringLiteral("mux.pid"));
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return ReadAll(pidFile).endsWith('\n') || child.waitForFinished(0); }));
+    ASSERT_EQ(child.state(), QProcess::Running) << "the child ended before the sound step";
+    const qint64 ffmpeg = ReadAll(pidFile).trimmed().toLongLong();
+    ASSERT_GT(ffmpeg, 0);
+    const auto stopFfmpeg = qScopeGuard([&] {
+        if (!ProcessEnded(ffmpeg)) ::kill(pid_t(ffmpeg), SIGKILL);
+    });
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+
+    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(ffmpeg); }, 20000)) << "ffmpeg outlived the program";
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("show.avi"))).left(100).toStdString(), old.toStdString());
 }
 
 #include "VideoMakerTest.moc"

@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "platform/image/FormatWriters.h"
 #include "platform/image/TImageIO.h"
 #include "projects/WebGallery.h"
 
 namespace {
 
 // Thirteen small slides in three formats, named with blanks, #, %, &, ", a backslash and letters beyond
-// ASCII.
+// ASCII, and an enhanced metafile.
 QStringList MakeSlides(const QString& folder) {
     const char* names[] = {"Tom & Jerry #1 100%.jpg",
                            "a\"b<c.png",
@@ -44,6 +45,13 @@ QStringList MakeSlides(const QString& folder) {
         paths << path;
         ++i;
     }
+    // A type the gallery stores as JPEG, which the browser must show all the same.
+    using namespace FormatWriters;
+    const QString emf = folder + QStringLiteral("/drawing.emf");
+    EXPECT_TRUE(WriteAll(emf, Emf(90, 60,
+                                  EmfRecord(39, EmfParams({1, 0, 0xFF, 0})) + EmfRecord(37, EmfParams({1})) +
+                                      EmfRecord(43, EmfParams({10, 10, 60, 40})))));
+    paths << emf;
     return paths;
 }
 
@@ -136,16 +144,16 @@ TEST(WebGalleryBrowser, BothStylesOpenCleanlyInChromium) {
 
     EXPECT_TRUE(Lines(run.Result, QStringLiteral("FAIL table/")).isEmpty()) << run.Result.toStdString();
     EXPECT_TRUE(Lines(run.Result, QStringLiteral("FAIL auto/")).isEmpty()) << run.Result.toStdString();
-    // Two index pages and thirteen image pages; the slide show is one page.
+    // Two index pages and fourteen image pages; the slide show is one page.
     EXPECT_EQ(Lines(run.Result, QStringLiteral("PAGES table/")),
-              QStringList{QStringLiteral("PAGES table/index.htm 15")});
+              QStringList{QStringLiteral("PAGES table/index.htm 16")});
     EXPECT_EQ(Lines(run.Result, QStringLiteral("PAGES auto/")),
               QStringList{QStringLiteral("PAGES auto/index.htm 1")});
     EXPECT_EQ(Lines(run.Result, QStringLiteral("AUTO ")),
-              (QStringList{QStringLiteral("AUTO auto/index.htm load Slide 1 of 13 | Paused"),
-                           QStringLiteral("AUTO auto/index.htm play Slide 2 of 13 | Playing"),
-                           QStringLiteral("AUTO auto/index.htm back Slide 13 of 13 | Paused"),
-                           QStringLiteral("AUTO auto/index.htm key Slide 1 of 13")}));
+              (QStringList{QStringLiteral("AUTO auto/index.htm load Slide 1 of 14 | Paused"),
+                           QStringLiteral("AUTO auto/index.htm play Slide 2 of 14 | Playing"),
+                           QStringLiteral("AUTO auto/index.htm back Slide 14 of 14 | Paused"),
+                           QStringLiteral("AUTO auto/index.htm key Slide 1 of 14")}));
     EXPECT_EQ(
         Lines(run.Result, QStringLiteral("FAIL broken/")),
         QStringList{

@@ -2,16 +2,23 @@
 // writer on real pictures (sizes, copy mode, both styles, damaged files), and the dialog driven from the
 // project manager.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
+#include "platform/core/SafeReplace.h"
+#include "platform/image/FormatWriters.h"
 #include "platform/image/TImageIO.h"
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
@@ -37,7 +44,7 @@ TWebGalleryOptions GoldenOptions() {
     o.Columns = 4;
     o.Title = QStringLiteral("Summer <2024> & #AUTHOR#");
     o.Author = QStringLiteral("Ann");
-    o.Contact = QStringLiteral("ann@example.org");
+    o.Contact = QStringLiteral("Ann <ann@example.org>");
     o.Date = QStringLiteral("17/05/2024");
     o.SlideIntervalMs = 2500;
     return o;
@@ -165,8 +172,14 @@ TEST(WebGalleryPages, ThirteenSlidesInTwelveCells_GoldenTablePages) {
                            QStringLiteral("A {COLOR: #0000FF}"), QStringLiteral("A:active {COLOR: #FF0000}"),
                            QStringLiteral("A:visited {COLOR: #800080}"),
                            QStringLiteral(".HeadlineClass {BACKGROUND-COLOR: #FFFFFF}")}));
-    // Title, author and contact are written as typed, and never read again for placeholders.
-    EXPECT_TRUE(a.contains(QStringLiteral("<title>Summer <2024> & #AUTHOR#</title>")));
+    // Title, author and contact are escaped as text, and never read again for placeholders.
+    EXPECT_TRUE(a.contains(QStringLiteral("<title>Summer &lt;2024&gt; &amp; #AUTHOR#</title>")));
+    EXPECT_TRUE(
+        a.contains(QStringLiteral("<span id=\"HeadlineContactInfo\">Ann &lt;ann@example.org&gt;</span>")));
+    EXPECT_TRUE(Text(GalleryImagePage(names, 0, o))
+                    .contains(QStringLiteral("<title>Summer &lt;2024&gt; &amp; #AUTHOR#</title>")));
+    EXPECT_TRUE(Text(GallerySlideShowPage(names, o))
+                    .contains(QStringLiteral("<title>Summer &lt;2024&gt; &amp; #AUTHOR#</title>")));
 
     for (int k = 0; k < 13; ++k) {
         const QString page = Text(GalleryImagePage(names, k, o));
@@ -334,6 +347,101 @@ TEST_F(WebGalleryRunTest, PageThatCannotBeWritten_EndsTheRunWithItsReason) {
     EXPECT_TRUE(r.Error.contains(QStringLiteral("index.htm"))) << r.Error.toStdString();
 }
 
+// A file that cannot be written (a full disk) ends the run at once with its reason: every file written before
+// it is whole, it and every later file keep what an earlier gallery had, and nothing is left empty.
+TEST_F(WebGalleryRunTest, WriteFailureStopsTheRunAndKeepsEveryFileWhole) {
+    TWebGalleryOptions o;
+    o.Title = QStringLiteral("Old");
+    SaveJpeg(Path("src/x.jpg"), 300, 200, QColor(200, 40, 10));
+    ASSERT_TRUE(WriteWebGallery({Path("src/x.jpg")}, Out(), o).Ok);
+    // The order the files are written in; the buttons are the same in every gallery.
+    const QStringList files{"Images/x.jpg",       "Thumbs/x.jpg",        "Pages/x.htm", "WebImages/Next.gif",
+                            "WebImages/Prev.gif", "WebImages/Thumb.gif", "index.htm"};
+    QMap<QString, QByteArray> old;
+    for (const QString& f : files) old[f] = ReadAll(Out(f));
+    o.Title = QStringLiteral("New");
+    SaveJpeg(Path("src/x.jpg"), 300, 200, QColor(10, 40, 200));
+    ASSERT_TRUE(WriteWebGallery({Path("src/x.jpg")}, Path("new"), o).Ok);
+    QMap<QString, QByteArray> fresh;
+    for (const QString& f : files) fresh[f] = ReadAll(Path("new/") + f);
+
+    for (int k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(files[k].toStdString());
+        for (const QString& f : files) ASSERT_TRUE(WriteAll(Out(f), old[f]));
+        std::atomic<int> started{0};
+        TSafeReplace::SetFaultHook([&](TSafeReplace::TStep step, int call, int) {
+            return step == TSafeReplace::TStep::Write && call == 0 && started++ == k ? ENOSPC : 0;
+        });
+        const TWebGalleryResult r = WriteWebGallery({Path("src/x.jpg")}, Out(), o);
+        TSafeReplace::SetFaultHook(nullptr);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.Error.contains(QStringLiteral("No space left on device"))) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.contains(files[k])) << r.Error.toStdString();
+        EXPECT_EQ(started, k + 1) << "nothing is written after the failure";
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(ReadAll(Out(files[i])) == (i < k ? fresh[files[i]] : old[files[i]]))
+                << files[i].toStdString() << (i < k ? " is not the new one" : " is not the old one");
+    }
+}
+
+// Pictures of types the image layer reads but cannot write are stored as JPEG, or PNG when they have
+// transparency, under their own name with that extension added; their pages and shown names are still the
+// source's.
+TEST_F(WebGalleryRunTest, TypesThatCannotBeWrittenAreStoredAsJpegOrPng) {
+    using namespace FormatWriters;
+    QImage opaque(120, 80, QImage::Format_RGB32);
+    opaque.fill(QColor(30, 140, 200));
+    QImage clear(120, 80, QImage::Format_ARGB32);
+    clear.fill(QColor(30, 140, 200, 100));
+    struct TCase {
+        QString name;
+        QByteArray data;
+        QString stored;
+        TIOFileType type;
+    };
+    std::vector<TCase> cases = {
+        {"photo.webp", WebpStill(opaque, false), "photo.webp.jpg", ioJPEG},
+        {"logo.webp", WebpStill(clear, true), "logo.webp.png", ioPNG},
+        {"drawing.emf",
+         Emf(120, 80,
+             EmfRecord(39, EmfParams({1, 0, 0xFF, 0})) + EmfRecord(37, EmfParams({1})) +
+                 EmfRecord(43, EmfParams({10, 10, 60, 40}))),
+         "drawing.emf.jpg", ioJPEG},
+    };
+    const QByteArray heic = Heic(opaque);
+    if (!heic.isEmpty()) cases.push_back({"phone.HEIC", heic, "phone.HEIC.jpg", ioJPEG});
+    QStringList slides;
+    QDir().mkpath(Path("src"));
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(WriteAll(Path("src/") + c.name, c.data));
+        slides << Path("src/") + c.name;
+    }
+    TWebGalleryOptions o;
+    o.FileExt = true;
+    const TWebGalleryResult r = WriteWebGallery(slides, Out(), o);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.Unreadable.isEmpty()) << r.Unreadable.join(u'\n').toStdString();
+
+    const QString index = QString::fromUtf8(ReadAll(Out("index.htm")));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        for (const QString& folder : {QStringLiteral("Images/"), QStringLiteral("Thumbs/")}) {
+            EXPECT_EQ(TImageIO::FileTypeFromContent(ReadAll(Out(folder + c.stored)).left(16)), c.type);
+            EXPECT_FALSE(QFileInfo::exists(Out(folder + c.name)));
+        }
+        EXPECT_EQ(SizeOf(Out("Images/") + c.stored), QSize(640, 426));
+        const QString page = QString::fromUtf8(ReadAll(Out("Pages/") + GalleryPageName(c.name)));
+        EXPECT_TRUE(page.contains(QStringLiteral("src=\"../Images/") + c.stored + u'"'));
+        EXPECT_TRUE(index.contains(QStringLiteral("src=\"Thumbs/") + c.stored + u'"'));
+        EXPECT_TRUE(index.contains(u'>' + c.name + QStringLiteral("</a>")));
+    }
+    // The slide show names the stored pictures too.
+    o.Style = TWebGalleryStyle::AutoSlideShow;
+    ASSERT_TRUE(WriteWebGallery(slides, Out("auto"), o).Ok);
+    EXPECT_TRUE(ReadAll(Out("auto/index.htm")).contains("<SLIDE FileName=\"Images\\photo.webp.jpg\""));
+    EXPECT_TRUE(QFileInfo::exists(Out("auto/Images/photo.webp.jpg")));
+}
+
 class WebGalleryDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -449,6 +557,8 @@ TEST_F(WebGalleryDialogTest, WebGalleryButton_StartWritesAsksAndOpens) {
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("Pages/damaged.htm")));
     const QString index = QString::fromUtf8(ReadAll(out + QStringLiteral("index.htm")));
     EXPECT_TRUE(index.contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+    EXPECT_TRUE(index.contains(QStringLiteral("<title>Trip &amp; more</title>")));
+    EXPECT_FALSE(index.contains(QStringLiteral("Trip & more")));
     // The damaged file is named once, before the question.
     ASSERT_EQ(fMessages.size(), 2);
     EXPECT_TRUE(fMessages[0].contains(QStringLiteral("damaged.png"))) << fMessages[0].toStdString();
@@ -458,4 +568,94 @@ TEST_F(WebGalleryDialogTest, WebGalleryButton_StartWritesAsksAndOpens) {
                   out + QStringLiteral("\nWould you like to see it now?"));
     EXPECT_EQ(fOpened, QStringList{out + QStringLiteral("index.htm")});
     EXPECT_FALSE(project.ImageView1->IEBitmap().IsEmpty());
+}
+
+// A full disk: the reason is shown, the gallery written before keeps its pages, nothing is left empty, and
+// no success is claimed.
+TEST_F(WebGalleryDialogTest, FullDisk_SaysWhyKeepsTheOldGalleryAndClaimsNoSuccess) {
+    SaveJpeg(fDir.path() + QStringLiteral("/src/a.jpg"), 400, 300, QColor(200, 100, 50));
+    RegisterWebGalleryCommand();
+    TFormProjectNew project;
+    TProjectRow row;
+    row.Path = fDir.path() + QStringLiteral("/src/a.jpg");
+    project.SetRows({row});
+    auto start = [&](const QString& title) {
+        QTimer::singleShot(0, [&, title] {
+            ASSERT_NE(FormWebGallery, nullptr);
+            FormWebGallery->EditTitle->setText(title);
+            FormWebGallery->BtnOk->click();
+        });
+        project.BitBtn1Click();
+    };
+    fAnswer = QMessageBox::No;
+    start(QStringLiteral("First"));
+    ASSERT_EQ(fMessages.size(), 1);
+    ASSERT_TRUE(fErrors.isEmpty());
+    const QString out = fDir.path() + QStringLiteral("/base/UNNAMED/");
+    const QByteArray firstIndex = ReadAll(out + QStringLiteral("index.htm"));
+    ASSERT_TRUE(firstIndex.contains("First"));
+
+    fMessages.clear();
+    {
+        const TFileSizeLimit full(1000);
+        ASSERT_TRUE(full.Set());
+        start(QStringLiteral("Second"));
+    }
+    EXPECT_EQ(fErrors.size(), 1);
+    EXPECT_TRUE(fErrors.value(0).contains(QStringLiteral("File too large")))
+        << fErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("index.htm")) == firstIndex) << "the earlier index page is kept";
+    QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        EXPECT_GT(file.size(), 0) << file.filePath().toStdString();
+        EXPECT_FALSE(file.fileName().startsWith(u'.')) << file.filePath().toStdString();
+    }
+    EXPECT_EQ(FormWebGallery, nullptr);
+}
+
+// A resized picture that cannot be made (a cursor holds at most 256 x 256 pixels) is named with what failed,
+// and its thumbnail is made all the same; the custom boxes stop at sizes a browser shows.
+TEST_F(WebGalleryDialogTest, ResizedPictureNotMade_SaysWhatAndKeepsTheThumbnail_BoxesBounded) {
+    QImage arrow(32, 32, QImage::Format_ARGB32);
+    arrow.fill(QColor(10, 20, 30, 200));
+    const QString cursor = fDir.path() + QStringLiteral("/src/pointer.cur");
+    QDir().mkpath(fDir.path() + QStringLiteral("/src"));
+    ASSERT_TRUE(TImageIO().SaveToFile(cursor, TIEBitmap(arrow), nullptr));
+    RegisterWebGalleryCommand();
+    TFormProjectNew project;
+    TProjectRow row;
+    row.Path = cursor;
+    project.SetRows({row});
+    int widest = 0, tallestThumb = 0;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(FormWebGallery, nullptr);
+        TFormWebGallery& d = *FormWebGallery;
+        d.EditImageW->setValue(100000);
+        d.EditThumbH->setValue(100000);
+        widest = d.EditImageW->value();
+        tallestThumb = d.EditThumbH->value();
+        d.ImageResize1.Item(1)->click();
+        d.NewImageSize.Item(3)->click();
+        d.EditImageW->setValue(800);
+        d.EditImageH->setValue(600);
+        d.BtnOk->click();
+    });
+    project.BitBtn1Click();
+    EXPECT_EQ(widest, 16384);
+    EXPECT_EQ(tallestThumb, 16384);
+    EXPECT_EQ(ImageBoxForItem(3, QSize(100000, 50)), QSize(16384, 50));
+    EXPECT_EQ(ThumbBoxForItem(3, QSize(7, 99999)), QSize(7, 16384));
+
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join(u'\n').toStdString();
+    const QString out = fDir.path() + QStringLiteral("/base/UNNAMED/");
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("Images/pointer.cur")));
+    EXPECT_EQ(SizeOf(out + QStringLiteral("Thumbs/pointer.cur")), QSize(75, 75));
+    ASSERT_EQ(fMessages.size(), 2);
+    EXPECT_TRUE(fMessages[0].contains(cursor + QStringLiteral(": the resized picture could not be made")))
+        << fMessages[0].toStdString();
+    EXPECT_TRUE(fMessages[0].contains(QStringLiteral("256 x 256"))) << fMessages[0].toStdString();
+    EXPECT_FALSE(fMessages[0].contains(QStringLiteral("could not be read"))) << fMessages[0].toStdString();
+    EXPECT_TRUE(fMessages[1].contains(QStringLiteral("has been saved")));
 }

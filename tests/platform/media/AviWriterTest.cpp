@@ -1,9 +1,12 @@
 // The AVI writer: every compressor of the table writes a file that libavformat reads back with the codec,
 // tag, size, rate and frame count it was given; colours survive; a size the encoder refuses leaves no file.
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "VideoTestSupport.h"
 #include "platform/core/Cpu.h"
 #include "platform/media/AviWriter.h"
@@ -72,7 +75,7 @@ TEST(AviWriter, ColoursAndOrderSurvive) {
     QTemporaryDir dir;
     for (const char* fourcc : {"MJPG", "FFV1", "DIB "}) {
         SCOPED_TRACE(fourcc);
-        const QString path = dir.filePath(QStringLiteral("c.avi"));
+        const QString path = dir.filePath(QStringLiteral("c-%1.avi").arg(QLatin1String(fourcc).trimmed()));
         TAviWriter writer;
         ASSERT_EQ(writer.Open(path, 96, 64, 25, QLatin1String(fourcc)), QString());
         const TIEBitmap first = Bands(96, 64, 0);
@@ -110,6 +113,42 @@ TEST(AviWriter, RefusalsLeaveNoFile) {
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(writer.Open(path, 64, 48, 25, QStringLiteral("MJPG")), QString());
     EXPECT_FALSE(writer.Append(TIEBitmap(32, 48))) << "a picture of another size";
+}
+
+// The writer creates its file: a name that exists, as a file or as a link planted there, is refused and left
+// as it was; a file the caller created and opened is written through its descriptor, never opened again.
+TEST(AviWriter, CreatesItsFileExclusivelyOrWritesTheCallersOpenFile) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.avi"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.avi"));
+    ASSERT_TRUE(WriteAll(existing, "an older video"));
+    ASSERT_TRUE(WriteAll(victim, "someone else's file"));
+    ASSERT_TRUE(QFile::link(victim, link));
+    for (const QString& path : {existing, link}) {
+        TAviWriter writer;
+        const QString error = writer.Open(path, 64, 48, 25, QStringLiteral("MJPG"));
+        EXPECT_TRUE(error.contains(QStringLiteral("File exists"))) << error.toStdString();
+        EXPECT_FALSE(writer.IsOpen());
+    }
+    EXPECT_EQ(ReadAll(existing), QByteArray("an older video"));
+    EXPECT_EQ(ReadAll(victim), QByteArray("someone else's file"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // The caller's own temporary, open: written through its descriptor, and the name is not reopened (a file
+    // put under the name meanwhile is left alone).
+    QTemporaryFile temp(dir.filePath(QStringLiteral("t-XXXXXX.avi")));
+    ASSERT_TRUE(temp.open());
+    const QString name = temp.fileName();
+    ASSERT_TRUE(QFile::rename(name, dir.filePath(QStringLiteral("moved.avi"))));
+    ASSERT_TRUE(WriteAll(name, "planted"));
+    TAviWriter writer;
+    ASSERT_EQ(writer.Open(temp.handle(), name, 64, 48, 25, QStringLiteral("MJPG")), QString());
+    temp.close();
+    ASSERT_TRUE(writer.Append(Bands(64, 48, 0)));
+    ASSERT_TRUE(writer.Close()) << writer.Error().toStdString();
+    EXPECT_EQ(ReadAll(name), QByteArray("planted"));
+    EXPECT_EQ(ProbeMediaFile(dir.filePath(QStringLiteral("moved.avi")), true).VideoFrames, 1);
 }
 
 // The eight-wide conversion gives the plain one's bytes in every plane: widths around its sixteen-pixel
@@ -164,7 +203,8 @@ TEST(AviWriter, RepeatedFramesWriteTheSameFileAsFramesCodedEachTime) {
         const int shifts[] = {0, 0, 0, 1, 1, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
         QByteArray files[2];
         for (int repeated = 0; repeated < 2; ++repeated) {
-            const QString path = dir.filePath(QStringLiteral("r%1.avi").arg(repeated));
+            const QString path =
+                dir.filePath(QStringLiteral("r%1-%2.avi").arg(repeated).arg(QLatin1String(fourcc).trimmed()));
             TAviWriter writer;
             ASSERT_EQ(writer.Open(path, 96, 64, 25, QLatin1String(fourcc)), QString());
             const std::unique_ptr<TAviFrameConverter> converter = writer.MakeConverter();
@@ -183,6 +223,9 @@ TEST(AviWriter, RepeatedFramesWriteTheSameFileAsFramesCodedEachTime) {
         }
         EXPECT_EQ(files[0].size(), files[1].size());
         EXPECT_TRUE(files[0] == files[1]);
-        EXPECT_EQ(DecodeVideoFrames(dir.filePath(QStringLiteral("r1.avi"))).size(), std::size(shifts));
+        EXPECT_EQ(
+            DecodeVideoFrames(dir.filePath(QStringLiteral("r1-%1.avi").arg(QLatin1String(fourcc).trimmed())))
+                .size(),
+            std::size(shifts));
     }
 }
