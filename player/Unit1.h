@@ -43,6 +43,7 @@ extern double ViewAspectRatio;
 // The caption bar's text for the shown slide, by Settings.CaptionSelection; only with Settings.ShowCaption
 // on. name is the file name the slide was packed from.
 class TFormMain;
+class TSlideLoader;
 void SetCaptionText(TFormMain* form, const QString& name);
 
 // The player draws effects 6, 8, 10 and 12 as straight wipes with a red edge, and its transition list names
@@ -98,6 +99,11 @@ public:
     QLabel* PromptPanel0;
     QLabel* PromptPanel1;
     TSkinData SkinData1;
+
+    // Decodes the slides on worker threads.
+    TSlideLoader* SlideLoader;
+    // A slide's picture is being decoded; the view still shows the slide before it.
+    bool SlideLoading() const { return fSlideLoading; }
 
     // The millisecond clock of the key guard (monotonic); tests drive their own.
     std::function<qint64()> KeyClock;
@@ -193,6 +199,35 @@ protected:
     QMenu* createPopupMenu() override { return nullptr; } // the tool bar cannot be hidden from a menu
 
 private:
+    // One record's bytes as the package holds them, read on the window's thread.
+    struct TPackageRecord {
+        QByteArray Encoded;
+        TIOFileType Type = ioUnknown;
+        SlidePackage::TParamsBlock Params;
+        bool HasParams = false;
+        qint64 ImageOffset = 0;
+    };
+    // A record's picture as a worker decoded it.
+    struct TPackagePicture {
+        bool Ok = false;
+        TIEBitmap Bitmap;
+        TIOFileType FileType = ioUnknown;
+        QString Error;
+    };
+    // What ShowSlide read of an entry.
+    struct TPlayerSlide {
+        bool EntryRead = false;
+        QString Rotation, EffectText, Error;
+        int Interval = 0;
+    };
+    bool ReadPackageRecord(const SlidePackage::TImageEntry& entry, TPackageRecord& record, QString* error);
+    // Safe on any thread.
+    static TPackagePicture DecodePackageRecord(const TPackageRecord& record, QSize bound,
+                                               bool adjustOrientation);
+    // The loaded parameters and CurrentSlidePath of a decoded record.
+    void TakePackagePicture(const TPackageRecord& record, const TPackagePicture& picture);
+    // Shows a slide whose record was decoded, or reports why it was not (record or picture null).
+    void PresentSlide(TPlayerSlide slide, const TPackageRecord* record, TPackagePicture* picture);
     void CreateCommands();
     void OpenPackage();
     void EnterFullScreen();
@@ -219,6 +254,9 @@ private:
     bool fZoomMotionStarted = false;
     TWindowPlacement fNormalPlacement;
     bool fKeepLoadedImage = false;
+    bool fSlideLoading = false;
+    // The slide's picture as turned, kept for its pan or zoom motion.
+    TIEBitmap fMotionPicture;
     TBorderStyle fBorderStyle = TBorderStyle::Single;
     int fStartImageIndex = 10;
     bool fKeyGuardUsed = false;

@@ -35,6 +35,7 @@ struct TIOParamsSnapshot {
 } // namespace Ui
 
 class TFormMain;
+class TSlideLoader;
 
 // What the display needs to know of the picture last loaded.
 struct TIOParamsSnapshot {
@@ -107,6 +108,10 @@ public:
     TSkinData SkinData1;
     // Plays video slides and animated pictures into the view.
     TIEDirectShow* DShow;
+    // Decodes the slides on worker threads.
+    TSlideLoader* SlideLoader;
+    // A slide's picture is being read; the view still shows the slide before it.
+    bool SlideLoading() const { return fSlideLoading; }
 
     // Start-up.
     void FormCreate();
@@ -225,7 +230,21 @@ private:
     void PrintMonitoredFiles(const QStringList& files);
     void EnterFullScreen();
     void RotateTo(const QString& code);
-    bool LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request);
+    // One slide's line as ShowSlide read it.
+    struct TSlideShowing {
+        QString Path, Rotation, EffectText;
+        int Interval = 0;
+        bool Video = false;
+    };
+    // The view's zoom filter, fit and scroll bars for a slide.
+    void SetUpViewForSlide();
+    // Shows a slide whose file was read (loaded), or, for a rotate command, the picture already there again
+    // (loaded null).
+    void PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded);
+    // The end of every display of a slide.
+    void FinishDisplay();
+    void ShowLoadedPicture(TSlidePicture& picture);
+    void ShowLargerDecode(const QString& path, TSlidePicture& picture);
     // The original size of the shown picture, turned as it is shown.
     QSize ShownOriginalSize() const;
     void DrawOverlays(TIEBitmap& picture);
@@ -273,4 +292,5 @@ private:
     // The slide's picture as turned, kept for its pan or zoom motion.
     TIEBitmap fMotionPicture;
     QTimer* fResolutionCheck = nullptr;
+    bool fSlideLoading = false;
 };
