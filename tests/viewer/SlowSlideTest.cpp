@@ -76,8 +76,8 @@ public:
 
 TEST_F(SlowSlideTest, WindowPaintsAnswersKeysAndTicksWhileASlideDecodes) {
     StoreOption("Enable Transition", "0");
-    StartOnWorkers({fDir.path()});
-    HoldNext([this] { fMain->ButtonRightClick(); });
+    ASSERT_NO_FATAL_FAILURE(StartOnWorkers({fDir.path()}));
+    ASSERT_NO_FATAL_FAILURE(HoldNext([this] { fMain->ButtonRightClick(); }));
     EXPECT_EQ(CurrentSlideIndex, 1);
     EXPECT_TRUE(fMain->SlideLoading());
     // The slide before stays on screen meanwhile.
@@ -106,8 +106,8 @@ TEST_F(SlowSlideTest, WindowPaintsAnswersKeysAndTicksWhileASlideDecodes) {
 
 TEST_F(SlowSlideTest, NewerSlideSupersedesTheOneStillDecoding) {
     StoreOption("Enable Transition", "0");
-    StartOnWorkers({fDir.path()});
-    HoldNext([this] { fMain->ButtonRightClick(); });
+    ASSERT_NO_FATAL_FAILURE(StartOnWorkers({fDir.path()}));
+    ASSERT_NO_FATAL_FAILURE(HoldNext([this] { fMain->ButtonRightClick(); }));
     // The user moves on: the third slide is decoded and shown while the second still hangs.
     fMain->ButtonRightClick();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !fMain->SlideLoading(); }, kBound));
@@ -124,8 +124,8 @@ TEST_F(SlowSlideTest, NewerSlideSupersedesTheOneStillDecoding) {
 }
 
 TEST_F(SlowSlideTest, ClosesWhileASlideDecodesAndTheWorkerOutlivesTheWindow) {
-    StartOnWorkers({fDir.path(), "/showdelay=4321"});
-    HoldNext([this] { fMain->ButtonRightClick(); });
+    ASSERT_NO_FATAL_FAILURE(StartOnWorkers({fDir.path(), "/showdelay=4321"}));
+    ASSERT_NO_FATAL_FAILURE(HoldNext([this] { fMain->ButtonRightClick(); }));
     // What a shutdown signal does: the window closes and saves at once.
     CloseForShutdown(fMain.get());
     EXPECT_FALSE(fMain->isVisible());
