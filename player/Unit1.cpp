@@ -821,7 +821,7 @@ void SetCaptionText(TFormMain* form, const QString& name) {
     default:
         break;
     }
-    SetPlainText(form->LabelCaption, text);
+    SetElidedPlainText(form->LabelCaption, text);
 }
 
 // ---- closing ----
