@@ -723,23 +723,57 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
 void TFormMain::ShowMultipleSlide() {
     fCurrentSlideInterval = 0;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    // The page's records are read here, where the package stream is read; their pictures are decoded on a
+    // worker, and the page is composed once they are all there.
+    const TGridCells cells = GridCells(ImageView1->size(), Settings.ThumbWidth, Settings.ThumbHeight);
+    const int side = std::max(cells.CellWidth, cells.CellHeight);
+    auto page = std::make_shared<std::vector<TGridRecord>>();
+    for (qsizetype i = CurrentSlideIndex;
+         i < SlideList.size() && i < CurrentSlideIndex + qsizetype(cells.Rows) * cells.Columns; ++i) {
+        TGridRecord cell;
+        cell.Line = SlideList[i];
+        TImageEntry entry;
+        cell.Parsed = ParseImageEntry(cell.Line, entry);
+        if (cell.Parsed) {
+            cell.Fields.Rotation = SanitizedRotation(entry.RotationCode);
+            cell.Fields.EffectText = SanitizedEffect(entry.EffectNumber);
+            bool ok = false;
+            cell.Fields.Interval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
+            if (!ok) cell.Fields.Interval = 0;
+            cell.Read = ReadPackageRecord(entry, cell.Record, &cell.Error);
+        }
+        page->push_back(std::move(cell));
+    }
+    const bool adjust = Settings.AdjustOrientation;
+    fSlideLoading = true;
+    SlideLoader->Start<bool>(
+        [page, side, adjust] {
+            for (TGridRecord& cell : *page)
+                if (cell.Read) cell.Picture = DecodePackageRecord(cell.Record, QSize(side, side), adjust);
+            return true;
+        },
+        [this, page](bool&) {
+            fSlideLoading = false;
+            ComposeGridSlide(*page);
+        });
+}
+
+void TFormMain::ComposeGridSlide(std::vector<TGridRecord>& page) {
     if (!FirstDisplay) ImageView1->PrepareTransition();
     TGridHooks hooks;
-    hooks.LoadLine = [this](const QString& line, QSize cell, TGridLine& fields, TIEBitmap& out,
-                            TIOParams& params) {
-        TImageEntry entry;
-        if (!ParseImageEntry(line, entry)) return false;
-        fields.Rotation = SanitizedRotation(entry.RotationCode);
-        fields.EffectText = SanitizedEffect(entry.EffectNumber);
-        bool ok = false;
-        fields.Interval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
-        if (!ok) fields.Interval = 0;
-        const int side = std::max(cell.width(), cell.height());
-        QString error;
-        if (!LoadPackageSlide(entry, out, QSize(side, side), &error)) {
-            ReportSlideProblem(error);
+    size_t next = 0;
+    hooks.LoadLine = [this, &page, &next](const QString& line, QSize, TGridLine& fields, TIEBitmap& out,
+                                          TIOParams& params) {
+        if (next >= page.size() || page[next].Line != line) return false;
+        TGridRecord& cell = page[next++];
+        if (!cell.Parsed) return false;
+        fields = cell.Fields;
+        if (!cell.Read || !cell.Picture.Ok) {
+            ReportSlideProblem(cell.Read ? cell.Picture.Error : cell.Error);
             return false;
         }
+        TakePackagePicture(cell.Record, cell.Picture);
+        out = std::move(cell.Picture.Bitmap);
         fields.Path = CurrentSlidePath;
         params = fLoadedIOParams;
         return true;

@@ -17,6 +17,7 @@
 #include "platform/skins/TSkinData.h"
 #include "player/PackagedMusic.h"
 #include "show/LangChanger.h"
+#include "show/MultipleSlide.h"
 #include "show/SlidePackage.h"
 #include "show/SlideShow.h" // IsScreenSaverExitRequest, the ".scr" preview and configuration test
 #include "show/UnitSound.h"
@@ -226,6 +227,17 @@ private:
                                                bool adjustOrientation);
     // The loaded parameters and CurrentSlidePath of a decoded record.
     void TakePackagePicture(const TPackageRecord& record, const TPackagePicture& picture);
+    // One line of a page of several slides: its entry, its record as read here and its picture as decoded.
+    struct TGridRecord {
+        QString Line;
+        bool Parsed = false;
+        TGridLine Fields;
+        bool Read = false;
+        TPackageRecord Record;
+        QString Error;
+        TPackagePicture Picture;
+    };
+    void ComposeGridSlide(std::vector<TGridRecord>& page);
     // Shows a slide whose record was decoded, or reports why it was not (record or picture null).
     void PresentSlide(TPlayerSlide slide, const TPackageRecord* record, TPackagePicture* picture);
     void CreateCommands();

@@ -1831,12 +1831,29 @@ void TFormMain::ButtonManagerClick() {
 void TFormMain::ShowMultipleSlide() {
     CurrentSlideInterval = 0;
     if (SlideList.isEmpty()) return;
+    // The page's pictures are read on a worker; the page is composed once they are all there, while the slide
+    // shown before stays.
+    const QStringList lines = SlideList;
+    const int start = CurrentSlideIndex;
+    const QSize view = ImageView1->size();
+    const TSettings settings = Settings;
+    fSlideLoading = true;
+    SlideLoader->Start<TGridPictures>(
+        [lines, start, view, settings] { return ReadGridPictures(lines, start, view, settings); },
+        [this](TGridPictures& pictures) {
+            fSlideLoading = false;
+            ComposeGridSlide(pictures);
+        });
+}
+
+void TFormMain::ComposeGridSlide(const TGridPictures& pictures) {
     // The snapshot comes before the composite replaces the picture.
     if (!FirstDisplay) ImageView1->PrepareTransition();
     TBitmapSurface surface(ImageView1->IEBitmap());
     TImageVect vect(surface);
-    const TMultipleSlide slide = ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(),
-                                                      SlideList, CurrentSlideIndex, Settings);
+    const TMultipleSlide slide =
+        ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(), SlideList, CurrentSlideIndex,
+                             Settings, GridHooksFrom(pictures));
     fUnrotated.Clear();
     fMotionPicture.Clear();
     fSourceScale = 1.0;

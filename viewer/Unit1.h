@@ -18,6 +18,7 @@
 #include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
 #include "show/LangChanger.h"
+#include "show/MultipleSlide.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideShow.h"
 #include "transitions/TransitionCatalogue.h"
@@ -245,6 +246,8 @@ private:
     void FinishDisplay();
     void ShowLoadedPicture(TSlidePicture& picture);
     void ShowLargerDecode(const QString& path, TSlidePicture& picture);
+    // Composes a page of several pictures from its files read ahead.
+    void ComposeGridSlide(const TGridPictures& pictures);
     // The original size of the shown picture, turned as it is shown.
     QSize ShownOriginalSize() const;
     void DrawOverlays(TIEBitmap& picture);

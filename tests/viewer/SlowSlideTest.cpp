@@ -1,6 +1,6 @@
 // A slide whose decode takes long never stops the main window: while it is held the window paints, answers
-// keys and the slide timer, and closes; the newest slide asked for is the one shown; the real program ends
-// on SIGTERM while a decode hangs.
+// keys and the slide timer, and closes; the newest slide asked for is the one shown; a page of several
+// pictures is read the same way; the real program ends on SIGTERM while a decode hangs.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -31,9 +31,8 @@ protected:
         EXPECT_TRUE(TSlideLoader::WaitForDecodes(kBound));
         MainWindowFixture::TearDown();
     }
-    // The window as the program starts it, decoding its slides on workers through the gate; returns once
-    // the first slide is shown.
-    void StartOnWorkers(const QStringList& args) {
+    // The window as the program starts it, decoding its slides on workers through the gate.
+    void OpenOnWorkers(const QStringList& args) {
         fMain = std::make_unique<TFormMain>(args);
         fMain->SlideLoader->RunInline = false;
         fMain->SlideLoader->BeforeDecode = [gate = fGate] { gate->Pass(); };
@@ -42,6 +41,10 @@ protected:
         fTransitions = std::make_unique<TFormTransitionList>();
         FormTransitionList = fTransitions.get();
         fMain->show();
+    }
+    // The same, once the first slide is shown.
+    void StartOnWorkers(const QStringList& args) {
+        OpenOnWorkers(args);
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return fMain->ImageView1->IEBitmap().Width() == 40 && !fMain->SlideLoading(); },
             kBound));
@@ -121,6 +124,25 @@ TEST_F(SlowSlideTest, NewerSlideSupersedesTheOneStillDecoding) {
     EXPECT_EQ(fMain->windowTitle(), Title(3));
     EXPECT_EQ(CurrentSlideIndex, 2);
     EXPECT_EQ(Settings.SlideIndex, 2);
+}
+
+TEST_F(SlowSlideTest, PageOfSeveralPicturesIsReadOffTheWindowsThread) {
+    StoreOption("Enable Transition", "0");
+    StoreOption("ImagesPerSlide", "1");
+    StoreOption("ThumbWidth", "2");
+    StoreOption("ThumbHeight", "1");
+    OpenOnWorkers({fDir.path()});
+    const QString first = QStringLiteral("Quorvane %1 [1-2/3] ").arg(VersionString);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return fMain->windowTitle() == first && !fMain->SlideLoading(); }, kBound));
+    ASSERT_NO_FATAL_FAILURE(HoldNext([this] { fMain->ButtonRightClick(); }));
+    EXPECT_TRUE(fMain->SlideLoading());
+    EXPECT_EQ(fMain->windowTitle(), first);
+    fMain->Timer1Timer(); // passed over while the page is read
+    EXPECT_EQ(CurrentSlideIndex, 2);
+    fGate->Release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fMain->SlideLoading(); }, kBound));
+    EXPECT_EQ(fMain->windowTitle(), QStringLiteral("Quorvane %1 [3-3/3] ").arg(VersionString));
 }
 
 TEST_F(SlowSlideTest, ClosesWhileASlideDecodesAndTheWorkerOutlivesTheWindow) {
