@@ -1102,7 +1102,8 @@ void TFormMain::ShowSlide() {
     // The busy test and the decode run on a worker; the picture shown stays, and its transition or motion
     // runs on, until the new one is ready. A video is only tested for being busy: it shows its frames once
     // playback starts.
-    const TDecodeRequest request = SlideDecodeRequest(ImageView1->size(), slide.Rotation, Settings);
+    slide.View = ImageView1->size();
+    const TDecodeRequest request = SlideDecodeRequest(slide.View, slide.Rotation, Settings);
     const bool adjust = Settings.AdjustOrientation;
     const QString path = slide.Path;
     const bool decode = !slide.Video;
@@ -1163,6 +1164,8 @@ void TFormMain::PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded) 
             return;
         } else {
             ShowLoadedPicture(*loaded);
+            // The view changed size while the picture was on its way: it may need more pixels.
+            if (ImageView1->size() != slide.View) fResolutionCheck->start();
         }
         Settings.AutoFolder = slide.Path;
     } else if (!fUnrotated.IsEmpty()) {

@@ -236,6 +236,7 @@ private:
         QString Path, Rotation, EffectText;
         int Interval = 0;
         bool Video = false;
+        QSize View; // the view's size the picture was decoded for
     };
     // The view's zoom filter, fit and scroll bars for a slide.
     void SetUpViewForSlide();
