@@ -341,6 +341,14 @@ void TBitmapSurface::DrawObject(const TIEVObject& o) {
     if (layer.isNull()) return;
     QImage piece = layer;
     QRect area = drawn;
+    if (o.SoftShadow && opacity == 255 && !reduceAfter) {
+        // An opaque object simply covers its shadow.
+        const QRect shadowOf = drawn.adjusted(-radius, -radius, radius, radius).translated(offset, offset);
+        QPainter p(&fBack.Image());
+        p.drawImage(shadowOf.topLeft(), MakeShadow(layer, radius));
+        p.drawImage(drawn.topLeft(), layer);
+        return;
+    }
     if (o.SoftShadow) {
         // The object covers its own shadow, and the transparency applies to both together, so a see-through
         // object does not show its shadow through itself.
