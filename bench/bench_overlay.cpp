@@ -1,5 +1,8 @@
 // Overlay speed: a five-line text overlay with shadow and frame plus a 1000 x 1000 PNG watermark drawn on a
-// 24-megapixel picture (goal under 30 ms), and the wrapping of a 2,000-character line (goal under 2 ms).
+// 24-megapixel picture (goal under 30 ms), the wrapping of a 2,000-character line (goal under 2 ms), and
+// overlays far longer than a picture can show, a megabyte of text and 6,000 characters at 500 points, on a
+// 24-megapixel picture and on one decoded at view size for it, the megabyte also with shadow and frame (goal
+// under 500 ms each).
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -63,6 +66,61 @@ void BM_Wrap2000Characters(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WrapLines({line}, 1920, width));
 }
 BENCHMARK(BM_Wrap2000Characters)->QV_P95_AND_MAX(15)->Unit(benchmark::kMillisecond);
+
+// An overlay text far longer than any picture shows: words, with a line break now and then.
+QString LongText(int characters) {
+    QString text;
+    text.reserve(characters + 64);
+    for (int i = 0; text.size() < characters; ++i)
+        text +=
+            (i % 40 == 39) ? QStringLiteral("paragraph end{-}") : QStringLiteral("words of varied length ");
+    text.truncate(characters);
+    return text;
+}
+
+// characters of text at fontSize points with the stored defaults (font size growing with the picture's
+// height, no shadow, no frame), drawn as the main window draws it: on the picture decoded at shown, in units
+// of the 6000 x 4000 original.
+void DrawHugeOverlay(benchmark::State& state, int characters, int fontSize, QSize shown,
+                     bool shadowAndFrame = false) {
+    TFixture f;
+    f.settings = TSettings();
+    f.settings.txt_str = LongText(characters);
+    f.settings.txt_fsize = fontSize;
+    f.settings.txt_shad = f.settings.txt_bord = shadowAndFrame;
+    TIEBitmap picture(shown.width(), shown.height());
+    picture.Fill(QColor(120, 140, 160));
+    const QSize units = shown == QSize(6000, 4000) ? QSize() : QSize(6000, 4000);
+    for (auto _ : state) {
+        DrawTextOverlay(picture, f.dir.filePath("holiday.jpg"), {}, f.settings, units);
+        benchmark::DoNotOptimize(picture.Pixel(0, 0));
+    }
+}
+
+void BM_Overlay1MbTextOn24Mp(benchmark::State& state) {
+    DrawHugeOverlay(state, 1 << 20, 14, QSize(6000, 4000));
+}
+BENCHMARK(BM_Overlay1MbTextOn24Mp)->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
+
+void BM_Overlay1MbTextAtViewSize(benchmark::State& state) {
+    DrawHugeOverlay(state, 1 << 20, 14, QSize(1600, 1067));
+}
+BENCHMARK(BM_Overlay1MbTextAtViewSize)->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
+
+void BM_Overlay6000CharactersAt500PointsOn24Mp(benchmark::State& state) {
+    DrawHugeOverlay(state, 6000, 500, QSize(6000, 4000));
+}
+BENCHMARK(BM_Overlay6000CharactersAt500PointsOn24Mp)->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
+
+void BM_Overlay6000CharactersAt500PointsAtViewSize(benchmark::State& state) {
+    DrawHugeOverlay(state, 6000, 500, QSize(1600, 1067));
+}
+BENCHMARK(BM_Overlay6000CharactersAt500PointsAtViewSize)->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
+
+void BM_Overlay1MbTextWithShadowAndFrameAtViewSize(benchmark::State& state) {
+    DrawHugeOverlay(state, 1 << 20, 14, QSize(1600, 1067), true);
+}
+BENCHMARK(BM_Overlay1MbTextWithShadowAndFrameAtViewSize)->QV_P95_AND_MAX(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/core/ShutdownSignals.h"
 #include "player/Unit1.h"
 #include "show/SettingsStore.h"
+#include "show/SlideLoader.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 
@@ -45,5 +46,6 @@ int main(int argc, char** argv) {
         result = 1;
     }
     Paths::RemoveTempDir();
+    EndWithoutWaitingForDecodes(result);
     return result;
 }

@@ -33,6 +33,7 @@
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
+#include "show/SlideLoader.h"
 #include "show/SlideShow.h"
 #include "show/UnitTransitionList.h"
 #include "transitions/TransitionCatalogue.h"
@@ -118,6 +119,7 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     setStatusBar(PromptBar1);
     PromptBar1->hide();
     Timer1 = new QTimer(this);
+    SlideLoader = new TSlideLoader(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     TimerHideCursor = new QTimer(this);
@@ -514,7 +516,8 @@ void TFormMain::UpdateShowState() {
 void TFormMain::Timer1Timer() {
     Timer1->setInterval(CurrentSlideInterval());
     FirstShowPending = false;
-    if (ImageView1->TransitionRunning()) {
+    // A slide still on its way counts as its transition.
+    if (ImageView1->TransitionRunning() || fSlideLoading) {
         if (Settings.SoundSynhroMode == 0) return;
         ImageView1->AbortTransition();
     }
@@ -557,33 +560,52 @@ bool TFormMain::ReadEntry(int index, TImageEntry& entry, QString* error) const {
     return false;
 }
 
+bool TFormMain::ReadPackageRecord(const TImageEntry& entry, TPackageRecord& record, QString* error) {
+    record = TPackageRecord();
+    record.ImageOffset = entry.ImageOffset;
+    if (!fPackage.ReadImageRecord(entry, record.Encoded, record.Type, record.Params, record.HasParams, error))
+        return false;
+    // A TIFF slide carries no stored name or parameters.
+    if (record.Type == ioTIFF) record.HasParams = false;
+    return true;
+}
+
+TFormMain::TPackagePicture TFormMain::DecodePackageRecord(const TPackageRecord& record, QSize bound,
+                                                          bool adjustOrientation) {
+    TPackagePicture picture;
+    TImageIO io;
+    io.AdjustOrientation = adjustOrientation;
+    picture.Ok =
+        io.LoadFromMemory(record.Encoded, picture.Bitmap, &picture.Error, bound, TDecodeBound::FitInside,
+                          record.HasParams ? record.Params.FileName : QString());
+    if (!picture.Ok)
+        picture.Error = QStringLiteral("The picture at %1 of the slide show is damaged: %2")
+                            .arg(record.ImageOffset)
+                            .arg(picture.Error);
+    picture.FileType = io.Params.FileType;
+    return picture;
+}
+
+void TFormMain::TakePackagePicture(const TPackageRecord& record, const TPackagePicture& picture) {
+    fLoadedParams = record.HasParams ? record.Params : TParamsBlock();
+    fLoadedIOParams = record.HasParams ? IOParamsOf(record.Params) : TIOParams();
+    fLoadedIOParams.FileType = picture.FileType;
+    CurrentSlidePath = record.HasParams ? StoredFileName(record.Params.FileName) : QString();
+}
+
 bool TFormMain::LoadPackageSlide(const TImageEntry& entry, TIEBitmap& bitmap, QSize bound, QString* error) {
-    QByteArray encoded;
-    TIOFileType encodedType = ioUnknown;
-    TParamsBlock params;
-    bool hasParams = false;
     fLoadedParams = TParamsBlock();
     fLoadedIOParams = TIOParams();
     bitmap.Clear();
-    if (!fPackage.ReadImageRecord(entry, encoded, encodedType, params, hasParams, error)) return false;
-    // A TIFF slide carries no stored name or parameters.
-    if (encodedType == ioTIFF) hasParams = false;
-    TImageIO io;
-    io.AdjustOrientation = Settings.AdjustOrientation;
-    if (!io.LoadFromMemory(encoded, bitmap, error, bound, TDecodeBound::FitInside,
-                           hasParams ? params.FileName : QString())) {
-        if (error)
-            *error = QStringLiteral("The picture at %1 of the slide show is damaged: %2")
-                         .arg(entry.ImageOffset)
-                         .arg(*error);
+    TPackageRecord record;
+    if (!ReadPackageRecord(entry, record, error)) return false;
+    TPackagePicture picture = DecodePackageRecord(record, bound, Settings.AdjustOrientation);
+    if (!picture.Ok) {
+        if (error) *error = picture.Error;
         return false;
     }
-    if (hasParams) {
-        fLoadedParams = params;
-        fLoadedIOParams = IOParamsOf(params);
-    }
-    fLoadedIOParams.FileType = io.Params.FileType;
-    CurrentSlidePath = hasParams ? StoredFileName(params.FileName) : QString();
+    TakePackagePicture(record, picture);
+    bitmap = std::move(picture.Bitmap);
     return true;
 }
 
@@ -594,6 +616,9 @@ void TFormMain::ReportSlideProblem(const QString& text) {
 void TFormMain::ShowSlide() {
     // 1, 2.
     FirstShowPending = false;
+    // This display supersedes the decode of an earlier one, whose picture is never shown.
+    fSlideLoading = false;
+    SlideLoader->Cancel();
     if (Settings.ImagesPerSlide) {
         ShowMultipleSlide();
         return;
@@ -601,48 +626,82 @@ void TFormMain::ShowSlide() {
     // 3.
     fCurrentSlideInterval = 0;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    // 5 to 9: the entry and its record are read here, where the package stream is read; the picture is
+    // decoded on a worker while the slide shown stays, and its transition or motion runs on.
+    CurrentSlidePath.clear();
+    TImageEntry entry;
+    TPlayerSlide slide;
+    if (!ReadEntry(CurrentSlideIndex, entry, &slide.Error)) {
+        PresentSlide(slide, nullptr, nullptr);
+        return;
+    }
+    slide.EntryRead = true;
+    slide.Rotation = CurrentRotation = SanitizedRotation(entry.RotationCode);
+    slide.EffectText = SanitizedEffect(entry.EffectNumber);
+    bool ok = false;
+    slide.Interval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
+    if (!ok) slide.Interval = 0;
+    fCurrentSlideInterval = slide.Interval;
+    auto record = std::make_shared<TPackageRecord>();
+    if (!ReadPackageRecord(entry, *record, &slide.Error)) {
+        PresentSlide(slide, nullptr, nullptr);
+        return;
+    }
+    // The pan and the zoom need the whole picture; a still slide no more than the screen can show in either
+    // orientation.
+    QSize bound;
+    if (!Settings.PanoramaMode && !Settings.ZoomMode) {
+        const QSize screenSize = screen() ? screen()->size() * screen()->devicePixelRatio() : size();
+        const int side = std::max({screenSize.width(), screenSize.height(), 1});
+        bound = QSize(side, side);
+    }
+    const bool adjust = Settings.AdjustOrientation;
+    fSlideLoading = true;
+    SlideLoader->Start<TPackagePicture>(
+        [record, bound, adjust] { return DecodePackageRecord(*record, bound, adjust); },
+        [this, slide, record](TPackagePicture& picture) {
+            fSlideLoading = false;
+            PresentSlide(slide, record.get(), &picture);
+        });
+}
+
+void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, TPackagePicture* picture) {
+    // What the entry said, also when the show state was updated while the picture was on its way.
+    CurrentRotation = slide.Rotation;
+    fCurrentSlideInterval = slide.Interval;
     // 4.
     if (Settings.PanoramaMode)
         ImageView1->SetFitMode(false, false);
     else
         ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
     ImageView1->Fit();
-    // 5 to 9: the entry, the snapshot, the picture from the package.
-    CurrentSlidePath.clear();
-    TImageEntry entry;
-    QString error;
-    bool loaded = false;
-    TIEBitmap picture;
-    if (ReadEntry(CurrentSlideIndex, entry, &error)) {
-        CurrentRotation = SanitizedRotation(entry.RotationCode);
-        bool ok = false;
-        fCurrentSlideInterval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
-        if (!ok) fCurrentSlideInterval = 0;
+    if (slide.EntryRead) {
         ImageView1->AbortTransition();
         if (!FirstDisplay) ImageView1->PrepareTransition();
-        // The pan and the zoom need the whole picture; a still slide no more than the screen can show in
-        // either orientation.
-        QSize bound;
-        if (!Settings.PanoramaMode && !Settings.ZoomMode) {
-            const QSize screenSize = screen() ? screen()->size() * screen()->devicePixelRatio() : size();
-            const int side = std::max({screenSize.width(), screenSize.height(), 1});
-            bound = QSize(side, side);
-        }
-        loaded = LoadPackageSlide(entry, picture, bound, &error);
     }
+    const bool loaded = record && picture && picture->Ok;
+    if (record && picture && !picture->Ok) slide.Error = picture->Error;
     if (!loaded) {
+        fLoadedParams = TParamsBlock();
+        fLoadedIOParams = TIOParams();
+        fMotionPicture.Clear();
         // Passed over like a missing file: reported, and the show goes on at the next tick.
-        ReportSlideProblem(error);
+        ReportSlideProblem(slide.Error);
         setWindowTitle(BuildWindowCaption(QApplication::applicationName(), CurrentSlideIndex,
                                           int(SlideListCopy.size()), QString()));
     } else {
-        ImageView1->IEBitmap() = std::move(picture);
+        TakePackagePicture(*record, *picture);
+        ImageView1->IEBitmap() = std::move(picture->Bitmap);
         // 10, 11, 12.
         if (FirstDisplay) ImageView1->Update();
         if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
         RotateByCode(ImageView1->IEBitmap(), CurrentRotation);
+        // The pan or zoom after the transition moves over this same picture: the slide is decoded once.
+        const bool motion = (Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft)) ||
+                            (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut));
+        fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
         // 13. Effects 214 and 246 run as they are in the player.
-        CurrentEffect = ChooseEffect(SanitizedEffect(entry.EffectNumber), Settings.Effect, fKeepLoadedImage,
+        CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, fKeepLoadedImage,
                                      Settings.EnableTransition, [this] { return RandomEffect(); });
         // 14. The first frame of the pan or the zoom.
         TIEBitmap& shown = ImageView1->IEBitmap();
@@ -689,23 +748,57 @@ void TFormMain::ShowSlide() {
 void TFormMain::ShowMultipleSlide() {
     fCurrentSlideInterval = 0;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
+    // The page's records are read here, where the package stream is read; their pictures are decoded on a
+    // worker, and the page is composed once they are all there.
+    const TGridCells cells = GridCells(ImageView1->size(), Settings.ThumbWidth, Settings.ThumbHeight);
+    const int side = std::max(cells.CellWidth, cells.CellHeight);
+    auto page = std::make_shared<std::vector<TGridRecord>>();
+    for (qsizetype i = CurrentSlideIndex;
+         i < SlideList.size() && i < CurrentSlideIndex + qsizetype(cells.Rows) * cells.Columns; ++i) {
+        TGridRecord cell;
+        cell.Line = SlideList[i];
+        TImageEntry entry;
+        cell.Parsed = ParseImageEntry(cell.Line, entry);
+        if (cell.Parsed) {
+            cell.Fields.Rotation = SanitizedRotation(entry.RotationCode);
+            cell.Fields.EffectText = SanitizedEffect(entry.EffectNumber);
+            bool ok = false;
+            cell.Fields.Interval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
+            if (!ok) cell.Fields.Interval = 0;
+            cell.Read = ReadPackageRecord(entry, cell.Record, &cell.Error);
+        }
+        page->push_back(std::move(cell));
+    }
+    const bool adjust = Settings.AdjustOrientation;
+    fSlideLoading = true;
+    SlideLoader->Start<bool>(
+        [page, side, adjust] {
+            for (TGridRecord& cell : *page)
+                if (cell.Read) cell.Picture = DecodePackageRecord(cell.Record, QSize(side, side), adjust);
+            return true;
+        },
+        [this, page](bool&) {
+            fSlideLoading = false;
+            ComposeGridSlide(*page);
+        });
+}
+
+void TFormMain::ComposeGridSlide(std::vector<TGridRecord>& page) {
     if (!FirstDisplay) ImageView1->PrepareTransition();
     TGridHooks hooks;
-    hooks.LoadLine = [this](const QString& line, QSize cell, TGridLine& fields, TIEBitmap& out,
-                            TIOParams& params) {
-        TImageEntry entry;
-        if (!ParseImageEntry(line, entry)) return false;
-        fields.Rotation = SanitizedRotation(entry.RotationCode);
-        fields.EffectText = SanitizedEffect(entry.EffectNumber);
-        bool ok = false;
-        fields.Interval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
-        if (!ok) fields.Interval = 0;
-        const int side = std::max(cell.width(), cell.height());
-        QString error;
-        if (!LoadPackageSlide(entry, out, QSize(side, side), &error)) {
-            ReportSlideProblem(error);
+    size_t next = 0;
+    hooks.LoadLine = [this, &page, &next](const QString& line, QSize, TGridLine& fields, TIEBitmap& out,
+                                          TIOParams& params) {
+        if (next >= page.size() || page[next].Line != line) return false;
+        TGridRecord& cell = page[next++];
+        if (!cell.Parsed) return false;
+        fields = cell.Fields;
+        if (!cell.Read || !cell.Picture.Ok) {
+            ReportSlideProblem(cell.Read ? cell.Picture.Error : cell.Error);
             return false;
         }
+        TakePackagePicture(cell.Record, cell.Picture);
+        out = std::move(cell.Picture.Bitmap);
         fields.Path = CurrentSlidePath;
         params = fLoadedIOParams;
         return true;
@@ -749,17 +842,11 @@ void TFormMain::PanScrolling() {
     const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
     if (!pan && !zoom) return;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
-    // The motion runs over the whole picture, read again from the package and turned as its entry says.
-    TImageEntry entry;
-    TIEBitmap picture;
-    QString error;
-    if (!ReadEntry(CurrentSlideIndex, entry, &error) || !LoadPackageSlide(entry, picture, QSize(), &error)) {
-        ReportSlideProblem(error);
-        return;
-    }
-    RotateByCode(picture, SanitizedRotation(entry.RotationCode));
+    // The motion runs over the whole picture as the slide's record holds it, turned as its entry says: the
+    // picture the slide was decoded into before its start frame was cut.
+    if (fMotionPicture.IsEmpty()) return;
     ImageView1->PrepareTransition();
-    ImageView1->IEBitmap() = std::move(picture);
+    ImageView1->IEBitmap() = fMotionPicture;
     StartSlideMotion(*ImageView1, Settings, CurrentSlideIndex, ViewAspectRatio, duration, fPanMotionStarted,
                      fZoomMotionStarted);
 }
@@ -793,13 +880,16 @@ void SetCaptionText(TFormMain* form, const QString& name) {
     default:
         break;
     }
-    SetPlainText(form->LabelCaption, text);
+    SetElidedPlainText(form->LabelCaption, text);
 }
 
 // ---- closing ----
 
 void TFormMain::FormClose() {
     if (CloseDone) return;
+    // A decode still running is left to finish on its own; its picture is never shown.
+    fSlideLoading = false;
+    SlideLoader->Cancel();
     SetStartLook(false);
     TimedAtClose = Settings.Timed;
     Settings.Timed = false;

@@ -17,6 +17,7 @@
 #include "platform/skins/TSkinData.h"
 #include "player/PackagedMusic.h"
 #include "show/LangChanger.h"
+#include "show/MultipleSlide.h"
 #include "show/SlidePackage.h"
 #include "show/SlideShow.h" // IsScreenSaverExitRequest, the ".scr" preview and configuration test
 #include "show/UnitSound.h"
@@ -43,6 +44,7 @@ extern double ViewAspectRatio;
 // The caption bar's text for the shown slide, by Settings.CaptionSelection; only with Settings.ShowCaption
 // on. name is the file name the slide was packed from.
 class TFormMain;
+class TSlideLoader;
 void SetCaptionText(TFormMain* form, const QString& name);
 
 // The player draws effects 6, 8, 10 and 12 as straight wipes with a red edge, and its transition list names
@@ -98,6 +100,11 @@ public:
     QLabel* PromptPanel0;
     QLabel* PromptPanel1;
     TSkinData SkinData1;
+
+    // Decodes the slides on worker threads.
+    TSlideLoader* SlideLoader;
+    // A slide's picture is being decoded; the view still shows the slide before it.
+    bool SlideLoading() const { return fSlideLoading; }
 
     // The millisecond clock of the key guard (monotonic); tests drive their own.
     std::function<qint64()> KeyClock;
@@ -193,6 +200,46 @@ protected:
     QMenu* createPopupMenu() override { return nullptr; } // the tool bar cannot be hidden from a menu
 
 private:
+    // One record's bytes as the package holds them, read on the window's thread.
+    struct TPackageRecord {
+        QByteArray Encoded;
+        TIOFileType Type = ioUnknown;
+        SlidePackage::TParamsBlock Params;
+        bool HasParams = false;
+        qint64 ImageOffset = 0;
+    };
+    // A record's picture as a worker decoded it.
+    struct TPackagePicture {
+        bool Ok = false;
+        TIEBitmap Bitmap;
+        TIOFileType FileType = ioUnknown;
+        QString Error;
+    };
+    // What ShowSlide read of an entry.
+    struct TPlayerSlide {
+        bool EntryRead = false;
+        QString Rotation, EffectText, Error;
+        int Interval = 0;
+    };
+    bool ReadPackageRecord(const SlidePackage::TImageEntry& entry, TPackageRecord& record, QString* error);
+    // Safe on any thread.
+    static TPackagePicture DecodePackageRecord(const TPackageRecord& record, QSize bound,
+                                               bool adjustOrientation);
+    // The loaded parameters and CurrentSlidePath of a decoded record.
+    void TakePackagePicture(const TPackageRecord& record, const TPackagePicture& picture);
+    // One line of a page of several slides: its entry, its record as read here and its picture as decoded.
+    struct TGridRecord {
+        QString Line;
+        bool Parsed = false;
+        TGridLine Fields;
+        bool Read = false;
+        TPackageRecord Record;
+        QString Error;
+        TPackagePicture Picture;
+    };
+    void ComposeGridSlide(std::vector<TGridRecord>& page);
+    // Shows a slide whose record was decoded, or reports why it was not (record or picture null).
+    void PresentSlide(TPlayerSlide slide, const TPackageRecord* record, TPackagePicture* picture);
     void CreateCommands();
     void OpenPackage();
     void EnterFullScreen();
@@ -226,6 +273,9 @@ private:
     bool fZoomMotionStarted = false;
     TWindowPlacement fNormalPlacement;
     bool fKeepLoadedImage = false;
+    bool fSlideLoading = false;
+    // The slide's picture as turned, kept for its pan or zoom motion.
+    TIEBitmap fMotionPicture;
     TBorderStyle fBorderStyle = TBorderStyle::Single;
     int fStartImageIndex = 10;
     bool fKeyGuardUsed = false;

@@ -154,6 +154,55 @@ TMultipleSlide ComposeMultipleSlide(TImageVect& vect, QSize viewSize, QColor bac
     return slide;
 }
 
+TGridPictures ReadGridPictures(QStringList slideList, int currentSlideIndex, QSize viewSize,
+                               const TSettings& settings) {
+    TGridPictures pictures;
+    const TGridCells cells = GridCells(viewSize, settings.ThumbWidth, settings.ThumbHeight);
+    if (currentSlideIndex < 0 || currentSlideIndex >= slideList.size()) currentSlideIndex = 0;
+    // The same walk as the composition's: a missing file that monitoring removes moves the next line up.
+    for (int r = 0; r < cells.Rows; ++r) {
+        for (int c = 0; c < cells.Columns && currentSlideIndex < slideList.size(); ++c) {
+            const QString path = ListLineField(slideList[currentSlideIndex], 0);
+            TGridPicture& picture = pictures[path];
+            picture.Exists = QFileInfo(path).isFile();
+            if (!TImageIO::IsKnownReadFormat(path) || !picture.Exists) {
+                if (settings.FolderMonitor)
+                    slideList.removeAt(currentSlideIndex);
+                else
+                    ++currentSlideIndex;
+                continue;
+            }
+            ++currentSlideIndex;
+            if (cells.CellWidth < 1 || cells.CellHeight < 1 || picture.Ok) continue;
+            picture.Busy = IsFileBusy(path);
+            if (!picture.Busy)
+                picture.Ok = DefaultLoad(path, QSize(cells.CellWidth, cells.CellHeight), picture.Bitmap,
+                                         picture.Params, settings.AdjustOrientation);
+        }
+    }
+    return pictures;
+}
+
+TGridHooks GridHooksFrom(const TGridPictures& pictures) {
+    TGridHooks hooks;
+    hooks.Exists = [&pictures](const QString& path) {
+        const auto found = pictures.constFind(path);
+        return found == pictures.constEnd() || found->Exists;
+    };
+    hooks.IsBusy = [&pictures](const QString& path) {
+        const auto found = pictures.constFind(path);
+        return found == pictures.constEnd() || found->Busy;
+    };
+    hooks.Load = [&pictures](const QString& path, QSize, TIEBitmap& out, TIOParams& params) {
+        const auto found = pictures.constFind(path);
+        if (found == pictures.constEnd() || !found->Ok) return false;
+        out = found->Bitmap;
+        params = found->Params;
+        return true;
+    };
+    return hooks;
+}
+
 QString MultipleSlideCaption(const QString& title, int startIndex, int lastIndex, int count) {
     return QStringLiteral("%1 [%2-%3/%4] ").arg(title).arg(startIndex + 1).arg(lastIndex + 1).arg(count);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -78,6 +79,23 @@ struct TMultipleSlide {
 TMultipleSlide ComposeMultipleSlide(TImageVect& vect, QSize viewSize, QColor background,
                                     QStringList& slideList, int& currentSlideIndex, const TSettings& settings,
                                     const TGridHooks& hooks = {});
+
+// A page's files as a worker read them ahead of composing: whether each exists, is busy, and its picture.
+struct TGridPicture {
+    bool Exists = false;
+    bool Busy = false;
+    bool Ok = false;
+    TIEBitmap Bitmap;
+    TIOParams Params;
+};
+using TGridPictures = QHash<QString, TGridPicture>;
+// Reads the files of the page that ComposeMultipleSlide would compose from the same list, index, view size
+// and settings, as its default hooks would; safe on any thread (it changes nothing of the list).
+TGridPictures ReadGridPictures(QStringList slideList, int currentSlideIndex, QSize viewSize,
+                               const TSettings& settings);
+// Hooks that compose the page from pictures read ahead; a file not among them leaves its cell empty and its
+// line in the list.
+TGridHooks GridHooksFrom(const TGridPictures& pictures);
 
 // The window caption of a slide of several pictures: title, " [", start + 1, "-", last + 1, "/", count, "] ".
 QString MultipleSlideCaption(const QString& title, int startIndex, int lastIndex, int count);

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "platform/core/Colors.h"
@@ -38,7 +39,7 @@ QString CaptionText(const QString& path, const TIOParams& params, const TSetting
 
 void SetCaptionText(QLabel* label, const QString& path, const TIOParams& params, const TSettings& settings) {
     if (!settings.ShowCaption || !label) return;
-    SetPlainText(label, CaptionText(path, params, settings));
+    SetElidedPlainText(label, CaptionText(path, params, settings));
 }
 
 void StyleCaptionBar(QLabel* label, QWidget* bar, const TSettings& settings) {
@@ -174,22 +175,46 @@ int OverlayFontSize(int fontSize, float fontScale) {
 
 // ---- wrapping ----
 
-int WrapText(const QString& line, int maxWidth, const TTextWidth& width) {
+namespace {
+
+// The width of a prefix of a line, measured on a copy of that prefix alone.
+int PrefixWidth(QStringView line, qsizetype n, const TTextWidth& width) {
+    return width(line.left(n).toString());
+}
+
+// The first prefix length whose width meets test, among prefixes that grow by doubling from a short one: a
+// long line is measured only as far as the width needs, never whole. 0 when no prefix meets it.
+qsizetype FirstProbe(QStringView line, const std::function<bool(int)>& test, const TTextWidth& width,
+                     qsizetype& below) {
+    below = 0;
+    for (qsizetype probe = 64;; probe *= 2) {
+        const qsizetype n = std::min(probe, line.size());
+        if (test(PrefixWidth(line, n, width))) return n;
+        below = n;
+        if (n == line.size()) return 0;
+    }
+}
+
+// WrapText on a view of a line, so the rest of a long line is never copied to be wrapped again.
+int WrapView(QStringView line, int maxWidth, const TTextWidth& width) {
     const int length = int(line.size());
     if (length <= 1) return length;
     // The first prefix that reaches the width. Prefix widths grow with their length, so it is found by
-    // halving instead of measuring every prefix in turn.
+    // halving, between the last probe below the width and the first at or above it.
+    qsizetype below = 0;
+    const qsizetype reaching = FirstProbe(
+        line, [maxWidth](int w) { return w >= maxWidth; }, width, below);
     int n = length;
-    if (width(line) >= maxWidth) {
-        int lo = 1, hi = length;
+    if (reaching > 0) {
+        qsizetype lo = std::max<qsizetype>(below + 1, 1), hi = reaching;
         while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (width(line.left(mid)) >= maxWidth)
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (PrefixWidth(line, mid, width) >= maxWidth)
                 hi = mid;
             else
                 lo = mid + 1;
         }
-        n = lo;
+        n = int(lo);
     }
     for (int k = n; k >= 2; --k)
         if (line[k - 1] == QLatin1Char(' ')) return k;
@@ -197,21 +222,52 @@ int WrapText(const QString& line, int maxWidth, const TTextWidth& width) {
     return std::max(n - 1, 1);
 }
 
-QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& width) {
+bool WiderThan(QStringView line, int maxWidth, const TTextWidth& width) {
+    qsizetype below = 0;
+    return FirstProbe(
+               line, [maxWidth](int w) { return w > maxWidth; }, width, below) > 0;
+}
+
+} // namespace
+
+int WrapText(const QString& line, int maxWidth, const TTextWidth& width) {
+    return WrapView(line, maxWidth, width);
+}
+
+QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& width, int maxLines) {
     QStringList out;
-    std::deque<QString> pending(lines.begin(), lines.end());
-    while (!pending.empty()) {
-        QString line = std::move(pending.front());
-        pending.pop_front();
-        if (line.size() > 1 && width(line) > maxWidth) {
-            const int keep = WrapText(line, maxWidth, width);
-            out << line.left(keep);
-            if (keep < line.size()) pending.push_front(line.mid(keep));
-        } else {
-            out << line;
-        }
+    for (const QString& source : lines) {
+        qsizetype at = 0;
+        do {
+            if (out.size() >= maxLines) return out;
+            const QStringView rest = QStringView(source).mid(at);
+            if (rest.size() <= 1 || !WiderThan(rest, maxWidth, width)) {
+                out << rest.toString();
+                break;
+            }
+            const int keep = WrapView(rest, maxWidth, width);
+            out << rest.left(keep).toString();
+            at += keep;
+        } while (at < source.size());
     }
     return out;
+}
+
+QString FirstOverlayLines(const QString& text, int count) {
+    int breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+        if (++breaks >= count) return text.left(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+    }
+    return text;
+}
+
+int OverlayLinesThatFit(int extent, int lineHeight) {
+    if (extent <= 0) return 1;
+    // Lines follow each other at 0.99 of their height at the least; one more may show in part.
+    return int(std::ceil(double(extent) / (std::max(lineHeight, 1) * 0.99))) + 1;
 }
 
 // ---- drawing ----
@@ -248,11 +304,14 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
     font.Style = s.txt_fstyleSet;
     font.Color = ColorToQColor(s.txt_color);
     auto measure = [&](const QString& line) { return surface.TextExtent(font, line); };
-    // 6, 7.
+    // 6, 7. Only what can show is laid out: no more lines than fit across the area the way the lines
+    // follow each other. A longer text would be measured and wrapped in full, on every slide, for nothing.
     const int wrapWidth = across ? bottom - top : right - left;
-    QStringList lines = SplitOverlayLines(text);
-    const QStringList wrapped =
-        WrapLines(lines, wrapWidth, [&](const QString& line) { return measure(line).width(); });
+    const int maxLines =
+        OverlayLinesThatFit(across ? right - left : bottom - top, measure(QString()).height());
+    QStringList lines = SplitOverlayLines(FirstOverlayLines(text, maxLines));
+    const QStringList wrapped = WrapLines(
+        lines, wrapWidth, [&](const QString& line) { return measure(line).width(); }, maxLines);
     if (!wrapped.isEmpty()) lines = wrapped;
     // 8.
     int widest = 0, tallest = 0;

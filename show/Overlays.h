@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 
 #include "platform/image/TImageIO.h"
 #include "widgets/TImageVect.h"
@@ -33,7 +34,8 @@ QString ReadIptcCaption(const QString& path, const TIOParams& params);
 // The caption bar's text for Settings.CaptionSelection: 0 the file name with its extension, 1 the
 // description, 2 Settings.GlobalCaption, 3 the EXIF title; "" for any other value.
 QString CaptionText(const QString& path, const TIOParams& params, const TSettings& settings);
-// Sets label to CaptionText when Settings.ShowCaption is on; leaves it alone otherwise.
+// Sets label to CaptionText when Settings.ShowCaption is on (on one line, cut to the bar's width); leaves it
+// alone otherwise.
 void SetCaptionText(QLabel* label, const QString& path, const TIOParams& params, const TSettings& settings);
 // Gives the caption label the caption font (points at 96 dots per inch), style and colour, and sizes it and
 // the bar holding it by the font size.
@@ -84,8 +86,15 @@ using TTextWidth = std::function<int(const QString& text)>;
 // Characters of line to keep on the first line at maxWidth: up to the last blank before the first prefix that
 // reaches maxWidth, else one character less than that prefix; never less than 1 for a non-empty line.
 int WrapText(const QString& line, int maxWidth, const TTextWidth& width);
-// Each line wider than maxWidth is broken with WrapText until every part fits (or is one character).
-QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& width);
+// Each line wider than maxWidth is broken with WrapText until every part fits (or is one character); at most
+// maxLines lines come out. A long line is measured only as far as its first lines need.
+QStringList WrapLines(const QStringList& lines, int maxWidth, const TTextWidth& width,
+                      int maxLines = std::numeric_limits<int>::max());
+// The text up to its count-th line break ("\r\n", "\r" or "\n"), without it; all of it when it has fewer.
+QString FirstOverlayLines(const QString& text, int count);
+// How many lines of the given height can show, at least in part, in an extent of pixels (the height of the
+// area for level text, its width for text turned a quarter); a text is laid out no further than that.
+int OverlayLinesThatFit(int extent, int lineHeight);
 
 // ---- drawing ----
 

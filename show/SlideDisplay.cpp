@@ -183,6 +183,18 @@ bool NeedsLargerDecode(QSize decoded, QSize uprightOriginal, const TDecodeReques
     return decoded.width() < need.width() || decoded.height() < need.height();
 }
 
+TSlidePicture ReadSlidePicture(const QString& path, const TDecodeRequest& request, bool adjustOrientation,
+                               bool busyTest, bool decode) {
+    TSlidePicture picture;
+    if (busyTest && IsFileBusy(path)) {
+        picture.Busy = true;
+        return picture;
+    }
+    picture.Ok = !decode || LoadSlideBitmap(path, request, adjustOrientation, picture.Bitmap, picture.Params,
+                                            picture.Scale, &picture.Error);
+    return picture;
+}
+
 bool IsFileBusy(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return true;

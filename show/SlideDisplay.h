@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageIO.h"
 
-class TIEBitmap;
 class TImageView;
 struct TSettings;
 class TRandom;
@@ -34,6 +34,20 @@ bool LoadSlideBitmap(const QString& path, const TDecodeRequest& request, bool ad
                      TIEBitmap& out, TIOParams& params, double& scale, QString* error);
 // True when a picture decoded at the given size is smaller than the request needs (and than its original).
 bool NeedsLargerDecode(QSize decoded, QSize uprightOriginal, const TDecodeRequest& request);
+
+// A slide's picture as a worker read it for the window.
+struct TSlidePicture {
+    bool Busy = false; // the file is still being written: it was not read
+    bool Ok = false;
+    TIEBitmap Bitmap;
+    TIOParams Params;
+    double Scale = 1.0;
+    QString Error;
+};
+// The busy test (with busyTest) and, unless the file is busy, the decode (with decode) of a slide's file;
+// safe on any thread.
+TSlidePicture ReadSlidePicture(const QString& path, const TDecodeRequest& request, bool adjustOrientation,
+                               bool busyTest, bool decode);
 
 // The effect text of a slide line against the settings. An empty text, or one that is not a whole number
 // from 0 to 249, means the setting Effect (0 there: a random effect); "0" means a random effect.

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef QV_SLIDE_DECODES_INLINE
+#include "show/SlideLoader.h"
+#endif
+
 // Under AddressSanitizer: full stacks for allocations, so that the leak suppression of Qt's FFmpeg plugin
 // can see the plugin behind libavutil, which is built without frame pointers.
 extern "C" const char* __asan_default_options() {
@@ -25,6 +29,11 @@ int main(int argc, char** argv) {
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     qputenv("QV_TEST_DATA", QV_TEST_DATA_DIR);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef QV_SLIDE_DECODES_INLINE
+    // The window tests drive the windows call after call and look at the result at once: each slide is
+    // decoded before the call that shows it returns. The tests of slow slides give their window workers back.
+    TSlideLoader::InlineByDefault = true;
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     TApplication app(argc, argv);
     return RUN_ALL_TESTS();

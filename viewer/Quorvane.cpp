@@ -13,6 +13,7 @@
 #include "projects/UnitWebGallery.h"
 #include "projects/VideoMaker.h"
 #include "show/SettingsStore.h"
+#include "show/SlideLoader.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         FormTransitionList = nullptr;
     }
     Paths::RemoveTempDir();
+    EndWithoutWaitingForDecodes(0);
     // 5. The lock is released with the instance object.
     return 0;
 }

@@ -52,6 +52,7 @@
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideLine.h"
+#include "show/SlideLoader.h"
 #include "show/SlideShow.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
@@ -248,6 +249,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     TimerHideCursor->setInterval(3000);
     FolderMonitor1 = new QFileSystemWatcher(this);
     DShow = new TIEDirectShow(this);
+    SlideLoader = new TSlideLoader(this);
     connect(DShow, &TIEDirectShow::NewFrame, this, [this] { ImageView1DShowNewFrame(); });
     connect(DShow, &TIEDirectShow::Event, this, [this](int) { ImageView1DShowEvent(); });
 
@@ -861,7 +863,9 @@ void TFormMain::Timer1Timer() {
     Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()), TotalSoundLength,
                                       CurrentSlideInterval, Settings.ShowDelay));
     FirstShowPending = false;
-    if (ImageView1->TransitionRunning()) {
+    // A slide still on its way counts as its transition: the tick is passed over (in the music-synchronised
+    // mode the show moves on, and the next display supersedes that decode).
+    if (ImageView1->TransitionRunning() || fSlideLoading) {
         if (Settings.SoundSynhroMode == 0) return;
         ImageView1->AbortTransition();
     }
@@ -1043,21 +1047,15 @@ void TFormMain::PrintMonitoredFiles(const QStringList& files) {
     }
 }
 
-bool TFormMain::LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request) {
-    TIEBitmap loaded;
-    TIOParams params;
-    double scale = 1.0;
-    if (!LoadSlideBitmap(path, request, Settings.AdjustOrientation, loaded, params, scale, error))
-        return false;
-    fLoadedIOParams = params;
-    fLoadedParams.GIF_ImageCount = params.GIF_ImageCount;
-    fLoadedParams.ImageDelayTime = params.ImageDelayTime;
-    fSourceScale = scale;
-    fUnrotated = loaded;
-    ImageView1->IEBitmap() = std::move(loaded);
-    ImageView1->SetSourceScale(scale);
+void TFormMain::ShowLoadedPicture(TSlidePicture& picture) {
+    fLoadedIOParams = picture.Params;
+    fLoadedParams.GIF_ImageCount = picture.Params.GIF_ImageCount;
+    fLoadedParams.ImageDelayTime = picture.Params.ImageDelayTime;
+    fSourceScale = picture.Scale;
+    fUnrotated = picture.Bitmap;
+    ImageView1->IEBitmap() = std::move(picture.Bitmap);
+    ImageView1->SetSourceScale(picture.Scale);
     ImageView1->Update();
-    return true;
 }
 
 void TFormMain::ApplyRotation(TIEBitmap& bmp, const QString& code) {
@@ -1095,33 +1093,40 @@ void TFormMain::StopViewMotion() {
 }
 
 void TFormMain::EnsureShownResolution() {
-    if (ImageView1->TransitionRunning() || fUnrotated.IsEmpty() || CurrentSlidePath.isEmpty() || VideoSlide ||
-        Settings.ImagesPerSlide)
+    // A slide on its way is decoded for the view as it is now.
+    if (fSlideLoading || ImageView1->TransitionRunning() || fUnrotated.IsEmpty() ||
+        CurrentSlidePath.isEmpty() || VideoSlide || Settings.ImagesPerSlide)
         return;
     const QSize original = UprightOriginalSize(fLoadedIOParams, Settings.AdjustOrientation);
     const TDecodeRequest request = ImageView1->AutoFit()
                                        ? SlideDecodeRequest(ImageView1->size(), fShownRotation, Settings)
                                        : ZoomDecodeRequest(original, ImageView1->Zoom());
     if (!NeedsLargerDecode(QSize(fUnrotated.Width(), fUnrotated.Height()), original, request)) return;
-    // Decoded again at the size the view now needs, turned and written over as before; what is shown and
-    // where stays, since the view counts zoom and scrolling in the original's pixels.
-    TIEBitmap loaded;
-    TIOParams params;
-    double scale = 1.0;
-    QString error;
-    if (!LoadSlideBitmap(CurrentSlidePath, request, Settings.AdjustOrientation, loaded, params, scale,
-                         &error)) {
-        PromptBar1->showMessage(error, kSlideMessageMs);
+    // Decoded again on a worker at the size the view now needs; the smaller picture stays until then.
+    const QString path = CurrentSlidePath;
+    const bool adjust = Settings.AdjustOrientation;
+    SlideLoader->Start<TSlidePicture>(
+        [path, request, adjust] { return ReadSlidePicture(path, request, adjust, false, true); },
+        [this, path](TSlidePicture& picture) { ShowLargerDecode(path, picture); });
+}
+
+void TFormMain::ShowLargerDecode(const QString& path, TSlidePicture& picture) {
+    if (fSlideLoading || path != CurrentSlidePath || fUnrotated.IsEmpty()) return;
+    if (!picture.Ok) {
+        PromptBar1->showMessage(picture.Error, kSlideMessageMs);
         return;
     }
-    fLoadedIOParams = params;
-    fSourceScale = scale;
+    // Turned and written over as before; what is shown and where stays, since the view counts zoom and
+    // scrolling in the original's pixels.
+    TIEBitmap loaded = std::move(picture.Bitmap);
+    fLoadedIOParams = picture.Params;
+    fSourceScale = picture.Scale;
     fUnrotated = loaded;
     ApplyRotation(loaded, fShownRotation);
     if (!fMotionPicture.IsEmpty()) fMotionPicture = loaded;
     DrawOverlays(loaded);
     ImageView1->IEBitmap() = std::move(loaded);
-    ImageView1->SetSourceScale(scale);
+    ImageView1->SetSourceScale(picture.Scale);
     ImageView1->Update();
 }
 
@@ -1142,6 +1147,9 @@ void TFormMain::ShowSlide() {
     // 1.
     StopVideo(false);
     FirstShowPending = false;
+    // This display supersedes the decode of an earlier one, whose picture is never shown.
+    fSlideLoading = false;
+    SlideLoader->Cancel();
     // 2.
     if (Settings.ImagesPerSlide) {
         ShowMultipleSlide();
@@ -1151,28 +1159,20 @@ void TFormMain::ShowSlide() {
     CurrentSlideInterval = 0;
     if (SlideList.isEmpty()) return;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
-    // 4.
-    ImageView1->SetZoomFilter(TResampleFilter(Settings.ZoomFilter));
-    if (Settings.PanoramaMode) {
-        ImageView1->SetFitMode(false, false);
-        ImageView1->SetScrollBars(ssNone);
-    } else {
-        ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
-        ImageView1->SetScrollBars(ssBoth);
-    }
-    ImageView1->Fit();
     // 5.
     const QString line = SlideList[CurrentSlideIndex];
-    CurrentSlidePath = ListLineField(line, 0);
-    CurrentRotation = ListLineField(line, 1);
-    const QString effectText = ListLineField(line, 2);
-    CurrentSlideInterval = ToIntOr(ListLineField(line, 3), 0);
-    const QString ext = Paths::LowerExt(CurrentSlidePath);
-    const bool isVideo =
+    TSlideShowing slide;
+    slide.Path = CurrentSlidePath = ListLineField(line, 0);
+    slide.Rotation = CurrentRotation = ListLineField(line, 1);
+    slide.EffectText = ListLineField(line, 2);
+    slide.Interval = CurrentSlideInterval = ToIntOr(ListLineField(line, 3), 0);
+    const QString ext = Paths::LowerExt(slide.Path);
+    slide.Video =
         ext == QLatin1String(".avi") || ext == QLatin1String(".mp4") || ext == QLatin1String(".mkv");
 
     // 6. A missing file.
-    if (!IsShowableFile(CurrentSlidePath) || !QFileInfo::exists(CurrentSlidePath)) {
+    if (!IsShowableFile(slide.Path) || !QFileInfo::exists(slide.Path)) {
+        SetUpViewForSlide();
         VideoSlide = AnimatedGifSlide = false;
         if (Settings.FolderMonitor) {
             SlideList.removeAt(CurrentSlideIndex);
@@ -1184,105 +1184,153 @@ void TFormMain::ShowSlide() {
             }
             CurrentSlideIndex = 0;
         } else {
-            SetWindowCaption(QStringLiteral(" File ") + CurrentSlidePath + QStringLiteral(" is NOT FOUND"));
+            SetWindowCaption(QStringLiteral(" File ") + slide.Path + QStringLiteral(" is NOT FOUND"));
         }
-    } else {
-        // 7.
-        if (!FirstDisplay) ImageView1->PrepareTransition();
-        // 8.
-        if (!KeepLoadedImage) {
-            if (IsFileBusy(CurrentSlidePath)) {
-                VideoSlide = AnimatedGifSlide = false;
-                PassOverBusySlide();
-                return;
-            }
-            fBusyPassOvers = 0;
-            QString error;
-            if (isVideo) {
-                // A video shows its frames once playback starts.
-                ImageView1->IEBitmap().Clear();
-                ImageView1->SetSourceScale(1.0);
-                fUnrotated.Clear();
-                fSourceScale = 1.0;
-                fLoadedParams = {};
-                fLoadedIOParams = {};
-            } else if (!LoadSlidePicture(CurrentSlidePath, &error,
-                                         SlideDecodeRequest(ImageView1->size(), CurrentRotation, Settings))) {
-                // A damaged picture is passed over like a busy one; the caption says what happened.
-                const QString text = QStringLiteral(" File ") + CurrentSlidePath + QLatin1Char(' ') +
-                                     LangChanger1.TranslateMessage(QStringLiteral("cannot be read")) +
-                                     QStringLiteral(": ") + error;
-                ReportInCaption(text, text.trimmed(), kSlideMessageMs);
-                VideoSlide = AnimatedGifSlide = false;
-                PassOverBusySlide();
-                return;
-            }
-            Settings.AutoFolder = CurrentSlidePath;
-        } else if (!fUnrotated.IsEmpty()) {
-            ImageView1->IEBitmap() = fUnrotated;
-            ImageView1->SetSourceScale(fSourceScale);
-        }
-        // 9.
-        const bool animationFile = ext == QLatin1String(".gif") || ext == QLatin1String(".webp");
-        AnimatedGifSlide = animationFile && fLoadedParams.GIF_ImageCount >= 2;
-        VideoSlide = isVideo;
-        // 10.
-        if (FirstDisplay) ImageView1->Update();
-        // 11.
-        if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
-        // 12.
-        ApplyRotation(ImageView1->IEBitmap(), CurrentRotation);
-        fShownRotation = CurrentRotation;
-        // The motion after the transition shows this same picture: the slide is decoded once.
-        const bool motion = (Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft)) ||
-                            (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut));
-        fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
-        // 13.
-        CurrentEffect = ChooseEffect(effectText, Settings.Effect, KeepLoadedImage, Settings.EnableTransition,
-                                     [this] { return RandomEffect(); });
-        // 14. The first frame of the pan or the zoom.
-        TIEBitmap& picture = ImageView1->IEBitmap();
-        if (!picture.IsEmpty() && ImageView1->height() > 0) {
-            const float imageAspect = float(picture.Width()) / float(picture.Height());
-            const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
-            if (pan && imageAspect > ViewAspectRatio) {
-                MakePanStartFrame(picture, ViewAspectRatio,
-                                  PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
-            } else if (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut) &&
-                       ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex) == 0) {
-                MakeZoomStartFrame(picture, ViewAspectRatio, Settings.ZoomVal, ImageView1->size());
-            }
-        }
-        ImageView1->Update();
-        // 15, 16.
-        SetCaption(CurrentSlidePath);
-        if (!KeepLoadedImage) SetCaptionText(LabelCaption, CurrentSlidePath, fLoadedIOParams, Settings);
-        // 17.
-        if (FullScreenActive && Settings.backcolor_auto && !picture.IsEmpty()) {
-            ImageView1->SetBackground(TImageProc::CalcAverageRGB(picture, 500));
-            ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
-        }
-        // 18. Text overlay and picture watermark, drawn into the shown picture.
-        DrawOverlays(ImageView1->IEBitmap());
-        ImageView1->Update();
-        // 19.
-        if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
-        const bool runs = !FirstDisplay && !VideoSlide && CurrentEffect != 0;
-        if (!FirstDisplay && !VideoSlide)
-            ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
-        // Without a transition no end event comes: videos and animations start here, once this display has
-        // finished (so the show state set below does not undo the animation's timing).
-        if (!runs && (isVideo || animationFile)) {
-            const int index = CurrentSlideIndex;
-            QMetaObject::invokeMethod(
-                this,
-                [this, index] {
-                    if (CurrentSlideIndex == index) ImageView1Stop();
-                },
-                Qt::QueuedConnection);
-        }
-        fPanMotionStarted = fZoomMotionStarted = false;
+        FinishDisplay();
+        return;
     }
+    // 8. The rotate commands show the picture already there again.
+    if (KeepLoadedImage) {
+        PresentSlide(slide, nullptr);
+        return;
+    }
+    // The busy test and the decode run on a worker; the picture shown stays, and its transition or motion
+    // runs on, until the new one is ready. A video is only tested for being busy: it shows its frames once
+    // playback starts.
+    slide.View = ImageView1->size();
+    const TDecodeRequest request = SlideDecodeRequest(slide.View, slide.Rotation, Settings);
+    const bool adjust = Settings.AdjustOrientation;
+    const QString path = slide.Path;
+    const bool decode = !slide.Video;
+    fSlideLoading = true;
+    SlideLoader->Start<TSlidePicture>(
+        [path, request, adjust, decode] { return ReadSlidePicture(path, request, adjust, true, decode); },
+        [this, slide](TSlidePicture& picture) {
+            fSlideLoading = false;
+            PresentSlide(slide, &picture);
+        });
+}
+
+void TFormMain::SetUpViewForSlide() {
+    // 4.
+    ImageView1->SetZoomFilter(TResampleFilter(Settings.ZoomFilter));
+    if (Settings.PanoramaMode) {
+        ImageView1->SetFitMode(false, false);
+        ImageView1->SetScrollBars(ssNone);
+    } else {
+        ImageView1->SetFitMode(Settings.Reduce, Settings.Enlarge);
+        ImageView1->SetScrollBars(ssBoth);
+    }
+    ImageView1->Fit();
+}
+
+void TFormMain::PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded) {
+    // What the slide's line said, also when the show state was updated while the picture was on its way.
+    CurrentSlidePath = slide.Path;
+    CurrentRotation = slide.Rotation;
+    CurrentSlideInterval = slide.Interval;
+    const QString ext = Paths::LowerExt(slide.Path);
+    SetUpViewForSlide();
+    // 7.
+    if (!FirstDisplay) ImageView1->PrepareTransition();
+    // 8.
+    if (loaded) {
+        if (loaded->Busy) {
+            VideoSlide = AnimatedGifSlide = false;
+            PassOverBusySlide();
+            return;
+        }
+        fBusyPassOvers = 0;
+        if (slide.Video) {
+            ImageView1->IEBitmap().Clear();
+            ImageView1->SetSourceScale(1.0);
+            fUnrotated.Clear();
+            fSourceScale = 1.0;
+            fLoadedParams = {};
+            fLoadedIOParams = {};
+        } else if (!loaded->Ok) {
+            // A damaged picture is passed over like a busy one; the caption says what happened.
+            const QString text = QStringLiteral(" File ") + slide.Path + QLatin1Char(' ') +
+                                 LangChanger1.TranslateMessage(QStringLiteral("cannot be read")) +
+                                 QStringLiteral(": ") + loaded->Error;
+            ReportInCaption(text, text.trimmed(), kSlideMessageMs);
+            VideoSlide = AnimatedGifSlide = false;
+            PassOverBusySlide();
+            return;
+        } else {
+            ShowLoadedPicture(*loaded);
+            // The view changed size while the picture was on its way: it may need more pixels.
+            if (ImageView1->size() != slide.View) fResolutionCheck->start();
+        }
+        Settings.AutoFolder = slide.Path;
+    } else if (!fUnrotated.IsEmpty()) {
+        ImageView1->IEBitmap() = fUnrotated;
+        ImageView1->SetSourceScale(fSourceScale);
+    }
+    // 9.
+    const bool animationFile = ext == QLatin1String(".gif") || ext == QLatin1String(".webp");
+    AnimatedGifSlide = animationFile && fLoadedParams.GIF_ImageCount >= 2;
+    VideoSlide = slide.Video;
+    // 10.
+    if (FirstDisplay) ImageView1->Update();
+    // 11.
+    if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
+    // 12.
+    ApplyRotation(ImageView1->IEBitmap(), CurrentRotation);
+    fShownRotation = CurrentRotation;
+    // The motion after the transition shows this same picture: the slide is decoded once.
+    const bool motion = (Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft)) ||
+                        (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut));
+    fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
+    // 13.
+    CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, KeepLoadedImage,
+                                 Settings.EnableTransition, [this] { return RandomEffect(); });
+    // 14. The first frame of the pan or the zoom.
+    TIEBitmap& picture = ImageView1->IEBitmap();
+    if (!picture.IsEmpty() && ImageView1->height() > 0) {
+        const float imageAspect = float(picture.Width()) / float(picture.Height());
+        const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
+        if (pan && imageAspect > ViewAspectRatio) {
+            MakePanStartFrame(picture, ViewAspectRatio,
+                              PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
+        } else if (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut) &&
+                   ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex) == 0) {
+            MakeZoomStartFrame(picture, ViewAspectRatio, Settings.ZoomVal, ImageView1->size());
+        }
+    }
+    ImageView1->Update();
+    // 15, 16.
+    SetCaption(CurrentSlidePath);
+    if (!KeepLoadedImage) SetCaptionText(LabelCaption, CurrentSlidePath, fLoadedIOParams, Settings);
+    // 17.
+    if (FullScreenActive && Settings.backcolor_auto && !picture.IsEmpty()) {
+        ImageView1->SetBackground(TImageProc::CalcAverageRGB(picture, 500));
+        ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
+    }
+    // 18. Text overlay and picture watermark, drawn into the shown picture.
+    DrawOverlays(ImageView1->IEBitmap());
+    ImageView1->Update();
+    // 19.
+    if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
+    const bool runs = !FirstDisplay && !VideoSlide && CurrentEffect != 0;
+    if (!FirstDisplay && !VideoSlide)
+        ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
+    // Without a transition no end event comes: videos and animations start here, once this display has
+    // finished (so the show state set below does not undo the animation's timing).
+    if (!runs && (slide.Video || animationFile)) {
+        const int index = CurrentSlideIndex;
+        QMetaObject::invokeMethod(
+            this,
+            [this, index] {
+                if (CurrentSlideIndex == index && !fSlideLoading) ImageView1Stop();
+            },
+            Qt::QueuedConnection);
+    }
+    fPanMotionStarted = fZoomMotionStarted = false;
+    FinishDisplay();
+}
+
+void TFormMain::FinishDisplay() {
     // 20. End of every display.
     CurrentRotation.clear();
     // A rotated picture may need more pixels than were decoded for the way it stood before.
@@ -1415,7 +1463,9 @@ void TFormMain::RotateTo(const QString& code) {
     if (fDeletedFollows || SlideList.isEmpty() || CurrentSlideIndex < 0 ||
         CurrentSlideIndex >= SlideList.size())
         return;
-    KeepLoadedImage = true;
+    // While the slide's picture is still on its way, the one shown is another's: the slide is read again
+    // with its new rotation instead.
+    KeepLoadedImage = !fSlideLoading;
     CurrentRotation = code;
     SlideList[CurrentSlideIndex] = SetListLineField(SlideList[CurrentSlideIndex], 1, code);
     ShowSlide();
@@ -1611,6 +1661,9 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 void TFormMain::FormClose() {
     if (fClosed) return;
     fClosed = true;
+    // A decode still running is left to finish on its own; its picture is never shown.
+    fSlideLoading = false;
+    SlideLoader->Cancel();
     StoreWindowPlacement();
     StopVideo(false);
     SetStartLook(false);
@@ -1834,6 +1887,9 @@ void TFormMain::About1Click() {
 }
 
 void TFormMain::ClearSlideList() {
+    // A picture still on its way belongs to the list that goes.
+    fSlideLoading = false;
+    SlideLoader->Cancel();
     SlideList.clear();
     RandomHistory.clear();
     PreviousSlideIndex = 0;
@@ -1876,12 +1932,29 @@ void TFormMain::ButtonManagerClick() {
 void TFormMain::ShowMultipleSlide() {
     CurrentSlideInterval = 0;
     if (SlideList.isEmpty()) return;
+    // The page's pictures are read on a worker; the page is composed once they are all there, while the slide
+    // shown before stays.
+    const QStringList lines = SlideList;
+    const int start = CurrentSlideIndex;
+    const QSize view = ImageView1->size();
+    const TSettings settings = Settings;
+    fSlideLoading = true;
+    SlideLoader->Start<TGridPictures>(
+        [lines, start, view, settings] { return ReadGridPictures(lines, start, view, settings); },
+        [this](TGridPictures& pictures) {
+            fSlideLoading = false;
+            ComposeGridSlide(pictures);
+        });
+}
+
+void TFormMain::ComposeGridSlide(const TGridPictures& pictures) {
     // The snapshot comes before the composite replaces the picture.
     if (!FirstDisplay) ImageView1->PrepareTransition();
     TBitmapSurface surface(ImageView1->IEBitmap());
     TImageVect vect(surface);
-    const TMultipleSlide slide = ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(),
-                                                      SlideList, CurrentSlideIndex, Settings);
+    const TMultipleSlide slide =
+        ComposeMultipleSlide(vect, ImageView1->size(), ImageView1->Background(), SlideList, CurrentSlideIndex,
+                             Settings, GridHooksFrom(pictures));
     fUnrotated.Clear();
     fMotionPicture.Clear();
     fSourceScale = 1.0;

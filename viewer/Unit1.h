@@ -18,6 +18,7 @@
 #include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
 #include "show/LangChanger.h"
+#include "show/MultipleSlide.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideShow.h"
 #include "transitions/TransitionCatalogue.h"
@@ -35,6 +36,7 @@ struct TIOParamsSnapshot {
 } // namespace Ui
 
 class TFormMain;
+class TSlideLoader;
 
 // What the display needs to know of the picture last loaded.
 struct TIOParamsSnapshot {
@@ -107,6 +109,10 @@ public:
     TSkinData SkinData1;
     // Plays video slides and animated pictures into the view.
     TIEDirectShow* DShow;
+    // Decodes the slides on worker threads.
+    TSlideLoader* SlideLoader;
+    // A slide's picture is being read; the view still shows the slide before it.
+    bool SlideLoading() const { return fSlideLoading; }
 
     // Start-up.
     void FormCreate();
@@ -225,7 +231,24 @@ private:
     void PrintMonitoredFiles(const QStringList& files);
     void EnterFullScreen();
     void RotateTo(const QString& code);
-    bool LoadSlidePicture(const QString& path, QString* error, const TDecodeRequest& request);
+    // One slide's line as ShowSlide read it.
+    struct TSlideShowing {
+        QString Path, Rotation, EffectText;
+        int Interval = 0;
+        bool Video = false;
+        QSize View; // the view's size the picture was decoded for
+    };
+    // The view's zoom filter, fit and scroll bars for a slide.
+    void SetUpViewForSlide();
+    // Shows a slide whose file was read (loaded), or, for a rotate command, the picture already there again
+    // (loaded null).
+    void PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded);
+    // The end of every display of a slide.
+    void FinishDisplay();
+    void ShowLoadedPicture(TSlidePicture& picture);
+    void ShowLargerDecode(const QString& path, TSlidePicture& picture);
+    // Composes a page of several pictures from its files read ahead.
+    void ComposeGridSlide(const TGridPictures& pictures);
     // The original size of the shown picture, turned as it is shown.
     QSize ShownOriginalSize() const;
     void DrawOverlays(TIEBitmap& picture);
@@ -282,4 +305,5 @@ private:
     QString fWatchedFolder;
     // Delete removed the shown line: the line now at CurrentSlideIndex is the one that followed it.
     bool fDeletedFollows = false;
+    bool fSlideLoading = false;
 };

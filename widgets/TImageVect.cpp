@@ -56,12 +56,11 @@ QV_VECTORISE void ShadowPixels(uint32_t* __restrict out, const uint32_t* __restr
     for (int x = 0; x < n; ++x) out[x] = ((sum[x] * scale) >> 16) << 24;
 }
 
-// The soft shadow of a premultiplied layer: black, with the layer's coverage blurred by a box of the shadow
-// radius each way, at 60 % strength. The result is the layer's size plus the radius on every side. The
-// work planes are kept between calls (a watermark's shadow is made on every slide), and the sums are plain
-// loops over whole rows, which the compiler turns into vector code.
-QImage MakeShadow(const QImage& layer) {
-    const int r = kSoftShadowRadius;
+// The soft shadow of a premultiplied layer: black, with the layer's coverage blurred by a box of radius r
+// each way, at 60 % strength. The result is the layer's size plus the radius on every side. The work planes
+// are kept between calls (a watermark's shadow is made on every slide), and the sums are plain loops over
+// whole rows, which the compiler turns into vector code.
+QImage MakeShadow(const QImage& layer, int r) {
     const int lw = layer.width(), lh = layer.height();
     // The alpha plane has the radius twice on every side: once for the shadow's own spread, once more so the
     // box sums never leave the plane.
@@ -139,35 +138,116 @@ QSize TBitmapSurface::TextExtent(const TIEVFont& font, const QString& text) {
     return QSize(int(std::lround(width)), fm.height());
 }
 
-QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
-    if (o.Width <= 0 || o.Height <= 0) return {};
-    // An object larger than any picture this layer decodes (a runaway font size) is not drawn at all.
-    if (qint64(o.Width) * o.Height > TImageIO::MaxPixels) return {};
-    switch (o.Kind) {
-    case iekBOX: {
-        QImage layer(o.Width, o.Height, QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        QPainter p(&layer);
-        if (o.BrushStyle == bsSolid) p.fillRect(layer.rect(), o.BrushColor);
+void TBitmapSurface::PaintLevelObject(QPainter& p, const TIEVObject& o) {
+    const QRect rect(0, 0, o.Width, o.Height);
+    if (o.Kind == iekBOX) {
+        if (o.BrushStyle == bsSolid) p.fillRect(rect, o.BrushColor);
         if (o.PenStyle == psSolid) {
             p.setPen(QPen(o.PenColor, 1));
             p.setBrush(Qt::NoBrush);
             p.drawRect(QRect(0, 0, o.Width - 1, o.Height - 1));
         }
+        return;
+    }
+    // Level text: what reaches beyond the object's rectangle is cut off, as its own picture would cut it.
+    p.setClipRect(rect, Qt::IntersectClip);
+    if (o.BrushStyle == bsSolid) p.fillRect(rect, o.BrushColor);
+    const QFont font = MakeQFont(o.Font);
+    const QFontMetrics& fm = Metrics(o.Font);
+    const int advance = TextExtent(o.Font, o.Text).width();
+    int x = 0;
+    if (o.TextAlign == iejCenter)
+        x = (o.Width - advance) / 2;
+    else if (o.TextAlign == iejRight)
+        x = o.Width - advance;
+    if (o.TextBrushStyle == bsSolid) p.fillRect(QRect(x, 0, advance, fm.height()), o.TextBrushColor);
+    if (DrawGlyphPictures(p, o, font, x, fm.ascent())) return;
+    p.setFont(font);
+    p.setPen(o.Font.Color);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.drawText(x, fm.ascent(), o.Text);
+}
+
+bool TBitmapSurface::DrawGlyphPictures(QPainter& p, const TIEVObject& o, const QFont& font, int x,
+                                       int baseline) {
+    // Above this size the raster engine fills every glyph as an outline, each time it is drawn. Far above
+    // it few glyphs fit on any picture, and their pictures would take much memory.
+    constexpr int kEngineCachedPixels = 64, kLargestPictured = 256;
+    if (p.worldTransform().type() > QTransform::TxTranslate || font.underline() || font.strikeOut())
+        return false;
+    if (font.pixelSize() <= kEngineCachedPixels || font.pixelSize() > kLargestPictured) return false;
+    for (const QChar c : o.Text) {
+        const char16_t u = c.unicode();
+        if (u >= kSimpleTextEnd || (u >= 0x0300 && u < 0x0370)) return false;
+    }
+    if (!(fGlyphFont == o.Font)) {
+        fGlyphFont = o.Font;
+        fGlyphs.assign(kSimpleTextEnd, TGlyphPicture());
+    }
+    const QFontMetrics& fm = Metrics(o.Font);
+    double pen = x;
+    for (const QChar c : o.Text) {
+        TGlyphPicture& glyph = fGlyphs[c.unicode()];
+        if (!glyph.Made) {
+            glyph.Made = true;
+            // The glyph's box, with room for antialiasing and for what a font draws beyond its box.
+            const int room = 2 + fm.height() / 8;
+            const QRect box = fm.boundingRect(c).adjusted(-room, -room, room, room);
+            if (!c.isSpace() && box.width() > 0 && box.height() > 0) {
+                glyph.Picture = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+                glyph.Picture.fill(Qt::transparent);
+                QPainter g(&glyph.Picture);
+                g.setFont(font);
+                g.setPen(o.Font.Color);
+                g.setRenderHint(QPainter::TextAntialiasing);
+                g.drawText(-box.left(), -box.top(), QString(c));
+                glyph.Offset = box.topLeft();
+            }
+        }
+        if (!glyph.Picture.isNull())
+            p.drawImage(QPoint(int(std::lround(pen)) + glyph.Offset.x(), baseline + glyph.Offset.y()),
+                        glyph.Picture);
+        pen += fAdvances[c.unicode()] >= 0.0 ? fAdvances[c.unicode()] : fMetricsF->horizontalAdvance(c);
+    }
+    return true;
+}
+
+namespace {
+bool IsLevel(const TIEVObject& o) {
+    return o.Kind == iekBOX || (o.Kind == iekTEXT && ((o.Font.Angle % 360) + 360) % 360 == 0);
+}
+} // namespace
+
+QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
+    return RenderObject(o, QRect(0, 0, o.Width, o.Height));
+}
+
+QImage TBitmapSurface::RenderObject(const TIEVObject& o, const QRect& part) {
+    if (o.Width <= 0 || o.Height <= 0 || part.isEmpty()) return {};
+    // An object larger than any picture this layer decodes (a runaway font size) is not drawn at all.
+    if (qint64(o.Width) * o.Height > TImageIO::MaxPixels) return {};
+    if (IsLevel(o)) {
+        QImage layer(part.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        p.translate(-part.topLeft());
+        PaintLevelObject(p, o);
         return layer;
     }
+    switch (o.Kind) {
     case iekBITMAP: {
         if (!o.Bitmap || o.Bitmap->isNull()) return {};
         QImage layer;
-        if (o.Bitmap->size() == QSize(o.Width, o.Height) &&
+        if (part == QRect(0, 0, o.Width, o.Height) && o.Bitmap->size() == part.size() &&
             o.Bitmap->format() == QImage::Format_ARGB32_Premultiplied && !o.BitmapBorder) {
             layer = *o.Bitmap; // shared, not copied
         } else {
-            layer = QImage(o.Width, o.Height, QImage::Format_ARGB32_Premultiplied);
+            layer = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
             layer.fill(Qt::transparent);
             QPainter p(&layer);
+            p.translate(-part.topLeft());
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(layer.rect(), *o.Bitmap);
+            p.drawImage(QRect(0, 0, o.Width, o.Height), *o.Bitmap);
             if (o.BitmapBorder) {
                 p.setPen(QPen(o.PenColor, 1));
                 p.drawRect(QRect(0, 0, o.Width - 1, o.Height - 1));
@@ -176,33 +256,24 @@ QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
         return layer;
     }
     case iekTEXT: {
+        // Turned text: laid out level in the frame it runs in, then turned by an exact quarter turn.
         const int angle = ((o.Font.Angle % 360) + 360) % 360;
         const bool across = angle == 90 || angle == 270;
-        const int fw = across ? o.Height : o.Width; // the frame as the text runs, before turning
-        const int fh = across ? o.Width : o.Height;
-        QImage frame(fw, fh, QImage::Format_ARGB32_Premultiplied);
+        TIEVObject level = o;
+        level.Font.Angle = 0;
+        level.Width = across ? o.Height : o.Width;
+        level.Height = across ? o.Width : o.Height;
+        QImage frame(level.Width, level.Height, QImage::Format_ARGB32_Premultiplied);
         frame.fill(Qt::transparent);
         {
             QPainter p(&frame);
-            if (o.BrushStyle == bsSolid) p.fillRect(frame.rect(), o.BrushColor);
-            const QFont font = MakeQFont(o.Font);
-            const QFontMetrics& fm = Metrics(o.Font);
-            const int advance = TextExtent(o.Font, o.Text).width();
-            int x = 0;
-            if (o.TextAlign == iejCenter)
-                x = (fw - advance) / 2;
-            else if (o.TextAlign == iejRight)
-                x = fw - advance;
-            if (o.TextBrushStyle == bsSolid) p.fillRect(QRect(x, 0, advance, fm.height()), o.TextBrushColor);
-            p.setFont(font);
-            p.setPen(o.Font.Color);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.drawText(x, fm.ascent(), o.Text);
+            PaintLevelObject(p, level);
         }
-        if (angle == 0) return frame;
         // Counter-clockwise on screen: Qt's y axis points down, so the angle turns negative.
-        return frame.transformed(QTransform().rotate(-angle));
+        const QImage turned = frame.transformed(QTransform().rotate(-angle));
+        return part == turned.rect() ? turned : turned.copy(part);
     }
+    case iekBOX:
     case iekNONE:
         break;
     }
@@ -210,38 +281,92 @@ QImage TBitmapSurface::RenderObject(const TIEVObject& o) {
 }
 
 void TBitmapSurface::DrawObject(const TIEVObject& o) {
-    if (fBack.IsEmpty()) return;
-    const QImage layer = RenderObject(o);
-    if (layer.isNull()) return;
-    const QRect target(o.Left, o.Top, layer.width(), layer.height());
+    if (fBack.IsEmpty() || o.Width <= 0 || o.Height <= 0) return;
+    if (qint64(o.Width) * o.Height > TImageIO::MaxPixels) return;
+    const int opacity = std::clamp(o.Transparency, 0, 255);
+    if (opacity == 0) return;
+    const QRect bounds(0, 0, Width(), Height());
+    const QRect target = o.Rect();
     const QRect shadowArea =
         target.adjusted(-kSoftShadowRadius, -kSoftShadowRadius, kSoftShadowRadius, kSoftShadowRadius)
             .translated(kSoftShadowOffset, kSoftShadowOffset);
-    const QRect bounds(0, 0, Width(), Height());
     if (!target.intersects(bounds) && !(o.SoftShadow && shadowArea.intersects(bounds))) return;
-    const int opacity = std::clamp(o.Transparency, 0, 255);
-    if (opacity == 0) return;
+    const double sx = Scaled() ? double(fBack.Width()) / fUnits.width() : 1.0,
+                 sy = Scaled() ? double(fBack.Height()) / fUnits.height() : 1.0;
+    const bool level = IsLevel(o);
+    if (level && !o.SoftShadow && opacity == 255) {
+        // Opaque level text and boxes are painted straight into the picture, at the picture's own scale:
+        // nothing is rendered that does not show.
+        QPainter p(&fBack.Image());
+        p.scale(sx, sy);
+        p.translate(o.Left, o.Top);
+        PaintLevelObject(p, o);
+        return;
+    }
+    // Only the part of the object that can show is rendered: what lies on the picture, with a margin wide
+    // enough for the shadow's blur to reach into it. Level objects are rendered at the picture's own scale,
+    // their shadow with it; others at the original's size, then reduced as the picture was.
+    QImage layer;
+    QRect drawn; // where the layer goes, in the pixels it was rendered in
+    int radius = kSoftShadowRadius, offset = kSoftShadowOffset;
+    const bool reduceAfter = Scaled() && !level;
+    if (Scaled() && level) {
+        const double s = std::min(sx, sy);
+        radius = std::max(1, int(std::lround(kSoftShadowRadius * s)));
+        offset = int(std::lround(kSoftShadowOffset * s));
+        const QRect outTarget(
+            QPoint(int(std::floor(o.Left * sx)), int(std::floor(o.Top * sy))),
+            QPoint(int(std::ceil((o.Left + o.Width) * sx)) - 1, int(std::ceil((o.Top + o.Height) * sy)) - 1));
+        const int margin = 2 * radius + offset;
+        drawn = QRect(0, 0, fBack.Width(), fBack.Height())
+                    .adjusted(-margin, -margin, margin, margin)
+                    .intersected(outTarget);
+        if (drawn.isEmpty()) return;
+        layer = QImage(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        p.translate(-drawn.topLeft());
+        p.scale(sx, sy);
+        p.translate(o.Left, o.Top);
+        PaintLevelObject(p, o);
+    } else {
+        const int margin =
+            2 * kSoftShadowRadius + kSoftShadowOffset + (reduceAfter ? int(std::ceil(1.0 / sx)) + 1 : 0);
+        const QRect part = bounds.adjusted(-margin, -margin, margin, margin)
+                               .intersected(target)
+                               .translated(-target.topLeft());
+        layer = RenderObject(o, part);
+        drawn = part.translated(target.topLeft());
+    }
+    if (layer.isNull()) return;
     QImage piece = layer;
-    QRect area = target;
+    QRect area = drawn;
+    if (o.SoftShadow && opacity == 255 && !reduceAfter) {
+        // An opaque object simply covers its shadow.
+        const QRect shadowOf = drawn.adjusted(-radius, -radius, radius, radius).translated(offset, offset);
+        QPainter p(&fBack.Image());
+        p.drawImage(shadowOf.topLeft(), MakeShadow(layer, radius));
+        p.drawImage(drawn.topLeft(), layer);
+        return;
+    }
     if (o.SoftShadow) {
         // The object covers its own shadow, and the transparency applies to both together, so a see-through
         // object does not show its shadow through itself.
-        area = target.united(shadowArea);
+        const QRect shadowOf = drawn.adjusted(-radius, -radius, radius, radius).translated(offset, offset);
+        area = drawn.united(shadowOf);
         QImage combined(area.size(), QImage::Format_ARGB32_Premultiplied);
         {
             QPainter c(&combined);
             c.setCompositionMode(QPainter::CompositionMode_Source);
             c.fillRect(combined.rect(), Qt::transparent);
-            c.drawImage(shadowArea.topLeft() - area.topLeft(), MakeShadow(layer));
+            c.drawImage(shadowOf.topLeft() - area.topLeft(), MakeShadow(layer, radius));
             c.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            c.drawImage(target.topLeft() - area.topLeft(), layer);
+            c.drawImage(drawn.topLeft() - area.topLeft(), layer);
         }
         piece = std::move(combined);
     }
-    if (Scaled()) {
-        // Drawn at the original's size, then reduced as the picture was: text and shadow keep their look.
-        const double sx = double(fBack.Width()) / fUnits.width(),
-                     sy = double(fBack.Height()) / fUnits.height();
+    if (reduceAfter) {
+        // Drawn at the original's size, then reduced as the picture was: a bitmap keeps its look.
         const QRect to(int(std::lround(area.x() * sx)), int(std::lround(area.y() * sy)),
                        std::max(1, int(std::lround(area.width() * sx))),
                        std::max(1, int(std::lround(area.height() * sy))));

@@ -67,6 +67,8 @@ constexpr int kSoftShadowRadius = 3;
 constexpr int kSoftShadowOffset = 3;
 
 // Where objects are drawn and text is measured; the picture of a slide, or a recording fake in tests.
+class QPainter;
+
 class TVectSurface {
 public:
     virtual ~TVectSurface() = default;
@@ -95,11 +97,19 @@ public:
     void Reset(int width, int height, QColor fill) override;
     void StretchDraw(const QRect& dest, const TIEBitmap& picture) override;
 
-    // The object as drawn, before shadow and transparency: premultiplied ARGB of the object's size.
+    // The object as drawn, before shadow and transparency: premultiplied ARGB of the object's size, or of the
+    // part of it given (in the object's own pixels).
     QImage RenderObject(const TIEVObject& object);
+    QImage RenderObject(const TIEVObject& object, const QRect& part);
 
 private:
     const QFontMetrics& Metrics(const TIEVFont& font);
+    // A box, or text at angle 0, painted in the object's own pixels (0, 0 at its top left corner).
+    void PaintLevelObject(QPainter& painter, const TIEVObject& object);
+    // Large text of the simple scripts drawn from one picture per character, each made once; false when the
+    // text or its size is not of that kind.
+    bool DrawGlyphPictures(QPainter& painter, const TIEVObject& object, const QFont& font, int x,
+                           int baseline);
     bool Scaled() const { return !fUnits.isEmpty() && fUnits != QSize(fBack.Width(), fBack.Height()); }
 
     // Characters below this are measured from the advance table.
@@ -111,6 +121,13 @@ private:
     std::unique_ptr<QFontMetrics> fMetrics;
     std::unique_ptr<QFontMetricsF> fMetricsF;
     std::vector<double> fAdvances;
+    struct TGlyphPicture {
+        bool Made = false;
+        QImage Picture; // null for a blank
+        QPoint Offset;  // of its top left corner from the pen on the base line
+    };
+    TIEVFont fGlyphFont;
+    std::vector<TGlyphPicture> fGlyphs;
 };
 
 class TImageVect {

@@ -1,6 +1,7 @@
 // Plain text in labels and message boxes.
 #include "platform/core/PlainText.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <cstdio>
 
@@ -10,6 +11,53 @@ void SetPlainText(QLabel* label, const QString& text) {
     if (!label) return;
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+}
+
+namespace {
+
+const char* const kFullTextProperty = "qvFullText";
+
+void Elide(QLabel* label) {
+    const QString text = label->property(kFullTextProperty).toString();
+    const int width = label->contentsRect().width();
+    label->setText(label->isVisible() && width > 0
+                       ? label->fontMetrics().elidedText(text, Qt::ElideRight, width)
+                       : text);
+}
+
+// Cuts the text again when the label's width or font changes, or when it is first shown.
+class TElideOnResize : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange)
+            Elide(static_cast<QLabel*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void SetElidedPlainText(QLabel* label, const QString& text) {
+    if (!label) return;
+    if (!label->findChild<TElideOnResize*>(QString(), Qt::FindDirectChildrenOnly)) {
+        label->installEventFilter(new TElideOnResize(label));
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        label->setMinimumWidth(0);
+        label->setWordWrap(false);
+    }
+    label->setTextFormat(Qt::PlainText);
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    label->setProperty(kFullTextProperty, line);
+    Elide(label);
+}
+
+QString FullPlainText(const QLabel* label) {
+    return label ? label->property(kFullTextProperty).toString() : QString();
 }
 
 void SetPlainText(QMessageBox* box, const QString& text) {

@@ -302,6 +302,53 @@ TEST(OverlayWrap, WrapLines_AlwaysMovesOn) {
     EXPECT_EQ(texts[5].Text, QStringLiteral(" "));
 }
 
+// Text far beyond what the picture shows: only the lines that fit are laid out and drawn, the first ones, and
+// the measuring stays near what those lines hold, whether the text is many lines or one endless line.
+TEST(OverlayDrawing, HugeText_OnlyWhatFitsIsLaidOut) {
+    QString manyLines;
+    for (int i = 0; i < 20000; ++i) manyLines += QStringLiteral("line %1{-}").arg(i);
+    const QString oneLine = QString(200000, QLatin1Char('w'));
+    struct {
+        const char* name;
+        QString text;
+        int rotation;
+        QString first;
+    } cases[] = {
+        {"many lines", manyLines, 0, "line 0"},
+        {"one endless line", oneLine, 0, QString(99, QLatin1Char('w'))},
+        {"one endless line, turned", oneLine, 1, QString(9, QLatin1Char('w'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSettings s = OverlaySettings(c.text);
+        s.txt_rot = c.rotation;
+        // 1000 x 100, ten pixels a character and twenty a line: five lines fit level, fifty turned; a line
+        // without blanks keeps one character less than the first prefix that reaches the width.
+        TRecordingSurface surface(1000, 100);
+        const auto texts = DrawOn(surface, s);
+        const int fit = OverlayLinesThatFit(c.rotation ? 1000 : 100, 20);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_LE(int(texts.size()), fit);
+        EXPECT_GE(int(texts.size()), c.rotation ? 50 : 5);
+        EXPECT_EQ(texts.front().Text, c.first);
+        EXPECT_LT(surface.MeasuredCharacters, 64 * 1024);
+    }
+}
+
+TEST(OverlayWrap, WrapLines_StopsAtTheLinesThatFitAndMeasuresOnlyThem) {
+    qint64 measured = 0;
+    const TTextWidth tenEach = [&measured](const QString& t) {
+        measured += t.size();
+        return int(t.size()) * 10;
+    };
+    const QStringList lines =
+        WrapLines({QString(1 << 20, QLatin1Char('x')), "never reached"}, 95, tenEach, 3);
+    EXPECT_EQ(lines, QStringList({"xxxxxxxxx", "xxxxxxxxx", "xxxxxxxxx"}));
+    EXPECT_LT(measured, 4096);
+    EXPECT_EQ(FirstOverlayLines("a\r\nb\nc\rd", 3), QStringLiteral("a\r\nb\nc"));
+    EXPECT_EQ(FirstOverlayLines("a\r\nb", 5), QStringLiteral("a\r\nb"));
+}
+
 TEST(OverlayDrawing, EmptyText_DrawsNothing) {
     TRecordingSurface surface(100, 100);
     EXPECT_TRUE(DrawOn(surface, OverlaySettings("")).empty());

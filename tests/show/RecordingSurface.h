@@ -14,6 +14,7 @@ public:
     int Height() const override { return fHeight; }
     QSize TextExtent(const TIEVFont& font, const QString& text) override {
         MeasuredFonts.push_back(font);
+        MeasuredCharacters += text.size();
         return QSize(int(text.size()) * CharWidth, LineHeight);
     }
     void DrawObject(const TIEVObject& object) override { Drawn.push_back(object); }
@@ -39,6 +40,7 @@ public:
     int LineHeight = 20;
     std::vector<TIEVObject> Drawn;
     std::vector<TIEVFont> MeasuredFonts;
+    qint64 MeasuredCharacters = 0;
     std::vector<QRect> Stretched;
     std::vector<QSize> StretchedSizes;
     QColor Fill;
