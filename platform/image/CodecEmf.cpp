@@ -275,11 +275,16 @@ private:
         QPainterPath whole;
         whole.addRect(QRectF(-1e7, -1e7, 2e7, 2e7));
         fClipChanged = true;
-        if (!fState.clip) { // against everything: no combination needed
-            if (mode == 1 || mode == 5 || mode < 1 || mode > 5)
+        if (!fState.clip) { // against everything: at most one combination, with a rectangle
+            if (mode == 1 || mode == 5 || mode < 1 || mode > 5) {
                 fState.clip = device;
-            else if (mode != 2)
+            } else if (mode != 2) {
+                if (device.elementCount() > kMaxClipElements) {
+                    fExhausted = true;
+                    return;
+                }
                 fState.clip = whole.subtracted(device);
+            }
             Apply();
             return;
         }

@@ -245,7 +245,9 @@ private:
     TDecode DecodeOf(uint32_t id, int threads, int depth) const;
     QByteArray ItemData(const THeifItem& item, size_t bytes) const;
 
+    static constexpr int kMaxVisits = 4096;
     const QByteArray& fData;
+    mutable int fVisits = 0;
     std::vector<TBox> fProperties;
     std::map<uint32_t, THeifItem> fItems;
     TBox fIdat{};
@@ -383,7 +385,9 @@ QByteArray THeifItems::ItemData(const THeifItem& item, size_t bytes) const {
 
 THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) const {
     const auto found = fItems.find(id);
-    if (found == fItems.end() || depth > 4) return {};
+    // Items may name each other in many ways: the walk is bounded, and what it has not seen libheif's own
+    // limit still covers.
+    if (found == fItems.end() || depth > 4 || ++fVisits > kMaxVisits) return {};
     const THeifItem& item = found->second;
     TDecode result;
     auto add = [&](qint64 w, qint64 h) {
@@ -415,10 +419,10 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
         }
         // The tiles are decoded a few at a time, the layers of an overlay one by one.
         TDecode largest;
-        std::vector<uint32_t> seen;
-        for (uint32_t input : item.inputs) {
-            if (std::find(seen.begin(), seen.end(), input) != seen.end()) continue;
-            seen.push_back(input);
+        std::vector<uint32_t> distinct = item.inputs;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (uint32_t input : distinct) {
             const TDecode tile = DecodeOf(input, 1, depth + 1);
             if (tile.pixels > largest.pixels) largest = tile;
             largest.side = std::max(largest.side, tile.side);

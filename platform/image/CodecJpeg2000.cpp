@@ -165,8 +165,7 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
             ++reduce;
         if (reduce > 0) opj_set_decoded_resolution_factor(codec.get(), OPJ_UINT32(reduce));
     }
-    // OpenJPEG decodes each component into 32-bit samples of its tile, then copies them into the picture's
-    // components.
+    // OpenJPEG holds each component as 32-bit samples while it decodes.
     const qint64 reducedW = (w + (qint64(1) << reduce) - 1) >> reduce,
                  reducedH = (h + (qint64(1) << reduce) - 1) >> reduce;
     qint64 samples = 0;
@@ -175,7 +174,7 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
                      dy = std::max<qint64>(image->comps[c].dy, 1);
         samples += ((reducedW + dx - 1) / dx) * ((reducedH + dy - 1) / dy);
     }
-    if (!Reserve(src, reducedW, reducedH, reducedW * reducedH * 4, samples * 8)) return false;
+    if (!Reserve(src, reducedW, reducedH, reducedW * reducedH * 4, samples * 4)) return false;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return damaged("the pixel data cannot be read");
     const opj_image_comp_t* comps = image->comps;

@@ -248,6 +248,7 @@ bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error,
     QByteArray data;
     if (!ReadWholeFile(path, data, error)) {
         out.Clear();
+        fMemory.Release();
         return false;
     }
     return LoadFromMemory(data, out, error, maxSize, bound, path);
