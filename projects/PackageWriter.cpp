@@ -217,7 +217,7 @@ TIOFileType StoredType(TIOFileType source, bool tiffWritable, bool hasAlpha) {
 
 // What each worker keeps between pictures, so a run of same-sized photos allocates nothing new. Its loader
 // keeps the picture's memory drawn from the process's decoding budget while the picture is encoded, and while
-// it is kept for the next one.
+// it is kept for the next one as long as the worker goes on without waiting.
 struct TWorkerBuffers {
     QByteArray File;
     TIEBitmap Bitmap;
@@ -341,8 +341,18 @@ private:
             size_t j = 0;
             {
                 std::unique_lock<std::mutex> lock(fMutex);
-                fChanged.wait(lock,
-                              [&] { return fStop || (fNext < fRows.size() && fNext < fTaken + fWindow); });
+                const auto ready = [&] {
+                    return fStop || (fNext < fRows.size() && fNext < fTaken + fWindow);
+                };
+                if (!ready()) {
+                    // A worker that waits for the writer holds no memory of the budget: the writer's thread
+                    // may itself wait for memory meanwhile (a slide decoded while events are processed).
+                    lock.unlock();
+                    buffers.Bitmap.Clear();
+                    buffers.IO.ReleaseMemory();
+                    lock.lock();
+                }
+                fChanged.wait(lock, ready);
                 if (fStop) return;
                 j = fNext++;
             }

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 #include "DecodeBombs.h"
@@ -844,6 +846,42 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_HugePicturesWithinTheMemoryBudge
     EXPECT_EQ(QSize(stored.Width(), stored.Height()), QSize(kW, kH));
     EXPECT_EQ(stored.Pixel(kW - 1, kH - 1), 0xff1e78c8u);
     EXPECT_LT(grownMb, 3 * kPictureMb + 100 + kFreedButKeptMb) << grownMb << " MB";
+}
+
+// The writer's thread decodes a picture between two rows (as a slide shown while events are processed would)
+// while the workers that made their rows wait for the writer: they hold none of the memory then, so the
+// decode is not kept waiting for threads that wait for it.
+TEST_F(PackageWriterTest, TheWritersThreadMayDecodeWhileTheWorkersWaitForIt) {
+    std::vector<TPackageRow> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({Put(QStringLiteral("k%1.png").arg(i), Encoded(ioPNG, 64, 64)), {}, {}, 0});
+    const QByteArray large = Encoded(ioPNG, 480, 480);
+    // Room for the large picture (and libpng's row table) and not one of the rows' pictures beside it.
+    const auto limit = BudgetLimit(480 * 480 * 4 + 480 * 8 + 4096);
+    std::atomic<bool> decoded{false}, giveUp{false};
+    bool loaded = false;
+    QString error;
+    TPackageHooks hooks;
+    hooks.Poll = [&] {
+        if (decoded) return true;
+        // Ends the wait of a decode that would never be served, so the failure is reported.
+        std::thread guard([&] {
+            WaitUntil([&] { return decoded.load(); });
+            giveUp = true;
+            TMemoryBudget::Process().Wake();
+        });
+        TImageIO io;
+        io.Cancel = &giveUp;
+        TIEBitmap picture;
+        loaded = io.LoadFromMemory(large, picture, &error, {}, TDecodeBound::EachSide, "large.png");
+        decoded = true;
+        guard.join();
+        return true;
+    };
+    const TPackageResult r = WriteSlidePackage(Job(rows), hooks);
+    EXPECT_TRUE(loaded) << error.toStdString();
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    CheckComplete(8);
 }
 
 // Esc while every thread waits for memory that others hold: the job ends at once with what it stored.
