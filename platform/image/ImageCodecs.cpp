@@ -236,8 +236,9 @@ std::vector<TIconEntry> IconEntries(const QByteArray& data) {
         const size_t left = size - entry.offset;
         if (left >= 24 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) {
             entry.png = true;
-            entry.w = Be32(p + 16);
-            entry.h = Be32(p + 20);
+            // PNG sides are 31-bit numbers: larger ones are kept from overflowing the area.
+            entry.w = std::min<qint64>(Be32(p + 16), INT32_MAX);
+            entry.h = std::min<qint64>(Be32(p + 20), INT32_MAX);
         } else if (left >= 12 && Le32(p) >= 12) {
             entry.w = std::abs(qint64(int32_t(Le32(p + 4))));
             entry.h = std::abs(qint64(int32_t(Le32(p + 8)))) / 2;

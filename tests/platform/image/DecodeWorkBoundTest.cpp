@@ -150,6 +150,17 @@ TEST(DecodeWorkBound, IconShowsItsLargestDistinctPictureHoweverManyEntriesRepeat
         EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(c.side, c.side));
         EXPECT_EQ(b.Pixel(c.side / 2, c.side / 2) | 0xff000000u, c.colour);
     }
+    // Found by the fuzzer: a PNG entry whose header claims sides of over three billion pixels, beside an
+    // honest one, which is shown.
+    QByteArray huge = large;
+    for (int i = 0; i < 8; ++i) huge[16 + i] = char(0xc9);
+    TImageIO io;
+    TIEBitmap b;
+    QString error;
+    ASSERT_TRUE(
+        io.LoadFromMemory(Icon({0, 1}, {huge, small}), b, &error, {}, TDecodeBound::EachSide, "h.ico"))
+        << error.toStdString();
+    EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(16, 16));
 }
 
 } // namespace
