@@ -1,6 +1,6 @@
 // The picture loader on any bytes, in every format it reads: whole, reduced for a small view, turned by its
-// EXIF orientation, a GIF's or WebP's every frame, and the header alone. The first byte picks the name (TGA has no
-// signature) and the way of loading.
+// EXIF orientation, a GIF's or WebP's every frame, and the header alone. The first byte picks the name (TGA
+// has no signature) and the way of loading.
 #include <QGuiApplication>
 
 #include "FuzzSupport.h"
