@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers of outside data with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for the given seconds (default 60) on its seed corpus in
-# tests/fuzz/corpus. New inputs go to build-fuzz/corpus; a crash, leak, timeout or out-of-memory is kept in
-# build-fuzz/findings and makes the script fail.
+# tests/fuzz/corpus: scripts/fuzz.sh [seconds] [fork jobs] [target ...]. With fork jobs (default 0) each
+# target runs in libFuzzer's fork mode with that many child processes, which lives through a finding and goes
+# on; its time-outs and out-of-memory inputs still count as findings, as they do without it. New inputs go to
+# build-fuzz/corpus; a crash, leak, timeout or out-of-memory is kept in build-fuzz/findings and makes the
+# script fail.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
+forks="${2:-0}"
 dir="$root/build-fuzz"
 targets=(fuzz_package fuzz_project fuzz_ini fuzz_language fuzz_captions fuzz_image)
+[ $# -gt 2 ] && targets=("${@:3}")
+mode=()
+[ "$forks" -gt 0 ] && mode=(-fork="$forks" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
   -DQV_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" >&2
-cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target "${targets[@]}" >&2
+# The picture reader runs some decoders in the helper program beside it.
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target "${targets[@]}" quorvane-decode >&2
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"
@@ -25,7 +33,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== $target: ${seconds}s" >&2
   if ! "$dir/bin/$target" "$work" "$root/tests/fuzz/corpus/$target" -max_total_time="$seconds" \
-      -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 -print_final_stats=1 \
+      -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2560 -print_final_stats=1 "${mode[@]}" \
       -artifact_prefix="$dir/findings/$target-" >"$dir/$target.log" 2>&1; then
     echo "$target: finding, see $dir/$target.log and $dir/findings" >&2
     # The log stays on the machine that ran it; its report is all a CI log shows of the finding.
@@ -38,5 +46,7 @@ for target in "${targets[@]}"; do
     status=1
   fi
   grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$dir/$target.log" | sed "s/^/$target /" >&2 || true
+  # Fork mode reports the executions of all its children on its last progress line.
+  [ "$forks" -gt 0 ] && { grep -E "^#[0-9]+: " "$dir/$target.log" | tail -1 | sed "s/^/$target /" >&2 || true; }
 done
 exit $status

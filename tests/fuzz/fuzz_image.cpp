@@ -1,9 +1,10 @@
 // The picture loader on any bytes, in every format it reads: whole, reduced for a small view, turned by its
-// EXIF orientation, a GIF's every frame, and the header alone. The first byte picks the name (TGA has no
-// signature) and the way of loading.
+// EXIF orientation, a GIF's or WebP's every frame, and the header alone. The first byte picks the name (TGA
+// has no signature) and the way of loading.
 #include <QGuiApplication>
 
 #include "FuzzSupport.h"
+#include "platform/image/ImageCodecs.h"
 #include "platform/image/TImageIO.h"
 
 namespace {
@@ -14,6 +15,8 @@ const char* const kNames[] = {"fuzz.jpg", "fuzz.png", "fuzz.tif", "fuzz.gif", "f
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv); // Qt's image plug-ins (BMP, icons, PNM) need one
+    // The decoding helper is stopped well before the fuzzer's own time-out would count its input as hanging.
+    ImageCodecs::SetIsolatedTimeLimit(5);
     return 0;
 }
 
