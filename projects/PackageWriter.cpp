@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
@@ -213,11 +215,17 @@ TIOFileType StoredType(TIOFileType source, bool tiffWritable, bool hasAlpha) {
     }
 }
 
-// What each worker keeps between pictures, so a run of same-sized photos allocates nothing new.
+// What each worker keeps between pictures, so a run of same-sized photos allocates nothing new. Its loader
+// keeps the picture's memory drawn from the process's decoding budget while the picture is encoded, and while
+// it is kept for the next one.
 struct TWorkerBuffers {
     QByteArray File;
     TIEBitmap Bitmap;
+    TImageIO IO;
 };
+
+// A picture larger than this is not kept for the next one: its memory goes back to the budget.
+constexpr qint64 kKeptPictureBytes = qint64(64) << 20;
 
 constexpr int kPreviewSide = 1600;
 
@@ -225,7 +233,7 @@ void MakeRecord(const QString& path, bool adjustOrientation, bool tiffWritable, 
                 TWorkerBuffers& buffers, TRecord& record) {
     QString& error = record.Error;
     if (!ReadFileInto(path, buffers.File, error)) return;
-    TImageIO io;
+    TImageIO& io = buffers.IO;
     io.AdjustOrientation = adjustOrientation;
     TIEBitmap& bitmap = buffers.Bitmap;
     if (!io.LoadFromMemory(buffers.File, bitmap, &error, {}, TDecodeBound::EachSide, path)) return;
@@ -275,6 +283,10 @@ void MakeRecord(const QString& path, bool adjustOrientation, bool tiffWritable, 
                 : image.copy());
     }
     record.Stored = true;
+    if (bitmap.Image().sizeInBytes() > kKeptPictureBytes) {
+        bitmap.Clear();
+        io.ReleaseMemory();
+    }
 }
 
 bool IsStoredSlide(const QString& path) {
@@ -298,6 +310,9 @@ public:
             std::lock_guard<std::mutex> lock(fMutex);
             fStop = true;
         }
+        // A worker that waits for memory gives up.
+        fCancel = true;
+        TMemoryBudget::Process().Wake();
         fChanged.notify_all();
         for (std::thread& t : fThreads) t.join();
     }
@@ -320,6 +335,8 @@ public:
 private:
     void Work() {
         TWorkerBuffers buffers;
+        buffers.IO.KeepMemory = true;
+        buffers.IO.Cancel = &fCancel;
         for (;;) {
             size_t j = 0;
             {
@@ -339,7 +356,8 @@ private:
                 record = TRecord();
                 record.Error =
                     QStringLiteral("Cannot store \"%1\": %2").arg(path, QString::fromLocal8Bit(e.what()));
-                buffers = TWorkerBuffers();
+                buffers.Bitmap.Clear();
+                buffers.IO.ReleaseMemory();
             }
             {
                 std::lock_guard<std::mutex> lock(fMutex);
@@ -358,6 +376,7 @@ private:
     size_t fNext = 0;
     size_t fTaken = 0;
     bool fStop = false;
+    std::atomic<bool> fCancel{false};
     std::mutex fMutex;
     std::condition_variable fChanged;
     std::vector<std::thread> fThreads;

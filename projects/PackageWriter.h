@@ -49,9 +49,11 @@ QString PlayerTemplatePath();
 
 // Writes the package to job.TargetPath through a TSafeReplace (a new file of a unique name beside the target,
 // renamed over it when complete); on any failure that file is removed and the target is left as it was. The
-// pictures are decoded and re-encoded on several threads while this thread writes them in row order; the
-// template, the sounds and the settings are streamed. Uses and changes Settings as the command does (sound
-// switched off for an empty sound list; the settings are written to the temporary folder and embedded).
+// pictures are decoded and re-encoded on several threads while this thread writes them in row order, each
+// picture's memory drawn from the process's decoding budget until it is encoded (so the threads together
+// never hold more than the budget); the template, the sounds and the settings are streamed. Uses and changes
+// Settings as the command does (sound switched off for an empty sound list; the settings are written to the
+// temporary folder and embedded).
 TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& hooks = {});
 
 // A file is in use when it exists and cannot be opened for reading, or its size or modification time

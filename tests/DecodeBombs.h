@@ -64,11 +64,11 @@ inline QByteArray GifFrame(int sw, int sh, int fw, int fh) {
     return out;
 }
 
-// An 8-bit run-length BMP of w x h in the colour 0x204080. For a large picture the runs stop after about a
-// kilobyte with the end-of-picture mark, as a bomb does.
-inline QByteArray RleBmp(int w, int h) {
+// An 8-bit run-length BMP of w x h in the colour 0x204080. For a large picture the runs stop after about
+// maxRunBytes with the end-of-picture mark, as a bomb does.
+inline QByteArray RleBmp(int w, int h, int maxRunBytes = 1000) {
     QByteArray runs;
-    for (int y = 0; y < h && runs.size() < 1000; ++y) {
+    for (int y = 0; y < h && runs.size() < maxRunBytes; ++y) {
         for (int left = w; left > 0; left -= 255) runs.append(char(std::min(left, 255))).append('\0');
         runs.append(2, '\0');
     }

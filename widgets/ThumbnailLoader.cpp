@@ -1,6 +1,7 @@
 // Thumbnail workers and cache.
 #include "widgets/ThumbnailLoader.h"
 
+#include "platform/core/MemoryBudget.h"
 #include "platform/image/Thumbnail.h"
 
 #include <algorithm>
@@ -72,6 +73,8 @@ TThumbnailLoader::~TThumbnailLoader() {
         fQueue.clear();
         fNext = 0;
     }
+    fCancel = true;
+    TMemoryBudget::Process().Wake();
     fWake.notify_all();
     for (std::thread& t : fThreads) t.join();
 }
@@ -105,11 +108,12 @@ void TThumbnailLoader::Work() {
         lock.unlock();
         QImage thumbnail;
         QString error;
-        if (!LoadThumbnail(key.Path, key.Box, thumbnail, &error) && error.isEmpty())
+        if (!LoadThumbnail(key.Path, key.Box, thumbnail, &error, &fCancel) && error.isEmpty())
             error = QStringLiteral("cannot be read");
         // Marked as handed over before the receiver can hear of it, so its Received always finds the key.
         lock.lock();
         fRunning.erase(std::find(fRunning.begin(), fRunning.end(), key));
+        if (fStop) return; // stopped while it waited for memory, or finished for no one
         fHandedOver.push_back(key);
         lock.unlock();
         fDone(key, std::move(thumbnail), error);

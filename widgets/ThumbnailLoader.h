@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -56,7 +57,8 @@ public:
     using TDone = std::function<void(const TThumbnailKey& key, QImage thumbnail, const QString& error)>;
     // threads below 1 means one per processor core available to the program.
     TThumbnailLoader(int threads, TDone done);
-    // Drops the queued jobs and waits for the running ones; done is not called after this returns.
+    // Drops the queued jobs, stops the running ones that wait for memory and waits for the others; done is
+    // not called for a job that ends after this began, nor after this returns.
     ~TThumbnailLoader();
     TThumbnailLoader(const TThumbnailLoader&) = delete;
     TThumbnailLoader& operator=(const TThumbnailLoader&) = delete;
@@ -81,5 +83,7 @@ private:
     std::vector<TThumbnailKey> fRunning;
     std::vector<TThumbnailKey> fHandedOver; // finished, the result on its way to the receiver
     bool fStop = false;
+    // Set with fStop: a job that waits for memory gives up.
+    std::atomic<bool> fCancel{false};
     std::vector<std::thread> fThreads;
 };

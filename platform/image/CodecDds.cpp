@@ -278,6 +278,8 @@ bool ImageCodecs::LoadDds(const TSource& src, TIEBitmap& out) {
     if (f.dataStart + needed > size) return damaged(QStringLiteral("the pixel data ends too early"));
     if (src.headerOnly) return true;
     const bool opaqueMasks = f.kind == TDdsKind::Masks && f.a == 0;
+    // A premultiplied surface is converted into a second picture.
+    if (!Reserve(src, w, h, qint64(w) * h * 4, f.premultiplied ? qint64(w) * h * 4 : 0)) return false;
     QImage image(int(w), int(h), opaqueMasks ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (image.isNull()) {
         SetError(src.error, NoMemoryText(src.path, w, h));

@@ -1,7 +1,8 @@
 // Enhanced metafiles, our own player: the records real files use are drawn onto a QPainter (shapes, paths,
 // pens, brushes, fonts and text, device-independent bitmaps, mapping modes and world transforms, clipping,
 // saved states) at the size the caller needs, on white. Unknown records are passed over; a malformed record
-// ends the drawing and keeps what was drawn.
+// ends the drawing and keeps what was drawn. The drawing's work is bounded, whatever the file asks: it ends
+// in the same way once its records, path and clip elements or painted pixels reach the bound.
 #include "platform/image/ImageCodecs.h"
 
 #include <QFontMetricsF>
@@ -173,17 +174,35 @@ struct TState {
     std::optional<QPainterPath> clip; // in reference device pixels
 };
 
+// The work bound of one drawing: records, path elements and clip elements in all (a few a microsecond),
+// painted pixels up to eight times the picture's (each costs a few nanoseconds; a shape counts by its bounds,
+// a line by its length and width), and no combination of clips larger than the most complex real ones need:
+// Qt's path clipper takes time that grows faster than the elements it combines.
+constexpr qint64 kMaxUnits = qint64(1) << 24;
+constexpr double kPaintedPictures = 8;
+constexpr double kPaintedSlack = double(1 << 24);
+constexpr int kMaxClipElements = 4096;
+
 class TEmfPlayer {
 public:
     TEmfPlayer(QPainter& painter, const QTransform& toOutput, QSizeF deviceMillimetres, QSizeF devicePixels,
-               int handles)
+               int handles, QSize output)
         : fPainter(painter), fOutput(toOutput), fMm(deviceMillimetres), fPx(devicePixels),
-          fObjects(size_t(std::max(handles, 1))) {
+          fObjects(size_t(std::max(handles, 1))), fOutputRect(QPointF(0, 0), QSizeF(output)),
+          fAreaLimit(kPaintedPictures * output.width() * output.height() + kPaintedSlack) {
         Apply();
     }
 
     // Plays one record; false when the record is malformed or ends the file.
     bool Play(uint32_t type, TRecord& r);
+    // Counts the work of one record more; false once the drawing has reached its bound.
+    bool Afford(qint64 units, double area = 0) {
+        fUnits += units;
+        fArea += area;
+        if (fUnits > kMaxUnits || fArea > fAreaLimit) fExhausted = true;
+        return !fExhausted;
+    }
+    bool Exhausted() const { return fExhausted; }
 
 private:
     QTransform Page() const {
@@ -233,11 +252,17 @@ private:
     QTransform ToDevice() const { return fState.world * Page(); }
 
     void Apply() {
-        fPainter.setTransform(fOutput);
-        if (fState.clip)
-            fPainter.setClipPath(*fState.clip);
-        else
-            fPainter.setClipping(false);
+        // The painter keeps its clip through changes of its transform: it is set again only when it changed.
+        if (fClipChanged) {
+            fClipChanged = false;
+            fPainter.setTransform(fOutput);
+            if (fState.clip) {
+                if (!Afford(fState.clip->elementCount())) return;
+                fPainter.setClipPath(*fState.clip);
+            } else {
+                fPainter.setClipping(false);
+            }
+        }
         fPainter.setTransform(ToDevice() * fOutput);
         fPainter.setPen(fState.pen);
         fPainter.setBrush(fState.brush);
@@ -249,7 +274,21 @@ private:
     void Clip(const QPainterPath& device, int mode) {
         QPainterPath whole;
         whole.addRect(QRectF(-1e7, -1e7, 2e7, 2e7));
-        const QPainterPath current = fState.clip.value_or(whole);
+        fClipChanged = true;
+        if (!fState.clip) { // against everything: no combination needed
+            if (mode == 1 || mode == 5 || mode < 1 || mode > 5)
+                fState.clip = device;
+            else if (mode != 2)
+                fState.clip = whole.subtracted(device);
+            Apply();
+            return;
+        }
+        const QPainterPath current = *fState.clip;
+        const int elements = current.elementCount() + device.elementCount();
+        if (!Afford(elements) || elements > kMaxClipElements) {
+            fExhausted = true;
+            return;
+        }
         switch (mode) {
         case 1: // and
             fState.clip = current.intersected(device);
@@ -270,14 +309,32 @@ private:
         Apply();
     }
 
+    // Output pixels a fill of path with the painter's transform covers at most.
+    double FillArea(const QPainterPath& path) const {
+        const QRectF r = fPainter.transform().mapRect(path.controlPointRect()) & fOutputRect;
+        return r.width() * r.height();
+    }
+    // Output pixels a stroke of path with pen covers at most: its length times its width, or its bounds.
+    double StrokeArea(const QPainterPath& path, const QPen& pen) const {
+        if (pen.style() == Qt::NoPen) return 0;
+        const QTransform& t = fPainter.transform();
+        const double scale = std::sqrt(std::abs(t.determinant()));
+        const double width = std::max(1.0, pen.widthF() * scale);
+        const QRectF r =
+            t.mapRect(path.controlPointRect()).adjusted(-width, -width, width, width) & fOutputRect;
+        return std::min(r.width() * r.height(), path.length() * scale * width);
+    }
+
     // Adds a shape to the open path, or draws it.
     void Shape(const QPainterPath& shape, bool fill) {
+        if (!Afford(shape.elementCount())) return;
         if (fInPath) {
             fPath.addPath(shape);
             return;
         }
         QPainterPath p = shape;
         p.setFillRule(fState.fillRule);
+        if (!Afford(0, (fill ? FillArea(p) : 0) + StrokeArea(p, fState.pen))) return;
         if (fill)
             fPainter.drawPath(p);
         else
@@ -309,6 +366,12 @@ private:
     std::vector<TState> fSaved;
     bool fInPath = false;
     QPainterPath fPath;
+    QRectF fOutputRect;
+    double fAreaLimit;
+    qint64 fUnits = 0;
+    double fArea = 0;
+    bool fExhausted = false;
+    bool fClipChanged = true;
 };
 
 bool TEmfPlayer::Poly(uint32_t type, TRecord& r) {
@@ -502,7 +565,12 @@ bool TEmfPlayer::Text(uint32_t type, TRecord& r) {
     }
     const QTransform toDevice = ToDevice() * fOutput;
     constexpr uint32_t kOpaque = 2, kClipped = 4;
-    if ((options & kOpaque) && !rect.isEmpty()) fPainter.fillRect(rect, fState.bkColor);
+    if ((options & kOpaque) && !rect.isEmpty()) {
+        QPainterPath box;
+        box.addRect(rect);
+        if (!Afford(1, FillArea(box))) return true;
+        fPainter.fillRect(rect, fState.bkColor);
+    }
     if (text.isEmpty()) return true;
 
     // The font is sized in output pixels and drawn unscaled, turned by its escapement.
@@ -548,6 +616,12 @@ bool TEmfPlayer::Text(uint32_t type, TRecord& r) {
         dy = metrics.ascent();
         break;
     }
+    // What the glyphs cover: the text's box, turned with it.
+    const QRectF textBox = QTransform::fromTranslate(origin.x(), origin.y())
+                               .rotate(-spec.escapement / 10.0)
+                               .mapRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height())) &
+                           fOutputRect;
+    if (!Afford(text.size(), textBox.width() * textBox.height())) return true;
     fPainter.save();
     if ((options & kClipped) && !rect.isEmpty()) fPainter.setClipRect(rect, Qt::IntersectClip);
     fPainter.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
@@ -582,6 +656,11 @@ bool TEmfPlayer::Bitmap(uint32_t type, TRecord& r) {
     }
     if (!r.Ok()) return false;
     dest = dest.normalized();
+    {
+        QPainterPath box;
+        box.addRect(dest);
+        if (!Afford(1, FillArea(box))) return true;
+    }
     if (cbBmi == 0) {
         // No bitmap: a fill of the destination with the brush, black or white.
         if (rop == 0x00000042)
@@ -608,6 +687,7 @@ bool TEmfPlayer::Bitmap(uint32_t type, TRecord& r) {
     const TSource bitmapSource{name, file, QSize(), TDecodeBound::EachSide, params, nullptr};
     TIEBitmap bitmap;
     if (!LoadWithQt(bitmapSource, "bmp", bitmap)) return true; // a bad bitmap is passed over
+    if (!Afford(qint64(bitmap.Width()) * bitmap.Height() / 64)) return true;
     const QImage& image = bitmap.Image();
     // Source rows count from the bottom for bottom-up bitmaps.
     const bool bottomUp = r.I32(offBmi + 8) > 0;
@@ -692,7 +772,9 @@ bool TEmfPlayer::Play(uint32_t type, TRecord& r) {
             if (fPath.elementCount() == 0) fPath.moveTo(s.position);
             fPath.lineTo(to);
         } else {
-            fPainter.drawLine(s.position, to);
+            QPainterPath line(s.position);
+            line.lineTo(to);
+            if (Afford(1, StrokeArea(line, s.pen))) fPainter.drawLine(s.position, to);
         }
         s.position = to;
         return r.Ok();
@@ -717,6 +799,7 @@ bool TEmfPlayer::Play(uint32_t type, TRecord& r) {
         const uint32_t size = r.U32(8), mode = r.U32(12);
         if (size == 0) { // no region: the clip is removed
             s.clip.reset();
+            fClipChanged = true;
             Apply();
             return r.Ok();
         }
@@ -736,6 +819,7 @@ bool TEmfPlayer::Play(uint32_t type, TRecord& r) {
         if (index < 0 || index >= int64_t(fSaved.size())) return r.Ok();
         s = fSaved[size_t(index)];
         fSaved.resize(size_t(index));
+        fClipChanged = true;
         break;
     }
     case EMR_SETWORLDTRANSFORM:
@@ -850,9 +934,12 @@ bool TEmfPlayer::Play(uint32_t type, TRecord& r) {
     case EMR_STROKEPATH: {
         QPainterPath path = fPath;
         path.setFillRule(s.fillRule);
+        fPath = QPainterPath();
+        const double area = (type != EMR_STROKEPATH ? FillArea(path) : 0) +
+                            (type != EMR_FILLPATH ? StrokeArea(path, s.pen) : 0);
+        if (!Afford(path.elementCount(), area)) return true;
         if (type != EMR_STROKEPATH) fPainter.fillPath(path, s.brush);
         if (type != EMR_FILLPATH) fPainter.strokePath(path, s.pen);
-        fPath = QPainterPath();
         return true;
     }
     case EMR_SELECTCLIPPATH: {
@@ -875,6 +962,27 @@ bool TEmfPlayer::Play(uint32_t type, TRecord& r) {
     if (!r.Ok()) return false;
     Apply();
     return true;
+}
+
+// The pixels of the largest bitmap the records hold, as far as the bitmap reader would accept it.
+qint64 LargestBitmapPixels(const uint8_t* d, size_t end) {
+    qint64 largest = 0;
+    for (size_t pos = 0; pos + 8 <= end;) {
+        const uint32_t type = Le32(d + pos), length = Le32(d + pos + 4);
+        if (length < 8 || length % 4 != 0 || length > end - pos) break;
+        if (type == EMR_BITBLT || type == EMR_STRETCHBLT || type == EMR_STRETCHDIBITS) {
+            TRecord r(d + pos, length);
+            const bool stretchDib = type == EMR_STRETCHDIBITS;
+            const uint32_t offBmi = r.U32(stretchDib ? 48 : 84), cbBits = r.U32(stretchDib ? 60 : 96);
+            const qint64 w = std::abs(qint64(r.I32(offBmi + 4))), h = std::abs(qint64(r.I32(offBmi + 8)));
+            if (r.Ok())
+                largest =
+                    std::max(largest, std::min({w * h, TImageIO::MaxPixels,
+                                                std::max(kAlwaysPlausiblePixels, qint64(cbBits) * 128)}));
+        }
+        pos += length;
+    }
+    return largest;
 }
 
 } // namespace
@@ -917,6 +1025,11 @@ bool ImageCodecs::LoadEmf(const TSource& src, TIEBitmap& out) {
     if (src.headerOnly) return true;
 
     const QSize outSize = ScaledDecodeSize(int(w), int(h), src.box, src.bound);
+    const size_t end = std::min<size_t>(size, fileBytes ? fileBytes : size);
+    // Beside the picture, one bitmap of the file at a time is read (and converted, and drawn from a copy).
+    if (!Reserve(src, outSize.width(), outSize.height(), qint64(outSize.width()) * outSize.height() * 4,
+                 LargestBitmapPixels(d, end) * 12))
+        return false;
     QImage picture(outSize, QImage::Format_RGB32);
     if (picture.isNull()) {
         SetError(src.error, NoMemoryText(src.path, outSize.width(), outSize.height()));
@@ -930,14 +1043,14 @@ bool ImageCodecs::LoadEmf(const TSource& src, TIEBitmap& out) {
         const QTransform toOutput = QTransform::fromTranslate(-frameDevice.left(), -frameDevice.top()) *
                                     QTransform::fromScale(outSize.width() / frameDevice.width(),
                                                           outSize.height() / frameDevice.height());
-        TEmfPlayer player(painter, toOutput, deviceMm, devicePx, handles);
+        TEmfPlayer player(painter, toOutput, deviceMm, devicePx, handles, outSize);
         size_t pos = 0;
-        const size_t end = std::min<size_t>(size, fileBytes ? fileBytes : size);
         while (pos + 8 <= end) {
             const uint32_t type = Le32(d + pos), length = Le32(d + pos + 4);
             if (length < 8 || length % 4 != 0 || length > end - pos) break;
             TRecord record(d + pos, length);
-            if (type != EMR_HEADER && !player.Play(type, record)) break;
+            if (!player.Afford(1) || (type != EMR_HEADER && !player.Play(type, record)) || player.Exhausted())
+                break;
             pos += length;
         }
     }

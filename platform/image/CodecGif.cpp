@@ -63,6 +63,41 @@ QImage Finished(QImage&& canvas) {
 // than 4096 x 8 / 12 pixels (rounded up generously).
 constexpr qint64 kLzwPixelsPerByte = 4096;
 
+// The number of frames in the file, their data passed over undecoded; as many as were complete when the
+// file is damaged.
+int CountFrames(const QByteArray& data) {
+    TGifInput input{&data, 0};
+    int openError = 0;
+    std::unique_ptr<GifFileType, TGifCloser> gif(DGifOpen(&input, GifRead, &openError));
+    if (!gif) return 0;
+    int frames = 0;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return frames;
+        int size = 0, code = 0;
+        GifByteType* block = nullptr;
+        switch (type) {
+        case IMAGE_DESC_RECORD_TYPE:
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR ||
+                DGifGetCode(gif.get(), &size, &block) == GIF_ERROR)
+                return frames;
+            while (block)
+                if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR) return frames;
+            ++frames;
+            break;
+        case EXTENSION_RECORD_TYPE:
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return frames;
+            while (block)
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return frames;
+            break;
+        case TERMINATE_RECORD_TYPE:
+            return frames;
+        default:
+            return frames;
+        }
+    }
+}
+
 } // namespace
 
 bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEBitmap>* frames,
@@ -136,6 +171,12 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
                 }
             }
             if (canvas.isNull()) {
+                // The canvas, what a frame disposed to the previous state keeps of it, and every frame kept.
+                const qint64 screen = qint64(sw) * sh * 4;
+                const qint64 kept =
+                    frames ? std::min<qint64>(CountFrames(src.data), TImageIO::MaxPixels / (qint64(sw) * sh))
+                           : 0;
+                if (!Reserve(src, sw, sh, screen, screen + kept * screen + fw * 4)) return false;
                 canvas = QImage(sw, sh, QImage::Format_ARGB32);
                 if (canvas.isNull()) {
                     SetError(src.error, NoMemoryText(src.path, sw, sh));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include <libheif/heif.h>
@@ -135,6 +136,307 @@ bool PrimaryHasTransform(const QByteArray& data) {
     return false;
 }
 
+// ---- What libheif will decode: the sizes its pictures really have ----
+
+// A few bits at a time from the payload of a NAL unit (its emulation prevention bytes taken out).
+class TBitReader {
+public:
+    explicit TBitReader(std::vector<uint8_t> bytes) : fBytes(std::move(bytes)) {}
+    uint32_t Bits(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            if (fPos >= fBytes.size() * 8) {
+                fOk = false;
+                return 0;
+            }
+            v = v << 1 | ((fBytes[fPos / 8] >> (7 - fPos % 8)) & 1);
+            ++fPos;
+        }
+        return v;
+    }
+    void Skip(size_t n) { fPos += n; }
+    // Exp-Golomb code.
+    uint32_t Ue() {
+        int zeros = 0;
+        while (Bits(1) == 0 && fOk)
+            if (++zeros > 31) fOk = false;
+        if (!fOk) return 0;
+        return ((uint32_t(1) << zeros) - 1) + Bits(zeros);
+    }
+    bool Ok() const { return fOk && fPos <= fBytes.size() * 8; }
+
+private:
+    std::vector<uint8_t> fBytes;
+    size_t fPos = 0;
+    bool fOk = true;
+};
+
+// The picture size an HEVC configuration's sequence parameter set declares (what the decoder allocates),
+// or an empty size.
+QSize HevcCodedSize(const TBox& hvcC) {
+    const uint8_t* p = hvcC.body;
+    const uint8_t* end = hvcC.body + hvcC.size;
+    if (hvcC.size < 23) return {};
+    int arrays = p[22];
+    p += 23;
+    while (arrays-- > 0 && end - p >= 3) {
+        const int type = p[0] & 0x3f;
+        int nalus = p[1] << 8 | p[2];
+        p += 3;
+        while (nalus-- > 0 && end - p >= 2) {
+            const size_t length = size_t(p[0] << 8 | p[1]);
+            p += 2;
+            if (size_t(end - p) < length) return {};
+            if (type == 33 && length > 2) {
+                std::vector<uint8_t> rbsp;
+                for (size_t i = 2; i < length; ++i) {
+                    if (i >= 4 && p[i] == 3 && p[i - 1] == 0 && p[i - 2] == 0) continue;
+                    rbsp.push_back(p[i]);
+                }
+                TBitReader bits(std::move(rbsp));
+                bits.Bits(4); // video parameter set
+                const int subLayers = int(bits.Bits(3));
+                bits.Bits(1);
+                bits.Skip(96); // general profile, tier and level
+                bool profile[8] = {}, level[8] = {};
+                for (int i = 0; i < subLayers; ++i) {
+                    profile[i] = bits.Bits(1) != 0;
+                    level[i] = bits.Bits(1) != 0;
+                }
+                if (subLayers > 0) bits.Skip(size_t(8 - subLayers) * 2);
+                for (int i = 0; i < subLayers; ++i) bits.Skip((profile[i] ? 88 : 0) + (level[i] ? 8 : 0));
+                bits.Ue(); // sequence parameter set
+                if (bits.Ue() == 3) bits.Bits(1);
+                const uint32_t w = bits.Ue(), h = bits.Ue();
+                if (!bits.Ok() || w == 0 || h == 0 || w > 1u << 24 || h > 1u << 24) return {};
+                return QSize(int(w), int(h));
+            }
+            p += length;
+        }
+    }
+    return {};
+}
+
+// The items of the meta box, as far as the pictures libheif decodes for one of them need.
+struct THeifItem {
+    char type[4] = {};
+    std::vector<const TBox*> properties;
+    std::vector<uint32_t> inputs;    // "dimg": the tiles of a grid, the layers of an overlay
+    std::vector<uint32_t> auxiliary; // items whose "auxl" names this one (its alpha plane)
+    int method = 0;                  // where the data lie: 0 the file, 1 the "idat" box
+    uint64_t offset = 0, length = 0; // the first extent
+};
+
+class THeifItems {
+public:
+    explicit THeifItems(const QByteArray& data) : fData(data) { Parse(); }
+    // The pixels libheif holds at once while it decodes item (the picture it makes, the tiles or layers it
+    // decodes on up to `threads` threads, the alpha plane) and the longest side among them, or 0 when the
+    // file's items cannot be followed.
+    struct TDecode {
+        qint64 pixels = 0;
+        qint64 side = 0;
+        qint64 largestW = 0, largestH = 0; // the largest of them
+    };
+    TDecode Decode(uint32_t item, int threads) const { return DecodeOf(item, threads, 0); }
+
+private:
+    void Parse();
+    TDecode DecodeOf(uint32_t id, int threads, int depth) const;
+    QByteArray ItemData(const THeifItem& item, size_t bytes) const;
+
+    const QByteArray& fData;
+    std::vector<TBox> fProperties;
+    std::map<uint32_t, THeifItem> fItems;
+    TBox fIdat{};
+    bool fHasIdat = false;
+};
+
+uint64_t ReadBe(const uint8_t*& p, const uint8_t* end, int bytes, bool& ok) {
+    if (bytes < 0 || end - p < bytes) {
+        ok = false;
+        return 0;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | *p++;
+    return v;
+}
+
+void THeifItems::Parse() {
+    const auto* p = reinterpret_cast<const uint8_t*>(fData.constData());
+    const uint8_t* end = p + fData.size();
+    TBox meta{};
+    while (NextBox(p, end, meta))
+        if (IsType(meta, "meta")) break;
+    if (!IsType(meta, "meta") || meta.size < 4) return;
+    const uint8_t* q = meta.body + 4;
+    const uint8_t* metaEnd = meta.body + meta.size;
+    TBox box;
+    std::vector<TBox> ipma;
+    while (NextBox(q, metaEnd, box)) {
+        bool ok = true;
+        const uint8_t* r = box.body;
+        const uint8_t* boxEnd = box.body + box.size;
+        if (IsType(box, "iinf") && box.size >= 6) {
+            const int version = r[0];
+            r += 4;
+            ReadBe(r, boxEnd, version == 0 ? 2 : 4, ok);
+            TBox infe;
+            while (ok && NextBox(r, boxEnd, infe)) {
+                if (!IsType(infe, "infe") || infe.size < 4 || infe.body[0] < 2) continue;
+                const uint8_t* e = infe.body + 4;
+                const uint8_t* eEnd = infe.body + infe.size;
+                const uint32_t id = uint32_t(ReadBe(e, eEnd, infe.body[0] == 2 ? 2 : 4, ok));
+                ReadBe(e, eEnd, 2, ok);
+                if (!ok || eEnd - e < 4) continue;
+                std::memcpy(fItems[id].type, e, 4);
+            }
+        } else if (IsType(box, "iref") && box.size >= 4) {
+            const int idBytes = r[0] == 0 ? 2 : 4;
+            r += 4;
+            TBox reference;
+            while (NextBox(r, boxEnd, reference)) {
+                const uint8_t* e = reference.body;
+                const uint8_t* eEnd = reference.body + reference.size;
+                const uint32_t from = uint32_t(ReadBe(e, eEnd, idBytes, ok));
+                const int count = int(ReadBe(e, eEnd, 2, ok));
+                for (int i = 0; i < count && ok; ++i) {
+                    const uint32_t to = uint32_t(ReadBe(e, eEnd, idBytes, ok));
+                    if (!ok) break;
+                    if (IsType(reference, "dimg")) fItems[from].inputs.push_back(to);
+                    if (IsType(reference, "auxl")) fItems[to].auxiliary.push_back(from);
+                }
+            }
+        } else if (IsType(box, "iprp")) {
+            TBox child;
+            while (NextBox(r, boxEnd, child)) {
+                if (IsType(child, "ipco")) {
+                    const uint8_t* c = child.body;
+                    TBox property;
+                    while (NextBox(c, child.body + child.size, property)) fProperties.push_back(property);
+                } else if (IsType(child, "ipma")) {
+                    ipma.push_back(child);
+                }
+            }
+        } else if (IsType(box, "iloc") && box.size >= 8) {
+            const int version = r[0];
+            r += 4;
+            const int offsetSize = r[0] >> 4, lengthSize = r[0] & 15, baseSize = r[1] >> 4;
+            const int indexSize = version >= 1 ? (r[1] & 15) : 0;
+            r += 2;
+            const uint64_t count = ReadBe(r, boxEnd, version < 2 ? 2 : 4, ok);
+            for (uint64_t i = 0; i < count && ok; ++i) {
+                const uint32_t id = uint32_t(ReadBe(r, boxEnd, version < 2 ? 2 : 4, ok));
+                const int method = version >= 1 ? int(ReadBe(r, boxEnd, 2, ok) & 15) : 0;
+                ReadBe(r, boxEnd, 2, ok);
+                const uint64_t base = ReadBe(r, boxEnd, baseSize, ok);
+                const uint64_t extents = ReadBe(r, boxEnd, 2, ok);
+                for (uint64_t k = 0; k < extents && ok; ++k) {
+                    ReadBe(r, boxEnd, indexSize, ok);
+                    const uint64_t offset = ReadBe(r, boxEnd, offsetSize, ok);
+                    const uint64_t length = ReadBe(r, boxEnd, lengthSize, ok);
+                    if (ok && k == 0) {
+                        THeifItem& item = fItems[id];
+                        item.method = method;
+                        item.offset = base + offset;
+                        item.length = length;
+                    }
+                }
+            }
+        } else if (IsType(box, "idat")) {
+            fIdat = box;
+            fHasIdat = true;
+        }
+    }
+    for (const TBox& associations : ipma) {
+        bool ok = true;
+        const uint8_t* r = associations.body;
+        const uint8_t* boxEnd = associations.body + associations.size;
+        if (associations.size < 8) continue;
+        const int version = r[0];
+        const bool wide = (r[3] & 1) != 0;
+        r += 4;
+        const uint64_t entries = ReadBe(r, boxEnd, 4, ok);
+        for (uint64_t i = 0; i < entries && ok; ++i) {
+            const uint32_t id = uint32_t(ReadBe(r, boxEnd, version < 1 ? 2 : 4, ok));
+            const int count = int(ReadBe(r, boxEnd, 1, ok));
+            for (int k = 0; k < count && ok; ++k) {
+                const size_t index = size_t(ReadBe(r, boxEnd, wide ? 2 : 1, ok) & (wide ? 0x7fff : 0x7f));
+                if (ok && index >= 1 && index <= fProperties.size())
+                    fItems[id].properties.push_back(&fProperties[index - 1]);
+            }
+        }
+    }
+}
+
+QByteArray THeifItems::ItemData(const THeifItem& item, size_t bytes) const {
+    const uint64_t length = std::min<uint64_t>(item.length ? item.length : bytes, bytes);
+    if (item.method == 1) {
+        if (!fHasIdat || item.offset > fIdat.size || length > fIdat.size - item.offset) return {};
+        return QByteArray(reinterpret_cast<const char*>(fIdat.body + item.offset), qsizetype(length));
+    }
+    if (item.method != 0 || item.offset > uint64_t(fData.size()) ||
+        length > uint64_t(fData.size()) - item.offset)
+        return {};
+    return fData.mid(qsizetype(item.offset), qsizetype(length));
+}
+
+THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) const {
+    const auto found = fItems.find(id);
+    if (found == fItems.end() || depth > 4) return {};
+    const THeifItem& item = found->second;
+    TDecode result;
+    auto add = [&](qint64 w, qint64 h) {
+        result.pixels += w * h;
+        result.side = std::max({result.side, w, h});
+        if (w * h > result.largestW * result.largestH) {
+            result.largestW = w;
+            result.largestH = h;
+        }
+    };
+    const char* type = item.type;
+    if (std::memcmp(type, "hvc1", 4) == 0) {
+        for (const TBox* property : item.properties)
+            if (IsType(*property, "hvcC")) {
+                const QSize coded = HevcCodedSize(*property);
+                add(coded.width(), coded.height());
+            }
+    } else if (std::memcmp(type, "grid", 4) == 0 || std::memcmp(type, "iovl", 4) == 0) {
+        const bool grid = std::memcmp(type, "grid", 4) == 0;
+        const QByteArray descriptor = ItemData(item, 32);
+        const auto* d = reinterpret_cast<const uint8_t*>(descriptor.constData());
+        const uint8_t* end = d + descriptor.size();
+        bool ok = descriptor.size() >= 2;
+        if (ok) {
+            const int sizeBytes = (d[1] & 1) ? 4 : 2;
+            d += grid ? 4 : 2 + 8; // version, flags, rows and columns, or fill values
+            const uint64_t w = ReadBe(d, end, sizeBytes, ok), h = ReadBe(d, end, sizeBytes, ok);
+            if (ok) add(qint64(w), qint64(h));
+        }
+        // The tiles are decoded a few at a time, the layers of an overlay one by one.
+        TDecode largest;
+        std::vector<uint32_t> seen;
+        for (uint32_t input : item.inputs) {
+            if (std::find(seen.begin(), seen.end(), input) != seen.end()) continue;
+            seen.push_back(input);
+            const TDecode tile = DecodeOf(input, 1, depth + 1);
+            if (tile.pixels > largest.pixels) largest = tile;
+            largest.side = std::max(largest.side, tile.side);
+        }
+        const qint64 atOnce = grid ? std::min<qint64>(threads, qint64(item.inputs.size())) : 1;
+        result.pixels += largest.pixels * atOnce;
+        result.side = std::max(result.side, largest.side);
+    } else if (std::memcmp(type, "iden", 4) == 0 && !item.inputs.empty()) {
+        result = DecodeOf(item.inputs.front(), threads, depth + 1);
+    }
+    for (uint32_t alpha : item.auxiliary) {
+        const TDecode plane = DecodeOf(alpha, threads, depth + 1);
+        result.pixels += plane.pixels;
+        result.side = std::max(result.side, plane.side);
+    }
+    return result;
+}
+
 // The Exif orientation stored with the picture; 1 when there is none.
 int ExifOrientation(const heif_image_handle* handle) {
     heif_item_id id;
@@ -152,7 +454,7 @@ int ExifOrientation(const heif_image_handle* handle) {
 
 // The smallest thumbnail of the picture's own proportions that covers what the caller needs, else null.
 THeifPtr<const heif_image_handle> ChooseThumbnail(const TSource& src, const heif_image_handle* primary, int w,
-                                                  int h, bool transposedToo) {
+                                                  int h, bool transposedToo, heif_item_id& chosen) {
     if (src.box.width() <= 0 && src.box.height() <= 0) return nullptr;
     QSize need = NeededSize(w, h, src.box, src.bound);
     if (transposedToo) need = need.expandedTo(NeededSize(w, h, src.box.transposed(), src.bound));
@@ -168,8 +470,10 @@ THeifPtr<const heif_image_handle> ChooseThumbnail(const TSource& src, const heif
         const double aspect = double(tw) / std::max(th, 1), wanted = double(w) / h;
         if (tw < need.width() || th < need.height() || std::abs(aspect / wanted - 1.0) > 0.01) continue;
         if (!best || qint64(tw) * th < qint64(heif_image_handle_get_width(best.get())) *
-                                           heif_image_handle_get_height(best.get()))
+                                           heif_image_handle_get_height(best.get())) {
             best = std::move(thumb);
+            chosen = id;
+        }
     }
     return best;
 }
@@ -267,6 +571,11 @@ bool ImageCodecs::LoadHeifSequence(const TSource& src, TIEBitmap& out) {
     }
     if (!CheckSize(src, par->width, par->height)) return false;
     if (src.headerOnly) return true;
+    // The decoder holds a frame or two in the track's own layout beside our picture.
+    const int frameBytes = av_image_get_buffer_size(AVPixelFormat(par->format), par->width, par->height, 1);
+    const qint64 frameSize = frameBytes > 0 ? frameBytes : qint64(par->width) * par->height * 8;
+    if (!Reserve(src, par->width, par->height, qint64(par->width) * par->height * 4, frameSize * 3))
+        return false;
     TAvPtr<AVCodecContext> codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0) return fail("out of memory");
     codec->thread_count = 1;
@@ -292,6 +601,29 @@ bool ImageCodecs::LoadHeifSequence(const TSource& src, TIEBitmap& out) {
 }
 
 namespace {
+
+// Tiles of a grid decoded at once.
+constexpr int kHeifThreads = 4;
+
+// Draws the memory of decoding item (whose handle is given) and tells libheif to refuse, before it allocates,
+// any picture with a side longer than what was counted: a file may announce a small picture and compose or
+// code a far larger one.
+bool ReserveDecode(const TSource& src, heif_context* context, const heif_image_handle* handle,
+                   heif_item_id item) {
+    const qint64 w = heif_image_handle_get_width(handle), h = heif_image_handle_get_height(handle);
+    const THeifItems::TDecode decode = THeifItems(src.data).Decode(item, kHeifThreads);
+    const qint64 pixels = std::max(decode.pixels, w * h);
+    const qint64 side = std::max({decode.side, w, h});
+    // (libheif refuses a side that reaches its limit.)
+    heif_context_set_maximum_image_size_limit(context, int(std::min<qint64>(side + 1, INT32_MAX)));
+    // libheif keeps the decoder's planes (up to three full ones, of two bytes a sample beyond 8 bits) and
+    // converts them into its own interleaved copy before ours is made.
+    const qint64 bytesPerPixel = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 12 : 8;
+    // A refusal names the largest picture libheif would make.
+    const bool larger = decode.largestW * decode.largestH > w * h;
+    return Reserve(src, larger ? decode.largestW : w, larger ? decode.largestH : h, w * h * 4,
+                   pixels * bytesPerPixel);
+}
 
 bool Decode(const TSource& src, const heif_image_handle* handle, TIEBitmap& out) {
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
@@ -338,6 +670,7 @@ bool ImageCodecs::LoadHeif(const TSource& src, TIEBitmap& out) {
         SetError(src.error, NoMemoryText(src.path, 0, 0));
         return false;
     }
+    heif_context_set_max_decoding_threads(context.get(), kHeifThreads);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), src.data.constData(),
                                                                   size_t(src.data.size()), nullptr);
     if (error.code != heif_error_Ok) {
@@ -366,7 +699,11 @@ bool ImageCodecs::LoadHeif(const TSource& src, TIEBitmap& out) {
     if (src.headerOnly) return true;
     // The orientation is applied after decoding when the caller asks for it; the box was meant for the
     // upright picture, so a thumbnail must then cover both ways round.
+    heif_item_id thumbId = 0, primaryId = 0;
     const THeifPtr<const heif_image_handle> thumb =
-        ChooseThumbnail(src, raw, w, h, src.params.EXIF_Orientation >= 5);
-    return Decode(src, thumb ? thumb.get() : raw, out);
+        ChooseThumbnail(src, raw, w, h, src.params.EXIF_Orientation >= 5, thumbId);
+    heif_context_get_primary_image_ID(context.get(), &primaryId);
+    const heif_image_handle* target = thumb ? thumb.get() : raw;
+    if (!ReserveDecode(src, context.get(), target, thumb ? thumbId : primaryId)) return false;
+    return Decode(src, target, out);
 }

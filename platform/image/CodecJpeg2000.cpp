@@ -150,6 +150,7 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
     if (src.headerOnly) return true;
     if (!CheckSize(src, w, h)) return false;
     // Each resolution level halves both sides; decode the smallest level still at least the fitted size.
+    int reduce = 0;
     if (src.box.width() > 0 || src.box.height() > 0) {
         int levels = 1;
         if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get())) {
@@ -158,13 +159,23 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
             opj_destroy_cstr_info(&info);
         }
         const QSize need = NeededSize(int(w), int(h), src.box, src.bound);
-        int reduce = 0;
         while (reduce + 1 < levels && reduce < 8 &&
                ((w + (2LL << reduce) - 1) >> (reduce + 1)) >= need.width() &&
                ((h + (2LL << reduce) - 1) >> (reduce + 1)) >= need.height())
             ++reduce;
         if (reduce > 0) opj_set_decoded_resolution_factor(codec.get(), OPJ_UINT32(reduce));
     }
+    // OpenJPEG decodes each component into 32-bit samples of its tile, then copies them into the picture's
+    // components.
+    const qint64 reducedW = (w + (qint64(1) << reduce) - 1) >> reduce,
+                 reducedH = (h + (qint64(1) << reduce) - 1) >> reduce;
+    qint64 samples = 0;
+    for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+        const qint64 dx = std::max<qint64>(image->comps[c].dx, 1),
+                     dy = std::max<qint64>(image->comps[c].dy, 1);
+        samples += ((reducedW + dx - 1) / dx) * ((reducedH + dy - 1) / dy);
+    }
+    if (!Reserve(src, reducedW, reducedH, reducedW * reducedH * 4, samples * 8)) return false;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return damaged("the pixel data cannot be read");
     const opj_image_comp_t* comps = image->comps;

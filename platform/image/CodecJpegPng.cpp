@@ -50,6 +50,7 @@ struct TJpegDecode {
     bool tooLarge = false;
     bool implausible = false;
     bool noMemory = false;
+    bool reserveFailed = false; // the error is set
 };
 
 // A Huffman-coded JPEG spends at least a bit on every 8 x 8 block of every scan that codes its colours; 4096
@@ -65,8 +66,9 @@ constexpr J_COLOR_SPACE kJpegBgra =
 #endif
 
 // Decodes into s.image. All locals past setjmp are plain values: the error handler jumps back here.
-bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBound bound, TIOParams& params,
-                    bool headerOnly) {
+bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
+    const QByteArray& data = src.data;
+    TIOParams& params = src.params;
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = JpegErrorExit;
     s.err.pub.emit_message = JpegEmitMessage;
@@ -90,7 +92,7 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
         params.DpiX = int(std::lround(s.cinfo.X_density * perInch));
         params.DpiY = int(std::lround(s.cinfo.Y_density * perInch));
     }
-    if (headerOnly) {
+    if (src.headerOnly) {
         jpeg_destroy_decompress(&s.cinfo);
         return true;
     }
@@ -109,8 +111,9 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : kJpegBgra;
     s.cinfo.scale_num = 1;
     s.cinfo.scale_denom = 1;
-    if (box.width() > 0 || box.height() > 0) {
-        const QSize need = NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), box, bound);
+    if (src.box.width() > 0 || src.box.height() > 0) {
+        const QSize need =
+            NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), src.box, src.bound);
         // The smallest of libjpeg-turbo's eighths that still gives the needed size: the inverse DCT then
         // makes the reduced picture directly, and fewer pixels are converted and stored. Seven eighths is
         // passed over: its inverse DCT has no vector form and costs more than the whole picture.
@@ -127,11 +130,31 @@ bool DecodeJpegInto(TJpegDecode& s, const QByteArray& data, QSize box, TDecodeBo
     s.cinfo.dct_method = JDCT_ISLOW;
     jpeg_calc_output_dimensions(&s.cinfo);
     const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
-    // A picture of the same size is decoded into the memory of the last one.
-    if (s.image.size() != size || s.image.format() != QImage::Format_RGB32 || !s.image.isDetached()) {
-        s.image = QImage(); // the old picture goes before the new one is made
-        s.image = QImage(size, QImage::Format_RGB32);
+    // A picture of the same size is decoded into the memory of the last one; otherwise the old picture goes
+    // before the memory for the new one is drawn.
+    const bool reuse =
+        s.image.size() == size && s.image.format() == QImage::Format_RGB32 && s.image.isDetached();
+    if (!reuse) s.image = QImage();
+    // Several scans keep every coefficient of the picture until the last one; a single scan needs some
+    // rows of each component. CMYK goes through a row of its own.
+    qint64 work = qint64(s.cinfo.image_width) * s.cinfo.num_components * 64;
+    if (jpeg_has_multiple_scans(&s.cinfo))
+        for (int c = 0; c < s.cinfo.num_components; ++c) {
+            const jpeg_component_info& k = s.cinfo.comp_info[c];
+            const qint64 blocksW =
+                (qint64(s.cinfo.image_width) * k.h_samp_factor + 8 * s.cinfo.max_h_samp_factor - 1) /
+                (8 * s.cinfo.max_h_samp_factor);
+            const qint64 blocksH =
+                (qint64(s.cinfo.image_height) * k.v_samp_factor + 8 * s.cinfo.max_v_samp_factor - 1) /
+                (8 * s.cinfo.max_v_samp_factor);
+            work += (blocksW + 1) * (blocksH + 1) * qint64(DCTSIZE2 * sizeof(JCOEF));
+        }
+    if (!Reserve(src, size.width(), size.height(), qint64(size.width()) * size.height() * 4, work)) {
+        s.reserveFailed = true;
+        jpeg_destroy_decompress(&s.cinfo);
+        return false;
     }
+    if (!reuse) s.image = QImage(size, QImage::Format_RGB32);
     if (s.image.isNull()) {
         s.noMemory = true;
         jpeg_destroy_decompress(&s.cinfo);
@@ -179,8 +202,10 @@ bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TJpegDecode>();
     state->image = std::move(out.Image());
     out.Clear();
-    if (!DecodeJpegInto(*state, src.data, src.box, src.bound, src.params, src.headerOnly)) {
-        if (state->tooLarge)
+    if (!DecodeJpegInto(*state, src)) {
+        if (state->reserveFailed)
+            return false;
+        else if (state->tooLarge)
             SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));
         else if (state->implausible)
             CheckPlausibleSize(src, src.params.OriginalWidth, src.params.OriginalHeight, src.data.size(),
@@ -245,11 +270,14 @@ struct TPngState {
     char message[256] = {};
     QImage image;
     std::vector<png_bytep> rows;
+    // Reduced decoding: one row as libpng gives it and the sums of the output row being made.
+    std::vector<uint8_t> row;
+    std::vector<uint64_t> sums;
     QByteArray output;
-    bool headerOnly = false;
     bool tooLarge = false;
     bool implausible = false;
     bool noMemory = false;
+    bool reserveFailed = false; // the error is set
 };
 
 void PngError(png_structp png, png_const_charp message) {
@@ -291,7 +319,47 @@ bool ChunksBeforePixelsFit(const TPngState& s) {
     return true; // a file without pixel data fails in libpng on its own
 }
 
-bool DecodePngInto(TPngState& s, TIOParams& params) {
+// The whole picture at a k-th of its size: each output pixel is the mean of the k x k pixels it stands for
+// (colours weighted by their opacity), made row by row as libpng gives the rows, so only the reduced picture
+// is ever held.
+void ReadPngReduced(TPngState& s, png_structp png, int w, int h, int k, bool alpha) {
+    const int ow = (w + k - 1) / k, oh = (h + k - 1) / k;
+    s.row.resize(size_t(w) * 4);
+    s.sums.assign(size_t(ow) * 4, 0);
+    for (int oy = 0; oy < oh; ++oy) {
+        const int rows = std::min(k, h - oy * k);
+        for (int i = 0; i < rows; ++i) {
+            png_read_row(png, s.row.data(), nullptr);
+            // The rows hold 0xAARRGGBB values, as the picture does.
+            const uint8_t* p = s.row.data();
+            for (int x = 0; x < w; ++x, p += 4) {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                uint64_t* sum = &s.sums[size_t(x / k) * 4];
+                const uint64_t a = alpha ? v >> 24 : 255;
+                sum[0] += (v & 0xff) * a;
+                sum[1] += (v >> 8 & 0xff) * a;
+                sum[2] += (v >> 16 & 0xff) * a;
+                sum[3] += a;
+            }
+        }
+        auto* out = reinterpret_cast<uint32_t*>(s.image.scanLine(oy));
+        for (int ox = 0; ox < ow; ++ox) {
+            uint64_t* sum = &s.sums[size_t(ox) * 4];
+            const uint64_t count = uint64_t(rows) * uint64_t(std::min(k, w - ox * k));
+            uint32_t value = 0;
+            if (sum[3] > 0) {
+                value = uint32_t((sum[3] + count / 2) / count) << 24;
+                for (int c = 0; c < 3; ++c) value |= uint32_t((sum[c] + sum[3] / 2) / sum[3]) << (8 * c);
+            }
+            out[ox] = alpha ? value : value | 0xff000000u;
+            sum[0] = sum[1] = sum[2] = sum[3] = 0;
+        }
+    }
+}
+
+bool DecodePngInto(TPngState& s, const TSource& src) {
+    TIOParams& params = src.params;
     if (!ChunksBeforePixelsFit(s)) {
         std::snprintf(s.message, sizeof s.message, "the data ends too early");
         return false;
@@ -323,7 +391,7 @@ bool DecodePngInto(TPngState& s, TIOParams& params) {
         params.DpiX = DpiFromDotsPerMetre(resX);
         params.DpiY = DpiFromDotsPerMetre(resY);
     }
-    if (s.headerOnly) {
+    if (src.headerOnly) {
         png_destroy_read_struct(&png, &info, nullptr);
         return true;
     }
@@ -354,18 +422,39 @@ bool DecodePngInto(TPngState& s, TIOParams& params) {
     else
         png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
 #endif
+    // An interlaced picture is put together pass by pass, so it is decoded whole; a plain one decodes at a
+    // whole fraction of its size when a smaller picture is enough.
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    int k = 1;
+    if (!interlaced && (src.box.width() > 0 || src.box.height() > 0)) {
+        const QSize need = NeededSize(int(w), int(h), src.box, src.bound);
+        k = int(std::max<png_uint_32>(
+            1, std::min(w / png_uint_32(need.width()), h / png_uint_32(need.height()))));
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected pixel layout");
-    s.image = QImage(int(w), int(h), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int ow = int((w + png_uint_32(k) - 1) / png_uint_32(k)),
+              oh = int((h + png_uint_32(k) - 1) / png_uint_32(k));
+    const qint64 work = k > 1 ? qint64(w) * 4 + qint64(ow) * 32 : qint64(h) * qint64(sizeof(png_bytep));
+    if (!Reserve(src, ow, oh, qint64(ow) * oh * 4, work)) {
+        s.reserveFailed = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    s.image = QImage(ow, oh, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (s.image.isNull()) {
         s.noMemory = true;
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    s.rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.image.scanLine(int(y));
-    png_read_image(png, s.rows.data());
+    if (k > 1) {
+        ReadPngReduced(s, png, int(w), int(h), k, alpha);
+    } else {
+        s.rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) s.rows[y] = s.image.scanLine(int(y));
+        png_read_image(png, s.rows.data());
+    }
     // Chunks after the pixel data carry nothing we show; a missing end chunk does not spoil the picture.
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -377,10 +466,11 @@ bool ImageCodecs::LoadPng(const TSource& src, TIEBitmap& out) {
     auto state = std::make_unique<TPngState>();
     state->data = reinterpret_cast<const uint8_t*>(src.data.constData());
     state->size = size_t(src.data.size());
-    state->headerOnly = src.headerOnly;
-    if (!DecodePngInto(*state, src.params)) {
+    if (!DecodePngInto(*state, src)) {
         const TIOParams& p = src.params;
-        if (state->tooLarge)
+        if (state->reserveFailed)
+            return false;
+        else if (state->tooLarge)
             SetError(src.error, TooLargeText(src.path, p.OriginalWidth, p.OriginalHeight));
         else if (state->implausible)
             SetError(src.error,

@@ -36,10 +36,10 @@ bool StreamsInside(const QByteArray& data) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t entry = directory + 2 + uint64_t(i) * 12;
         const uint32_t tag = u16(entry), value = u16(entry + 2) == 3 ? u16(entry + 8) : u32(entry + 8);
-        if (tag == 0xBC80) image = value;
-        if (tag == 0xBC81) imageBytes = value;
-        if (tag == 0xBCC0) alpha = value;
-        if (tag == 0xBCC1) alphaBytes = value;
+        if (tag == 0xBCC0) image = value;
+        if (tag == 0xBCC1) imageBytes = value;
+        if (tag == 0xBCC2) alpha = value;
+        if (tag == 0xBCC3) alphaBytes = value;
     }
     return imageBytes > 0 && image + imageBytes <= size && alpha + alphaBytes <= size;
 }
@@ -184,7 +184,17 @@ bool ImageCodecs::LoadJxr(const TSource& src, TIEBitmap& out) {
     TIsolatedResult result{};
     QImage picture;
     QString why;
-    if (!RunIsolated(TIsolatedDecoder::Jxr, src, result, picture, why)) return damaged(why);
+    switch (RunIsolated(TIsolatedDecoder::Jxr, src, result, picture, why)) {
+    case TIsolatedRun::Finished:
+        break;
+    case TIsolatedRun::Failed:
+        return damaged(why);
+    case TIsolatedRun::TookTooLong:
+        SetError(src.error, TookTooLongText(src.path));
+        return false;
+    case TIsolatedRun::Refused:
+        return false;
+    }
     src.params.OriginalWidth = result.width;
     src.params.OriginalHeight = result.height;
     if (result.bitsPerSample > 0) src.params.BitsPerSample = result.bitsPerSample;

@@ -3,6 +3,7 @@
 #include "platform/image/ImageCodecs.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,15 @@ bool ImageCodecs::LoadTiff(const TSource& src, TIEBitmap& out) {
     const bool alpha = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) &&
                        extraCount > 0 &&
                        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+    // Beside the picture libtiff reads a strip or a tile at a time (each sample plane of it when the planes
+    // are stored apart).
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    const qint64 chunk =
+        qint64(TIFFIsTiled(tif.get()) ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get()));
+    const qint64 work = std::min<qint64>(chunk, TImageIO::MaxPixels * 8) *
+                        (planar == PLANARCONFIG_SEPARATE ? std::max<qint64>(samples, 1) : 1);
+    if (!Reserve(src, w, h, qint64(w) * h * 4, work)) return false;
     // libtiff hands back premultiplied alpha, in bytes R, G, B, A.
     QImage image(int(w), int(h), alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
     if (image.isNull()) {
@@ -117,7 +127,8 @@ bool ImageCodecs::LoadTiff(const TSource& src, TIEBitmap& out) {
                                    ORIENTATION_TOPLEFT, 1))
         return damaged(QStringLiteral("the pixel data cannot be read"));
     src.params.GIF_ImageCount = std::max(1, int(TIFFNumberOfDirectories(tif.get())));
-    out.Assign(alpha ? image.convertToFormat(QImage::Format_ARGB32)
-                     : image.convertToFormat(QImage::Format_RGB32));
+    // Converted in the picture's own memory.
+    out.Assign(alpha ? std::move(image).convertToFormat(QImage::Format_ARGB32)
+                     : std::move(image).convertToFormat(QImage::Format_RGB32));
     return true;
 }

@@ -74,6 +74,9 @@ bool LoadAnimation(const TSource& src, const WebPData& data, TIEBitmap* first, s
         SetError(src.error, TooLargeText(src.path, w, qint64(h) * count));
         return false;
     }
+    // libwebp keeps the canvas, the one before it and the frame it decodes; the frames kept are copies.
+    const qint64 canvasBytes = qint64(w) * h * 4;
+    if (!Reserve(src, w, h, canvasBytes * (frames ? std::max(count, 1) : 1), canvasBytes * 3)) return false;
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) return false;
     options.color_mode = MODE_BGRA;
@@ -134,6 +137,12 @@ bool ImageCodecs::LoadWebp(const TSource& src, TIEBitmap* first, std::vector<TIE
         config.options.scaled_width = outW;
         config.options.scaled_height = outH;
     }
+    // A lossless picture is decoded whole into libwebp's own pixels before it is scaled and copied out; a
+    // lossy one keeps its alpha plane.
+    const qint64 work = config.input.format == 2 ? qint64(w) * h * 4
+                        : config.input.has_alpha ? qint64(w) * h
+                                                 : 0;
+    if (!Reserve(src, outW, outH, qint64(outW) * outH * 4, work + 65536)) return false;
     QImage image(outW, outH, config.input.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         SetError(src.error, NoMemoryText(src.path, outW, outH));

@@ -102,7 +102,17 @@ bool ImageCodecs::LoadWmf(const TSource& src, TIEBitmap& out) {
     TIsolatedResult result{};
     QImage picture;
     QString why;
-    if (!RunIsolated(TIsolatedDecoder::Wmf, src, result, picture, why)) return damaged(why);
+    switch (RunIsolated(TIsolatedDecoder::Wmf, src, result, picture, why)) {
+    case TIsolatedRun::Finished:
+        break;
+    case TIsolatedRun::Failed:
+        return damaged(why);
+    case TIsolatedRun::TookTooLong:
+        SetError(src.error, TookTooLongText(src.path));
+        return false;
+    case TIsolatedRun::Refused:
+        return false;
+    }
     src.params.OriginalWidth = result.width;
     src.params.OriginalHeight = result.height;
     switch (result.status) {

@@ -30,6 +30,28 @@ QString ImageCodecs::NoMemoryText(const QString& path, qint64 w, qint64 h) {
     return QStringLiteral("Not enough memory to load \"%1\" (%2 x %3 pixels).").arg(path).arg(w).arg(h);
 }
 
+QString ImageCodecs::StoppedText(const QString& path) {
+    return QStringLiteral("Loading \"%1\" was stopped.").arg(path);
+}
+
+bool ImageCodecs::Reserve(const TSource& src, qint64 w, qint64 h, qint64 pictureBytes, qint64 workBytes) {
+    TDecodeMemory* memory = src.memory;
+    if (!memory) return true;
+    const bool turned = memory->adjustOrientation && src.params.EXIF_Orientation != 1;
+    const qint64 bytes = pictureBytes * (turned ? 2 : 1) + std::max<qint64>(workBytes, 0);
+    switch (memory->lease->Hold(TMemoryBudget::Process(), bytes, memory->cancel)) {
+    case TMemoryBudget::TGrant::Granted:
+        return true;
+    case TMemoryBudget::TGrant::NeverFits:
+        SetError(src.error, NoMemoryText(src.path, w, h));
+        return false;
+    case TMemoryBudget::TGrant::Cancelled:
+        SetError(src.error, StoppedText(src.path));
+        return false;
+    }
+    return false;
+}
+
 QString ImageCodecs::DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(bytes);
@@ -136,6 +158,20 @@ bool Allocate(const TSource& src, QImage& image, int w, int h, QImage::Format fo
     return false;
 }
 
+// Draws what reading a w x h picture through Qt takes: Qt's own picture in the format it reads into, and the
+// converted copy when that is not one of ours.
+bool ReserveForQt(const TSource& src, qint64 w, qint64 h, QImage::Format qtFormat) {
+    const bool ours = qtFormat == QImage::Format_RGB32 || qtFormat == QImage::Format_ARGB32;
+    const int bits = qtFormat == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(qtFormat).bitsPerPixel();
+    return Reserve(src, w, h, w * h * 4, ours ? 0 : (w * h * std::max(bits, 8) + 7) / 8);
+}
+
+QImageReader& PrepareReader(QImageReader& reader) {
+    // Our own pixel limit was checked from the header; Qt's smaller default limit must not refuse earlier.
+    reader.setAllocationLimit(int(TImageIO::MaxPixels * 4 / (1024 * 1024)) + 1);
+    return reader;
+}
+
 // pixelsPerByte, when positive: a picture needs at least one of its pixelBytes (the bytes that hold the
 // pixels) per pixelsPerByte pixels; checked against the size Qt's own reader takes from the header, which is
 // the size it allocates before it reads a pixel.
@@ -145,8 +181,7 @@ bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image, qint
     buffer.setData(src.data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, qtFormat);
-    // Our own pixel limit was checked from the header; Qt's smaller default limit must not refuse earlier.
-    reader.setAllocationLimit(int(TImageIO::MaxPixels * 4 / (1024 * 1024)) + 1);
+    PrepareReader(reader);
     const QSize size = reader.size();
     if (size.isValid()) {
         src.params.OriginalWidth = size.width();
@@ -159,24 +194,107 @@ bool ReadThroughQt(const TSource& src, const char* qtFormat, QImage& image, qint
         if (pixelsPerByte > 0 &&
             !CheckPlausibleSize(src, size.width(), size.height(), pixelBytes, pixelsPerByte))
             return false;
+        if (!ReserveForQt(src, size.width(), size.height(), reader.imageFormat())) return false;
+    } else if (!src.headerOnly && !ReserveForQt(src, 1, 1, QImage::Format_Invalid)) {
+        return false;
     }
-    const int count = std::max(reader.imageCount(), 1);
-    // An icon file holds the same picture at several sizes: show the largest.
-    for (int i = 0; i < std::min(count, 64); ++i) {
-        if (i > 0 && !reader.jumpToNextImage()) break;
-        QImage next;
-        if (!reader.read(&next)) {
-            if (i > 0) break;
-            SetError(src.error, DamagedText(src.path, reader.errorString()));
-            return false;
-        }
-        if (image.isNull() || qint64(next.width()) * next.height() > qint64(image.width()) * image.height())
-            image = std::move(next);
+    if (!reader.read(&image)) {
+        SetError(src.error, DamagedText(src.path, reader.errorString()));
+        return false;
     }
     src.params.OriginalWidth = image.width();
     src.params.OriginalHeight = image.height();
     SampleLayoutFromQt(image.format(), src.params);
     return true;
+}
+
+// ---- Icons and cursors ----
+
+// One picture of an icon file as its directory and its own header tell it.
+struct TIconEntry {
+    int index; // in the directory, as Qt's reader counts
+    uint32_t offset, bytes;
+    qint64 w, h;
+    bool png;
+};
+
+// The distinct pictures of an icon file, largest first: entries that point at the same bytes are one picture.
+// The size comes from the picture's own header (a PNG's, or a bitmap's with its mask halving the height),
+// which is what the reader allocates, not from the directory's one-byte sizes.
+std::vector<TIconEntry> IconEntries(const QByteArray& data) {
+    const uint8_t* d = Bytes(data);
+    const size_t size = size_t(data.size());
+    std::vector<TIconEntry> entries;
+    if (size < 6) return entries;
+    const int count = Le16(d + 4);
+    for (int i = 0; i < count && 6 + size_t(i + 1) * 16 <= size; ++i) {
+        const uint8_t* e = d + 6 + size_t(i) * 16;
+        TIconEntry entry{i, Le32(e + 12), Le32(e + 8), e[0] ? e[0] : 256, e[1] ? e[1] : 256, false};
+        if (entry.offset >= size) continue;
+        entry.bytes = uint32_t(std::min<size_t>(entry.bytes, size - entry.offset));
+        const uint8_t* p = d + entry.offset;
+        const size_t left = size - entry.offset;
+        if (left >= 24 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) {
+            entry.png = true;
+            entry.w = Be32(p + 16);
+            entry.h = Be32(p + 20);
+        } else if (left >= 12 && Le32(p) >= 12) {
+            entry.w = std::abs(qint64(int32_t(Le32(p + 4))));
+            entry.h = std::abs(qint64(int32_t(Le32(p + 8)))) / 2;
+        }
+        const bool seen = std::any_of(entries.begin(), entries.end(), [&](const TIconEntry& other) {
+            return other.offset == entry.offset && other.bytes == entry.bytes;
+        });
+        if (!seen) entries.push_back(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TIconEntry& a, const TIconEntry& b) { return a.w * a.h > b.w * b.h; });
+    return entries;
+}
+
+// An icon file holds the same picture at several sizes: the largest is shown. Each distinct picture is read
+// at most once, largest first, until one reads.
+bool ReadIconThroughQt(const TSource& src, const char* qtFormat, QImage& image) {
+    const std::vector<TIconEntry> entries = IconEntries(src.data);
+    if (entries.empty()) {
+        SetError(src.error, DamagedText(src.path, QStringLiteral("no picture found")));
+        return false;
+    }
+    const TIconEntry& largest = entries.front();
+    src.params.OriginalWidth = int(std::min<qint64>(largest.w, INT32_MAX));
+    src.params.OriginalHeight = int(std::min<qint64>(largest.h, INT32_MAX));
+    if (src.headerOnly) {
+        src.params.SamplesPerPixel = 4; // icons have a mask or an alpha channel
+        return true;
+    }
+    QString firstError;
+    for (const TIconEntry& entry : entries) {
+        if (entry.w <= 0 || entry.h <= 0) continue;
+        // Deflate packs at most 1032 bytes into one, and a bitmap entry stores a bit per pixel at least.
+        TSource entrySource = src;
+        QString entryError;
+        entrySource.error = &entryError;
+        if (!CheckSize(entrySource, entry.w, entry.h) ||
+            !CheckPlausibleSize(entrySource, entry.w, entry.h, entry.bytes, entry.png ? 1032 * 8 : 8)) {
+            if (firstError.isEmpty()) firstError = entryError;
+            continue;
+        }
+        if (!ReserveForQt(src, entry.w, entry.h, QImage::Format_Invalid)) return false;
+        QBuffer buffer;
+        buffer.setData(src.data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, qtFormat);
+        PrepareReader(reader);
+        if ((entry.index == 0 || reader.jumpToImage(entry.index)) && reader.read(&image) && !image.isNull()) {
+            src.params.OriginalWidth = image.width();
+            src.params.OriginalHeight = image.height();
+            SampleLayoutFromQt(image.format(), src.params);
+            return true;
+        }
+        if (firstError.isEmpty()) firstError = DamagedText(src.path, reader.errorString());
+    }
+    SetError(src.error, firstError);
+    return false;
 }
 
 // ---- TGA ----
@@ -260,7 +378,9 @@ bool ImageCodecs::LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap
         pixelsPerByte = 8;
     }
     QImage image;
-    const bool read = ReadThroughQt(src, qtFormat, image, pixelBytes, pixelsPerByte);
+    const bool icon = std::strcmp(qtFormat, "ico") == 0 || std::strcmp(qtFormat, "cur") == 0;
+    const bool read = icon ? ReadIconThroughQt(src, qtFormat, image)
+                           : ReadThroughQt(src, qtFormat, image, pixelBytes, pixelsPerByte);
     if (bmp) BmpLayout(src.data, src.params);
     if (!read) return false;
     if (src.headerOnly) return true;
@@ -356,6 +476,7 @@ bool ImageCodecs::LoadTga(const TSource& src, TIEBitmap& out) {
     QImage image;
     const bool alpha = alphaBits > 0 && (baseType == 1 ? h.mapEntryBits == 32 || h.mapEntryBits == 16
                                                        : h.depth == 32 || h.depth == 16);
+    if (!Reserve(src, h.width, h.height, qint64(h.width) * h.height * 4)) return false;
     if (!Allocate(src, image, h.width, h.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32))
         return false;
     const bool topDown = (h.descriptor & 0x20) != 0, rightToLeft = (h.descriptor & 0x10) != 0;
@@ -396,7 +517,7 @@ bool ImageCodecs::LoadTga(const TSource& src, TIEBitmap& out) {
                     break;
                 }
         }
-        if (!anyVisible) image = image.convertToFormat(QImage::Format_RGB32);
+        if (!anyVisible) image = std::move(image).convertToFormat(QImage::Format_RGB32);
     }
     out.Image() = std::move(image);
     return true;
@@ -433,6 +554,7 @@ bool ImageCodecs::LoadPcx(const TSource& src, TIEBitmap& out) {
     const size_t total = lineBytes * size_t(h);
     // A run stands for at most 63 bytes of two; a shorter file cannot hold the picture.
     if (total > (size - 128) * 32) return damaged("the data ends too early");
+    if (!Reserve(src, w, h, qint64(w) * h * 4, qint64(total))) return false;
     std::vector<uint8_t> raw(total);
     size_t pos = 128, done = 0;
     if (d[2] == 0) {

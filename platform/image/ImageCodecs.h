@@ -2,6 +2,7 @@
 // and leaves out empty when it fails), the JPEG and PNG encoders, and the messages they share.
 #pragma once
 
+#include "platform/core/MemoryBudget.h"
 #include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageIO.h"
 
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace ImageCodecs {
+
+// What a decode may draw from the process's decoding budget and where it keeps what it drew.
+struct TDecodeMemory {
+    TMemoryLease* lease;
+    const std::atomic<bool>* cancel; // may be null
+    bool adjustOrientation; // the picture is turned upright after decoding (a second copy for a time)
+};
 
 // What every decoder gets: the file's path (for messages), its bytes, the size bound for reduced decoding
 // (see TImageIO::LoadFromFile), the parameters to fill and where to put the error. With headerOnly a decoder
@@ -24,7 +32,17 @@ struct TSource {
     QString* error;
     // Only the header is read: params are filled and out stays empty (readers that support it say so).
     bool headerOnly = false;
+    // Null for decodes that draw nothing themselves: pictures inside a picture (whose decode counted them)
+    // and the decoding helper program.
+    TDecodeMemory* memory = nullptr;
 };
+
+// Draws from the process's decoding budget, before a decoder allocates, what decoding a w x h picture takes:
+// pictureBytes for the picture it makes (twice when it is turned upright afterwards) and workBytes for the
+// decoder's own buffers. Each decoder calls it once, with everything at once, since the memory of a decode
+// that has begun cannot be given back for others while it waits. Waits while other decodes hold the memory;
+// false with the error set when the decode can never fit or its load was stopped.
+bool Reserve(const TSource& src, qint64 w, qint64 h, qint64 pictureBytes, qint64 workBytes = 0);
 
 // A resolution stored as dots per metre, in dots per inch; 0 (not stated) gives the default of TIOParams.
 int DpiFromDotsPerMetre(double dotsPerMetre);
@@ -34,6 +52,7 @@ void SampleLayoutFromQt(QImage::Format format, TIOParams& params);
 QString DamagedText(const QString& path, const QString& why);
 QString TooLargeText(const QString& path, qint64 w, qint64 h);
 QString NoMemoryText(const QString& path, qint64 w, qint64 h);
+QString StoppedText(const QString& path);
 inline void SetError(QString* error, const QString& text) {
     if (error) *error = text;
 }
@@ -97,16 +116,25 @@ struct TIsolatedResult {
 };
 constexpr size_t IsolatedPixelsAt = 64;
 static_assert(sizeof(TIsolatedResult) <= IsolatedPixelsAt);
-// True when the helper ended normally: result is its report and, when it decoded pixels, picture holds
-// them. False (why says so) when the helper crashed, was stopped after a time limit, or could not be
-// started.
-bool RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result, QImage& picture,
-                 QString& why);
+enum class TIsolatedRun {
+    Finished,    // result is the helper's report; picture holds the pixels it decoded, if any
+    Failed,      // the helper crashed or could not be started: why says so
+    TookTooLong, // the helper was stopped at its time limit
+    Refused      // the pixels' memory could not be drawn, or the load was stopped: the error is set
+};
+// Runs the decoder in a fresh helper process. The picture it returns lies in the memory the helper wrote,
+// drawn from the process's decoding budget before it is taken in, and is not copied again.
+TIsolatedRun RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result,
+                         QImage& picture, QString& why);
+// The processor seconds a helper may spend on one picture; it is also stopped after a little more than twice
+// that time on the clock (one that waits for nothing does not need more). For tests; 20 by default.
+void SetIsolatedTimeLimit(int seconds);
+QString TookTooLongText(const QString& path);
 // The helper's side: the decoders write their result into the block.
 void DecodeJxrInto(const TSource& src, uint8_t* block);
 void PlayWmfInto(const TSource& src, uint8_t* block);
-// The helper's main: arguments decoder, box width and height, bound, header only; the file on descriptor 3
-// and the block on descriptor 4.
+// The helper's main: arguments decoder, box width and height, bound, header only, time limit in seconds; the
+// file on descriptor 3 and the block on descriptor 4.
 int IsolatedDecoderMain(int argc, char** argv);
 
 // The size a picture that scales freely while decoding (or a drawing) is made at: the smallest with the

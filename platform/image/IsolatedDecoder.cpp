@@ -6,13 +6,19 @@
 #include "platform/core/Paths.h"
 
 #include <QFile>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <spawn.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +29,9 @@ extern char** environ;
 namespace {
 
 constexpr int kFileFd = 3, kBlockFd = 4;
-constexpr unsigned kTimeLimitSeconds = 30;
+// The helper's exit status when its time limit stopped it.
+constexpr int kTookTooLongStatus = 3;
+std::atomic<int> gTimeLimitSeconds{20};
 
 struct TFd {
     int fd = -1;
@@ -49,10 +57,68 @@ bool MemoryFile(TFd& out, const char* name, size_t size, const QByteArray* data)
     return true;
 }
 
+// How the helper ended.
+enum class TEnd { Exited, TookTooLong, Stopped };
+
+// Waits for the helper; it is killed when the load is stopped or the clock runs past its limit (it may wait
+// for something that never comes, which costs it no processor time).
+TEnd WaitForHelper(pid_t child, int& status, const std::atomic<bool>* cancel, int limitSeconds) {
+    const int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+    if (pidfd >= 0) {
+        const qint64 deadlineMs = (qint64(limitSeconds) * 2 + 10) * 1000;
+        qint64 waitedMs = 0;
+        TEnd end = TEnd::Exited;
+        for (;;) {
+            pollfd watch{pidfd, POLLIN, 0};
+            // The stop flag is looked at every tenth of a second; the helper's end wakes the poll at once.
+            const int ready = poll(&watch, 1, 100);
+            if (ready > 0) break;
+            if (ready < 0 && errno != EINTR) break;
+            waitedMs += 100;
+            if (cancel && cancel->load()) {
+                end = TEnd::Stopped;
+                kill(child, SIGKILL);
+                break;
+            }
+            if (waitedMs >= deadlineMs) {
+                end = TEnd::TookTooLong;
+                kill(child, SIGKILL);
+                break;
+            }
+        }
+        close(pidfd);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return end;
+    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return TEnd::Exited;
+}
+
+// Frees a picture's memory mapped from the helper's block: the block's report says how large it is.
+void UnmapPicture(void* block) {
+    TIsolatedResult report;
+    std::memcpy(&report, block, sizeof report);
+    munmap(block, IsolatedPixelsAt + size_t(report.outWidth) * size_t(report.outHeight) * 4);
+}
+
+void StopForTime(int) {
+    _exit(kTookTooLongStatus);
+}
+
 } // namespace
 
-bool ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result,
-                              QImage& picture, QString& why) {
+void ImageCodecs::SetIsolatedTimeLimit(int seconds) {
+    gTimeLimitSeconds = std::max(seconds, 1);
+}
+
+QString ImageCodecs::TookTooLongText(const QString& path) {
+    return QStringLiteral("The picture \"%1\" took too long to decode; it was not loaded.").arg(path);
+}
+
+TIsolatedRun ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result,
+                                      QImage& picture, QString& why) {
     const size_t bytes = IsolatedPixelsAt + size_t(TImageIO::MaxPixels) * 4;
     TFd file, block;
     // Pages of the block are taken only as the helper writes them: a block sized for the largest picture
@@ -60,19 +126,17 @@ bool ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIso
     if (!MemoryFile(file, "picture", size_t(src.data.size()), &src.data) ||
         !MemoryFile(block, "decoded", bytes, nullptr)) {
         why = QStringLiteral("no memory for the decoder");
-        return false;
+        return TIsolatedRun::Failed;
     }
+    const int limit = gTimeLimitSeconds;
     const QByteArray helper = QFile::encodeName(Paths::ProgramFolder() + QStringLiteral("quorvane-decode"));
-    const QByteArray args[] = {QByteArray::number(int(decoder)), QByteArray::number(src.box.width()),
-                               QByteArray::number(src.box.height()), QByteArray::number(int(src.bound)),
-                               QByteArray::number(int(src.headerOnly))};
-    char* argv[] = {const_cast<char*>(helper.constData()),
-                    const_cast<char*>(args[0].constData()),
-                    const_cast<char*>(args[1].constData()),
-                    const_cast<char*>(args[2].constData()),
-                    const_cast<char*>(args[3].constData()),
-                    const_cast<char*>(args[4].constData()),
-                    nullptr};
+    const QByteArray args[] = {QByteArray::number(int(decoder)),        QByteArray::number(src.box.width()),
+                               QByteArray::number(src.box.height()),    QByteArray::number(int(src.bound)),
+                               QByteArray::number(int(src.headerOnly)), QByteArray::number(limit)};
+    char* argv[] = {const_cast<char*>(helper.constData()),  const_cast<char*>(args[0].constData()),
+                    const_cast<char*>(args[1].constData()), const_cast<char*>(args[2].constData()),
+                    const_cast<char*>(args[3].constData()), const_cast<char*>(args[4].constData()),
+                    const_cast<char*>(args[5].constData()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, file.fd, kFileFd);
@@ -83,36 +147,48 @@ bool ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIso
     if (spawned != 0) {
         why = QStringLiteral("the decoder \"%1\" cannot be started: %2")
                   .arg(QFile::decodeName(helper), QString::fromLocal8Bit(strerror(spawned)));
-        return false;
+        return TIsolatedRun::Failed;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    const TEnd end = WaitForHelper(child, status, src.memory ? src.memory->cancel : nullptr, limit);
+    if (end == TEnd::Stopped) {
+        SetError(src.error, StoppedText(src.path));
+        return TIsolatedRun::Refused;
     }
+    if (end == TEnd::TookTooLong || (WIFEXITED(status) && WEXITSTATUS(status) == kTookTooLongStatus))
+        return TIsolatedRun::TookTooLong;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         why = QStringLiteral("the decoder failed on the data");
-        return false;
+        return TIsolatedRun::Failed;
     }
-    void* shared = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, block.fd, 0);
-    if (shared == MAP_FAILED) {
-        why = QStringLiteral("no memory for the decoder");
-        return false;
+    if (pread(block.fd, &result, sizeof result, 0) != ssize_t(sizeof result)) {
+        why = QStringLiteral("the decoder gave no answer");
+        return TIsolatedRun::Failed;
     }
-    const auto* report = static_cast<const uint8_t*>(shared);
-    std::memcpy(&result, report, sizeof(result));
     const qint64 w = result.outWidth, h = result.outHeight;
-    if (result.status == 0 && w > 0 && h > 0 && w * h <= TImageIO::MaxPixels) {
-        picture = QImage(int(w), int(h), result.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y)
-            std::memcpy(picture.scanLine(y), report + IsolatedPixelsAt + size_t(y) * size_t(w) * 4,
-                        size_t(w) * 4);
+    if (result.status != 0 || w <= 0 || h <= 0 || w * h > TImageIO::MaxPixels) return TIsolatedRun::Finished;
+    if (!Reserve(src, w, h, w * h * 4)) return TIsolatedRun::Refused;
+    const size_t length = IsolatedPixelsAt + size_t(w) * size_t(h) * 4;
+    // A private mapping: the picture may be changed in place without touching the block.
+    void* shared = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, block.fd, 0);
+    if (shared == MAP_FAILED) {
+        SetError(src.error, NoMemoryText(src.path, w, h));
+        return TIsolatedRun::Refused;
     }
-    munmap(shared, bytes);
-    return true;
+    picture = QImage(static_cast<uchar*>(shared) + IsolatedPixelsAt, int(w), int(h), qsizetype(w) * 4,
+                     result.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, UnmapPicture, shared);
+    return TIsolatedRun::Finished;
 }
 
 int ImageCodecs::IsolatedDecoderMain(int argc, char** argv) {
-    if (argc != 6) return 2;
-    alarm(kTimeLimitSeconds);
+    if (argc != 7) return 2;
+    // Processor time beyond the limit, or a wait far beyond it, ends the helper with its own status.
+    const rlim_t seconds = rlim_t(std::max(std::atoi(argv[6]), 1));
+    const rlimit cpu{seconds, seconds + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+    signal(SIGXCPU, StopForTime);
+    signal(SIGALRM, StopForTime);
+    alarm(unsigned(seconds * 2 + 5));
     struct stat fileInfo, blockInfo;
     if (fstat(kFileFd, &fileInfo) != 0 || fstat(kBlockFd, &blockInfo) != 0) return 2;
     const size_t fileSize = size_t(fileInfo.st_size), blockSize = size_t(blockInfo.st_size);

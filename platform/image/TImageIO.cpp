@@ -280,7 +280,8 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
     if (type == ioJPEG) Params.EXIF_Orientation = ReadExifOrientation(data);
     // The box is meant for the upright picture; a transposing orientation swaps the stored sides.
     if (AdjustOrientation && Params.EXIF_Orientation >= 5) maxSize.transpose();
-    const TSource src{path, data, maxSize, bound, Params, error, headerOnly};
+    TDecodeMemory memory{&fMemory, Cancel, AdjustOrientation};
+    const TSource src{path, data, maxSize, bound, Params, error, headerOnly, &memory};
     bool ok = false;
     switch (type) {
     case ioJPEG:
@@ -341,10 +342,15 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
     }
     if (!ok || headerOnly) {
         out.Clear();
+        fMemory.Release();
         return ok;
     }
     // Decoders of containers that carry Exif inside (HEIF) report the orientation while decoding.
     if (AdjustOrientation && Params.EXIF_Orientation != 1) ApplyOrientation(out, Params.EXIF_Orientation);
+    if (KeepMemory)
+        fMemory.ShrinkTo(out.Image().sizeInBytes());
+    else
+        fMemory.Release();
     return true;
 }
 
@@ -360,9 +366,11 @@ bool TImageIO::LoadAnimationFrames(const QString& path, std::vector<TIEBitmap>& 
         SetError(error, QStringLiteral("\"%1\" is not a GIF or WebP picture.").arg(path));
         return false;
     }
-    const TSource src{path, data, QSize(), TDecodeBound::EachSide, Params, error};
+    TDecodeMemory memory{&fMemory, Cancel, false};
+    const TSource src{path, data, QSize(), TDecodeBound::EachSide, Params, error, false, &memory};
     const bool ok = Params.FileType == ioGIF ? LoadGif(src, nullptr, &frames, &delaysMs)
                                              : LoadWebp(src, nullptr, &frames, &delaysMs);
+    fMemory.Release();
     if (ok) return true;
     frames.clear();
     delaysMs.clear();

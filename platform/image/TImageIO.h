@@ -2,11 +2,13 @@
 // decoding when a smaller picture is enough, EXIF orientation on request) and saves them atomically.
 #pragma once
 
+#include "platform/core/MemoryBudget.h"
 #include "platform/image/TIEBitmap.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 enum TIOFileType {
@@ -65,6 +67,16 @@ public:
     bool AdjustOrientation = false;
     // Filled by every load, also by one that fails after the header was read.
     TIOParams Params;
+    // Every load draws the memory its decoding takes from the process's budget (TMemoryBudget::Process())
+    // before it allocates, and waits while other loads hold it. A load that waits gives up (and fails) once
+    // this flag is true; whoever sets it then calls TMemoryBudget::Process().Wake().
+    const std::atomic<bool>* Cancel = nullptr;
+    // Set: the memory a load drew stays drawn after it returns, as much as the loaded picture takes, until
+    // ReleaseMemory, the object's end or the next load, which takes it over for its own picture (the caller
+    // has let go of the last one by then, or loads into the same bitmap). For workers that go on working on
+    // the whole picture, so that their work counts too.
+    bool KeepMemory = false;
+    void ReleaseMemory() { fMemory.Release(); }
 
     // True when the lower-cased extension of path names a format this layer reads.
     static bool IsKnownReadFormat(const QString& path);
@@ -74,7 +86,8 @@ public:
 
     // Loads the first picture of the file into out (RGB32, or ARGB32 when the file has transparency). The
     // format is taken from the content, else from the extension. With maxSize, a format that can decode at
-    // reduced size (JPEG, JPEG 2000, WebP, JPEG XR, a HEIF thumbnail that is large enough) does so, never
+    // reduced size (JPEG, PNG that is not interlaced, JPEG 2000, WebP, JPEG XR, a HEIF thumbnail that is
+    // large enough) does so, never
     // below what bound asks, and metafiles are drawn at that size on white; a side of maxSize that is 0 or
     // less sets no bound, and maxSize applies to the upright picture. The caller scales the rest: a picture
     // shown fitted into a view loads with the view's size and FitInside, one fitted to the view's height with
@@ -134,4 +147,6 @@ private:
     // LoadFromMemory, or with headerOnly the header alone into Params (out stays empty).
     bool Decode(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize, TDecodeBound bound,
                 const QString& name, bool headerOnly);
+
+    TMemoryLease fMemory;
 };

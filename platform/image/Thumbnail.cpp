@@ -46,7 +46,8 @@ void SetThumbnailDecodeHook(TThumbnailDecodeHook hook) {
     DecodeHook() = std::move(hook);
 }
 
-bool LoadThumbnail(const QString& path, QSize box, QImage& out, QString* error) {
+bool LoadThumbnail(const QString& path, QSize box, QImage& out, QString* error,
+                   const std::atomic<bool>* cancel) {
     out = QImage();
     if (box.width() < 1 || box.height() < 1) return false;
     QByteArray head;
@@ -57,8 +58,11 @@ bool LoadThumbnail(const QString& path, QSize box, QImage& out, QString* error) 
         picture = ServingExifThumbnail(head, box);
         fromExif = !picture.IsEmpty();
     }
+    // The decoded picture's memory stays drawn until the picture has been scaled (io goes last).
+    TImageIO io;
+    io.KeepMemory = true;
+    io.Cancel = cancel;
     if (!fromExif) {
-        TImageIO io;
         io.AdjustOrientation = true;
         if (!io.LoadFromFile(path, picture, error, box, TDecodeBound::FitInside)) return false;
     }

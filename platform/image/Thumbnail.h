@@ -6,12 +6,16 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 // Loads path fitted into box (proportions kept, never enlarged), upright by its EXIF orientation, into out
 // (RGB32, or ARGB32 when the picture has transparency). False with the reason in error, and out null, when
-// the file cannot be read: missing, not a regular file, damaged, empty or over the pixel limit.
-bool LoadThumbnail(const QString& path, QSize box, QImage& out, QString* error);
+// the file cannot be read: missing, not a regular file, damaged, empty or over the pixel limit. The memory of
+// the decoded picture is drawn from the process's decoding budget until it has been scaled into the box; a
+// load that waits for it gives up once cancel (may be null) is true (see TImageIO::Cancel).
+bool LoadThumbnail(const QString& path, QSize box, QImage& out, QString* error,
+                   const std::atomic<bool>* cancel = nullptr);
 
 // Whether an Exif thumbnail of thumbSize may stand for a picture of pictureSize in a cell of box: its long
 // side reaches the box's and its proportions are the picture's within 1 % (cameras pad 3:2 pictures into

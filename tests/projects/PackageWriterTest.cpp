@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 
 #include "DecodeBombs.h"
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "TestGif.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/Paths.h"
 #include "platform/image/FormatWriters.h"
 #include "platform/image/TImageIO.h"
@@ -767,3 +770,98 @@ TEST_F(PackageWriterTest, StoredPicturesKeepTheirBytes) {
             << cases[i].name;
     }
 }
+
+namespace {
+
+// The process's peak resident size in megabytes, and its reset to what the process holds now.
+long PeakMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return 0;
+}
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+[[nodiscard]] auto BudgetLimit(qint64 bytes) {
+    TMemoryBudget::Process().SetLimit(bytes);
+    return qScopeGuard([] { TMemoryBudget::Process().SetLimit(TMemoryBudget::DefaultLimit()); });
+}
+
+// Eight PNGs of a few hundred kilobytes that are 128 MiB each as pictures, through the project manager's
+// "Make EXE": its threads decode and encode them within the memory budget, one or two at a time, not all
+// together.
+// AddressSanitizer keeps freed memory aside for a while (256 MB by default) before it reuses it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kFreedButKeptMb = 256;
+#else
+constexpr long kFreedButKeptMb = 0;
+#endif
+
+TEST_F(PackageWriterTest, ProjectManagerCommand_HugePicturesWithinTheMemoryBudget) {
+    constexpr int kW = 8192, kH = 4096;
+    constexpr long kPictureMb = long(kW) * kH * 4 >> 20;
+    const QString first = dir.filePath(QStringLiteral("p0.png"));
+    {
+        QImage flat(kW, kH, QImage::Format_RGB32);
+        flat.fill(qRgb(30, 120, 200));
+        ASSERT_TRUE(flat.save(first));
+    }
+    QList<TProjectRow> rows(8);
+    for (int i = 0; i < 8; ++i) {
+        rows[i].Path = dir.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(i == 0 || QFile::copy(first, rows[i].Path));
+    }
+    const auto limit = BudgetLimit(qint64(200) << 20);
+    QStringList errors;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString&, const QString&) { return QMessageBox::No; };
+    TApplication::SetExceptionSink([&](const QString& m) { errors << m; });
+    RegisterMakeExeCommand(templatePath);
+    long grownMb = 0;
+    {
+        TFormProjectNew form;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            d.FileName = target;
+            return true;
+        };
+        form.SetRows(rows);
+        ResetPeak();
+        const long before = PeakMb();
+        form.BtnMakeExeClick();
+        grownMb = PeakMb() - before;
+    }
+    ProjectMessageHook = nullptr;
+    TApplication::SetExceptionSink(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    CheckComplete(8);
+    const TStoredSlide slide = ReadBack(7);
+    ASSERT_TRUE(slide.Read);
+    TIEBitmap stored;
+    ASSERT_TRUE(TImageIO().LoadFromMemory(slide.Encoded, stored, nullptr));
+    EXPECT_EQ(QSize(stored.Width(), stored.Height()), QSize(kW, kH));
+    EXPECT_EQ(stored.Pixel(kW - 1, kH - 1), 0xff1e78c8u);
+    EXPECT_LT(grownMb, 3 * kPictureMb + 100 + kFreedButKeptMb) << grownMb << " MB";
+}
+
+// Esc while every thread waits for memory that others hold: the job ends at once with what it stored.
+TEST_F(PackageWriterTest, AbortWhileThreadsWaitForMemory_EndsWithoutWaiting) {
+    std::vector<TPackageRow> rows;
+    for (int i = 0; i < 4; ++i)
+        rows.push_back({Put(QStringLiteral("w%1.png").arg(i), Encoded(ioPNG, 64, 64)), {}, {}, 0});
+    const auto limit = BudgetLimit(1 << 20);
+    TMemoryLease others;
+    ASSERT_EQ(others.Hold(TMemoryBudget::Process(), 1 << 20), TMemoryBudget::TGrant::Granted);
+    TPackageHooks hooks;
+    hooks.Poll = [] { return WaitUntil([] { return TMemoryBudget::Process().Waiting() > 0; }) && false; };
+    const TPackageResult r = WriteSlidePackage(Job(rows), hooks);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(r.Aborted);
+    EXPECT_EQ(r.StoredSlides, 0);
+    EXPECT_EQ(TMemoryBudget::Process().Waiting(), 0);
+    CheckComplete(0);
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 // anew, "cannot be read" cells, and selection by mouse and keys.
 #include <QBackingStore>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include <utime.h>
 
 #include "TestFiles.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/image/Thumbnail.h"
 #include "widgets/TImageMView.h"
 
@@ -265,6 +268,31 @@ TEST_F(TImageMViewTest, SelectionByClicksAndKeys_OnlyTheUsersOwnRaiseTheEvent) {
     QTest::keyClick(grid.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(grid->MultiSelectedImagesCount(), 10);
     EXPECT_EQ(selects.count(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// A thumbnail job waits for memory other decodes hold when the grid's loader goes: the job gives up, so the
+// loader's end does not wait for that memory, and nothing is delivered.
+TEST(ThumbnailLoaderMemory, ALoaderEndedWhileAJobWaitsForMemoryDoesNotWaitForIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.png");
+    ASSERT_TRUE(Solid(256, 256, qRgb(30, 120, 200)).save(path));
+    TMemoryBudget& budget = TMemoryBudget::Process();
+    budget.SetLimit(1 << 20);
+    const auto restore = qScopeGuard([&] { budget.SetLimit(TMemoryBudget::DefaultLimit()); });
+    TMemoryLease others;
+    ASSERT_EQ(others.Hold(budget, 1 << 20), TMemoryBudget::TGrant::Granted);
+    std::atomic<int> delivered{0};
+    auto loader = std::make_unique<TThumbnailLoader>(
+        1, [&](const TThumbnailKey&, QImage, const QString&) { ++delivered; });
+    loader->SetQueue({TThumbnailKey{path, QFileInfo(path).size(), 0, QSize(256, 256)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return budget.Waiting() == 1; }, 60000));
+    loader.reset();
+    EXPECT_EQ(budget.Waiting(), 0);
+    EXPECT_EQ(delivered, 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "DecodeBombs.h"
+#include "FormatWriters.h"
 #include "TestFiles.h"
 #include "platform/image/TImageIO.h"
 
@@ -81,4 +82,51 @@ TEST(DecodeBomb, SmallRunLengthAndGifPicturesStillLoad) {
                                   TDecodeBound::EachSide, "small.gif"))
         << error.toStdString();
     EXPECT_EQ(picture.Width(), 40);
+}
+
+// HEIF files of a few hundred bytes whose grid composes a picture of 16000 x 16000 out of one small tile,
+// told or not told by the size the file announces: refused before libheif allocates the picture (it would
+// take nearly 2 GB for each). A grid of the size it announces still loads.
+TEST(DecodeBomb, HeifGridsComposingHugePicturesAreRefusedCheaply) {
+    QImage flat(64, 64, QImage::Format_RGB32);
+    flat.fill(QColor(30, 120, 200));
+    const QByteArray single = FormatWriters::Heic(flat);
+    if (single.isEmpty()) GTEST_SKIP() << "libheif has no HEVC encoder";
+    const FormatWriters::THevcPicture tile = FormatWriters::HevcPictureOf(single);
+    ASSERT_FALSE(tile.coded.isEmpty());
+
+    TImageIO io;
+    TIEBitmap picture;
+    QString error;
+    ASSERT_TRUE(io.LoadFromMemory(FormatWriters::HeicGrid(tile, 64, 64, 2, 2, 128, 128), picture, &error, {},
+                                  TDecodeBound::EachSide, "grid.heic"))
+        << error.toStdString();
+    ASSERT_EQ(QSize(picture.Width(), picture.Height()), QSize(128, 128));
+    EXPECT_LE(std::abs(int(picture.Pixel(100, 100) & 0xff) - 200), 8);
+
+    struct TCase {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    };
+    const TCase cases[] = {
+        {"announced.heic", FormatWriters::HeicGrid(tile, 64, 64, 1, 1, 16000, 16000),
+         "Not enough memory to load \"announced.heic\" (16000 x 16000 pixels)"},
+        {"small-announced.heic", FormatWriters::HeicGrid(tile, 64, 64, 1, 1, 16000, 16000, 64, 64),
+         "Not enough memory to load \"small-announced.heic\" (16000 x 16000 pixels)"},
+        {"narrow-announced.heic", FormatWriters::HeicGrid(tile, 64, 64, 16, 16, 16000, 16000, 64, 16000),
+         "Not enough memory to load \"narrow-announced.heic\" (16000 x 16000 pixels)"},
+        // Grid data in two pieces: libheif's own limit, set to the announced size, refuses it.
+        {"split.heic", FormatWriters::HeicGrid(tile, 64, 64, 1, 1, 16000, 16000, 64, 64, true),
+         "Security limit exceeded"},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_LT(c.bytes.size(), 1024) << c.name;
+        ResetPeak();
+        const long before = PeakKb();
+        EXPECT_FALSE(io.LoadFromMemory(c.bytes, picture, &error, {}, TDecodeBound::EachSide, c.name))
+            << c.name;
+        EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
+        EXPECT_LT((PeakKb() - before) / 1024, 100) << c.name;
+    }
 }

@@ -139,6 +139,144 @@ inline QByteArray Heic(const QImage& source, const THeifOptions& options = {}) {
     return bytes;
 }
 
+// ISO media boxes, big-endian.
+inline void PutBe(QByteArray& out, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.append(char((v >> (8 * i)) & 0xff));
+}
+inline QByteArray IsoBox(const char* type, const QByteArray& body) {
+    QByteArray out;
+    PutBe(out, 8 + uint64_t(body.size()), 4);
+    return out + QByteArray(type, 4) + body;
+}
+inline QByteArray IsoFullBox(const char* type, int version, int flags, const QByteArray& body) {
+    QByteArray head;
+    PutBe(head, uint64_t(version) << 24 | uint32_t(flags), 4);
+    return IsoBox(type, head + body);
+}
+
+// The HEVC configuration box and the coded data of the single picture of a file Heic() wrote.
+struct THevcPicture {
+    QByteArray hvcC; // the whole box
+    QByteArray coded;
+};
+inline THevcPicture HevcPictureOf(const QByteArray& file) {
+    auto be = [&](qsizetype at, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | uint8_t(file[at + i]);
+        return v;
+    };
+    // Children of the box whose body runs from `from` to `to`, by type.
+    auto find = [&](qsizetype from, qsizetype to, const char* type, qsizetype& body, qsizetype& end) {
+        for (qsizetype p = from; p + 8 <= to;) {
+            const qsizetype size = qsizetype(be(p, 4));
+            if (size < 8) return false;
+            if (file.mid(p + 4, 4) == type) {
+                body = p + 8;
+                end = p + size;
+                return true;
+            }
+            p += size;
+        }
+        return false;
+    };
+    THevcPicture picture;
+    qsizetype meta, metaEnd, iprp, iprpEnd, ipco, ipcoEnd, iloc, ilocEnd, hvcC, hvcCEnd;
+    if (!find(0, file.size(), "meta", meta, metaEnd) || !find(meta + 4, metaEnd, "iprp", iprp, iprpEnd) ||
+        !find(iprp, iprpEnd, "ipco", ipco, ipcoEnd) || !find(ipco, ipcoEnd, "hvcC", hvcC, hvcCEnd) ||
+        !find(meta + 4, metaEnd, "iloc", iloc, ilocEnd))
+        return picture;
+    picture.hvcC = file.mid(hvcC - 8, hvcCEnd - hvcC + 8);
+    // The first item's first extent (iloc version 0 or 1).
+    const int version = uint8_t(file[iloc]);
+    const int offsetSize = uint8_t(file[iloc + 4]) >> 4, lengthSize = uint8_t(file[iloc + 4]) & 15,
+              baseSize = uint8_t(file[iloc + 5]) >> 4;
+    qsizetype p = iloc + 8 + 2 + (version == 1 ? 2 : 0) + 2; // count, id, method, data reference
+    const uint64_t base = be(p, baseSize);
+    p += baseSize + 2;
+    const uint64_t offset = base + be(p, offsetSize), length = be(p + offsetSize, lengthSize);
+    picture.coded = file.mid(qsizetype(offset), qsizetype(length));
+    return picture;
+}
+
+// A HEIF file whose primary picture is a grid of rows x columns tiles that all show `tile` (one coded
+// picture of tileW x tileH), composed into outW x outH; the grid announces announcedW x announcedH (0: the
+// output size) as its size.
+// With splitDescriptor the grid's own data lie in two extents (as the format allows).
+inline QByteArray HeicGrid(const THevcPicture& tile, int tileW, int tileH, int rows, int columns, int outW,
+                           int outH, int announcedW = 0, int announcedH = 0, bool splitDescriptor = false) {
+    const int tiles = rows * columns;
+    QByteArray ftyp("heic", 4);
+    PutBe(ftyp, 0, 4);
+    ftyp.append("mif1heic", 8);
+    QByteArray handler;
+    PutBe(handler, 0, 4);
+    handler.append("pict", 4);
+    handler.append(13, '\0');
+    QByteArray primary;
+    PutBe(primary, 1, 2);
+    // Item 1 is the grid, 2 the one coded tile every cell of the grid names.
+    QByteArray items;
+    PutBe(items, 2, 2);
+    for (int id : {1, 2}) {
+        QByteArray entry;
+        PutBe(entry, uint64_t(id), 2);
+        PutBe(entry, 0, 2);
+        entry.append(id == 1 ? "grid" : "hvc1", 4);
+        entry.append('\0');
+        items += IsoFullBox("infe", 2, id == 1 ? 0 : 1, entry);
+    }
+    QByteArray cells;
+    PutBe(cells, 1, 2);
+    PutBe(cells, uint64_t(tiles), 2);
+    for (int i = 0; i < tiles; ++i) PutBe(cells, 2, 2);
+    QByteArray tileSize, gridSize;
+    PutBe(tileSize, uint64_t(tileW), 4);
+    PutBe(tileSize, uint64_t(tileH), 4);
+    PutBe(gridSize, uint64_t(announcedW ? announcedW : outW), 4);
+    PutBe(gridSize, uint64_t(announcedH ? announcedH : outH), 4);
+    const QByteArray properties =
+        IsoBox("ipco", tile.hvcC + IsoFullBox("ispe", 0, 0, tileSize) + IsoFullBox("ispe", 0, 0, gridSize));
+    QByteArray associations;
+    PutBe(associations, 2, 4);
+    associations.append(QByteArray::fromHex("000101"
+                                            "03"
+                                            "000202"
+                                            "8102"));
+    QByteArray descriptor;
+    descriptor.append('\0').append('\1').append(char(rows - 1)).append(char(columns - 1));
+    PutBe(descriptor, uint64_t(outW), 4);
+    PutBe(descriptor, uint64_t(outH), 4);
+    auto head = [&](uint64_t dataAt) {
+        QByteArray locations;
+        locations.append('\x44').append('\0');
+        PutBe(locations, 2, 2);
+        for (int id : {1, 2}) {
+            PutBe(locations, uint64_t(id), 2);
+            PutBe(locations, 0, 2);
+            if (id == 1 && splitDescriptor) {
+                PutBe(locations, 2, 2);
+                PutBe(locations, dataAt, 4);
+                PutBe(locations, 4, 4);
+                PutBe(locations, dataAt + 4, 4);
+                PutBe(locations, uint64_t(descriptor.size()) - 4, 4);
+                continue;
+            }
+            PutBe(locations, 1, 2);
+            PutBe(locations, id == 1 ? dataAt : dataAt + uint64_t(descriptor.size()), 4);
+            PutBe(locations, uint64_t(id == 1 ? descriptor.size() : tile.coded.size()), 4);
+        }
+        const QByteArray meta =
+            IsoFullBox("meta", 0, 0,
+                       IsoFullBox("hdlr", 0, 0, handler) + IsoFullBox("pitm", 0, 0, primary) +
+                           IsoFullBox("iloc", 0, 0, locations) + IsoFullBox("iinf", 0, 0, items) +
+                           IsoFullBox("iref", 0, 0, IsoBox("dimg", cells)) +
+                           IsoBox("iprp", properties + IsoFullBox("ipma", 0, 0, associations)));
+        return IsoBox("ftyp", ftyp) + meta;
+    };
+    const QByteArray start = head(0);
+    return head(uint64_t(start.size()) + 8) + IsoBox("mdat", descriptor + tile.coded);
+}
+
 // ---- DDS ----
 
 // Header of a surface; pixelFlags 0x4 with fourCC for compressed surfaces, else 0x40 (| 0x1 with alpha).
@@ -210,19 +348,21 @@ inline QByteArray WmfRecord(int function, std::initializer_list<int> words) {
     return out;
 }
 
-// A placeable metafile of w x h pixels at 96 dpi (logical units of 1/1440 inch).
-inline QByteArray Wmf(int w, int h, const QByteArray& records, int objects) {
+// A placeable metafile of w x h pixels at 96 dpi (logical units of 1/1440 inch, or 1/(96 x unitsPerPixel)
+// inch: the frame's sides are 16-bit numbers of units).
+inline QByteArray Wmf(int w, int h, const QByteArray& records, int objects, int unitsPerPixel = 15) {
     QByteArray placeable;
     Put32(placeable, 0x9AC6CDD7);
     Put16(placeable, 0);
-    for (int v : {0, 0, w * 15, h * 15}) Put16(placeable, v);
-    Put16(placeable, 1440);
+    for (int v : {0, 0, w * unitsPerPixel, h * unitsPerPixel}) Put16(placeable, v);
+    Put16(placeable, 96 * unitsPerPixel);
     Put32(placeable, 0);
     uint16_t sum = 0;
     for (int i = 0; i < 20; i += 2) sum ^= uint16_t(uint8_t(placeable[i]) | uint8_t(placeable[i + 1]) << 8);
     Put16(placeable, sum);
-    const QByteArray body =
-        WmfRecord(0x020B, {0, 0}) + WmfRecord(0x020C, {h * 15, w * 15}) + records + WmfRecord(0, {});
+    const QByteArray body = WmfRecord(0x020B, {0, 0}) +
+                            WmfRecord(0x020C, {h * unitsPerPixel, w * unitsPerPixel}) + records +
+                            WmfRecord(0, {});
     QByteArray header;
     Put16(header, 1);
     Put16(header, 9);

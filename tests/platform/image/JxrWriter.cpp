@@ -6,7 +6,7 @@
 
 #include <JXRGlue.h>
 
-bool WriteJxr(const QString& path, const QImage& source, float dpi) {
+bool WriteJxr(const QString& path, const QImage& source, float dpi, int quantiser) {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width(), h = image.height();
     std::vector<U8> rows(size_t(w) * 3 * size_t(h));
@@ -21,7 +21,7 @@ bool WriteJxr(const QString& path, const QImage& source, float dpi) {
     PKImageEncode* encoder = nullptr;
     if (Failed(PKImageEncode_Create_WMP(&encoder))) return false;
     CWMIStrCodecParam params{};
-    params.uiDefaultQPIndex = 1; // lossless
+    params.uiDefaultQPIndex = U8(quantiser);
     params.cfColorFormat = YUV_444;
     params.bdBitDepth = BD_LONG;
     params.bfBitstreamFormat = FREQUENCY;

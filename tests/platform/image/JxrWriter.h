@@ -5,5 +5,6 @@
 #include <QImage>
 #include <QString>
 
-// Writes a lossless 24-bit JPEG XR file of the picture, stating the resolution given.
-bool WriteJxr(const QString& path, const QImage& source, float dpi = 96);
+// Writes a 24-bit JPEG XR file of the picture, stating the resolution given: lossless at quantiser index 1,
+// lossy (and much smaller) above.
+bool WriteJxr(const QString& path, const QImage& source, float dpi = 96, int quantiser = 1);

@@ -1,0 +1,134 @@
+// The process-wide decoding budget: waiting in arrival order, no waiting for threads that already hold
+// memory, cancellable waits.
+#include "platform/core/MemoryBudget.h"
+
+#include <algorithm>
+#include <unistd.h>
+#include <utility>
+
+TMemoryBudget& TMemoryBudget::Process() {
+    static TMemoryBudget budget(DefaultLimit());
+    return budget;
+}
+
+qint64 TMemoryBudget::DefaultLimit() {
+    constexpr qint64 kLimit = qint64(1152) << 20;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kLimit;
+    return std::min(kLimit, qint64(pages) * pageSize / 2);
+}
+
+qint64 TMemoryBudget::Limit() const {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fLimit;
+}
+
+void TMemoryBudget::SetLimit(qint64 limit) {
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fLimit = limit;
+    }
+    fChanged.notify_all();
+}
+
+qint64 TMemoryBudget::InUse() const {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fInUse;
+}
+
+int TMemoryBudget::Waiting() const {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return int(fQueue.size());
+}
+
+void TMemoryBudget::Wake() {
+    // Taking the lock orders this after a waiter's look at its flag, so the wake is never lost.
+    { std::lock_guard<std::mutex> lock(fMutex); }
+    fChanged.notify_all();
+}
+
+TMemoryBudget::TGrant TMemoryBudget::Acquire(qint64 bytes, const std::atomic<bool>* cancel) {
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(fMutex);
+    auto grant = [&] {
+        fInUse += bytes;
+        fHeld[self] += bytes;
+        return TGrant::Granted;
+    };
+    const auto held = fHeld.find(self);
+    const qint64 own = held == fHeld.end() ? 0 : held->second;
+    if (bytes > fLimit - own) return TGrant::NeverFits;
+    if (own > 0) return grant();
+    const uint64_t ticket = fNextTicket++;
+    fQueue.push_back(ticket);
+    for (;;) {
+        if (cancel && cancel->load()) {
+            fQueue.erase(std::find(fQueue.begin(), fQueue.end(), ticket));
+            lock.unlock();
+            fChanged.notify_all(); // the next in line may fit now
+            return TGrant::Cancelled;
+        }
+        if (bytes > fLimit) { // the limit was lowered while this waited
+            fQueue.erase(std::find(fQueue.begin(), fQueue.end(), ticket));
+            lock.unlock();
+            fChanged.notify_all();
+            return TGrant::NeverFits;
+        }
+        if (fQueue.front() == ticket && fInUse + bytes <= fLimit) break;
+        fChanged.wait(lock);
+    }
+    fQueue.pop_front();
+    grant();
+    lock.unlock();
+    fChanged.notify_all(); // the next in line may fit beside this one
+    return TGrant::Granted;
+}
+
+void TMemoryBudget::Release(std::thread::id owner, qint64 bytes) {
+    if (bytes <= 0) return;
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fInUse -= bytes;
+        const auto held = fHeld.find(owner);
+        if (held != fHeld.end() && (held->second -= bytes) <= 0) fHeld.erase(held);
+    }
+    fChanged.notify_all();
+}
+
+TMemoryLease& TMemoryLease::operator=(TMemoryLease&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fBudget = std::exchange(other.fBudget, nullptr);
+        fOwner = other.fOwner;
+        fBytes = std::exchange(other.fBytes, 0);
+    }
+    return *this;
+}
+
+TMemoryBudget::TGrant TMemoryLease::Hold(TMemoryBudget& budget, qint64 bytes,
+                                         const std::atomic<bool>* cancel) {
+    if (fBudget == &budget && fBytes >= bytes) return TMemoryBudget::TGrant::Granted;
+    Release();
+    if (bytes <= 0) return TMemoryBudget::TGrant::Granted;
+    const TMemoryBudget::TGrant grant = budget.Acquire(bytes, cancel);
+    if (grant == TMemoryBudget::TGrant::Granted) {
+        fBudget = &budget;
+        fOwner = std::this_thread::get_id();
+        fBytes = bytes;
+    }
+    return grant;
+}
+
+void TMemoryLease::ShrinkTo(qint64 bytes) {
+    if (!fBudget || bytes >= fBytes) return;
+    if (bytes <= 0) return Release();
+    fBudget->Release(fOwner, fBytes - bytes);
+    fBytes = bytes;
+}
+
+void TMemoryLease::Release() {
+    if (!fBudget) return;
+    fBudget->Release(fOwner, fBytes);
+    fBudget = nullptr;
+    fBytes = 0;
+}

@@ -1,0 +1,83 @@
+// The memory that picture decodes draw from: one budget for the whole process, shared by every thread, so a
+// pool of decoding threads never holds more than the budget at once however many files it is given.
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+class TMemoryBudget {
+public:
+    enum class TGrant {
+        Granted,
+        NeverFits, // more than the whole budget: waiting would never help
+        Cancelled  // the caller's cancel flag was set while it waited
+    };
+
+    explicit TMemoryBudget(qint64 limit) : fLimit(limit) {}
+    TMemoryBudget(const TMemoryBudget&) = delete;
+    TMemoryBudget& operator=(const TMemoryBudget&) = delete;
+
+    // The budget every decode of the process draws from, of DefaultLimit().
+    static TMemoryBudget& Process();
+    // 1152 MiB (the largest picture a reader accepts and what decoding it takes beside), or half the
+    // machine's memory when that is less.
+    static qint64 DefaultLimit();
+
+    qint64 Limit() const;
+    // A new limit; requests that wait are looked at again.
+    void SetLimit(qint64 limit);
+    qint64 InUse() const;
+    // Requests waiting for memory now.
+    int Waiting() const;
+    // Makes the waiting requests look at their cancel flags again: whoever sets a flag calls this after.
+    void Wake();
+
+private:
+    friend class TMemoryLease;
+    // Waits until bytes fit beside what others hold, in the order the requests came. A thread that already
+    // holds memory of this budget is never made to wait (it might wait for itself, or for a thread that waits
+    // for it): its request is granted at once when it fits together with what the thread holds, even when
+    // other threads' memory then takes the total over the limit for a while.
+    TGrant Acquire(qint64 bytes, const std::atomic<bool>* cancel);
+    void Release(std::thread::id owner, qint64 bytes);
+
+    mutable std::mutex fMutex;
+    std::condition_variable fChanged;
+    qint64 fLimit;
+    qint64 fInUse = 0;
+    std::unordered_map<std::thread::id, qint64> fHeld;
+    std::deque<uint64_t> fQueue; // tickets of the waiting requests, oldest first
+    uint64_t fNextTicket = 0;
+};
+
+// Memory drawn from a budget, given back when the lease is released or destroyed (on any thread). Not for
+// use by two threads at once.
+class TMemoryLease {
+public:
+    TMemoryLease() = default;
+    ~TMemoryLease() { Release(); }
+    TMemoryLease(TMemoryLease&& other) noexcept { *this = std::move(other); }
+    TMemoryLease& operator=(TMemoryLease&& other) noexcept;
+    TMemoryLease(const TMemoryLease&) = delete;
+    TMemoryLease& operator=(const TMemoryLease&) = delete;
+
+    // Makes the lease hold at least bytes of budget. When it holds less, it gives back what it holds first
+    // and then draws the whole amount, waiting as TMemoryBudget describes; on any result but Granted it holds
+    // nothing. cancel (may be null) stops the wait once it is true.
+    TMemoryBudget::TGrant Hold(TMemoryBudget& budget, qint64 bytes,
+                               const std::atomic<bool>* cancel = nullptr);
+    // Gives back what is held beyond bytes.
+    void ShrinkTo(qint64 bytes);
+    void Release();
+    qint64 Bytes() const { return fBytes; }
+
+private:
+    TMemoryBudget* fBudget = nullptr;
+    std::thread::id fOwner;
+    qint64 fBytes = 0;
+};
