@@ -7,7 +7,7 @@
 #   scripts/player_runtime_check.sh PACKAGE RRGGBB
 #
 # The root is built once and kept in QV_PLAYER_RUNTIME_CACHE (default /var/cache/quorvane/player-runtime), one
-# per release and package list. Exits 0 when the show played, 1 when it did not, and 77 when the check cannot
+# per release and package list, from the archive apt uses here (or QV_PLAYER_RUNTIME_MIRROR). Exits 0 when the show played, 1 when it did not, and 77 when the check cannot
 # run here (not root, no debootstrap or Xvfb, or the package archive cannot be reached).
 set -euo pipefail
 
@@ -36,6 +36,7 @@ for tool in debootstrap Xvfb xwininfo xdotool convert unshare chroot flock; do
 done
 
 # The same release as this machine, from the archive apt uses here.
+# shellcheck source=/dev/null
 . /etc/os-release
 suite="${VERSION_CODENAME:?}"
 mirror=""
@@ -46,7 +47,7 @@ if [ -z "$mirror" ] && [ -r /etc/apt/sources.list ]; then
   mirror="$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
     /etc/apt/sources.list)"
 fi
-mirror="${mirror:-http://deb.debian.org/debian}"
+mirror="${QV_PLAYER_RUNTIME_MIRROR:-${mirror:-http://deb.debian.org/debian}}"
 
 cache="${QV_PLAYER_RUNTIME_CACHE:-/var/cache/quorvane/player-runtime}"
 key="$(printf '%s\n' "$suite" "${RUNTIME_PACKAGES[@]}" | sha256sum | cut -c1-16)"
@@ -98,8 +99,8 @@ shot="$cache/last-run.png"
 xvfb_pid=""
 player_pid=""
 cleanup() {
-  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$player_pid" ]; then kill "$player_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf --one-file-system "$run"
 }
@@ -122,7 +123,7 @@ display=":$(tr -d '[:space:]' <"$displayfile")"
 # The player reaches the server through its abstract socket, which a chroot does not hide. Its own mount and
 # process namespaces give it a /proc (the player reads itself through /proc/self/exe) that goes with it.
 inside="/tmp/$(basename "$run")"
-unshare --mount --pid --fork --mount-proc="$root/proc" \
+unshare --mount --pid --fork --kill-child --mount-proc="$root/proc" \
   chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME="$inside" TMPDIR="$inside" \
   XDG_RUNTIME_DIR="$inside/runtime" DISPLAY="$display" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy \
   "$inside/$name" >"$run/player.log" 2>&1 &
