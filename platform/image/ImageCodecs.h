@@ -175,11 +175,29 @@ bool LoadWithQt(const TSource& src, const char* qtFormat, TIEBitmap& out);
 // Encoders into memory; on failure why says what went wrong.
 bool EncodeJpeg(const QImage& image, int quality, QByteArray& out, QString& why);
 bool EncodePng(const QImage& image, QByteArray& out, QString& why);
+// The encoders below, and the decoders of TIFF, GIF, JPEG 2000, WebP, HEIF, JPEG XR and WMF above, need a
+// library of their own and live in qv_image_formats, which registers them (RegisterFormat) before main in
+// every program that links it. A program without them (the player) reads JPEG, PNG and the formats our own
+// code reads, and TIFF, GIF and WebP where Qt's own readers do; any other picture is refused as unreadable.
 bool EncodeGif(const QImage& image, QByteArray& out, QString& why);
 bool EncodeTga(const QImage& image, QByteArray& out, QString& why);
 bool EncodePcx(const QImage& image, QByteArray& out, QString& why);
 bool EncodeCur(const QImage& image, QByteArray& out, QString& why);
 // A JP2 file, or a bare code stream when codeStream is set.
 bool EncodeJpeg2000(const QImage& image, bool codeStream, QByteArray& out, QString& why);
+
+// ---- Formats registered by qv_image_formats ----
+
+struct TFormatCodecs {
+    bool (*Load)(const TSource& src, TIEBitmap& out) = nullptr;
+    // Every frame of an animated format (see LoadGif); null for formats without animation.
+    bool (*LoadFrames)(const TSource& src, TIEBitmap* first, std::vector<TIEBitmap>* frames,
+                       std::vector<int>* delaysMs) = nullptr;
+    bool (*Encode)(const QImage& image, TIOFileType type, QByteArray& out, QString& why) = nullptr;
+};
+// Called before main, while only one thread runs; the table is read-only afterwards.
+void RegisterFormat(TIOFileType type, const TFormatCodecs& codecs);
+// The codecs registered for a type; every member is null when none were.
+const TFormatCodecs& RegisteredFormat(TIOFileType type);
 
 } // namespace ImageCodecs

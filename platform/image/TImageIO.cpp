@@ -9,7 +9,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -91,7 +93,52 @@ bool IsHeifBrandBox(const uint8_t* d, qsizetype n) {
     return false;
 }
 
+std::array<TFormatCodecs, ioEMF + 1>& FormatTable() {
+    static std::array<TFormatCodecs, ioEMF + 1> table;
+    return table;
+}
+
+// Without a registered decoder, the readers Qt has by itself read these formats: GIF always, TIFF and WebP
+// where Qt's image format plugins are installed (a package's TIFF slides were written by Qt's TIFF writer).
+const char* QtReaderFor(TIOFileType type) {
+    switch (type) {
+    case ioTIFF:
+        return "tiff";
+    case ioGIF:
+        return "gif";
+    case ioWEBP:
+        return "webp";
+    default:
+        return nullptr;
+    }
+}
+
+bool QtReads(TIOFileType type) {
+    const char* format = QtReaderFor(type);
+    return format && QImageReader::supportedImageFormats().contains(format);
+}
+
+QString UnreadableText(const QString& path) {
+    return QStringLiteral("\"%1\" is not a picture in a format that can be read.").arg(path);
+}
+
+// The formats that need a library of their own: the registered decoder, else Qt's reader, else refused.
+bool LoadRegistered(TIOFileType type, const TSource& src, TIEBitmap& out) {
+    if (const auto load = RegisteredFormat(type).Load) return load(src, out);
+    if (QtReads(type)) return LoadWithQt(src, QtReaderFor(type), out);
+    SetError(src.error, UnreadableText(src.path));
+    return false;
+}
+
 } // namespace
+
+void ImageCodecs::RegisterFormat(TIOFileType type, const TFormatCodecs& codecs) {
+    FormatTable()[size_t(type)] = codecs;
+}
+
+const TFormatCodecs& ImageCodecs::RegisteredFormat(TIOFileType type) {
+    return FormatTable()[size_t(type)];
+}
 
 // Orientation tag of the first image directory of an Exif TIFF block; 1 when absent or malformed.
 int ImageCodecs::OrientationFromTiff(const uint8_t* t, size_t size) {
@@ -128,7 +175,22 @@ TIOFileType TImageIO::FileTypeFromExtension(const QString& path) {
 }
 
 bool TImageIO::IsKnownReadFormat(const QString& path) {
-    return FileTypeFromExtension(path) != ioUnknown;
+    const TIOFileType type = FileTypeFromExtension(path);
+    switch (type) {
+    case ioUnknown:
+        return false;
+    case ioTIFF:
+    case ioGIF:
+    case ioJP2:
+    case ioJ2K:
+    case ioWEBP:
+    case ioHEIF:
+    case ioJXR:
+    case ioWMF:
+        return RegisteredFormat(type).Load || QtReads(type);
+    default:
+        return true;
+    }
 }
 
 TIOFileType TImageIO::FileTypeFromContent(const QByteArray& head) {
@@ -292,14 +354,14 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
         ok = LoadPng(src, out);
         break;
     case ioTIFF:
-        ok = LoadTiff(src, out);
-        break;
     case ioGIF:
-        ok = LoadGif(src, &out, nullptr, nullptr);
-        break;
     case ioJP2:
     case ioJ2K:
-        ok = LoadJpeg2000(src, out);
+    case ioWEBP:
+    case ioHEIF:
+    case ioJXR:
+    case ioWMF:
+        ok = LoadRegistered(type, src, out);
         break;
     case ioBMP:
         ok = LoadWithQt(src, "bmp", out);
@@ -319,26 +381,14 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
     case ioPCX:
         ok = LoadPcx(src, out);
         break;
-    case ioWEBP:
-        ok = LoadWebp(src, &out, nullptr, nullptr);
-        break;
-    case ioHEIF:
-        ok = LoadHeif(src, out);
-        break;
-    case ioJXR:
-        ok = LoadJxr(src, out);
-        break;
     case ioDDS:
         ok = LoadDds(src, out);
-        break;
-    case ioWMF:
-        ok = LoadWmf(src, out);
         break;
     case ioEMF:
         ok = LoadEmf(src, out);
         break;
     case ioUnknown:
-        SetError(error, QStringLiteral("\"%1\" is not a picture in a format that can be read.").arg(path));
+        SetError(error, UnreadableText(path));
         break;
     }
     if (!ok || headerOnly) {
@@ -367,10 +417,14 @@ bool TImageIO::LoadAnimationFrames(const QString& path, std::vector<TIEBitmap>& 
         SetError(error, QStringLiteral("\"%1\" is not a GIF or WebP picture.").arg(path));
         return false;
     }
+    const auto loadFrames = RegisteredFormat(Params.FileType).LoadFrames;
+    if (!loadFrames) {
+        SetError(error, UnreadableText(path));
+        return false;
+    }
     TDecodeMemory memory{&fMemory, Cancel, false};
     const TSource src{path, data, QSize(), TDecodeBound::EachSide, Params, error, false, &memory};
-    const bool ok = Params.FileType == ioGIF ? LoadGif(src, nullptr, &frames, &delaysMs)
-                                             : LoadWebp(src, nullptr, &frames, &delaysMs);
+    const bool ok = loadFrames(src, nullptr, &frames, &delaysMs);
     fMemory.Release();
     if (ok) return true;
     frames.clear();
@@ -403,24 +457,11 @@ bool EncodeByType(const QImage& image, TIOFileType type, int jpegQuality, QByteA
     case ioICO:
         qtFormat = "ico";
         break;
-    case ioGIF:
-        ok = EncodeGif(image, out, why);
-        break;
-    case ioTGA:
-        ok = EncodeTga(image, out, why);
-        break;
-    case ioPCX:
-        ok = EncodePcx(image, out, why);
-        break;
-    case ioCUR:
-        ok = EncodeCur(image, out, why);
-        break;
-    case ioJP2:
-    case ioJ2K:
-        ok = EncodeJpeg2000(image, type == ioJ2K, out, why);
-        break;
     default:
-        why = QStringLiteral("this format cannot be written");
+        if (const auto encode = RegisteredFormat(type).Encode)
+            ok = encode(image, type, out, why);
+        else
+            why = QStringLiteral("this format cannot be written");
         break;
     }
     if (qtFormat) {
@@ -479,18 +520,12 @@ bool TImageIO::CanEncode(TIOFileType type) {
     case ioPNG:
     case ioBMP:
     case ioPXM:
-    case ioGIF:
-    case ioTGA:
-    case ioPCX:
-    case ioCUR:
-    case ioJP2:
-    case ioJ2K:
         return true;
     case ioTIFF:
         return QImageWriter::supportedImageFormats().contains("tiff");
     case ioICO:
         return QImageWriter::supportedImageFormats().contains("ico");
     default:
-        return false;
+        return RegisteredFormat(type).Encode != nullptr;
     }
 }
