@@ -11,6 +11,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/media/FakeAudioBackend.h"
@@ -312,8 +313,10 @@ TEST(MediaPlayerReal, APlayToTheEndNotifiesOnce) {
     player.Open();
     player.SetNotify(true);
     player.Play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notifications > 0; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitForEvent([&] { return notifications > 0; }));
+    // Once: the play is over and its timer stopped, so nothing is left that could tell of an end again.
+    EXPECT_EQ(player.Mode(), mpStopped);
+    ASSERT_TRUE(DeliverPosted());
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(position, player.Length());
 }
