@@ -763,11 +763,13 @@ protected:
     }
     TMediaPlayer* Player() const { return FormSound->MediaPlayer1; }
     // Waits for the device's next play, which must be of track index, and sees its position move on from the
-    // start of the track while it plays, as the player measured it.
-    void ExpectPlaying(int index) {
+    // start of the track while it plays, as the player measured it. A track the show's end cuts short may
+    // have been cut at its very start.
+    void ExpectPlaying(int index, bool cutShortByTheShow = false) {
         const size_t play = fPlaysSeen++;
         ASSERT_TRUE(WaitForEvent([&] { return fDevice.plays.size() > play; })) << "play " << play;
         EXPECT_EQ(fDevice.plays[play].path, fTracks[index]) << "play " << play;
+        if (cutShortByTheShow) return;
         ASSERT_TRUE(WaitForEvent([&] {
             const std::vector<int>& seen = fDevice.plays[play].positions;
             return !seen.empty() && seen.back() > 0;
@@ -801,7 +803,7 @@ TEST_F(ShowMusicTest, SynchronisedShowEndsWithItsMusicAndOneTrackReplaysAtTheNex
     // Two slides share the second of music; the show does not repeat in this mode.
     EXPECT_EQ(fMain->Timer1->interval(), 500);
     ExpectPlaying(0);
-    ExpectPlaying(1);
+    ExpectPlaying(1, true);
     ASSERT_TRUE(WaitForEvent([&] { return !Settings.Timed && Player()->Mode() != mpPlaying; }));
     // Played once, not again: with the show's timer stopped and everything on its way delivered, nothing is
     // left that could start the music.
