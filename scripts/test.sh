@@ -13,13 +13,15 @@ stage_setup() { "$root/scripts/setup.sh"; }
 # No folder includes a folder above it.
 stage_layers() { "$root/scripts/check_layers.sh"; }
 stage_build_release() { "$root/scripts/build.sh" release >/dev/null; }
-stage_test_release() { (cd "$release_dir" && ctest --output-on-failure -j "$jobs" --timeout 300); }
+# ctest's limit per test only catches a test that hangs: it lies far above what the heaviest tests take on a
+# machine whose every core is busy.
+stage_test_release() { (cd "$release_dir" && ctest --output-on-failure -j "$jobs" --timeout 1800); }
 stage_build_sanitize() { "$root/scripts/build.sh" sanitize >/dev/null; }
 stage_test_sanitize() {
   (cd "$sanitize_dir" &&
     ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
       LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-      ctest --output-on-failure -j "$jobs" --timeout 600)
+      ctest --output-on-failure -j "$jobs" --timeout 3600)
 }
 # Every reader of outside data under the fuzzer for a short while, so a new crash is caught here too.
 stage_fuzz() { "$root/scripts/fuzz.sh" 15; }

@@ -14,9 +14,12 @@
 #include <functional>
 #include <sys/resource.h>
 
-// Polls until done() holds; false after timeoutMs. The budget is generous because a loaded test machine can
-// be slow to start a server or a program, and a wait whose condition comes true ends at once.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+// How long a test waits at most for another program to do something: generous, because a loaded test machine
+// can be slow to start a server or a program, and a wait whose condition comes true ends at once.
+inline constexpr int kProgramWaitMs = 60000;
+
+// Polls until done() holds; false after timeoutMs.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kProgramWaitMs) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

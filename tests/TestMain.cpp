@@ -11,10 +11,16 @@
 #include "show/SlideLoader.h"
 #endif
 
-// Under AddressSanitizer: full stacks for allocations, so that the leak suppression of Qt's FFmpeg plugin
-// can see the plugin behind libavutil, which is built without frame pointers.
+// Under AddressSanitizer, in the programs that play videos: full stacks for allocations, so that the leak
+// suppression of Qt's FFmpeg plugin can see the plugin behind libavutil, which is built without frame
+// pointers. Every other program keeps the fast stacks: the full ones make each allocation several times
+// slower, which the heavy tests pay for all through.
 extern "C" const char* __asan_default_options() {
+#ifdef QV_TEST_PLAYS_VIDEOS
     return "fast_unwind_on_malloc=0";
+#else
+    return "";
+#endif
 }
 
 int main(int argc, char** argv) {

@@ -48,11 +48,13 @@ public:
                         QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(ScreenWidth).arg(ScreenHeight),
                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!fServer->waitForStarted(10000)) return Fail(error, QStringLiteral("Xvfb did not start"));
+        if (!fServer->waitForStarted(kProgramWaitMs))
+            return Fail(error, QStringLiteral("Xvfb did not start"));
         QByteArray number;
         QElapsedTimer clock;
         clock.start();
-        while (!number.contains('\n') && clock.elapsed() < 60000 && fServer->state() == QProcess::Running) {
+        while (!number.contains('\n') && clock.elapsed() < kProgramWaitMs &&
+               fServer->state() == QProcess::Running) {
             fServer->waitForReadyRead(500);
             number += fServer->readAllStandardOutput();
         }
@@ -62,7 +64,7 @@ public:
         fWindowManager = std::make_unique<QProcess>();
         fWindowManager->setProcessEnvironment(Environment());
         fWindowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!fWindowManager->waitForStarted(10000))
+        if (!fWindowManager->waitForStarted(kProgramWaitMs))
             return Fail(error, QStringLiteral("openbox did not start"));
         // The manager is up once it names its check window on the root.
         if (!WaitUntil([this] {
@@ -96,7 +98,7 @@ public:
     }
 
     // Runs one of the X tools against this server; its standard output.
-    QString Tool(const char* tool, const QStringList& args, int timeoutMs = 10000) const {
+    QString Tool(const char* tool, const QStringList& args, int timeoutMs = kProgramWaitMs) const {
         QProcess p;
         p.setProcessEnvironment(Environment());
         p.start(QLatin1String(tool), args);
@@ -141,7 +143,7 @@ public:
         QProcess p;
         p.setProcessEnvironment(Environment());
         p.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")});
-        if (!p.waitForFinished(10000)) {
+        if (!p.waitForFinished(kProgramWaitMs)) {
             p.kill();
             p.waitForFinished();
             return QImage();

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "BrowserTestSupport.h"
+#include "EventWait.h"
 #include "TestFiles.h"
 #include "browser/FileOperations.h"
 #include "browser/FileTexts.h"
@@ -130,10 +132,6 @@ protected:
             form->LabeledEdit1->setText(folder);
             return int(QDialog::Accepted);
         };
-    }
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
-        return done();
     }
 
     QTemporaryDir fDir;
@@ -249,22 +247,37 @@ TEST_F(BrowserFileCommandsTest, AFolderPickedInTheTreeIsTheTargetAndStaysUnderTh
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(QDir(fDir.path()).mkdir(QString("f%1").arg(i, 2, 10, QChar('0'))));
     TFormMoveCopy form;
+    QFileSystemModel* model = form.DirectoryModel;
+    // The model reads folders on its own thread; each one it has read is announced on this one.
+    QSet<QString> loaded;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString& path) { loaded << path; });
     form.resize(300, 320); // a tree of a few rows, which scrolls
     form.show();
     QTreeView* tree = form.DirectoryTreeView1;
-    QFileSystemModel* model = form.DirectoryModel;
-    const QModelIndex row = model->index(Path("f24"));
+    // The row follows its folder while the rows around it arrive and are sorted.
+    const QPersistentModelIndex row = model->index(Path("f24"));
     ASSERT_TRUE(row.isValid());
     tree->setCurrentIndex(row); // as a click or the arrow keys do
-    // Scrolled to the top of the view once the rows above it have arrived.
-    ASSERT_TRUE(WaitFor([&] {
-        tree->scrollTo(row, QAbstractItemView::PositionAtTop);
-        return tree->visualRect(row).top() == 0 && tree->verticalScrollBar()->value() > 0;
-    }));
+    EXPECT_EQ(form.LabeledEdit1->text(), Path("f24"));
+    // Every folder on the way has been read, and the picked one's neighbours are in their places.
+    QStringList folders;
+    for (QDir up(fDir.path());; up.cdUp()) {
+        folders << up.absolutePath();
+        if (up.isRoot()) break;
+    }
+    ASSERT_TRUE(WaitForEvent([&] {
+        for (const QString& folder : folders)
+            if (!loaded.contains(folder)) return false;
+        return model->rowCount(row.parent()) == 40 && row.row() == 24;
+    })) << "read: "
+        << QStringList(loaded.values()).join(", ").toStdString();
+    tree->scrollTo(row, QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(tree->visualRect(row).top(), 0);
+    const int scrolled = tree->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
     EXPECT_EQ(form.LabeledEdit1->text(), Path("f24"));
     // A folder above it read again (other programs write there all the time) leaves the picked row where
     // the user left it, chosen.
-    const int scrolled = tree->verticalScrollBar()->value();
     emit model->directoryLoaded(fDir.path());
     QCoreApplication::processEvents();
     EXPECT_EQ(tree->verticalScrollBar()->value(), scrolled);
@@ -457,7 +470,7 @@ TEST_F(BrowserFileCommandsTest, EmailHandsTheSelectionToXdgEmail_AMissingOrFaili
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
     qputenv("QV_MAIL_LOG", QFile::encodeName(log));
     auto mailed = [&] {
-        EXPECT_TRUE(WaitFor([&] { return QFile::exists(log); }));
+        EXPECT_TRUE(WaitForEvent([&] { return QFile::exists(log); }));
         const QStringList lines = QString::fromUtf8(ReadAll(log)).split('\n', Qt::SkipEmptyParts);
         QFile::remove(log);
         return lines;
@@ -482,7 +495,7 @@ TEST_F(BrowserFileCommandsTest, EmailHandsTheSelectionToXdgEmail_AMissingOrFaili
 
     qputenv("QV_MAIL_EXIT", "3");
     Command(b, "ItemEmail");
-    EXPECT_TRUE(WaitFor([&] { return !fMessages.isEmpty(); }));
+    EXPECT_TRUE(WaitForEvent([&] { return !fMessages.isEmpty(); }));
     ASSERT_EQ(fMessages.size(), 1);
     EXPECT_TRUE(fMessages[0].contains("exit code 3")) << fMessages[0].toStdString();
     qunsetenv("QV_MAIL_EXIT");

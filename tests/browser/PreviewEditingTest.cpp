@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
+#include "EventWait.h"
 #include "TestFiles.h"
 #include "browser/UnitBrowse.h"
 #include "browser/UnitCrop.h"
@@ -651,8 +652,7 @@ TEST_F(PreviewEditingTest, SaveWritesTheTurnedPictureWithItsMetadataAndRefreshes
     TFormBrowse& b = Open("camera.jpg");
     ASSERT_EQ(b.Preview.Picture().Image().size(), QSize(48, 64)); // upright
     const int cell = CellOf(b, "camera.jpg");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.ImageMView1->ThumbState(cell) == TImageMView::tsReady; }, 10000));
+    ASSERT_TRUE(WaitForEvent([&] { return b.ImageMView1->ThumbState(cell) == TImageMView::tsReady; }));
     EXPECT_LT(b.ImageMView1->Thumbnail(cell).width(), b.ImageMView1->Thumbnail(cell).height());
     b.TBRot90->trigger();
 
@@ -686,12 +686,10 @@ TEST_F(PreviewEditingTest, SaveWritesTheTurnedPictureWithItsMetadataAndRefreshes
     ShowMenu(b, "TBFileMenu");
     EXPECT_FALSE(b.TBSave->isEnabled());
     // The grid's cell shows the saved picture: wide now.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QImage t = b.ImageMView1->Thumbnail(cell);
-            return !t.isNull() && t.width() > t.height();
-        },
-        10000));
+    EXPECT_TRUE(WaitForEvent([&] {
+        const QImage t = b.ImageMView1->Thumbnail(cell);
+        return !t.isNull() && t.width() > t.height();
+    }));
 }
 
 TEST_F(PreviewEditingTest, SavingOverAFileWithTransparencyAsksFirst) {

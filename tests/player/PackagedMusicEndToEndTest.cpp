@@ -2,12 +2,14 @@
 // window and the real sound window on the SDL backend (silent driver): the tracks open in turn, each with
 // exactly its own bytes, their positions rise, and the first comes round again after the second.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
 #include "PackageFixture.h"
+#include "WatchedAudioDevice.h"
 #include "platform/media/MediaFiles.h"
 #include "player/Unit1.h"
 #include "projects/PackageWriter.h"
@@ -15,29 +17,6 @@
 #include "show/UnitSound.h"
 
 namespace {
-
-// The real sound device, which also keeps the bytes of every file it is asked to play.
-class TWatchingBackend final : public TAudioBackend {
-public:
-    TWatchingBackend(std::unique_ptr<TAudioBackend> real, QList<QByteArray>& loads)
-        : fReal(std::move(real)), fLoads(loads) {}
-    int Load(const QString& path, int& errorCode) override {
-        fLoads.append(ReadAll(path));
-        return fReal->Load(path, errorCode);
-    }
-    void Unload() override { fReal->Unload(); }
-    void Start() override { fReal->Start(); }
-    void Pause() override { fReal->Pause(); }
-    void Resume() override { fReal->Resume(); }
-    void Halt() override { fReal->Halt(); }
-    bool Active() const override { return fReal->Active(); }
-    bool StartCapture(int& errorCode) override { return fReal->StartCapture(errorCode); }
-    TPcmBuffer StopCapture() override { return fReal->StopCapture(); }
-
-private:
-    std::unique_ptr<TAudioBackend> fReal;
-    QList<QByteArray>& fLoads;
-};
 
 QString Tone(const QString& path, double hz, int ms) {
     TPcmBuffer pcm;
@@ -79,32 +58,23 @@ TEST_F(PackagedMusicEndToEnd, TwoWavTracksPlayInTurnAndComeRound) {
     Settings = TSettings();
     TFormSound sound;
     FormSound = &sound;
-    QList<QByteArray> loads;
-    sound.MediaPlayer1->SetBackend(std::make_unique<TWatchingBackend>(CreateDefaultAudioBackend(), loads));
+    TDeviceLog device;
+    sound.MediaPlayer1->SetBackend(
+        std::make_unique<TWatchingBackend>(CreateDefaultAudioBackend(), device, *sound.MediaPlayer1));
     {
         TFormMain form(job.TargetPath);
         ASSERT_TRUE(form.InPackageMode());
         ASSERT_EQ(form.Music().Tracks().size(), 2u);
         form.show();
-        // Positions seen while each opened file plays.
-        std::vector<std::vector<int>> positions;
-        QElapsedTimer clock;
-        clock.start();
-        while (loads.size() < 3 && clock.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (loads.isEmpty() || sound.MediaPlayer1->Mode() != mpPlaying) continue;
-            positions.resize(size_t(loads.size()));
-            positions.back().push_back(sound.MediaPlayer1->Position());
-        }
-        ASSERT_GE(loads.size(), 3) << "within 5 s";
-        EXPECT_EQ(loads[0], ReadAll(first));
-        EXPECT_EQ(loads[1], ReadAll(second));
-        EXPECT_EQ(loads[2], ReadAll(first));
-        ASSERT_GE(positions.size(), 2u);
+        ASSERT_TRUE(WaitForEvent([&] { return device.loads.size() >= 3 && device.plays.size() >= 2; }));
+        EXPECT_EQ(device.loads[0], ReadAll(first));
+        EXPECT_EQ(device.loads[1], ReadAll(second));
+        EXPECT_EQ(device.loads[2], ReadAll(first));
+        // Each track's position, as the player saw it while the track played, rose from its start.
         for (size_t track = 0; track < 2; ++track) {
-            const std::vector<int>& seen = positions[track];
-            ASSERT_GE(seen.size(), 2u) << "track " << track;
-            EXPECT_GT(seen.back(), seen.front()) << "track " << track;
+            const std::vector<int>& seen = device.plays[track].positions;
+            ASSERT_FALSE(seen.empty()) << "track " << track;
+            EXPECT_GT(seen.back(), 0) << "track " << track;
             EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "track " << track;
         }
         form.close();

@@ -116,7 +116,7 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
     QProcess player;
     home.Prepare(player, x.Environment());
     player.start(package, {});
-    ASSERT_TRUE(player.waitForStarted(10000));
+    ASSERT_TRUE(player.waitForStarted(kProgramWaitMs));
     const auto stop = KillAtScopeEnd(player);
 
     QString seen;
@@ -126,15 +126,22 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
     if (windowManager) {
         EXPECT_TRUE(x.WaitForFullScreenState(window)) << x.WindowManagerState(window).toStdString();
     }
-    // It stays so once the show runs.
-    QThread::msleep(500);
+    // It stays so once the show runs: the first slide is on the screen.
+    const QColor slide(0x10, 0x60, 0xA0);
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage picture = x.Picture(window);
+        if (picture.isNull()) return false;
+        const QColor centre = picture.pixelColor(picture.rect().center());
+        return std::abs(centre.red() - slide.red()) <= 8 && std::abs(centre.green() - slide.green()) <= 8 &&
+               std::abs(centre.blue() - slide.blue()) <= 8;
+    })) << "the first slide is not shown";
     EXPECT_EQ(x.Geometry(window), x.Screen());
     if (windowManager) {
         EXPECT_TRUE(x.WindowManagerState(window).contains("_NET_WM_STATE_FULLSCREEN"));
     }
 
     x.Tool("xdotool", {"mousemove", "640", "400", "key", "Escape"});
-    ASSERT_TRUE(player.waitForFinished(10000));
+    ASSERT_TRUE(player.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(player.exitCode(), 0);
 }

@@ -16,12 +16,12 @@ TEST(PlayerShutdown, SigtermSavesSettingsAndRemovesTheTemporaryFolder) {
     QProcess player;
     home.Prepare(player);
     player.start(Paths::ProgramFolder() + QStringLiteral("quorvane.sld"), {});
-    ASSERT_TRUE(player.waitForStarted(10000));
+    ASSERT_TRUE(player.waitForStarted(kProgramWaitMs));
     const auto stop = KillAtScopeEnd(player);
     ASSERT_TRUE(WaitUntil([&] { return !home.TempFolders().isEmpty(); }));
 
     ASSERT_EQ(::kill(pid_t(player.processId()), SIGTERM), 0);
-    ASSERT_TRUE(player.waitForFinished(15000));
+    ASSERT_TRUE(player.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(player.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(home.SettingsFile()));

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "EventWait.h"
 #include "TestFiles.h"
 #include "TestTiff.h"
 #include "platform/core/Application.h"
@@ -154,7 +155,7 @@ TEST_F(DescriptionManagerTest, Preview_ClicksZoomAndAFolderOpensWithOneClick) {
     TFormDescription form;
     form.resize(900, 600);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kEventWaitMs));
     form.ShowFolder(fDir.path(), "photo.jpg");
     TImageView* view = form.ImageView1;
     const double fitted = view->Zoom();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
@@ -28,7 +29,7 @@ int RunProgram(const QString& program, const QStringList& args, QString* output)
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    if (!process.waitForStarted(10000)) return -100;
+    if (!process.waitForStarted(kProgramWaitMs)) return -100;
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
@@ -81,8 +82,12 @@ TEST(PackageEndToEnd, RealPlayerPlaysThroughAndEndsByItself) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     saver.setProcessEnvironment(env);
     saver.start(scr, {QStringLiteral("/s")});
-    ASSERT_TRUE(saver.waitForStarted(10000));
-    EXPECT_FALSE(saver.waitForFinished(8000)) << "the screen saver ended after its last slide";
+    ASSERT_TRUE(saver.waitForStarted(kProgramWaitMs));
+    // The package shown twice over, start to end, alongside: by then the saver, started first, has been past
+    // its last slide at least once, on the same loaded machine.
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(RunProgram(job.TargetPath, {}, &output), 0) << output.toStdString();
+    EXPECT_FALSE(saver.waitForFinished(0)) << "the screen saver ended after its last slide";
     saver.kill();
     saver.waitForFinished();
 

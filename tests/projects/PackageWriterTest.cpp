@@ -16,6 +16,7 @@
 
 #include "DecodeBombs.h"
 #include "ProgramRun.h"
+#include "EventWait.h"
 #include "TestFiles.h"
 #include "TestGif.h"
 #include "platform/core/Application.h"
@@ -672,7 +673,7 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_OutputFolderThatCannotBeOpenedIs
         row.Interval = QStringLiteral("2");
         form.SetRows({row});
         form.BtnMakeExeClick();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
+        EXPECT_TRUE(WaitForEvent([&] { return !errors.isEmpty(); }));
     }
     qputenv("PATH", oldPath);
     ProjectMessageHook = nullptr;

@@ -518,7 +518,7 @@ TEST_F(VideoMakerTest, SoundIsCutAndMuxedByTwoFfmpegRuns) {
     make.start(real, {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                       QStringLiteral("sine=frequency=440:duration=4"), mp3});
-    ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0);
+    ASSERT_TRUE(make.waitForFinished(kProgramWaitMs) && make.exitCode() == 0);
     ASSERT_TRUE(fSound.AddSoundLine(mp3));
     MakeVideoThroughDialog();
 

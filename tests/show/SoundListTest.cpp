@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "EventWait.h"
 #include "platform/core/Application.h"
 #include "platform/media/FakeAudioBackend.h"
 #include "platform/media/MediaFiles.h"
@@ -421,17 +422,13 @@ TEST(SoundListRealDevice, ThreeTracksPlayInOrderOnceInTheSynchronisedMode) {
     TFormSound form;
     form.AddFiles(files);
     ASSERT_EQ(TotalSoundLength, 150 + 200 + 250);
-    QStringList opened;
-    QObject::connect(form.MediaPlayer1, &TMediaPlayer::OnNotify,
-                     [&] { opened << form.MediaPlayer1->FileName(); });
+    // The track the list stands at once each play has ended and the window has taken its end, whatever
+    // else the loaded machine did meanwhile.
+    QList<int> tracks;
+    QObject::connect(form.MediaPlayer1, &TMediaPlayer::OnNotify, &form, [&] { tracks << CurrentTrack; });
     form.UpdateShowStateMusic();
-    QList<int> tracks{CurrentTrack};
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (tracks.last() != CurrentTrack) tracks << CurrentTrack;
-            return form.MediaPlayer1->DeviceID() == 0;
-        },
-        20000));
+    tracks << CurrentTrack;
+    ASSERT_TRUE(WaitForEvent([&] { return form.MediaPlayer1->DeviceID() == 0; }));
     EXPECT_EQ(tracks, (QList<int>{0, 1, 2, 0}));
     EXPECT_TRUE(messages.isEmpty());
     Settings.SoundSynhroMode = 0;

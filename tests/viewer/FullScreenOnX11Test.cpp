@@ -40,7 +40,7 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     home.Prepare(program, x.Environment());
     program.start(Paths::ProgramFolder() + QStringLiteral("quorvane"),
                   {pictures, QStringLiteral("/fullscr")});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(kProgramWaitMs));
     const qint64 pid = program.processId();
     const auto stop = KillAtScopeEnd(program);
 
@@ -56,24 +56,22 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     // One right click leaves full screen, and opens no menu.
     Click(x, screen.center(), 3);
     ASSERT_TRUE(WaitUntil([&] { return x.Geometry(window).width() < screen.width(); }));
-    QThread::msleep(700);
-    EXPECT_EQ(x.VisibleWindows(pid).size(), 1) << "a menu opened as well";
     EXPECT_TRUE(x.WaitForFullScreenState(window, false)) << x.WindowManagerState(window).toStdString();
     const QRect normal = x.Geometry(window);
     EXPECT_LT(normal.height(), screen.height());
     // The whole window is drawn again at its new size: the status bar at its foot, light grey when drawn,
     // is not left black.
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            const QImage picture = x.Picture(window);
-            if (picture.height() < 10) return false;
-            int light = 0;
-            for (int px = 0; px < picture.width(); ++px)
-                if (qGray(picture.pixel(px, picture.height() - 8)) > 100) ++light;
-            return light > picture.width() / 2;
-        },
-        5000))
-        << "the foot of the window stays undrawn";
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage picture = x.Picture(window);
+        if (picture.height() < 10) return false;
+        int light = 0;
+        for (int px = 0; px < picture.width(); ++px)
+            if (qGray(picture.pixel(px, picture.height() - 8)) > 100) ++light;
+        return light > picture.width() / 2;
+    })) << "the foot of the window stays undrawn";
+    // That drawing came after the program had handled the click, and the server carries out one program's
+    // requests in order: a menu the click had opened would be on the screen by now.
+    EXPECT_EQ(x.VisibleWindows(pid).size(), 1) << "a menu opened as well";
     // Title bar and borders included, the window is on the screen, where the user can take hold of it.
     EXPECT_TRUE(screen.contains(x.FrameGeometry(window)))
         << "frame at " << x.FrameGeometry(window).x() << "," << x.FrameGeometry(window).y();
@@ -96,7 +94,7 @@ TEST_P(MainWindowOnX11, FullScreenEntersAndLeavesCleanly) {
     // Esc in the normal window closes the program, which saves the window as its layout has it.
     const QRect beforeClose = x.Geometry(window);
     x.Tool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     TIniFile ini(home.SettingsFile());

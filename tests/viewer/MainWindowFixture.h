@@ -11,11 +11,11 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
-#include "widgets/WindowModes.h"
 #include "platform/core/Paths.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "viewer/Unit1.h"
+#include "widgets/WindowModes.h"
 
 class MainWindowFixture : public ::testing::Test {
 protected:
@@ -41,11 +41,14 @@ protected:
         FormSound = fSound.get();
         fTransitions = std::make_unique<TFormTransitionList>();
         FormTransitionList = fTransitions.get();
+        WindowsMade();
         fMain->show();
         // The deferred start runs from the event loop once the window is shown.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
+    // Runs once the windows are made, before the main window is shown and its start runs.
+    virtual void WindowsMade() {}
     void StoreOption(const QString& key, const QString& value) {
         TIniFile ini(Paths::SettingsFile());
         ini.WriteString("Options", key, value);

@@ -11,13 +11,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include "DecodeBombs.h"
+#include "EventWait.h"
 #include "FileSizeLimit.h"
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "VideoSlideProbe.h"
+#include "WatchedAudioDevice.h"
 #include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
@@ -87,10 +91,11 @@ TEST_F(MainWindowTest, StartsOnFolderAndSteps) {
 TEST_F(MainWindowTest, ShowEndsAndClosesWithExitSwitch) {
     StoreOption("Repeat", "0");
     StoreOption("Enable Transition", "0");
-    Start({fDir.path(), "/start", "/exit", "/showdelay=300"});
-    EXPECT_EQ(Settings.ShowDelay, 300);
+    // A delay the show's own timer does not reach while the test gives the ticks.
+    Start({fDir.path(), "/start", "/exit", "/showdelay=3600000"});
+    EXPECT_EQ(Settings.ShowDelay, 3600000);
     EXPECT_TRUE(fMain->Timer1->isActive());
-    EXPECT_EQ(fMain->Timer1->interval(), 300);
+    EXPECT_EQ(fMain->Timer1->interval(), 3600000);
     fMain->Timer1Timer();
     fMain->Timer1Timer();
     EXPECT_EQ(CurrentSlideIndex, 2);
@@ -102,7 +107,7 @@ TEST_F(MainWindowTest, ShowEndsAndClosesWithExitSwitch) {
     // The running show was stored at close, and the delay from the switch too.
     TIniFile ini(Paths::SettingsFile());
     EXPECT_EQ(ini.ReadString("Options", "Timed", ""), "0");
-    EXPECT_EQ(ini.ReadString("Options", "ShowDelay", ""), "300");
+    EXPECT_EQ(ini.ReadString("Options", "ShowDelay", ""), "3600000");
 }
 
 TEST_F(MainWindowTest, StartsAtTheImageNamedOnTheCommandLine) {
@@ -447,7 +452,7 @@ bool MakeClip(const QString& path, const char* seconds) {
     ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
                             QStringLiteral("color=c=0x3366cc:s=32x24:d=%1").arg(QLatin1String(seconds)),
                             "-pix_fmt", "yuv420p", "-y", path});
-    return ffmpeg.waitForFinished(30000) && QFile::exists(path);
+    return ffmpeg.waitForFinished(kProgramWaitMs) && QFile::exists(path);
 }
 
 TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
@@ -455,6 +460,8 @@ TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
     const QString clip = fDir.path() + "/img2.mp4"; // sorts between img1 and img2
     ASSERT_TRUE(MakeClip(clip, "0.4"));
     StoreOption("Enable Transition", "0");
+    // The test gives the show's ticks itself: the show's own timer must not move it on meanwhile.
+    StoreOption("ShowDelay", "3600000");
     Start({fDir.path(), "/start"});
     ASSERT_EQ(SlideList.size(), 4);
     fMain->ButtonRightClick();
@@ -462,7 +469,7 @@ TEST_F(MainWindowTest, VideoSlideHoldsTheShowUntilItEnds) {
     EXPECT_TRUE(VideoSlide);
     fMain->Timer1Timer(); // the show's ticks pass while the video plays
     EXPECT_EQ(CurrentSlideIndex, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !VideoSlide; }, 20000));
+    ASSERT_TRUE(WaitForEvent([&] { return !VideoSlide; }));
     EXPECT_TRUE(fMain->Timer1->isActive()); // the show goes on after the end
     fMain->Timer1Timer();
     EXPECT_EQ(CurrentSlideIndex, 2);
@@ -473,22 +480,31 @@ TEST_F(MainWindowTest, StalledVideoSlidePlaysOnOrEndsAndTheShowGoesOn) {
     const QString clip = fDir.path() + "/img2.mp4";
     ASSERT_TRUE(MakeClip(clip, "0.6"));
     StoreOption("Enable Transition", "0");
+    StoreOption("ShowDelay", "3600000"); // the test gives the show's ticks itself
     Start({fDir.path(), "/start"});
     // Once: the player is replaced and the video plays to its end. Three times: the video is given up. Either
     // way the show goes on; the second time the clip is reached going back from the slide after it.
     for (const int stalls : {1, 3}) {
         SCOPED_TRACE(stalls);
+        // The player stalls at the first frame it shows, while it plays.
+        bool stalled = false;
+        bool stillVideo = false;
+        QObject watch;
+        QObject::connect(fMain->DShow, &TIEDirectShow::NewFrame, &watch, [&] {
+            if (stalled) return;
+            stalled = true;
+            for (int i = 0; i < stalls; ++i) TVideoSlideProbe::Stall(*fMain->DShow);
+            stillVideo = VideoSlide;
+        });
         if (stalls == 1)
             fMain->ButtonRightClick();
         else
             fMain->ButtonLeftClick();
         ASSERT_EQ(CurrentSlidePath, clip);
         ASSERT_TRUE(VideoSlide);
-        // Playback starts once the slide is shown.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fMain->DShow->State() == TDShowState::Running; }, 20000));
-        for (int i = 0; i < stalls; ++i) TVideoSlideProbe::Stall(*fMain->DShow);
-        EXPECT_EQ(VideoSlide, stalls == 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !VideoSlide; }, 20000));
+        ASSERT_TRUE(WaitForEvent([&] { return stalled; }));
+        EXPECT_EQ(stillVideo, stalls == 1);
+        ASSERT_TRUE(WaitForEvent([&] { return !VideoSlide; }));
         EXPECT_TRUE(fMain->Timer1->isActive());
         fMain->Timer1Timer();
         EXPECT_EQ(CurrentSlideIndex, 2);
@@ -512,7 +528,7 @@ TEST_F(MainWindowTest, PanoramaGlidesFromOneEndToTheOther) {
     ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
     ASSERT_NE(fMain->ImageView1->Transition(), nullptr);
     EXPECT_EQ(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 20000));
+    ASSERT_TRUE(WaitForEvent([&] { return !fMain->ImageView1->TransitionRunning(); }));
     // The motion ends on the right end of the picture.
     EXPECT_EQ(fMain->ImageView1->VisibleRect().right(), 1199);
 }
@@ -529,18 +545,18 @@ TEST_F(MainWindowTest, ZoomSlideStartsFromTheCentreAndZoomsOut) {
     Start({fDir.path()});
     // The first slide shows without a transition; the next one ends its transition on the zoom's start frame
     // and then zooms out to the whole picture.
+    TImageView* view = fMain->ImageView1;
+    bool zoomed = false;
+    QObject watch;
+    QObject::connect(view, &TImageView::OnTransitionStep, &watch,
+                     [&] { zoomed = zoomed || view->Transition()->Transition() == iettPanZoom; });
     fMain->ButtonRightClick();
-    ASSERT_TRUE(fMain->ImageView1->TransitionRunning());
-    EXPECT_NE(fMain->ImageView1->Transition()->Transition(), iettPanZoom);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return fMain->ImageView1->TransitionRunning() &&
-                   fMain->ImageView1->Transition()->Transition() == iettPanZoom;
-        },
-        5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fMain->ImageView1->TransitionRunning(); }, 20000));
+    ASSERT_TRUE(view->TransitionRunning());
+    EXPECT_NE(view->Transition()->Transition(), iettPanZoom);
+    EXPECT_FALSE(zoomed);
+    ASSERT_TRUE(WaitForEvent([&] { return zoomed && !view->TransitionRunning(); }));
     // The whole picture (img2 is 50 x 30), fitted to the view's shape.
-    const QRect end = fMain->ImageView1->VisibleRect();
+    const QRect end = view->VisibleRect();
     EXPECT_TRUE(QRect(0, 0, 50, 30).contains(end));
     EXPECT_TRUE(end.width() == 50 || end.height() == 30);
 }
@@ -557,7 +573,8 @@ TEST_F(MainWindowTest, AnimatedPictureRunsOnePassOfItsFrames) {
     const QString gif = fDir.path() + "/img1a.gif";
     QProcess convert;
     convert.start("convert", QStringList{"-delay", "10"} + names + QStringList{gif});
-    if (!convert.waitForFinished(30000) || !QFile::exists(gif)) GTEST_SKIP() << "no picture converter";
+    if (!convert.waitForFinished(kProgramWaitMs) || !QFile::exists(gif))
+        GTEST_SKIP() << "no picture converter";
     for (const QString& n : names) QFile::remove(n);
     StoreOption("Enable Transition", "0");
     Start({fDir.path(), "/start"});
@@ -715,7 +732,7 @@ TEST_F(MainWindowTest, UnattendedShowWithNothingToShowEndsAtOnce) {
     if (!QFile::exists(program)) GTEST_SKIP() << "the program is not built beside the tests";
     QProcess run;
     run.start(program, {empty, "/start", "/exit"});
-    ASSERT_TRUE(run.waitForFinished(20000)) << "still running";
+    ASSERT_TRUE(run.waitForFinished(kProgramWaitMs)) << "still running";
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
 }
@@ -725,6 +742,10 @@ namespace {
 // The background music: the sound list plays in order while the show runs, and wraps.
 class ShowMusicTest : public MainWindowTest {
 protected:
+    void WindowsMade() override {
+        Player()->SetBackend(
+            std::make_unique<TWatchingBackend>(CreateDefaultAudioBackend(), fDevice, *Player()));
+    }
     void WriteTracks(int ms) {
         TPcmBuffer pcm;
         pcm.samples.assign(size_t(pcm.sampleRate) * size_t(ms) / 1000, 0);
@@ -741,15 +762,25 @@ protected:
         return list;
     }
     TMediaPlayer* Player() const { return FormSound->MediaPlayer1; }
-    // Waits until track index plays, then sees its position move on.
-    void ExpectPlaying(int index) {
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return CurrentTrack == index && Player()->Mode() == mpPlaying; }, 20000));
-        EXPECT_EQ(Player()->FileName(), fTracks[index]);
-        const int at = Player()->Position();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Position() > at; }, 20000));
+    // Waits for the device's next play, which must be of track index, and sees its position move on from the
+    // start of the track while it plays, as the player measured it. A track the show's end cuts short may
+    // have been cut at its very start.
+    void ExpectPlaying(int index, bool cutShortByTheShow = false) {
+        const size_t play = fPlaysSeen++;
+        ASSERT_TRUE(WaitForEvent([&] { return fDevice.plays.size() > play; })) << "play " << play;
+        EXPECT_EQ(fDevice.plays[play].path, fTracks[index]) << "play " << play;
+        if (cutShortByTheShow) return;
+        ASSERT_TRUE(WaitForEvent([&] {
+            const std::vector<int>& seen = fDevice.plays[play].positions;
+            return !seen.empty() && seen.back() > 0;
+        })) << "play "
+            << play;
+        const std::vector<int>& seen = fDevice.plays[play].positions;
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "play " << play;
     }
     QStringList fTracks;
+    TDeviceLog fDevice;
+    size_t fPlaysSeen = 0;
 };
 
 TEST_F(ShowMusicTest, PlaysTheListInOrderAndWraps) {
@@ -772,10 +803,14 @@ TEST_F(ShowMusicTest, SynchronisedShowEndsWithItsMusicAndOneTrackReplaysAtTheNex
     // Two slides share the second of music; the show does not repeat in this mode.
     EXPECT_EQ(fMain->Timer1->interval(), 500);
     ExpectPlaying(0);
-    ExpectPlaying(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Settings.Timed && Player()->Mode() != mpPlaying; }, 20000));
-    QTest::qWait(400);
-    EXPECT_NE(Player()->Mode(), mpPlaying); // played once, not again
+    ExpectPlaying(1, true);
+    ASSERT_TRUE(WaitForEvent([&] { return !Settings.Timed && Player()->Mode() != mpPlaying; }));
+    // Played once, not again: with the show's timer stopped and everything on its way delivered, nothing is
+    // left that could start the music.
+    EXPECT_FALSE(fMain->Timer1->isActive());
+    ASSERT_TRUE(DeliverPosted());
+    EXPECT_NE(Player()->Mode(), mpPlaying);
+    EXPECT_EQ(fDevice.plays.size(), 2u);
     fMain.reset();
 
     // One track: when it has ended, the next slide plays it again.
@@ -786,7 +821,7 @@ TEST_F(ShowMusicTest, SynchronisedShowEndsWithItsMusicAndOneTrackReplaysAtTheNex
         list, QString("%1/img1.png\r\n%1/img2.png\r\n%2\r\n").arg(fDir.path(), fTracks[0]).toUtf8()));
     Start({list});
     ExpectPlaying(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Player()->Mode() == mpStopped; }, 20000));
+    ASSERT_TRUE(WaitForEvent([&] { return Player()->Mode() == mpStopped; }));
     fMain->ButtonRightClick();
     ExpectPlaying(0);
 }
@@ -952,11 +987,19 @@ TEST_F(LargePhotoTest, MotionReusesTheSlidesOneReducedDecode) {
     TIEBitmap grey(2400, 1600);
     grey.Fill(QColor(128, 128, 128));
     ASSERT_TRUE(TImageIO().SaveToFile(photo, grey, nullptr, 95));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->TransitionRunning() && view->Transition()->Transition() == iettPanZoom; }, 20000));
-    EXPECT_DOUBLE_EQ(view->SourceScale(), scale);
-    int greyPixels = 0;
-    for (int x = 0; x < 200; ++x) greyPixels += (view->IEBitmap().Pixel(x * 3, 300) & 0xFFFFFF) == 0x808080;
+    // What the motion works on, seen at its first step.
+    double motionScale = 0;
+    int greyPixels = -1;
+    QObject watch;
+    QObject::connect(view, &TImageView::OnTransitionStep, &watch, [&] {
+        if (greyPixels >= 0 || view->Transition()->Transition() != iettPanZoom) return;
+        motionScale = view->SourceScale();
+        greyPixels = 0;
+        for (int x = 0; x < 200; ++x)
+            greyPixels += (view->IEBitmap().Pixel(x * 3, 300) & 0xFFFFFF) == 0x808080;
+    });
+    ASSERT_TRUE(WaitForEvent([&] { return greyPixels >= 0; }));
+    EXPECT_DOUBLE_EQ(motionScale, scale);
     EXPECT_LT(greyPixels, 20);
 }
 

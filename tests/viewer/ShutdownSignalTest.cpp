@@ -29,13 +29,13 @@ TEST_P(MainProgramShutdown, SignalClosesLikeTheWindow) {
     // The switch's delay is a setting that only the close saves.
     program.start(Paths::ProgramFolder() + QStringLiteral("quorvane"),
                   {pictures, QStringLiteral("/showdelay=4321")});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(kProgramWaitMs));
     const auto stop = KillAtScopeEnd(program);
     // The temporary folder is made by the main window, after the signals are taken over.
     ASSERT_TRUE(WaitUntil([&] { return !home.TempFolders().isEmpty(); }));
 
     ASSERT_EQ(::kill(pid_t(program.processId()), GetParam()), 0);
-    ASSERT_TRUE(program.waitForFinished(15000));
+    ASSERT_TRUE(program.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(TIniFile(home.SettingsFile()).ReadInteger("Options", "ShowDelay", -1), 4321);

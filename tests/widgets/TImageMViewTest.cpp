@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "EventWait.h"
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "platform/core/MemoryBudget.h"
 #include "platform/image/Thumbnail.h"
@@ -30,11 +32,13 @@ QImage Solid(int w, int h, QRgb rgb) {
     return img;
 }
 
-// Records every thumbnail decode (path and thread); can hold the decoding threads until released.
+// Records every thumbnail decode (path and thread); can hold the decoding threads until released, all of
+// them or only the one that decodes holdOnly.
 struct TDecodeLog {
     std::mutex mutex;
     std::condition_variable released;
     bool hold = false;
+    QString holdOnly;
     QStringList paths;
     std::vector<Qt::HANDLE> threads;
 
@@ -43,7 +47,7 @@ struct TDecodeLog {
             std::unique_lock<std::mutex> lock(mutex);
             paths << path;
             threads.push_back(QThread::currentThreadId());
-            released.wait(lock, [this] { return !hold; });
+            released.wait(lock, [this, &path] { return !hold || (!holdOnly.isEmpty() && path != holdOnly); });
         });
     }
     ~TDecodeLog() {
@@ -83,7 +87,7 @@ protected:
         return grid;
     }
     static bool WaitForAll(TImageMView& grid) {
-        return QTest::qWaitFor([&] { return grid.WaitingVisible() == 0; }, 10000);
+        return WaitForEvent([&] { return grid.WaitingVisible() == 0; });
     }
     QTemporaryDir fDir;
 };
@@ -97,14 +101,12 @@ TEST_F(TImageMViewTest, ThumbnailsAreDecodedOnWorkersAndArriveOnTheInterfaceThre
     QObject::connect(grid.get(), &TImageMView::OnThumbnailArrived,
                      [&](int) { arrivalThreads.push_back(QThread::currentThreadId()); });
     // The cells of the last row show only their texts: their thumbnails come after the ones in view.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto [from, to] = grid->VisibleRange();
-            for (int i = from; i < to; ++i)
-                if (grid->ThumbState(i) != TImageMView::tsReady) return false;
-            return true;
-        },
-        10000));
+    ASSERT_TRUE(WaitForEvent([&] {
+        const auto [from, to] = grid->VisibleRange();
+        for (int i = from; i < to; ++i)
+            if (grid->ThumbState(i) != TImageMView::tsReady) return false;
+        return true;
+    }));
     const auto [first, last] = grid->VisibleRange();
     EXPECT_EQ(first, 0);
     EXPECT_GE(last, 8);
@@ -124,7 +126,7 @@ TEST_F(TImageMViewTest, VisibleCellsComeFirst_CellsScrolledAwayAreNeverDecoded) 
     log.hold = true;
     auto grid = Grid(80, 1);
     // The one worker takes the first visible cell and is held there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.Paths().isEmpty(); }, 20000));
+    ASSERT_TRUE(WaitForEvent([&] { return !log.Paths().isEmpty(); }));
     EXPECT_EQ(log.Paths().first(), Path(0));
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
@@ -132,7 +134,7 @@ TEST_F(TImageMViewTest, VisibleCellsComeFirst_CellsScrolledAwayAreNeverDecoded) 
     ASSERT_EQ(last, 80);
     log.Release();
     ASSERT_TRUE(WaitForAll(*grid));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Cache().Count() >= 1 + (last - first); }, 20000));
+    ASSERT_TRUE(WaitForEvent([&] { return grid->Cache().Count() >= 1 + (last - first); }));
     const QStringList decoded = log.Paths();
     // After the held one: the cells now on screen first, then at most the row above them; nothing between.
     ASSERT_GE(decoded.size(), 1 + (last - first));
@@ -143,19 +145,25 @@ TEST_F(TImageMViewTest, VisibleCellsComeFirst_CellsScrolledAwayAreNeverDecoded) 
 }
 
 TEST_F(TImageMViewTest, AThumbnailFinishedButNotYetReceivedIsNotDecodedAgain) {
-    MakeFiles(4);
+    MakeFiles(5);
     TDecodeLog log;
-    auto grid = Grid(4, 1);
-    QCoreApplication::processEvents(); // the request goes out
-    // The decoding thread finishes all four while the interface thread has not yet taken them in.
-    for (int i = 0; i < 500 && log.Paths().size() < 4; ++i) QThread::msleep(10);
-    ASSERT_EQ(log.Paths().size(), 4);
-    QThread::msleep(100); // the last one is scaled and handed over
-    // Showing the grid again looks at every file at once and asks for what is not in the cache yet.
+    {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        log.hold = true;
+        log.holdOnly = Path(4);
+    }
+    auto grid = Grid(5, 1);
+    // The one decoding thread finishes the first four while the interface thread does not take them in
+    // (it runs no events here); it has handed the fourth over once it starts on the fifth, where it is held.
+    ASSERT_TRUE(WaitUntil([&] { return log.Paths().size() == 5; }));
+    EXPECT_EQ(log.Paths().last(), Path(4));
+    // Showing the grid again looks at every file at once and asks for what is not in the cache yet: the four
+    // on their way and the one being decoded.
     grid->hide();
     grid->show();
+    log.Release();
     ASSERT_TRUE(WaitForAll(*grid));
-    EXPECT_EQ(log.Paths().size(), 4);
+    EXPECT_EQ(log.Paths().size(), 5);
 }
 
 TEST_F(TImageMViewTest, TouchingAFileShowsItAnew) {
@@ -170,13 +178,13 @@ TEST_F(TImageMViewTest, TouchingAFileShowsItAnew) {
     struct utimbuf times {};
     times.actime = times.modtime = time(nullptr) + 10;
     ASSERT_EQ(utime(QFile::encodeName(Path(0)).constData(), &times), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Thumbnail(0).pixel(5, 5) == qRgb(10, 10, 200); }, 20000));
+    EXPECT_TRUE(WaitForEvent([&] { return grid->Thumbnail(0).pixel(5, 5) == qRgb(10, 10, 200); }));
     EXPECT_EQ(log.Paths().count(Path(0)), 2);
 
     // A touch alone (same bytes, new time) makes the file a new one too.
     times.actime = times.modtime = time(nullptr) + 20;
     ASSERT_EQ(utime(QFile::encodeName(Path(0)).constData(), &times), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Paths().count(Path(0)) == 3; }, 20000));
+    EXPECT_TRUE(WaitForEvent([&] { return log.Paths().count(Path(0)) == 3; }));
 }
 
 TEST_F(TImageMViewTest, ARefilledGridPaintsCachedThumbnailsWithoutDecodingThemAgain) {

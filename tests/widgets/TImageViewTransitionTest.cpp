@@ -3,6 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
 #include "ViewRig.h"
 #include "widgets/TImageView.h"
 
@@ -25,9 +26,15 @@ TEST(TImageViewTransition, EffectOneFor300msRaisesOneStopEvent) {
     QSignalSpy stops(&view, &TImageView::OnTransitionStop);
     view.RunTransition(iettCrossDissolve, 300);
     EXPECT_TRUE(view.GetTransitionRunning());
-    ASSERT_TRUE(stops.wait(5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(stops.wait(kEventWaitMs));
     EXPECT_EQ(stops.count(), 1);
+    EXPECT_FALSE(view.GetTransitionRunning());
+    // Once: the next run's stop is the next one raised.
+    view.PrepareTransition();
+    view.IEBitmap().Assign(Solid(64, 48, 0xFF123456));
+    view.RunTransition(iettCrossDissolve, 300);
+    ASSERT_TRUE(stops.wait(kEventWaitMs));
+    EXPECT_EQ(stops.count(), 2);
     EXPECT_FALSE(view.GetTransitionRunning());
 }
 

@@ -1,5 +1,6 @@
 // The single-instance lock: one holder at a time, released with its object.
 #include "platform/core/SingleInstance.h"
+#include "ProgramRun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ TEST(SingleInstance, RefusedWhileAnotherProcessHoldsIt) {
     const QString lock = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Quorvane-held-elsewhere.lock";
     QProcess holder;
     holder.start("flock", {"--no-fork", lock, "sh", "-c", "echo ready; exec sleep 600"});
-    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_TRUE(holder.waitForReadyRead(kProgramWaitMs));
     ASSERT_EQ(holder.readAll().trimmed(), "ready");
     {
         TSingleInstance second("Quorvane-held-elsewhere");

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/media/FakeAudioBackend.h"
@@ -316,8 +317,10 @@ TEST(MediaPlayerReal, APlayToTheEndNotifiesOnce) {
     player.Open();
     player.SetNotify(true);
     player.Play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notifications > 0; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitForEvent([&] { return notifications > 0; }));
+    // Once: the play is over and its timer stopped, so nothing is left that could tell of an end again.
+    EXPECT_EQ(player.Mode(), mpStopped);
+    ASSERT_TRUE(DeliverPosted());
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(position, player.Length());
 }

@@ -1,11 +1,13 @@
 // Tests of the video slide and animated GIF player: frames in order with their colours, one end event per
 // run, damaged files reported, and stopping or closing in any state without late callbacks.
+#include "EventWait.h"
 #include "TestFiles.h"
 #include "TestGif.h"
 #include "VideoSlideProbe.h"
 #include "platform/media/TVideoSlide.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -20,10 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kWaitMs = 20000;
-// Long enough for a stopped or closed player to have sent anything it still had.
-constexpr int kQuietMs = 1500;
 
 // The two colours of the test videos (first half, second half); their three channels differ.
 const QColor kFirst(190, 70, 40);
@@ -126,6 +124,19 @@ protected:
                          Path(kind.name));
     }
 
+    // Plays path in a player of its own to its end: by then a player started on the same file earlier would
+    // have sent all its frames and its end, had it not been stopped. Everything already on its way is
+    // delivered too.
+    void PlayAlongsideToTheEnd(const QString& path) {
+        TIEDirectShow reference;
+        TRecorder recorder;
+        ASSERT_TRUE(Open(reference, recorder, path)) << reference.LastError().toStdString();
+        reference.Run();
+        ASSERT_TRUE(WaitForEvent([&] { return !recorder.events.empty(); }));
+        reference.Disconnect();
+        ASSERT_TRUE(DeliverPosted());
+    }
+
     QTemporaryDir fDir;
     QObject fContext;
 };
@@ -154,8 +165,8 @@ TEST_F(VideoSlideTest, VideoSlide_PlaysFramesInOrderWithTheirColoursAndEndsOnceP
             recorder.pixels.clear();
             player.Run();
             EXPECT_EQ(player.State(), TDShowState::Running);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return int(recorder.events.size()) == run; }, kWaitMs));
-            QTest::qWait(300);
+            ASSERT_TRUE(WaitForEvent([&] { return int(recorder.events.size()) == run; }));
+            ASSERT_TRUE(DeliverPosted());
             EXPECT_EQ(recorder.events, std::vector<int>(size_t(run), DShowEventComplete));
             EXPECT_EQ(recorder.framesWithoutSample, 0);
 
@@ -189,8 +200,8 @@ TEST_F(VideoSlideTest, VideoSlide_StalledPlayerIsReplacedAndPlaysOnFromWhereItSt
         if (recorder.pixels.size() == 3) TVideoSlideProbe::Stall(player);
     });
     player.Run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
-    QTest::qWait(kQuietMs / 3);
+    ASSERT_TRUE(WaitForEvent([&] { return !recorder.events.empty(); }));
+    ASSERT_TRUE(DeliverPosted());
     EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
     EXPECT_TRUE(player.LastError().isEmpty()) << player.LastError().toStdString();
     ASSERT_GE(recorder.pixels.size(), 4u);
@@ -213,7 +224,7 @@ TEST_F(VideoSlideTest, VideoSlide_PlayerThatKeepsStallingOrCannotBeOpenedAgainEn
                 TVideoSlideProbe::Stall(player);
         };
         player.Run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
+        ASSERT_TRUE(WaitForEvent([&] { return !recorder.events.empty(); }));
         EXPECT_TRUE(player.LastError().contains(path)) << player.LastError().toStdString();
         // Pause, resume, stop and run again on a player that may have no file any more: nothing breaks,
         // and the new run ends too, from the event loop.
@@ -222,8 +233,8 @@ TEST_F(VideoSlideTest, VideoSlide_PlayerThatKeepsStallingOrCannotBeOpenedAgainEn
         player.Stop();
         player.Run();
         EXPECT_EQ(recorder.events.size(), 1u) << "an end must not come from inside Run";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.size() == 2; }, kWaitMs));
-        QTest::qWait(kQuietMs / 3);
+        ASSERT_TRUE(WaitForEvent([&] { return recorder.events.size() == 2; }));
+        ASSERT_TRUE(DeliverPosted());
         EXPECT_EQ(recorder.events, std::vector<int>(2, DShowEventComplete));
         player.Stop();
         player.Disconnect();
@@ -237,13 +248,16 @@ TEST_F(VideoSlideTest, VideoSlide_PauseLongerThanTheStallWindowThenRunPlaysOnToT
     ASSERT_TRUE(Open(player, recorder, path)) << player.LastError().toStdString();
     recorder.onFirstFrame = [&] { player.Pause(); };
     player.Run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
+    ASSERT_TRUE(WaitForEvent([&] { return !recorder.pixels.empty(); }));
     EXPECT_EQ(player.State(), TDShowState::Paused);
-    // A pause is no stall, nor is the stillness it leaves behind when play goes on.
-    QTest::qWait(int(TPlaybackWatch::kWindowMs) + 600);
+    // A pause is no stall, nor is the stillness it leaves behind when play goes on. The pause lasts longer
+    // than the watch's window on the clock (on a slow machine it lasts longer still, which is the same case).
+    QElapsedTimer paused;
+    paused.start();
+    ASSERT_TRUE(WaitForEvent([&] { return paused.elapsed() > TPlaybackWatch::kWindowMs + 600; }));
     EXPECT_TRUE(recorder.events.empty());
     player.Run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
+    ASSERT_TRUE(WaitForEvent([&] { return !recorder.events.empty(); }));
     EXPECT_TRUE(player.LastError().isEmpty()) << player.LastError().toStdString();
     EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
     EXPECT_TRUE(Near(recorder.pixels.back(), kSecond)) << std::hex << recorder.pixels.back();
@@ -268,8 +282,8 @@ TEST_F(VideoSlideTest, VideoSlide_EndHandlerMayStopDisconnectAndStartAgain) {
     });
     ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
     player.Run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ends == 2; }, kWaitMs));
-    QTest::qWait(kQuietMs / 3);
+    ASSERT_TRUE(WaitForEvent([&] { return ends == 2; }));
+    ASSERT_TRUE(DeliverPosted());
     EXPECT_EQ(ends, 2);
     EXPECT_FALSE(player.GraphCreated());
 }
@@ -303,7 +317,7 @@ TEST_F(VideoSlideTest, VideoSlide_FileThatCannotBePlayedIsAnError) {
         EXPECT_EQ(player.State(), TDShowState::Stopped);
         player.Stop();
         player.Disconnect();
-        QTest::qWait(200);
+        ASSERT_TRUE(DeliverPosted());
         EXPECT_TRUE(recorder.pixels.empty());
         EXPECT_TRUE(recorder.events.empty());
     }
@@ -330,8 +344,8 @@ TEST_F(VideoSlideTest, VideoSlide_StreamCutOffInTheMiddleStillEndsOnce) {
             continue;
         }
         player.Run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
-        QTest::qWait(kQuietMs / 3);
+        ASSERT_TRUE(WaitForEvent([&] { return !recorder.events.empty(); }));
+        ASSERT_TRUE(DeliverPosted());
         EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
         for (uint32_t pixel : recorder.pixels)
             EXPECT_TRUE(Near(pixel, kFirst) || Near(pixel, kSecond)) << std::hex << pixel;
@@ -351,9 +365,9 @@ TEST_F(VideoSlideTest, StopInTheMiddleSendsNoEndAndNoMoreFrames) {
             player.Stop();
         };
         player.Run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
+        ASSERT_TRUE(WaitForEvent([&] { return !recorder.pixels.empty(); }));
         EXPECT_EQ(player.State(), TDShowState::Stopped);
-        QTest::qWait(int(player.Duration()) + kQuietMs);
+        PlayAlongsideToTheEnd(path);
         EXPECT_EQ(recorder.pixels.size(), 1u);
         EXPECT_TRUE(recorder.events.empty());
         int code = 0;
@@ -385,11 +399,11 @@ TEST_F(VideoSlideTest, DisconnectAndDestructionAreSafeInAnyStateAndSilenceThePla
             player.Disconnect();
         };
         player.Run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
+        ASSERT_TRUE(WaitForEvent([&] { return !recorder.pixels.empty(); }));
         EXPECT_FALSE(player.GraphCreated());
         EXPECT_EQ(player.State(), TDShowState::Stopped);
         player.Run();
-        QTest::qWait(1000 + kQuietMs); // longer than what was left of the pass
+        PlayAlongsideToTheEnd(path);
         EXPECT_EQ(recorder.pixels.size(), 1u);
         EXPECT_TRUE(recorder.events.empty());
 
@@ -401,10 +415,10 @@ TEST_F(VideoSlideTest, DisconnectAndDestructionAreSafeInAnyStateAndSilenceThePla
         doomed->SetFileInput(path);
         ASSERT_TRUE(doomed->Connect()) << doomed->LastError().toStdString();
         doomed->Run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, kWaitMs));
+        ASSERT_TRUE(WaitForEvent([&] { return calls > 0; }));
         doomed.reset();
         const int callsAtDestruction = calls;
-        QTest::qWait(kQuietMs);
+        PlayAlongsideToTheEnd(path);
         EXPECT_EQ(calls, callsAtDestruction);
     }
 }
@@ -431,8 +445,8 @@ TEST_F(VideoSlideTest, AnimatedGif_PlaysItsFramesInOrderWithTheirDelaysAndEndsOn
         for (int run = 1; run <= 2; ++run) {
             recorder.pixels.clear();
             player.Run();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return int(recorder.events.size()) == run; }, kWaitMs));
-            QTest::qWait(600);
+            ASSERT_TRUE(WaitForEvent([&] { return int(recorder.events.size()) == run; }));
+            ASSERT_TRUE(DeliverPosted());
             EXPECT_EQ(recorder.pixels, (std::vector<uint32_t>{GifColour(0), GifColour(1), GifColour(2)}));
             EXPECT_EQ(recorder.events, std::vector<int>(size_t(run), DShowEventComplete));
             player.Stop();
@@ -447,13 +461,13 @@ TEST_F(VideoSlideTest, AnimatedGif_PauseHoldsTheFrameAndRunGoesOn) {
     ASSERT_TRUE(Open(player, recorder, Path("anim.gif"))) << player.LastError().toStdString();
     recorder.onFirstFrame = [&] { player.Pause(); };
     player.Run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.pixels.empty(); }, kWaitMs));
+    ASSERT_TRUE(WaitForEvent([&] { return !recorder.pixels.empty(); }));
     EXPECT_EQ(player.State(), TDShowState::Paused);
-    QTest::qWait(kQuietMs);
+    PlayAlongsideToTheEnd(Path("anim.gif"));
     EXPECT_EQ(recorder.pixels.size(), 1u);
     EXPECT_TRUE(recorder.events.empty());
     player.Run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.events.empty(); }, kWaitMs));
+    ASSERT_TRUE(WaitForEvent([&] { return !recorder.events.empty(); }));
     EXPECT_EQ(recorder.pixels, (std::vector<uint32_t>{GifColour(0), GifColour(1), GifColour(2)}));
     EXPECT_EQ(recorder.events, std::vector<int>{DShowEventComplete});
 }
