@@ -126,8 +126,7 @@ TEST_F(PlayerUnreadableSlideTest, IsReportedAsDamagedAndTheShowGoesOn) {
     b.Record(TestPicture("tiny.jp2"));
     b.Record(Png(QColor(0xC0, 0x80, 0x40)));
     TFormMain form(Put(b.Finish()));
-    form.show();
-    QCoreApplication::processEvents();
+    ShowPlayer(form);
     EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
     EXPECT_TRUE(form.PromptPanel0->text().contains(QStringLiteral("slide show is damaged")))
         << form.PromptPanel0->text().toStdString();
