@@ -4,11 +4,11 @@
 #include <QMessageBox>
 
 #include "show/LangChanger.h"
-#include "viewer/Unit1.h"
+#include "show/MainWindowLink.h"
 #include "widgets/WindowModes.h"
 
 bool AskYesNo(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, ApplicationTitle, text, QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::Question, MainWindowTitle(), text, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setTextFormat(Qt::PlainText);
     return ExecModal(box) == QMessageBox::Yes;

@@ -13,8 +13,8 @@
 #include "platform/core/DesktopOpen.h"
 #include "platform/core/FileOps.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
-#include "viewer/Unit1.h"
 #include "widgets/StandardDialogs.h"
 #include "widgets/WindowModes.h"
 
@@ -32,7 +32,7 @@ QList<TFileEntry> SelectedEntries(const TImageMView& grid) {
 
 void TFormBrowse::ShowFileFailures(const QString& heading, const QList<TFileFailure>& failures) {
     if (failures.isEmpty()) return;
-    ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle, FailureMessage(heading, failures));
+    ShowModalMessage(this, QMessageBox::Warning, MainWindowTitle(), FailureMessage(heading, failures));
 }
 
 void TFormBrowse::AfterFileCommand(const QList<QPair<QString, QString>>& moved, const QStringList& deleted) {
@@ -119,7 +119,7 @@ void TFormBrowse::MoveOrCopy(bool move) {
     const bool go = ExecModal(dialog) == QDialog::Accepted;
     // The history is written once the dialog has closed, whatever the answer.
     QString error;
-    if (!dialog.SaveHistory(&error)) ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle, error);
+    if (!dialog.SaveHistory(&error)) ShowModalMessage(this, QMessageBox::Warning, MainWindowTitle(), error);
     if (!go) return;
 
     const TMoveCopyOutcome outcome =
@@ -137,7 +137,7 @@ void TFormBrowse::ItemDeleteClick() {
     QStringList paths;
     for (const TFileEntry& entry : entries) paths << entry.Path;
     Translator(); // the messages below in the language of the settings
-    if (ShowModalMessage(this, QMessageBox::Question, ApplicationTitle, DeleteQuestion(paths),
+    if (ShowModalMessage(this, QMessageBox::Question, MainWindowTitle(), DeleteQuestion(paths),
                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     // Deleted for good, as the command always did: there is no waste basket to take them back from.
@@ -164,7 +164,7 @@ void TFormBrowse::ItemEmailClick() {
     QPointer<TFormBrowse> self(this);
     MailWithDesktop(EmailArguments(entries), [self, heading](const QString& reason) {
         if (self)
-            ShowModalMessage(self, QMessageBox::Warning, ApplicationTitle,
+            ShowModalMessage(self, QMessageBox::Warning, MainWindowTitle(),
                              heading + QLatin1Char('\n') + reason);
     });
 }
@@ -176,7 +176,7 @@ void TFormBrowse::ItemInfoClick() {
     Translator(); // the messages below in the language of the settings
     const QFileInfo file(path);
     if (!file.exists()) {
-        ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle,
+        ShowModalMessage(this, QMessageBox::Warning, MainWindowTitle(),
                          TranslateMessage(QStringLiteral("This file no longer exists:")) + QLatin1Char(' ') +
                              path);
         return;
@@ -184,7 +184,7 @@ void TFormBrowse::ItemInfoClick() {
     TImageIO header;
     QString error;
     if (!header.ReadParams(path, &error)) {
-        ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle, error);
+        ShowModalMessage(this, QMessageBox::Warning, MainWindowTitle(), error);
         return;
     }
     TFormInfo dialog(this);

@@ -13,9 +13,9 @@
 #include "platform/print/PrintJobs.h"
 #include "platform/print/TQtPrinter.h"
 #include "projects/UnitPrint.h"
+#include "show/Dialogs.h"
 #include "show/LangChanger.h"
-#include "viewer/Dialogs.h"
-#include "viewer/Unit1.h"
+#include "show/MainWindowLink.h"
 #include "widgets/StandardDialogs.h"
 
 namespace {
@@ -42,7 +42,7 @@ void ShowUnreadable(QWidget* parent, const QStringList& files) {
     QStringList names;
     for (const QString& file : files) names << Paths::ExtractFileName(file);
     QMessageBox box(
-        QMessageBox::Warning, ApplicationTitle,
+        QMessageBox::Warning, MainWindowTitle(),
         TranslateMessage(QStringLiteral("These pictures could not be read and were not printed:")) +
             QLatin1Char('\n') + names.join(QLatin1Char('\n')),
         QMessageBox::Ok, parent);

@@ -22,13 +22,13 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Paths.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
+#include "show/UnitFullScr.h"
 #include "show/UnitSound.h"
+#include "show/UnitZoomLevel.h"
 #include "ui_TFormBrowse.h"
-#include "viewer/HelpPages.h"
-#include "viewer/Unit1.h"
-#include "viewer/UnitFullScr.h"
-#include "viewer/UnitZoomLevel.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 TFormBrowse* FormBrowse = nullptr;
@@ -514,7 +514,7 @@ bool TFormBrowse::PreviewReplaceGate() {
                 TranslateMessage(QStringLiteral("The image")) + QStringLiteral(", ") + fileName +
                 QLatin1Char(' ') +
                 TranslateMessage(QStringLiteral("has changed. Do you want to save your changes?"));
-            QMessageBox box(QMessageBox::Question, ApplicationTitle, text,
+            QMessageBox box(QMessageBox::Question, MainWindowTitle(), text,
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
             box.setTextFormat(Qt::PlainText);
             switch (ExecModal(box)) {
@@ -536,13 +536,13 @@ bool TFormBrowse::PreviewReplaceGate() {
 void TFormBrowse::ItemSlideShowClick() {
     Settings.FolderMonitor = false;
     if (!PreviewReplaceGate()) return;
-    SlideList.clear();
-    RandomHistory.clear();
-    for (const QString& path : ActiveList()) SlideList << FavoriteSlideLine(path);
+    QStringList lines;
+    for (const QString& path : ActiveList()) lines << FavoriteSlideLine(path);
+    if (TMainWindowLink* main = MainWindowLink()) main->SetSlideLines(lines);
     fLeavingForShow = true;
     close();
     fLeavingForShow = false;
-    if (FormMain) FormMain->StartFromList();
+    if (TMainWindowLink* main = MainWindowLink()) main->StartFromList();
 }
 
 void TFormBrowse::ItemExitClick() {
@@ -560,7 +560,8 @@ void TFormBrowse::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        if (FormMain && !SlideList.isEmpty()) FormMain->ShowSlide();
+        TMainWindowLink* const main = MainWindowLink();
+        if (main && !main->SlideLines().isEmpty()) main->ShowSlide();
     }
     event->accept();
 }
@@ -692,7 +693,7 @@ void TFormBrowse::BtnSaveClick() {
     if (!ExecuteFileDialog(SaveDialog1, true)) return;
     const QString fileName = SaveDialog1.FileName;
     if (QFileInfo::exists(fileName)) {
-        QMessageBox box(QMessageBox::Question, ApplicationTitle,
+        QMessageBox box(QMessageBox::Question, MainWindowTitle(),
                         QStringLiteral("\"%1\" ").arg(fileName) +
                             TranslateMessage(QStringLiteral("already exists. Do you want to replace it?")),
                         QMessageBox::Yes | QMessageBox::No, this);

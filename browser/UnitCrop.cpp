@@ -3,7 +3,7 @@
 
 #include "show/LangChanger.h"
 #include "ui_TFormCrop.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 TFormCrop::TFormCrop(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFormCrop>()) {

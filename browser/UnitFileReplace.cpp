@@ -8,9 +8,9 @@
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormFileReplace.h"
-#include "viewer/Unit1.h"
 #include "widgets/StandardDialogs.h"
 #include "widgets/WindowModes.h"
 
@@ -101,7 +101,7 @@ void TFormFileReplace::BitBtn1Click() {
         done(mrRetry);
         return;
     }
-    ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle, Sentence(problem));
+    ShowModalMessage(this, QMessageBox::Warning, MainWindowTitle(), Sentence(problem));
     Edit1->setFocus();
 }
 
@@ -111,7 +111,7 @@ void TFormFileReplace::reject() {
 
 TReplaceAnswer AskReplace(QWidget* owner, const TReplaceQuestion& question) {
     if (!question.Problem.isEmpty())
-        ShowModalMessage(owner, QMessageBox::Warning, ApplicationTitle, Sentence(question.Problem));
+        ShowModalMessage(owner, QMessageBox::Warning, MainWindowTitle(), Sentence(question.Problem));
     TFormFileReplace form(owner);
     TranslateDialog(&form, Settings.Language);
     form.Fill(question);

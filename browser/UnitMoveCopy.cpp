@@ -5,9 +5,9 @@
 #include <QFileInfo>
 
 #include "browser/FileOperations.h"
+#include "show/MainWindowLink.h"
 #include "ui_TFormMoveCopy.h"
-#include "viewer/HelpPages.h"
-#include "viewer/Unit1.h"
+#include "widgets/HelpPages.h"
 #include "widgets/StandardDialogs.h"
 
 void ShowFolderInTree(QTreeView* tree, QFileSystemModel* model, TDriveCombo* drives, const QString& folder) {
@@ -122,7 +122,7 @@ void TFormMoveCopy::BitBtn1Click() {
 void TFormMoveCopy::BtnOkClick() {
     const QString folder = LabeledEdit1->text();
     if (const QString problem = TargetFolderProblem(folder); !problem.isEmpty()) {
-        ShowModalMessage(this, QMessageBox::Warning, ApplicationTitle, problem);
+        ShowModalMessage(this, QMessageBox::Warning, MainWindowTitle(), problem);
         LabeledEdit1->setFocus();
         return;
     }

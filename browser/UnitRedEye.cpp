@@ -7,8 +7,8 @@
 #include "browser/PreviewDocument.h"
 #include "platform/image/TImageProc.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "ui_TFormRedEye.h"
-#include "viewer/Unit1.h"
 #include "widgets/WindowModes.h"
 
 TFormRedEye::TFormRedEye(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFormRedEye>()) {
@@ -85,7 +85,7 @@ QString TFormRedEye::HelpText() {
 }
 
 void TFormRedEye::TBHelpClick() {
-    QMessageBox box(QMessageBox::Information, ApplicationTitle, HelpText(), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, MainWindowTitle(), HelpText(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     ExecModal(box);
 }

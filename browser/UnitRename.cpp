@@ -2,7 +2,7 @@
 #include "browser/UnitRename.h"
 
 #include "ui_TFormRename.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 
 TFormRename::TFormRename(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TFormRename>()) {
     ui->setupUi(this);

@@ -5,7 +5,7 @@
 
 #include "show/LangChanger.h"
 #include "ui_TFormResizeIm.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 namespace UnitResize {

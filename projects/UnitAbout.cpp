@@ -11,9 +11,9 @@
 #include <QUrlQuery>
 
 #include "platform/core/PlainText.h"
+#include "show/Dialogs.h"
+#include "show/MainWindowLink.h"
 #include "ui_TFormAbout.h"
-#include "viewer/Dialogs.h"
-#include "viewer/Unit1.h"
 #include "widgets/WindowModes.h"
 
 TFormAbout* FormAbout = nullptr;
@@ -72,6 +72,11 @@ QPixmap ProductPicture(QSize size) {
     return picture;
 }
 
+// The program's version as the main window read it; empty without a main window.
+QString ProgramVersion() {
+    const TMainWindowLink* const main = MainWindowLink();
+    return main ? main->ProgramVersion() : QString();
+}
 } // namespace
 
 QUrl AboutHomePageUrl(const QString& homePage, const QString& version) {
@@ -110,7 +115,7 @@ TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui:
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     UseOwnCaptionBar(this);
     Image1->setPixmap(ProductPicture(QSize(340, 110)));
-    SetPlainText(Label4, VersionString);
+    SetPlainText(Label4, ProgramVersion());
     Label5->setText(Label5->text() + QDate::currentDate().toString(QStringLiteral("yyyy")));
     SetPlainText(Label7, MakerHomePage);
     SetPlainText(Label9, MakerSupportAddress);
@@ -144,11 +149,11 @@ void TFormAbout::OpenUrl(const QUrl& url) {
 }
 
 void TFormAbout::Label7Click() {
-    if (!MakerHomePage.isEmpty()) OpenUrl(AboutHomePageUrl(MakerHomePage, VersionString));
+    if (!MakerHomePage.isEmpty()) OpenUrl(AboutHomePageUrl(MakerHomePage, ProgramVersion()));
 }
 
 void TFormAbout::Label9Click() {
-    if (!MakerSupportAddress.isEmpty()) OpenUrl(AboutSupportUrl(MakerSupportAddress, VersionString));
+    if (!MakerSupportAddress.isEmpty()) OpenUrl(AboutSupportUrl(MakerSupportAddress, ProgramVersion()));
 }
 
 void ShowAboutBox(QWidget* owner) {

@@ -12,12 +12,12 @@
 #include "platform/core/PlainText.h"
 #include "platform/image/TImageCaptions.h"
 #include "projects/FilePanel.h"
+#include "show/Dialogs.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 #include "ui_TFormDescription.h"
-#include "viewer/Dialogs.h"
-#include "viewer/HelpPages.h"
-#include "viewer/Unit1.h"
+#include "widgets/HelpPages.h"
 #include "widgets/TImageView.h"
 
 TFormDescription* FormDescription = nullptr;
@@ -259,7 +259,7 @@ void ShowDescriptionManager(QWidget* owner, const QString& folder, const QString
         if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
         f.ShowFolder(start, fileName);
         f.OnSaved = [](const QString& path) {
-            if (FormMain) FormMain->DescriptionSaved(path);
+            if (TMainWindowLink* main = MainWindowLink()) main->DescriptionSaved(path);
         };
     });
 }

@@ -12,7 +12,7 @@
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormPrint.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 TFormPrint* FormPrint = nullptr;

@@ -28,6 +28,7 @@
 #include "projects/LongJob.h"
 #include "projects/PackageWriter.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideLine.h"
@@ -35,8 +36,7 @@
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "ui_TFormProjectNew.h"
-#include "viewer/HelpPages.h"
-#include "viewer/Unit1.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 TFormProjectNew* FormProjectNew = nullptr;
@@ -996,12 +996,14 @@ void TFormProjectNew::BtnInfoClick() {
 void TFormProjectNew::BitBtnOkClick() {
     Settings.FolderMonitor = false;
     if (RowCount() > 0) {
-        SlideList.clear();
-        RandomHistory.clear();
+        QStringList lines;
         const int n = RowCount();
-        SlideList.reserve(n);
-        for (int i = 0; i < n; ++i) SlideList << SlideLineFromRow(Row(i));
-        CurrentSlideIndex = 0;
+        lines.reserve(n);
+        for (int i = 0; i < n; ++i) lines << SlideLineFromRow(Row(i));
+        if (TMainWindowLink* main = MainWindowLink()) {
+            main->SetSlideLines(lines);
+            main->SetCurrentSlide(0);
+        }
     }
     HideEditors();
 }
@@ -1127,34 +1129,36 @@ void TFormProjectNew::BitBtnOpenClick() {
 
 // The main window's "Project" command.
 
-void ShowProjectManager(TFormMain* main) {
-    TImageView* view = main->ImageView1;
+void ShowProjectManager(TMainWindowLink* main) {
+    QWidget* const view = main->LinkView();
     const bool hadCursor = view->testAttribute(Qt::WA_SetCursor);
     const QCursor cursor = view->cursor();
     view->setCursor(Qt::WaitCursor);
-    auto form = std::make_unique<TFormProjectNew>(main);
+    auto form = std::make_unique<TFormProjectNew>(main->LinkWindow());
     if (hadCursor)
         view->setCursor(cursor);
     else
         view->unsetCursor();
-    main->LangChanger1.SetLanguage(Settings.Language);
-    main->LangChanger1.TranslateForm(form.get());
-    main->Timer1->stop();
+    main->LinkTranslator().SetLanguage(Settings.Language);
+    main->LinkTranslator().TranslateForm(form.get());
+    main->StopSlideTimer();
 
-    if (!OpenedPath.isEmpty() && QFileInfo(OpenedPath).isDir()) {
-        form->ShowFolder(OpenedPath);
+    const QString opened = main->LastOpenedPath();
+    if (!opened.isEmpty() && QFileInfo(opened).isDir()) {
+        form->ShowFolder(opened);
     } else if (!Settings.LastFolderProject.isEmpty() && QFileInfo(Settings.LastFolderProject).isDir()) {
         form->ShowFolder(Settings.LastFolderProject);
     }
     form->SelectFilter(Settings.ProjectFilter);
 
-    if (!SlideList.isEmpty()) {
+    const QStringList& slides = main->SlideLines();
+    if (!slides.isEmpty()) {
         QList<TProjectRow> rows;
-        rows.reserve(SlideList.size());
+        rows.reserve(slides.size());
         const QString effect = QString::number(Settings.Effect);
         QString folder;
         bool oneFolder = true;
-        for (const QString& line : SlideList) {
+        for (const QString& line : slides) {
             rows << RowFromSlideLine(line, effect, Settings.ShowDelay);
             const QString f = Paths::ExtractFilePath(rows.last().Path);
             if (rows.size() == 1)

@@ -28,7 +28,7 @@ namespace Ui {
 class TFormProjectNew;
 }
 
-class TFormMain;
+class TMainWindowLink;
 class TFormProjectNew;
 
 extern TFormProjectNew* FormProjectNew;
@@ -241,4 +241,4 @@ private:
 
 // The main window's "Project" command: creates the project manager, fills its file panel and project list
 // from the main window's state, shows it modally and, after "Show", starts the show from the first slide.
-void ShowProjectManager(TFormMain* main);
+void ShowProjectManager(TMainWindowLink* main);

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "ui_TFormRecom.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 
 TFormRecom* FormRecom = nullptr;
 

@@ -42,11 +42,11 @@
 #include "projects/UnitProject1.h"
 #include "projects/VideoFrames.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
 #include "transitions/TImageProcTransitions.h"
-#include "viewer/Unit1.h"
 
 std::function<void(int frames)> VideoFrameHook;
 std::function<void(int slide)> VideoSlideDecodeHook;
@@ -545,7 +545,8 @@ void ShowError(TFormProjectNew& form, const QString& text) {
 
 int NextEffect() {
     if (Settings.Effect != 0) return Settings.Effect;
-    return FormMain ? FormMain->RandomEffect() : RandomCheckedEffect();
+    TMainWindowLink* const main = MainWindowLink();
+    return main ? main->RandomEffect() : RandomCheckedEffect();
 }
 
 // "about 7 min left", rounded up.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks the include rules of the layers: a folder never includes a folder above it, and the player and the
-# shared show units never include the main program's forms. Prints every breach; exits 1 when there is one.
+# Checks the include rules of the layers: a folder never includes a folder above it, the player and the
+# shared show units never include the main program's forms, and the browser and the project manager reach the
+# main window only through the link in show/, never by its folder. Prints every breach; exits 1 when there is
+# one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -29,5 +31,7 @@ check transitions widgets show viewer projects player browser
 check widgets show viewer projects player browser
 check show viewer projects player browser
 check player viewer projects browser
+check browser viewer
+check projects viewer
 
 exit $status

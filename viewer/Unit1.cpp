@@ -47,6 +47,7 @@
 #include "projects/UnitProject1.h"
 #include "projects/UnitWebGallery.h"
 #include "show/Background.h"
+#include "show/Dialogs.h"
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
@@ -54,20 +55,19 @@
 #include "show/SlideLine.h"
 #include "show/SlideLoader.h"
 #include "show/SlideShow.h"
+#include "show/UnitFullScr.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
+#include "show/UnitZoomLevel.h"
 #include "ui_TFormMain.h"
-#include "viewer/Dialogs.h"
-#include "viewer/HelpPages.h"
 #include "viewer/UnitBrowseFolder.h"
-#include "viewer/UnitFullScr.h"
 #include "viewer/UnitGotoPage.h"
 #include "viewer/UnitMonitoring.h"
 #include "viewer/UnitMultipleImages.h"
 #include "viewer/UnitOptions.h"
 #include "viewer/UnitText.h"
 #include "viewer/UnitWatermark.h"
-#include "viewer/UnitZoomLevel.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 #include <QPixmap>
 
@@ -219,6 +219,7 @@ int ResumedIndex(int def) {
 TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TFormMain>()), fArgs(args) {
     FormMain = this;
+    SetMainWindowLink(this);
     SetLangChangerForMessages(&LangChanger1);
     // 1. Build the form.
     ui->setupUi(this);
@@ -408,6 +409,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
 
 TFormMain::~TFormMain() {
     if (FormMain == this) FormMain = nullptr;
+    if (MainWindowLink() == this) SetMainWindowLink(nullptr);
 }
 
 void TFormMain::FormCreate() {
@@ -1132,6 +1134,47 @@ void TFormMain::ShowLargerDecode(const QString& path, TSlidePicture& picture) {
 
 int TFormMain::RandomEffect() {
     return RandomCheckedEffect();
+}
+
+const QStringList& TFormMain::SlideLines() const {
+    return SlideList;
+}
+
+void TFormMain::SetSlideLines(const QStringList& lines) {
+    SlideList = lines;
+    RandomHistory.clear();
+}
+
+void TFormMain::SetCurrentSlide(int index) {
+    CurrentSlideIndex = index;
+}
+
+QString TFormMain::LastOpenedPath() const {
+    return OpenedPath;
+}
+
+QString TFormMain::ProgramTitle() const {
+    return ApplicationTitle;
+}
+
+QString TFormMain::ProgramVersion() const {
+    return VersionString;
+}
+
+QWidget* TFormMain::LinkWindow() {
+    return this;
+}
+
+QWidget* TFormMain::LinkView() {
+    return ImageView1;
+}
+
+TLangChanger& TFormMain::LinkTranslator() {
+    return LangChanger1;
+}
+
+void TFormMain::StopSlideTimer() {
+    Timer1->stop();
 }
 
 void TFormMain::PassOverBusySlide() {

@@ -18,6 +18,7 @@
 #include "platform/media/TVideoSlide.h"
 #include "platform/skins/TSkinData.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/MultipleSlide.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideShow.h"
@@ -77,7 +78,7 @@ extern float ViewAspectRatio;
 // The posted start message of the original platform, kept for its number.
 constexpr int WM_DEFERRED_START = 1024 + 300;
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, public TMainWindowLink {
     Q_OBJECT
 public:
     // args: the command-line arguments without the program itself, as typed.
@@ -129,7 +130,7 @@ public:
     void ButtonManagerClick();
     void ButtonDescriptionClick();
     // After the description manager saved a file: the caption bar follows when it is the slide shown.
-    void DescriptionSaved(const QString& path);
+    void DescriptionSaved(const QString& path) override;
     void About1Click();
     void ButtonBrowseClick();
     void ButtonRightClick();
@@ -140,7 +141,7 @@ public:
     void ButtonStartClick();
     // Shows the first slide of a list handed over by the project manager or the browser; with monitoring off
     // no folder is watched any more.
-    void StartFromList();
+    void StartFromList() override;
     void FolderMonitor1Notifications0Change();
     // Lists a folder into target; returns false when a listing is already running (it is not re-entered).
     bool ListFolder(const QString& path, QStringList& target, bool processMessages);
@@ -148,9 +149,9 @@ public:
     bool ShowRunning() const;
 
     // Display of one slide.
-    void ShowSlide();
+    void ShowSlide() override;
     void ShowMultipleSlide();
-    int RandomEffect();
+    int RandomEffect() override;
     void ImageView1Stop();
     void PanScrolling();
     void ImageView1DShowNewFrame();
@@ -189,6 +190,18 @@ public:
     void JvDropTarget1DragDrop(const QStringList& paths);
     // Delete: asks, then removes the file and its line.
     void DeleteCurrentSlide();
+
+    // What the windows this one opens use of it.
+    const QStringList& SlideLines() const override;
+    void SetSlideLines(const QStringList& lines) override;
+    void SetCurrentSlide(int index) override;
+    QString LastOpenedPath() const override;
+    QString ProgramTitle() const override;
+    QString ProgramVersion() const override;
+    QWidget* LinkWindow() override;
+    QWidget* LinkView() override;
+    TLangChanger& LinkTranslator() override;
+    void StopSlideTimer() override;
 
     // Answers the Yes/No questions of the window (tests); true means Yes.
     std::function<bool(const QString& text)> QuestionHook;

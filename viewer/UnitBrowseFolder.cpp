@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "show/Dialogs.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormBrowseFolder.h"
-#include "viewer/Dialogs.h"
 #include "viewer/UnitMonitoring.h"
 #include "widgets/StandardDialogs.h"
 

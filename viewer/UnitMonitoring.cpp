@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "projects/UnitPrint.h"
+#include "show/Dialogs.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormMonitoring.h"
-#include "viewer/Dialogs.h"
 
 TFormMonitoring* FormMonitoring = nullptr;
 

@@ -22,12 +22,12 @@
 #include "projects/UnitProject1.h"
 #include "show/SettingsStore.h"
 #include "show/SlideLine.h"
+#include "show/UnitFullScr.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
-#include "viewer/HelpPages.h"
+#include "show/UnitZoomLevel.h"
 #include "viewer/Unit1.h"
-#include "viewer/UnitFullScr.h"
-#include "viewer/UnitZoomLevel.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 void PrintTo(const QString& s, std::ostream* os) {

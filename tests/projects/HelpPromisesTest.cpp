@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/print/TQtPrinter.h"
 #include "projects/UnitPrint.h"
 #include "show/SettingsStore.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 // Shows texts in failures (defined beside the project manager's tests).

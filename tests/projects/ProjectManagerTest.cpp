@@ -18,11 +18,12 @@
 #include "projects/LongJob.h"
 #include "projects/PackageWriter.h"
 #include "projects/UnitProject1.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
-#include "viewer/HelpPages.h"
 #include "viewer/Unit1.h"
+#include "widgets/HelpPages.h"
 #include "widgets/TImageView.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
@@ -72,6 +73,32 @@ void WritePicture(const QString& path, int w, int h, QColor color) {
     ASSERT_TRUE(img.save(path));
 }
 
+// The main window's state without its window: what the project manager hands over lands where the main
+// window keeps it.
+class TMainWindowState final : public TMainWindowLink {
+public:
+    const QStringList& SlideLines() const override { return SlideList; }
+    void SetSlideLines(const QStringList& lines) override {
+        SlideList = lines;
+        RandomHistory.clear();
+    }
+    void SetCurrentSlide(int index) override { CurrentSlideIndex = index; }
+    QString LastOpenedPath() const override { return OpenedPath; }
+    void StartFromList() override {}
+    void ShowSlide() override {}
+    int RandomEffect() override { return RandomCheckedEffect(); }
+    void DescriptionSaved(const QString&) override {}
+    QString ProgramTitle() const override { return ApplicationTitle; }
+    QString ProgramVersion() const override { return VersionString; }
+    QWidget* LinkWindow() override { return nullptr; }
+    QWidget* LinkView() override { return nullptr; }
+    TLangChanger& LinkTranslator() override { return fTranslator; }
+    void StopSlideTimer() override {}
+
+private:
+    TLangChanger fTranslator;
+};
+
 // The entries of a folder in the order the file system returns them.
 class ProjectManagerTest : public ::testing::Test {
 protected:
@@ -80,6 +107,7 @@ protected:
         SetCommaText(SwitchedOffList, Settings.SwitchedOffTransition);
         SlideList.clear();
         CurrentSlideIndex = -1;
+        SetMainWindowLink(&fMainState);
         AbortFlag = false;
         fSound = std::make_unique<TFormSound>();
         FormSound = fSound.get();
@@ -91,6 +119,7 @@ protected:
     }
     void TearDown() override {
         fForm.reset();
+        if (MainWindowLink() == &fMainState) SetMainWindowLink(nullptr);
         FormSound = nullptr;
         fSound.reset();
         ProjectMessageHook = nullptr;
@@ -111,6 +140,7 @@ protected:
     QString Path(const QString& rel) const { return fDir.path() + "/" + rel; }
 
     QTemporaryDir fDir;
+    TMainWindowState fMainState;
     std::unique_ptr<TFormSound> fSound;
     std::unique_ptr<TFormProjectNew> fForm;
     QStringList fMessages;

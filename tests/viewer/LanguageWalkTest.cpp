@@ -26,16 +26,16 @@
 #include "projects/UnitWebGallery.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
+#include "show/UnitFullScr.h"
+#include "show/UnitZoomLevel.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitBrowseFolder.h"
-#include "viewer/UnitFullScr.h"
 #include "viewer/UnitGotoPage.h"
 #include "viewer/UnitMonitoring.h"
 #include "viewer/UnitMultipleImages.h"
 #include "viewer/UnitOptions.h"
 #include "viewer/UnitText.h"
 #include "viewer/UnitWatermark.h"
-#include "viewer/UnitZoomLevel.h"
 
 namespace {
 

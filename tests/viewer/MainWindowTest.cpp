@@ -38,7 +38,6 @@
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
 #include "show/UnitTransitionList.h"
-#include "viewer/HelpPages.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/Unit1.h"
 #include "viewer/UnitBrowseFolder.h"
@@ -46,6 +45,7 @@
 #include "viewer/UnitOptions.h"
 #include "viewer/UnitText.h"
 #include "viewer/UnitWatermark.h"
+#include "widgets/HelpPages.h"
 #include "widgets/WindowModes.h"
 
 namespace {

@@ -39,9 +39,9 @@
 #include "show/SettingsStore.h"
 #include "show/SlideLine.h"
 #include "show/SlidePackage.h"
-#include "viewer/HelpPages.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitBrowseFolder.h"
+#include "widgets/HelpPages.h"
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

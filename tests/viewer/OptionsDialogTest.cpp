@@ -27,9 +27,9 @@
 #include "show/SettingsStore.h"
 #include "show/SlideDisplay.h"
 #include "transitions/TIETransitionEffects.h"
-#include "viewer/HelpPages.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitOptions.h"
+#include "widgets/HelpPages.h"
 #include "widgets/StandardDialogs.h"
 
 // Readable failures: keys and texts as text.

@@ -14,12 +14,12 @@
 #include "projects/UnitPrint.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
+#include "show/UnitFullScr.h"
+#include "show/UnitZoomLevel.h"
 #include "viewer/MainWindowFixture.h"
 #include "viewer/UnitBrowseFolder.h"
-#include "viewer/UnitFullScr.h"
 #include "viewer/UnitGotoPage.h"
 #include "viewer/UnitMonitoring.h"
-#include "viewer/UnitZoomLevel.h"
 
 namespace {
 class SmallDialogsTest : public MainWindowFixture {

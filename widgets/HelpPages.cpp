@@ -1,5 +1,5 @@
 // The help pages beside the program and the one way they are opened.
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // The zoom dialog.
-#include "viewer/UnitZoomLevel.h"
+#include "show/UnitZoomLevel.h"
 
 #include "platform/core/Application.h"
 #include "show/LangChanger.h"

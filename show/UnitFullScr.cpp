@@ -1,5 +1,5 @@
 // The full-screen preview.
-#include "viewer/UnitFullScr.h"
+#include "show/UnitFullScr.h"
 
 #include "show/LangChanger.h"
 #include "ui_TFormFullScr.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
-#include "viewer/HelpPages.h"
+#include "widgets/HelpPages.h"
 
 TEST(HelpPages, EveryTopicHasItsPage) {
     // The topics of the Help commands, those built and those of windows still to come.

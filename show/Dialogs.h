@@ -2,9 +2,9 @@
 // translated by the language setting, then shown modally.
 #pragma once
 
-#include "widgets/WindowModes.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
+#include "widgets/WindowModes.h"
 
 // Runs prepare(form) after translating and before showing; returns the dialog's result. The pointer holds
 // what it held before once the dialog has closed.
