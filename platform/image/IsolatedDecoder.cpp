@@ -1,6 +1,8 @@
 // Decoding in a helper process: the parent hands the file and the request to "quorvane-decode" beside the
 // program and reads the result from a shared block; a crash or a hang of the library ends only the helper.
 // A fresh program (not a fork) is used so that no lock held by another thread of the parent is inherited.
+// The helper never outlives the program that started it: it asks to be killed when its parent ends, and the
+// parent kills and reaps it on every way out of a decode.
 #include "platform/image/ImageCodecs.h"
 
 #include "platform/core/Paths.h"
@@ -16,6 +18,7 @@
 #include <spawn.h>
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -96,6 +99,17 @@ TEnd WaitForHelper(pid_t child, int& status, const std::atomic<bool>* cancel, in
     return TEnd::Exited;
 }
 
+// A started helper: killed and reaped when it is left before it ended.
+struct THelperProcess {
+    pid_t pid = -1;
+    ~THelperProcess() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+};
+
 // Frees a picture's memory mapped from the helper's block: the block's report says how large it is.
 void UnmapPicture(void* block) {
     TIsolatedResult report;
@@ -132,25 +146,33 @@ TIsolatedRun ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& s
     const QByteArray helper = QFile::encodeName(Paths::ProgramFolder() + QStringLiteral("quorvane-decode"));
     const QByteArray args[] = {QByteArray::number(int(decoder)),        QByteArray::number(src.box.width()),
                                QByteArray::number(src.box.height()),    QByteArray::number(int(src.bound)),
-                               QByteArray::number(int(src.headerOnly)), QByteArray::number(limit)};
-    char* argv[] = {const_cast<char*>(helper.constData()),  const_cast<char*>(args[0].constData()),
-                    const_cast<char*>(args[1].constData()), const_cast<char*>(args[2].constData()),
-                    const_cast<char*>(args[3].constData()), const_cast<char*>(args[4].constData()),
-                    const_cast<char*>(args[5].constData()), nullptr};
+                               QByteArray::number(int(src.headerOnly)), QByteArray::number(limit),
+                               QByteArray::number(qint64(getpid()))};
+    char* argv[] = {const_cast<char*>(helper.constData()),
+                    const_cast<char*>(args[0].constData()),
+                    const_cast<char*>(args[1].constData()),
+                    const_cast<char*>(args[2].constData()),
+                    const_cast<char*>(args[3].constData()),
+                    const_cast<char*>(args[4].constData()),
+                    const_cast<char*>(args[5].constData()),
+                    const_cast<char*>(args[6].constData()),
+                    nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, file.fd, kFileFd);
     posix_spawn_file_actions_adddup2(&actions, block.fd, kBlockFd);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, helper.constData(), &actions, nullptr, argv, environ);
+    THelperProcess child;
+    const int spawned = posix_spawn(&child.pid, helper.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
+        child.pid = -1;
         why = QStringLiteral("the decoder \"%1\" cannot be started: %2")
                   .arg(QFile::decodeName(helper), QString::fromLocal8Bit(strerror(spawned)));
         return TIsolatedRun::Failed;
     }
     int status = 0;
-    const TEnd end = WaitForHelper(child, status, src.memory ? src.memory->cancel : nullptr, limit);
+    const TEnd end = WaitForHelper(child.pid, status, src.memory ? src.memory->cancel : nullptr, limit);
+    child.pid = -1; // reaped
     if (end == TEnd::Stopped) {
         SetError(src.error, StoppedText(src.path));
         return TIsolatedRun::Refused;
@@ -181,7 +203,11 @@ TIsolatedRun ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& s
 }
 
 int ImageCodecs::IsolatedDecoderMain(int argc, char** argv) {
-    if (argc != 7) return 2;
+    if (argc != 8) return 2;
+    // Killed when the program that started it ends, however it ends. Should it have ended already (before
+    // this line), the helper now belongs to another process and stops at once.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != pid_t(std::atoll(argv[7]))) return 2;
     // Processor time beyond the limit, or a wait far beyond it, ends the helper with its own status.
     const rlim_t seconds = rlim_t(std::max(std::atoi(argv[6]), 1));
     const rlimit cpu{seconds, seconds + 1};
