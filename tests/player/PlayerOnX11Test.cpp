@@ -107,8 +107,9 @@ TEST_P(PlayerOnX11, PackageShowStartsFullScreenAndEscEndsIt) {
     b.bytes = ReadAll(Paths::ProgramFolder() + QStringLiteral("quorvane.sld"));
     ASSERT_FALSE(b.bytes.isEmpty()) << "the build puts quorvane.sld beside the test programs";
     b.Ini("[Options]\nShowDelay=60000\nRepeat=1\n");
-    b.Record(Png(QColor(0x10, 0x60, 0xA0), 64, 48));
-    b.Record(Png(QColor(0xA0, 0x60, 0x10), 48, 64));
+    // The slides take the show's delay (no time of their own).
+    b.Record(Png(QColor(0x10, 0x60, 0xA0), 64, 48), true, QString(), 0);
+    b.Record(Png(QColor(0xA0, 0x60, 0x10), 48, 64), true, QString(), 0);
     const QString package = home.Path(QStringLiteral("show.exe"));
     ASSERT_TRUE(WriteAll(package, b.Finish()));
     ASSERT_TRUE(QFile::setPermissions(package, QFile::permissions(package) | QFileDevice::ExeOwner));
@@ -230,7 +231,9 @@ TEST(PlayerOnX11Notice, NoSoundDeviceNoticeShowsAboveTheShowAndKeepsNoEndedShowA
     b.bytes += EncodeLines({QStringLiteral("%1.wav").arg(track)});
     b.index = {QStringLiteral("MUSIC=%1").arg(music), QStringLiteral("MUSICEND=%1").arg(b.Pos())};
     b.Ini("[Options]\nSound Enable=1\nShowDelay=300000\nRepeat=0\n");
-    b.Record(Png(QColor(0x10, 0x60, 0xA0), 64, 48));
+    // The slide's own time is long too: on a busy machine the windows may be seen only seconds after they show,
+    // and the show must still be on its slide then.
+    b.Record(Png(QColor(0x10, 0x60, 0xA0), 64, 48), true, QString(), 300000);
     const QString package = home.Path(QStringLiteral("show.exe"));
     ASSERT_TRUE(WriteAll(package, b.Finish()));
     ASSERT_TRUE(QFile::setPermissions(package, QFile::permissions(package) | QFileDevice::ExeOwner));
@@ -260,12 +263,12 @@ TEST(PlayerOnX11Notice, NoSoundDeviceNoticeShowsAboveTheShowAndKeepsNoEndedShowA
         for (const QString& w : x.VisibleWindows(player.processId()))
             (x.Geometry(w) == x.Screen() ? show : notice) = w;
         const QStringList order = stacking();
+        // The window manager may still be placing the notice when it first shows.
         return !show.isEmpty() && !notice.isEmpty() && order.indexOf(notice) > order.indexOf(show) &&
-               order.indexOf(show) >= 0;
+               order.indexOf(show) >= 0 && x.Screen().contains(x.Geometry(notice));
     });
     EXPECT_TRUE(above) << "show " << show.toStdString() << ", notice " << notice.toStdString()
                        << ", stacking " << stacking().join(u' ').toStdString();
-    EXPECT_TRUE(x.Screen().contains(x.Geometry(notice)));
     // The show keeps the keys; Right past its only slide ends it as its timer would, and once it has ended
     // nothing keeps the player running: the notice was never answered.
     x.Tool("xdotool", {"key", "Right"});
