@@ -183,18 +183,7 @@ bool ImageCodecs::LoadJxr(const TSource& src, TIEBitmap& out) {
     // jxrlib reads damaged data out of bounds: it decodes in the helper, whose crash is only a failure.
     TIsolatedResult result{};
     QImage picture;
-    QString why;
-    switch (RunIsolated(TIsolatedDecoder::Jxr, src, result, picture, why)) {
-    case TIsolatedRun::Finished:
-        break;
-    case TIsolatedRun::Failed:
-        return damaged(why);
-    case TIsolatedRun::TookTooLong:
-        SetError(src.error, TookTooLongText(src.path));
-        return false;
-    case TIsolatedRun::Refused:
-        return false;
-    }
+    if (!DecodeIsolated(TIsolatedDecoder::Jxr, src, result, picture)) return false;
     src.params.OriginalWidth = result.width;
     src.params.OriginalHeight = result.height;
     if (result.bitsPerSample > 0) src.params.BitsPerSample = result.bitsPerSample;

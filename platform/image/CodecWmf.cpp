@@ -101,18 +101,7 @@ bool ImageCodecs::LoadWmf(const TSource& src, TIEBitmap& out) {
     // caches: each metafile plays in the helper program.
     TIsolatedResult result{};
     QImage picture;
-    QString why;
-    switch (RunIsolated(TIsolatedDecoder::Wmf, src, result, picture, why)) {
-    case TIsolatedRun::Finished:
-        break;
-    case TIsolatedRun::Failed:
-        return damaged(why);
-    case TIsolatedRun::TookTooLong:
-        SetError(src.error, TookTooLongText(src.path));
-        return false;
-    case TIsolatedRun::Refused:
-        return false;
-    }
+    if (!DecodeIsolated(TIsolatedDecoder::Wmf, src, result, picture)) return false;
     src.params.OriginalWidth = result.width;
     src.params.OriginalHeight = result.height;
     switch (result.status) {

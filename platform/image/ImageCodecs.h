@@ -129,7 +129,9 @@ TIsolatedRun RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolated
 // The processor seconds a helper may spend on one picture; it is also stopped after a little more than twice
 // that time on the clock (one that waits for nothing does not need more). For tests; 20 by default.
 void SetIsolatedTimeLimit(int seconds);
-QString TookTooLongText(const QString& path);
+// RunIsolated for a reader: true when the helper finished; otherwise false with src's error set (the picture
+// damaged by the helper's reason, or taking too long).
+bool DecodeIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result, QImage& picture);
 // The helper's side: the decoders write their result into the block.
 void DecodeJxrInto(const TSource& src, uint8_t* block);
 void PlayWmfInto(const TSource& src, uint8_t* block);

@@ -127,10 +127,6 @@ void ImageCodecs::SetIsolatedTimeLimit(int seconds) {
     gTimeLimitSeconds = std::max(seconds, 1);
 }
 
-QString ImageCodecs::TookTooLongText(const QString& path) {
-    return QStringLiteral("The picture \"%1\" took too long to decode; it was not loaded.").arg(path);
-}
-
 TIsolatedRun ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result,
                                       QImage& picture, QString& why) {
     const size_t bytes = IsolatedPixelsAt + size_t(TImageIO::MaxPixels) * 4;
@@ -200,6 +196,26 @@ TIsolatedRun ImageCodecs::RunIsolated(TIsolatedDecoder decoder, const TSource& s
     picture = QImage(static_cast<uchar*>(shared) + IsolatedPixelsAt, int(w), int(h), qsizetype(w) * 4,
                      result.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, UnmapPicture, shared);
     return TIsolatedRun::Finished;
+}
+
+bool ImageCodecs::DecodeIsolated(TIsolatedDecoder decoder, const TSource& src, TIsolatedResult& result,
+                                 QImage& picture) {
+    QString why;
+    switch (RunIsolated(decoder, src, result, picture, why)) {
+    case TIsolatedRun::Finished:
+        return true;
+    case TIsolatedRun::Failed:
+        SetError(src.error, DamagedText(src.path, why));
+        return false;
+    case TIsolatedRun::TookTooLong:
+        SetError(
+            src.error,
+            QStringLiteral("The picture \"%1\" took too long to decode; it was not loaded.").arg(src.path));
+        return false;
+    case TIsolatedRun::Refused:
+        break;
+    }
+    return false;
 }
 
 int ImageCodecs::IsolatedDecoderMain(int argc, char** argv) {

@@ -10,33 +10,13 @@
 
 #include "BrowserTestSupport.h"
 #include "DecodeBombs.h"
+#include "PeakMemory.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "platform/core/MemoryBudget.h"
 #include "platform/core/Paths.h"
 
 namespace {
-
-// The process's peak resident size, reset to what it holds now.
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-long PeakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return 0;
-}
-
-// AddressSanitizer keeps freed memory aside for a while (256 MB by default) before it reuses it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kFreedButKeptMb = 256;
-#else
-constexpr long kFreedButKeptMb = 0;
-#endif
 
 TEST(BrowserMemory, HugePicturesAreDecodedWithinTheBudgetNotAllAtOnce) {
     constexpr int kW = 8192, kH = 4096; // 128 MiB a picture
@@ -69,8 +49,8 @@ TEST(BrowserMemory, HugePicturesAreDecodedWithinTheBudgetNotAllAtOnce) {
     TFormBrowse& b = *FormBrowse;
     b.resize(1600, 1000);
     QCoreApplication::processEvents();
-    ResetPeak();
-    const long before = PeakMb();
+    ResetPeakMemory();
+    const long before = PeakMemoryMb();
     b.ShowTreeFolder(dir.path()); // lists the folder and loads the first picture into the preview
     TImageMView& grid = *b.ImageMView1;
     ASSERT_EQ(grid.ImageCount(), 8);
@@ -82,7 +62,7 @@ TEST(BrowserMemory, HugePicturesAreDecodedWithinTheBudgetNotAllAtOnce) {
             return true;
         },
         300000);
-    const long grownMb = PeakMb() - before;
+    const long grownMb = PeakMemoryMb() - before;
     ASSERT_TRUE(arrived);
     for (int i = 0; i < grid.ImageCount(); ++i) {
         ASSERT_EQ(grid.ThumbState(i), TImageMView::tsReady) << i << ": " << grid.ThumbError(i).toStdString();

@@ -15,8 +15,9 @@
 #include <unistd.h>
 
 #include "DecodeBombs.h"
-#include "ProgramRun.h"
 #include "EventWait.h"
+#include "PeakMemory.h"
+#include "ProgramRun.h"
 #include "TestFiles.h"
 #include "TestGif.h"
 #include "platform/core/Application.h"
@@ -777,19 +778,6 @@ TEST_F(PackageWriterTest, StoredPicturesKeepTheirBytes) {
 
 namespace {
 
-// The process's peak resident size in megabytes, and its reset to what the process holds now.
-long PeakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return 0;
-}
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
 [[nodiscard]] auto BudgetLimit(qint64 bytes) {
     TMemoryBudget::Process().SetLimit(bytes);
     return qScopeGuard([] { TMemoryBudget::Process().SetLimit(TMemoryBudget::DefaultLimit()); });
@@ -798,13 +786,6 @@ void ResetPeak() {
 // Eight PNGs of a few hundred kilobytes that are 128 MiB each as pictures, through the project manager's
 // "Make EXE": its threads decode and encode them within the memory budget, one or two at a time, not all
 // together.
-// AddressSanitizer keeps freed memory aside for a while (256 MB by default) before it reuses it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kFreedButKeptMb = 256;
-#else
-constexpr long kFreedButKeptMb = 0;
-#endif
-
 TEST_F(PackageWriterTest, ProjectManagerCommand_HugePicturesWithinTheMemoryBudget) {
     constexpr int kW = 8192, kH = 4096;
     constexpr long kPictureMb = long(kW) * kH * 4 >> 20;
@@ -832,10 +813,10 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_HugePicturesWithinTheMemoryBudge
             return true;
         };
         form.SetRows(rows);
-        ResetPeak();
-        const long before = PeakMb();
+        ResetPeakMemory();
+        const long before = PeakMemoryMb();
         form.BtnMakeExeClick();
-        grownMb = PeakMb() - before;
+        grownMb = PeakMemoryMb() - before;
     }
     ProjectMessageHook = nullptr;
     TApplication::SetExceptionSink(nullptr);
