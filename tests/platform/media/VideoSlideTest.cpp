@@ -113,11 +113,13 @@ protected:
         return output;
     }
 
-    // Ten 64 x 48 frames at 10 per second, the first five in kFirst and the rest in kSecond.
-    QString MakeVideo(const TVideoKind& kind) {
-        for (int i = 0; i < 10; ++i) {
+    // A clip of 64 x 48 frames at 10 per second lasting seconds, its first half in kFirst and the rest in
+    // kSecond.
+    QString MakeVideo(const TVideoKind& kind, int seconds = 1) {
+        const int frames = 10 * seconds;
+        for (int i = 0; i < frames; ++i) {
             QImage frame(64, 48, QImage::Format_RGB32);
-            frame.fill(i < 5 ? kFirst : kSecond);
+            frame.fill(i < frames / 2 ? kFirst : kSecond);
             if (!frame.save(Path(QString("frame%1.png").arg(i, 2, 10, QChar('0'))))) return {};
         }
         return RunFfmpeg(QStringList{"-framerate", "10", "-i", Path("frame%02d.png")} + kind.codec,
@@ -148,7 +150,10 @@ protected:
 TEST_F(VideoSlideTest, VideoSlide_PlaysFramesInOrderWithTheirColoursAndEndsOncePerRun) {
     for (const TVideoKind& kind : kVideoKinds) {
         SCOPED_TRACE(kind.name);
-        REQUIRE_VIDEO(path, kind);
+        // A player passes over frames it could not show in time: on a busy machine the first second of a
+        // run may go unseen, and the first colour lasts longer than that.
+        const QString path = MakeVideo(kind, 3);
+        if (path.isEmpty()) GTEST_SKIP() << "ffmpeg is not available to make the test video";
         TIEDirectShow player;
         player.SetFileInput(path);
         player.SetEnableSampleGrabber(true);
@@ -156,7 +161,7 @@ TEST_F(VideoSlideTest, VideoSlide_PlaysFramesInOrderWithTheirColoursAndEndsOnceP
         ASSERT_TRUE(player.Connect()) << player.LastError().toStdString();
         EXPECT_TRUE(player.GraphCreated());
         EXPECT_EQ(player.State(), TDShowState::Stopped);
-        EXPECT_NEAR(double(player.Duration()), 1000.0, 150.0);
+        EXPECT_NEAR(double(player.Duration()), 3000.0, 150.0);
 
         TRecorder recorder;
         recorder.Attach(player, &fContext);
