@@ -231,8 +231,8 @@ TEST(PlayerOnX11Notice, NoSoundDeviceNoticeShowsAboveTheShowAndKeepsNoEndedShowA
     b.bytes += EncodeLines({QStringLiteral("%1.wav").arg(track)});
     b.index = {QStringLiteral("MUSIC=%1").arg(music), QStringLiteral("MUSICEND=%1").arg(b.Pos())};
     b.Ini("[Options]\nSound Enable=1\nShowDelay=300000\nRepeat=0\n");
-    // The slide's own time is long too: on a busy machine the windows may be seen only seconds after they show,
-    // and the show must still be on its slide then.
+    // The slide's own time is long too: on a busy machine the windows may be seen only seconds after they
+    // show, and the show must still be on its slide then.
     b.Record(Png(QColor(0x10, 0x60, 0xA0), 64, 48), true, QString(), 300000);
     const QString package = home.Path(QStringLiteral("show.exe"));
     ASSERT_TRUE(WriteAll(package, b.Finish()));

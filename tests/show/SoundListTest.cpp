@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
 #include "EventWait.h"
+#include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/media/FakeAudioBackend.h"
 #include "platform/media/MediaFiles.h"
