@@ -697,25 +697,14 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
         if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
         RotateByCode(ImageView1->IEBitmap(), CurrentRotation);
         // The pan or zoom after the transition moves over this same picture: the slide is decoded once.
-        const bool motion = (Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft)) ||
-                            (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut));
+        const bool motion = SlidesPan(Settings) || SlidesZoom(Settings);
         fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
         // 13. Effects 214 and 246 run as they are in the player.
         CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, fKeepLoadedImage,
                                      Settings.EnableTransition, [this] { return RandomEffect(); });
         // 14. The first frame of the pan or the zoom.
         TIEBitmap& shown = ImageView1->IEBitmap();
-        if (!shown.IsEmpty() && ImageView1->height() > 0) {
-            const float imageAspect = float(shown.Width()) / float(shown.Height());
-            const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
-            if (pan && imageAspect > ViewAspectRatio) {
-                MakePanStartFrame(shown, float(ViewAspectRatio),
-                                  PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
-            } else if (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut) &&
-                       ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex) == 0) {
-                MakeZoomStartFrame(shown, float(ViewAspectRatio), Settings.ZoomVal, ImageView1->size());
-            }
-        }
+        MakeMotionStartFrame(shown, Settings, float(ViewAspectRatio), CurrentSlideIndex, ImageView1->size());
         ImageView1->Update();
         // 15, 16.
         setWindowTitle(BuildWindowCaption(QApplication::applicationName(), CurrentSlideIndex,
@@ -838,9 +827,7 @@ void TFormMain::ImageView1Stop() {
 void TFormMain::PanScrolling() {
     const int duration = Settings.ShowDelay - Settings.Duration;
     if (ImageView1->height() <= 0 || ImageView1->width() <= 0) return;
-    const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
-    const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
-    if (!pan && !zoom) return;
+    if (!SlidesPan(Settings) && !SlidesZoom(Settings)) return;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
     // The motion runs over the whole picture as the slide's record holds it, turned as its entry says: the
     // picture the slide was decoded into before its start frame was cut.

@@ -86,6 +86,26 @@ void MakeZoomStartFrame(TIEBitmap& bitmap, float viewAspectRatio, int zoomVal, Q
     bitmap = std::move(scaled);
 }
 
+bool SlidesPan(const TSettings& settings) {
+    return settings.PanoramaMode && (settings.PanToRight || settings.PanToLeft);
+}
+
+bool SlidesZoom(const TSettings& settings) {
+    return settings.ZoomMode && (settings.ZoomIn || settings.ZoomOut);
+}
+
+void MakeMotionStartFrame(TIEBitmap& picture, const TSettings& settings, float viewAspectRatio,
+                          int slideIndex, QSize viewSize) {
+    if (picture.IsEmpty() || viewSize.height() <= 0) return;
+    const float imageAspect = float(picture.Width()) / float(picture.Height());
+    if (SlidesPan(settings) && imageAspect > viewAspectRatio) {
+        MakePanStartFrame(picture, viewAspectRatio,
+                          PanDirection(settings.PanToRight, settings.PanToLeft, slideIndex));
+    } else if (SlidesZoom(settings) && ZoomDirection(settings.ZoomIn, settings.ZoomOut, slideIndex) == 0) {
+        MakeZoomStartFrame(picture, viewAspectRatio, settings.ZoomVal, viewSize);
+    }
+}
+
 TMotionRects PanRects(int w, int h, double a, int panDirection) {
     const int width = int(std::lround(h * a)); // the nearest integer, halves away from zero
     const QRect left(QPoint(0, 0), QPoint(width - 1, h - 1));
@@ -105,8 +125,8 @@ void StartSlideMotion(TImageView& view, const TSettings& settings, int slideInde
     const TIEBitmap& picture = view.IEBitmap();
     if (picture.IsEmpty() || view.width() <= 0 || view.height() <= 0) return;
     const double a = double(view.width()) / double(view.height());
-    const bool pan = settings.PanoramaMode && (settings.PanToRight || settings.PanToLeft);
-    const bool zoom = settings.ZoomMode && (settings.ZoomIn || settings.ZoomOut);
+    const bool pan = SlidesPan(settings);
+    const bool zoom = SlidesZoom(settings);
     // The motion's rectangles have the view's shape: each frame, and the end after it, fills the view.
     view.SetFitMode(true, true);
     view.Fit();

@@ -67,6 +67,13 @@ void MakePanStartFrame(TIEBitmap& bitmap, float viewAspectRatio, int panDirectio
 // The start frame of a zoom out: the centred part the zoom starts from, scaled up to the size of the whole
 // view's aspect at the picture's height, but never larger than maxSize (the view in pixels).
 void MakeZoomStartFrame(TIEBitmap& bitmap, float viewAspectRatio, int zoomVal, QSize maxSize);
+// Whether the settings pan or zoom over each slide after its transition.
+bool SlidesPan(const TSettings& settings);
+bool SlidesZoom(const TSettings& settings);
+// Cuts a shown slide down to the first frame of its pan or zoom, as the settings ask for the slide at index;
+// a picture the motion does not start from a part of is left whole.
+void MakeMotionStartFrame(TIEBitmap& picture, const TSettings& settings, float viewAspectRatio,
+                          int slideIndex, QSize viewSize);
 
 struct TMotionRects {
     QRect start, end;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
 #include <condition_variable>
 #include <mutex>
@@ -54,4 +56,14 @@ private:
     int fRound = 0; // each Hold starts a round; Release lets every decode of the rounds so far go
     int fReleased = 0;
     bool fOnWindowThread = false;
+};
+
+// Counts the paint events of a widget, to see a window go on painting while a decode is held.
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
 };

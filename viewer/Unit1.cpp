@@ -1322,25 +1322,14 @@ void TFormMain::PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded) 
     ApplyRotation(ImageView1->IEBitmap(), CurrentRotation);
     fShownRotation = CurrentRotation;
     // The motion after the transition shows this same picture: the slide is decoded once.
-    const bool motion = (Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft)) ||
-                        (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut));
+    const bool motion = SlidesPan(Settings) || SlidesZoom(Settings);
     fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
     // 13.
     CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, KeepLoadedImage,
                                  Settings.EnableTransition, [this] { return RandomEffect(); });
     // 14. The first frame of the pan or the zoom.
     TIEBitmap& picture = ImageView1->IEBitmap();
-    if (!picture.IsEmpty() && ImageView1->height() > 0) {
-        const float imageAspect = float(picture.Width()) / float(picture.Height());
-        const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
-        if (pan && imageAspect > ViewAspectRatio) {
-            MakePanStartFrame(picture, ViewAspectRatio,
-                              PanDirection(Settings.PanToRight, Settings.PanToLeft, CurrentSlideIndex));
-        } else if (Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut) &&
-                   ZoomDirection(Settings.ZoomIn, Settings.ZoomOut, CurrentSlideIndex) == 0) {
-            MakeZoomStartFrame(picture, ViewAspectRatio, Settings.ZoomVal, ImageView1->size());
-        }
-    }
+    MakeMotionStartFrame(picture, Settings, float(ViewAspectRatio), CurrentSlideIndex, ImageView1->size());
     ImageView1->Update();
     // 15, 16.
     SetCaption(CurrentSlidePath);
@@ -1454,9 +1443,7 @@ void TFormMain::ImageView1DShowEvent() {
 void TFormMain::PanScrolling() {
     const int duration = Settings.ShowDelay - Settings.Duration;
     if (ImageView1->height() <= 0 || ImageView1->width() <= 0) return; // no client area: no motion
-    const bool pan = Settings.PanoramaMode && (Settings.PanToRight || Settings.PanToLeft);
-    const bool zoom = Settings.ZoomMode && (Settings.ZoomIn || Settings.ZoomOut);
-    if (!pan && !zoom) return;
+    if (!SlidesPan(Settings) && !SlidesZoom(Settings)) return;
     ImageView1->PrepareTransition();
     // The picture the slide was decoded into, before its start frame was cut: no second decode.
     if (!fMotionPicture.IsEmpty()) {

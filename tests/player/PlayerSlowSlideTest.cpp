@@ -26,15 +26,6 @@ protected:
     std::shared_ptr<TDecodeGate> fGate = std::make_shared<TDecodeGate>();
 };
 
-class TPaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 uint32_t Shown(TFormMain& form) {
     return form.ImageView1->IEBitmap().IsEmpty() ? 0 : form.ImageView1->IEBitmap().Pixel(0, 0) & 0xFFFFFF;
 }

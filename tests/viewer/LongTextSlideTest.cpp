@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "DarkPixels.h"
 #include "TestFiles.h"
 #include "platform/core/PlainText.h"
 #include "platform/image/CaptionFixtures.h"
@@ -17,14 +18,6 @@ using namespace CaptionFixture;
 namespace {
 
 class LongTextSlideTest : public MainWindowFixture {};
-
-int DarkPixels(const TIEBitmap& b, QRect r) {
-    r = r.intersected(QRect(0, 0, b.Width(), b.Height()));
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) n += qGray(b.Pixel(x, y)) < 100;
-    return n;
-}
 
 TEST_F(LongTextSlideTest, LongDescriptionIsCutInTheBarAndHugeOverlayDrawsWhatFits) {
     QByteArray description;

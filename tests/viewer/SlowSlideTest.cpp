@@ -67,16 +67,6 @@ protected:
     std::shared_ptr<TDecodeGate> fGate = std::make_shared<TDecodeGate>();
 };
 
-// Counts the paint events of a widget.
-class TPaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 TEST_F(SlowSlideTest, WindowPaintsAnswersKeysAndTicksWhileASlideDecodes) {
     StoreOption("Enable Transition", "0");
     ASSERT_NO_FATAL_FAILURE(StartOnWorkers({fDir.path()}));

@@ -9,30 +9,17 @@
 #include "ProgramRun.h"
 #include "XServer.h"
 #include "platform/core/Paths.h"
+#include "platform/media/MediaFiles.h"
 
 namespace {
 
-// A short silent PCM WAV file.
+// A second of silence as a PCM WAV file.
 bool WriteWav(const QString& path) {
-    const int samples = 8000, rate = 8000;
-    QByteArray data;
-    auto u32 = [&](quint32 v) { data.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { data.append(reinterpret_cast<const char*>(&v), 2); };
-    data.append("RIFF");
-    u32(36 + samples * 2);
-    data.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    data.append("data");
-    u32(samples * 2);
-    data.append(QByteArray(samples * 2, '\0'));
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    TPcmBuffer pcm;
+    pcm.sampleRate = 8000;
+    pcm.channels = 1;
+    pcm.samples.assign(8000, int16_t(0));
+    return WriteWavFile(path, pcm);
 }
 
 TEST(SoundNoticeOnX11, NoticeStandsAboveTheWindowAndNeverKeepsTheProgram) {

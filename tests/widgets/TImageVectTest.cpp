@@ -3,17 +3,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "DarkPixels.h"
 #include "widgets/TImageVect.h"
 
 namespace {
-
-int DarkPixels(const TIEBitmap& b, QRect r) {
-    r = r.intersected(QRect(0, 0, b.Width(), b.Height()));
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) n += qGray(b.Pixel(x, y)) < 100;
-    return n;
-}
 
 TIEBitmap White(int w, int h) {
     TIEBitmap b(w, h);
