@@ -411,11 +411,12 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
         const auto* d = reinterpret_cast<const uint8_t*>(descriptor.constData());
         const uint8_t* end = d + descriptor.size();
         bool ok = descriptor.size() >= 2;
+        uint64_t w = 0, h = 0;
         if (ok) {
             const int sizeBytes = (d[1] & 1) ? 4 : 2;
             d += grid ? 4 : 2 + 8; // version, flags, rows and columns, or fill values
-            const uint64_t w = ReadBe(d, end, sizeBytes, ok), h = ReadBe(d, end, sizeBytes, ok);
-            if (ok) add(qint64(w), qint64(h));
+            w = ReadBe(d, end, sizeBytes, ok);
+            h = ReadBe(d, end, sizeBytes, ok);
         }
         // The tiles are decoded a few at a time, the layers of an overlay one by one.
         TDecode largest;
@@ -427,6 +428,8 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
             if (tile.pixels > largest.pixels) largest = tile;
             largest.side = std::max(largest.side, tile.side);
         }
+        // A canvas side of 0 is made as large as a tile by libheif, not left empty.
+        if (ok) add(std::max(qint64(w), largest.largestW), std::max(qint64(h), largest.largestH));
         const qint64 atOnce = grid ? std::min<qint64>(threads, qint64(item.inputs.size())) : 1;
         result.pixels += largest.pixels * atOnce;
         result.side = std::max(result.side, largest.side);

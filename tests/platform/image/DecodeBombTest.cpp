@@ -8,6 +8,7 @@
 
 #include "DecodeBombs.h"
 #include "FormatWriters.h"
+#include "ImageTestUtil.h"
 #include "TestFiles.h"
 #include "platform/image/TImageIO.h"
 
@@ -43,6 +44,9 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
         {"raw-16000.ppm", QByteArray("P6\n16000 16000\n255\n") + QByteArray(64, '\x40')},
         {"plain-16000.pgm", QByteArray("P2\n16000 16000\n255\n") + QByteArray(64, '1')},
         {"text-700mb.png", DecodeBombs::PngLongChunk(700u << 20), "the data ends too early"},
+        // A grid of one 64 x 64 tile whose canvas is 1.9 billion pixels wide and 0 high: libheif makes it as
+        // high as the tile (found by the fuzzer).
+        {"grid-of-zero-height.heic", ReadAll(ImageTest::DataDir() + "grid-of-zero-height.heic"), "memory"},
     };
     for (const TCase& c : cases) {
         ResetPeak();
