@@ -4,11 +4,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include "ProgramRun.h"
+#include "platform/image/FormatWriters.h"
+
+// A metafile of 8000 x 8000 pixels that keeps the helper drawing for seconds when shown at its true size.
+inline QByteArray SlowMetafile() {
+    QByteArray records;
+    for (int i = 0; i < 200; ++i) records += FormatWriters::WmfRecord(0x041B, {8000, 8000, 0, 0});
+    return FormatWriters::Wmf(8000, 8000, records, 0, 1);
+}
 
 class TDecodeHelperWatch {
 public:
@@ -25,13 +35,19 @@ public:
         return WaitUntil([&] { return (fHelper = DecodingHelperOf(parent)) > 0; });
     }
 
-    // Once the helper's parent has been killed: waits for the helper to end and gives its wait status, or -1
-    // when it lives on.
-    int WaitForEnd() {
+    // Kills the helper's parent, the process the test started, and sees the helper end with it, killed too.
+    ::testing::AssertionResult EndsWithItsParent(QProcess& parent) {
+        if (kill(pid_t(parent.processId()), SIGKILL) != 0)
+            return ::testing::AssertionFailure() << "no parent to kill";
+        if (!parent.waitForFinished(kProgramWaitMs))
+            return ::testing::AssertionFailure() << "the parent lives on";
         int status = 0;
-        if (!WaitUntil([&] { return waitpid(fHelper, &status, WNOHANG) == fHelper; })) return -1;
+        if (!WaitUntil([&] { return waitpid(fHelper, &status, WNOHANG) == fHelper; }))
+            return ::testing::AssertionFailure() << "the helper outlived the process that started it";
         fHelper = 0;
-        return status;
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+            return ::testing::AssertionFailure() << "the helper ended with status " << status;
+        return ::testing::AssertionSuccess();
     }
 
 private:

@@ -13,11 +13,11 @@
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "DecodeBombs.h"
 #include "EventWait.h"
 #include "FileSizeLimit.h"
+#include "PeakMemory.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "VideoSlideProbe.h"
@@ -1144,19 +1144,14 @@ TEST_F(MainWindowTest, DecodeBombsInAFolderArePassedOverCheaply) {
     QImage picture(30, 20, QImage::Format_RGB32);
     picture.fill(QColor(200, 60, 90));
     ASSERT_TRUE(picture.save(folder.path() + "/d-real.png"));
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-    clear.close();
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    ResetPeakMemory();
+    const long before = PeakMemoryMb();
     Start({folder.path()});
     for (int i = 0; i < 8; ++i) {
         fMain->ButtonRightClick();
         QCoreApplication::processEvents();
     }
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT((after.ru_maxrss - before.ru_maxrss) / 1024, 300);
+    EXPECT_LT(PeakMemoryMb() - before, 300);
     EXPECT_EQ(SlideList.size(), 7);
 }
 } // namespace

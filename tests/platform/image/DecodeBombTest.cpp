@@ -4,29 +4,13 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "DecodeBombs.h"
 #include "FormatWriters.h"
 #include "ImageTestUtil.h"
+#include "PeakMemory.h"
 #include "TestFiles.h"
 #include "platform/image/TImageIO.h"
-
-namespace {
-
-// The process's peak resident size is reset to what it uses now, so the next peak is this load's own.
-void ResetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-long PeakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
 
 TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
     struct TCase {
@@ -49,13 +33,13 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
         {"grid-of-zero-height.heic", ReadAll(ImageTest::DataDir() + "grid-of-zero-height.heic"), "memory"},
     };
     for (const TCase& c : cases) {
-        ResetPeak();
-        const long before = PeakKb();
+        ResetPeakMemory();
+        const long before = PeakMemoryMb();
         TImageIO io;
         TIEBitmap picture;
         QString error;
         const bool loaded = io.LoadFromMemory(c.bytes, picture, &error, {}, TDecodeBound::EachSide, c.name);
-        const long grownMb = (PeakKb() - before) / 1024;
+        const long grownMb = PeakMemoryMb() - before;
         EXPECT_FALSE(loaded) << c.name;
         EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
         EXPECT_LT(grownMb, 300) << c.name;
@@ -66,10 +50,10 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
         ASSERT_TRUE(WriteAll(path, c.bytes));
         std::vector<TIEBitmap> frames;
         std::vector<int> delays;
-        ResetPeak();
-        const long framesBefore = PeakKb();
+        ResetPeakMemory();
+        const long framesBefore = PeakMemoryMb();
         EXPECT_FALSE(io.LoadAnimationFrames(path, frames, delays, &error)) << c.name;
-        EXPECT_LT((PeakKb() - framesBefore) / 1024, 300) << c.name;
+        EXPECT_LT(PeakMemoryMb() - framesBefore, 300) << c.name;
     }
 }
 
@@ -126,11 +110,11 @@ TEST(DecodeBomb, HeifGridsComposingHugePicturesAreRefusedCheaply) {
     };
     for (const TCase& c : cases) {
         ASSERT_LT(c.bytes.size(), 1024) << c.name;
-        ResetPeak();
-        const long before = PeakKb();
+        ResetPeakMemory();
+        const long before = PeakMemoryMb();
         EXPECT_FALSE(io.LoadFromMemory(c.bytes, picture, &error, {}, TDecodeBound::EachSide, c.name))
             << c.name;
         EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error.toStdString();
-        EXPECT_LT((PeakKb() - before) / 1024, 100) << c.name;
+        EXPECT_LT(PeakMemoryMb() - before, 100) << c.name;
     }
 }
