@@ -2,6 +2,7 @@
 // selection, each ending with one message that names every file left as it was and why.
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 
 #include "browser/FileOperations.h"
 #include "browser/FileTexts.h"
@@ -36,6 +37,8 @@ void TFormBrowse::ShowFileFailures(const QString& heading, const QList<TFileFail
 }
 
 void TFormBrowse::AfterFileCommand(const QList<QPair<QString, QString>>& moved, const QStringList& deleted) {
+    // The place of the entry the command was given on, before the grid is filled again.
+    const int place = ImageMView1->SelectedImage();
     bool previewMoved = false;
     for (const auto& [from, to] : moved) {
         if (!Preview.FileName().isEmpty() && Preview.FileName() == from) {
@@ -62,11 +65,32 @@ void TFormBrowse::AfterFileCommand(const QList<QPair<QString, QString>>& moved, 
             StatusPanel2->setText(error);
     }
     FillGrid(true);
+    // The selection and the preview agree again, so that the next command acts on the picture shown: the
+    // preview's file keeps its cell (a renamed file under its new name); when it has left the grid, the cell
+    // now at the place of the entry the command was given on is selected and shown.
+    int selected = -1;
+    for (int i = 0; i < ImageMView1->ImageCount() && !Preview.IsEmpty(); ++i)
+        if (ImageMView1->ImageFileName(i) == Preview.FileName()) selected = i;
+    const bool replacePreview = selected < 0;
+    if (replacePreview && ImageMView1->ImageCount() > 0)
+        selected = std::clamp(place, 0, ImageMView1->ImageCount() - 1);
+    if (replacePreview && !PreviewReplaceGate()) {
+        // The user keeps the preview of the file that left: then no cell is selected either.
+        selected = -1;
+    } else if (replacePreview && selected < 0) {
+        ClearPreview();
+    }
+    if (selected >= 0)
+        ImageMView1->SetSelectedImage(selected);
+    else
+        ImageMView1->DeselectAll();
+    if (replacePreview && selected >= 0) {
+        OpenCellInPreview(selected);
+        return;
+    }
     if (Preview.IsEmpty()) StatusPanel0->clear();
     if (!StatusPanel1->text().isEmpty()) SetSelectionPanel();
-    PreviewImageIndex = -1;
-    for (int i = 0; i < ImageMView1->ImageCount(); ++i)
-        if (ImageMView1->ImageFileName(i) == Preview.FileName()) PreviewImageIndex = i;
+    PreviewImageIndex = selected;
     if (ImageMView1->SelectedImage() >= 0)
         EnableImageCommands();
     else

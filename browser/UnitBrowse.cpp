@@ -137,6 +137,7 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
     ImageMView1->SetBorders(5, 5);
     ImageMView1->SetSelectionWidth(3);
     ImageMView1->SetSelectionColor(QColor(0, 0, 128));
+    connect(ImageMView1, &TImageMView::OnSelectAll, this, [this] { SetSelectionPanel(); });
     connect(ImageMView1, &TImageMView::OnImageSelect, this,
             [this](int index) { ImageMView1ImageSelect(index); });
 
@@ -470,6 +471,10 @@ void TFormBrowse::ImageMView1ImageSelect(int index) {
         ImageMView1->SetSelectedImage(PreviewImageIndex);
         return;
     }
+    OpenCellInPreview(index);
+}
+
+void TFormBrowse::OpenCellInPreview(int index) {
     const QString path = ImageMView1->ImageFileName(index);
     QString error;
     const bool loaded = Preview.Load(path, &error);
@@ -492,6 +497,7 @@ void TFormBrowse::ImageMView1ImageSelect(int index) {
 
 void TFormBrowse::PopSelectAllClick() {
     ImageMView1->SelectAll();
+    SetSelectionPanel();
 }
 
 // ---- command states ----

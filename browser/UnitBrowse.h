@@ -122,8 +122,10 @@ public:
     void ItemEmailClick();
     void ItemInfoClick();
     // After files were renamed, moved or deleted: the preview and the favourites follow a file to its new
-    // place (the preview with its undo steps), a deleted preview is cleared, and the folder is listed again
-    // without asking about the preview, which stays as it is.
+    // place (the preview with its undo steps), a deleted preview is cleared, and the folder is listed again.
+    // Then the preview's file is selected where the grid still has it; otherwise the cell now at the place
+    // of the entry the command was given on is selected and opened in the preview (after the question about
+    // unsaved changes; when that is cancelled, the preview stays and no cell is selected).
     void AfterFileCommand(const QList<QPair<QString, QString>>& moved, const QStringList& deleted);
     void ItemPrintClick();
     // Sorts the active tab's list and refills the grid.
@@ -186,6 +188,9 @@ private:
     void MoveOrCopy(bool move);
     void ShowFileFailures(const QString& heading, const QList<TFileFailure>& failures);
     void ShowPreview(const QString& path);
+    // Opens a cell's file in the preview as a click on it does, once the unsaved-changes question is over:
+    // fitted, with the command states and the three status texts.
+    void OpenCellInPreview(int index);
     void ClearPreview();
     void SortCommand(int kind);
     void SyncSortChecks();

@@ -301,6 +301,11 @@ void TFormBrowse::PopSaveAsClick() {
     }
     if (QFileInfo(path).absolutePath() == QFileInfo(fListedFolder + QLatin1Char('/')).absolutePath())
         RelistKeepingPreview();
+    // The status bar describes the file the preview now belongs to, and counts the grid as it now is.
+    TImageIO header;
+    if (!StatusPanel2->text().isEmpty() && header.ReadParams(path, &error))
+        StatusPanel2->setText(PictureStatusText(path, header.Params, QFileInfo(path).size()));
+    if (!StatusPanel1->text().isEmpty()) SetSelectionPanel();
 }
 
 void TFormBrowse::RelistKeepingPreview() {

@@ -334,9 +334,9 @@ void TFormMain::FormShow() {
     TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
     StyleCaptionBar(LabelCaption, TBToolWindow1, Settings);
     TBToolWindow1->setVisible(Settings.ShowCaption);
-    SetPlainText(PromptPanel0, TranslateMessage(QStringLiteral(
-                                   "Stop/Resume slide show: Down Arrow key. Previous image: Left "
-                                   "Arrow key. Next image: Right Arrow key.")));
+    fKeyHelp = TranslateMessage(QStringLiteral("Stop/Resume slide show: Down Arrow key. Previous image: Left "
+                                               "Arrow key. Next image: Right Arrow key."));
+    ShowKeyHelp();
     SetPlainText(PromptPanel1,
                  TranslateMessage(QStringLiteral("Use right mouse button to exit from Full screen mode")));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
@@ -613,6 +613,10 @@ void TFormMain::ReportSlideProblem(const QString& text) {
     SetPlainText(PromptPanel0, text);
 }
 
+void TFormMain::ShowKeyHelp() {
+    SetPlainText(PromptPanel0, fKeyHelp);
+}
+
 void TFormMain::ShowSlide() {
     // 1, 2.
     FirstShowPending = false;
@@ -666,6 +670,8 @@ void TFormMain::ShowSlide() {
 }
 
 void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, TPackagePicture* picture) {
+    // A message about the slide before this one has had its turn.
+    ShowKeyHelp();
     // What the entry said, also when the show state was updated while the picture was on its way.
     CurrentRotation = slide.Rotation;
     fCurrentSlideInterval = slide.Interval;
@@ -773,6 +779,7 @@ void TFormMain::ShowMultipleSlide() {
 }
 
 void TFormMain::ComposeGridSlide(std::vector<TGridRecord>& page) {
+    ShowKeyHelp();
     if (!FirstDisplay) ImageView1->PrepareTransition();
     TGridHooks hooks;
     size_t next = 0;

@@ -188,7 +188,8 @@ public:
     int CurrentSlideInterval() const;
     // The stored parameters of the picture read last (empty for a TIFF slide).
     const SlidePackage::TParamsBlock& LoadedParams() const { return fLoadedParams; }
-    // Shows a message of the show (a slide or a music track passed over) in the status bar.
+    // Shows a message of the show (a slide or a music track passed over) in the status bar, where it stays
+    // while the slide shown lasts; the next slide brings the key help back.
     void ReportSlideProblem(const QString& text);
 
 protected:
@@ -258,6 +259,8 @@ private:
     int RandomEffect();
     bool ReadEntry(int index, SlidePackage::TImageEntry& entry, QString* error) const;
     void EndShow();
+    // The status bar's first panel as the show starts: the key help.
+    void ShowKeyHelp();
 
     SlidePackage::TSlidePackageReader fPackage;
     SlidePackage::TParamsBlock fLoadedParams;
@@ -285,6 +288,7 @@ private:
     // The package's background picture: the only wallpaper a package show ever has.
     QImage fPackageWallpaper;
     TLangChanger fLangChanger;
+    QString fKeyHelp;
     std::unique_ptr<TPackagedMusic> fMusic;
     std::unique_ptr<TMediaPlayerDevice> fMediaPlayerDevice;
 };

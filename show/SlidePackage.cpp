@@ -10,6 +10,7 @@
 
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
+#include "platform/media/MediaFiles.h"
 #include "show/SettingsStore.h"
 
 namespace SlidePackage {
@@ -453,10 +454,22 @@ std::vector<TSlidePackageReader::TTrack> TSlidePackageReader::Tracks(QStringList
         // where this track ends: it is passed over, and the next line with a place ends the track.
         size_t next = i + 1;
         while (next < offsets.size() && (offsets[next] < 0 || offsets[next] > music)) ++next;
-        const qint64 end = next < offsets.size() ? offsets[next] : music;
+        qint64 end = next < offsets.size() ? offsets[next] : music;
         if (start < 0 || end <= start || end > music || !IsValidTrackExtension(exts[i])) {
             if (passedOver) passedOver->append(lines[qsizetype(i)]);
             continue;
+        }
+        // The tracks of the lines passed over lie somewhere before that end: this track ends where its own
+        // file says it does, so that their bytes are not played as the end of it.
+        if (next != i + 1) {
+            const qint64 own = SoundFileSize(
+                [this, start](qint64 at, qint64 n) {
+                    QByteArray bytes;
+                    ReadRange(start + at, n, bytes);
+                    return bytes;
+                },
+                end - start);
+            if (own > 0) end = start + own;
         }
         tracks.push_back({start, end, exts[i]});
     }

@@ -137,8 +137,10 @@ public:
     // The music list (MUSIC to MUSICEND) as lines; empty when either key is missing or the range is bad.
     QStringList MusicList() const;
     // The tracks of the music list whose line, extension and range are sound; the lines left out (damaged,
-    // or an empty or reversed range) go to passedOver when it is given. A track ends at the next line that
-    // has a place in the music, so a damaged line costs only its own track.
+    // or an empty or reversed range) go to passedOver when it is given. A track ends at the next line; when
+    // lines without a place in the music come between, it ends where its own sound file ends (where that
+    // file's structure tells it, else at the next line that has a place), so a damaged line costs only its
+    // own track and its bytes are never played as part of another.
     std::vector<TTrack> Tracks(QStringList* passedOver = nullptr) const;
     // Writes a track to a new file renamed to folder + "/quorvane" + its extension, so that a file a player
     // still has open is never cut short. The read position is the same afterwards, so the slide reading is

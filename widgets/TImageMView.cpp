@@ -311,6 +311,7 @@ void TImageMView::mousePressEvent(QMouseEvent* event) {
 void TImageMView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
+        emit OnSelectAll();
         return;
     }
     const int n = ImageCount();

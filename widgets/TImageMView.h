@@ -89,6 +89,8 @@ public:
 signals:
     // The user selected an entry by a click or a key; never for a selection made by code.
     void OnImageSelect(int index);
+    // The user selected every entry with the key for Select All; the selected entry stays as it was.
+    void OnSelectAll();
     // A finished thumbnail (or failure) reached the grid.
     void OnThumbnailArrived(int index);
 

@@ -272,3 +272,185 @@ bool WriteWavFile(const QString& path, const TPcmBuffer& pcm, QString* error) {
     }
     return SafeReplaceFile(path, file, error);
 }
+
+namespace {
+
+// Reads stored bytes through a window, so that following a file's structure costs few reads.
+class TStoredWindow {
+public:
+    TStoredWindow(const TStoredBytes& read, qint64 size) : fRead(read), fSize(size) {}
+    qint64 Size() const { return fSize; }
+    // The n bytes at `at`; null when fewer are stored there. Valid until the next call.
+    const uint8_t* At(qint64 at, int n) {
+        if (at < 0 || n <= 0 || n > kWindow || at > fSize - n) return nullptr;
+        if (at < fStart || at + n > fStart + fWindow.size()) {
+            fStart = at;
+            fWindow = fRead(at, std::min<qint64>(kWindow, fSize - at));
+            if (at + n > fStart + fWindow.size()) return nullptr;
+        }
+        return reinterpret_cast<const uint8_t*>(fWindow.constData()) + (at - fStart);
+    }
+    bool Starts(qint64 at, const char* tag) {
+        const int n = int(std::strlen(tag));
+        const uint8_t* p = At(at, n);
+        return p && std::memcmp(p, tag, size_t(n)) == 0;
+    }
+
+private:
+    static constexpr int kWindow = 64 * 1024;
+    const TStoredBytes& fRead;
+    qint64 fSize;
+    qint64 fStart = 0;
+    QByteArray fWindow;
+};
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t Big32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool ChunkId(const uint8_t* p) {
+    return std::all_of(p, p + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// A RIFF file whose size field agrees with the chunks it holds; writers that stream leave the field 0 or
+// all ones, and such a file tells nothing.
+qint64 RiffSize(TStoredWindow& in) {
+    const uint8_t* head = in.At(0, 12);
+    if (!head) return -1;
+    const qint64 end = 8 + qint64(Little32(head + 4));
+    if (end < 12 || end > in.Size()) return -1;
+    qint64 pos = 12;
+    while (pos + 8 <= end) {
+        const uint8_t* chunk = in.At(pos, 8);
+        if (!chunk || !ChunkId(chunk)) return -1;
+        const qint64 length = Little32(chunk + 4);
+        pos += 8 + length + (length & 1);
+    }
+    // The last chunk's pad byte may be left out of the size.
+    if (pos != end && pos != end + 1) return -1;
+    return std::min(pos, in.Size());
+}
+
+// A Standard MIDI File: its header chunk and every chunk up to the last of the tracks it announces.
+qint64 MidiSize(TStoredWindow& in) {
+    const uint8_t* head = in.At(0, 14);
+    if (!head) return -1;
+    const qint64 headerLength = Big32(head + 4);
+    const int tracks = head[10] << 8 | head[11];
+    if (headerLength < 6 || tracks == 0) return -1;
+    qint64 pos = 8 + headerLength;
+    for (int found = 0; found < tracks;) {
+        const uint8_t* chunk = in.At(pos, 8);
+        if (!chunk || !ChunkId(chunk)) return -1;
+        if (std::memcmp(chunk, "MTrk", 4) == 0) ++found;
+        pos += 8 + qint64(Big32(chunk + 4));
+        if (pos > in.Size()) return -1;
+    }
+    return pos;
+}
+
+// An Ogg file: pages up to the one that ends the last of its streams.
+qint64 OggSize(TStoredWindow& in) {
+    std::vector<uint32_t> open;
+    qint64 pos = 0;
+    bool begun = false;
+    while (in.Starts(pos, "OggS")) {
+        const uint8_t* head = in.At(pos, 27);
+        if (!head || head[4] != 0) break;
+        // Read before the next look, which may move the window.
+        const uint8_t flags = head[5];
+        const uint32_t serial = Little32(head + 14);
+        const int segments = head[26];
+        const uint8_t* lacing = in.At(pos + 27, segments);
+        if (segments > 0 && !lacing) break;
+        qint64 body = 0;
+        for (int i = 0; i < segments; ++i) body += lacing[i];
+        const qint64 next = pos + 27 + segments + body;
+        if (next > in.Size()) break;
+        if (flags & 0x02) {
+            open.push_back(serial);
+            begun = true;
+        } else if (std::find(open.begin(), open.end(), serial) == open.end()) {
+            break; // a page of a stream this file never began
+        }
+        pos = next;
+        if (flags & 0x04) open.erase(std::remove(open.begin(), open.end(), serial), open.end());
+        if (begun && open.empty()) return pos;
+    }
+    return begun ? pos : -1;
+}
+
+// The length of the MPEG audio frame whose header is at p; 0 for anything that is not a frame header with a
+// fixed bit rate.
+int MpegFrameLength(const uint8_t* p) {
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return 0;
+    const int version = (p[1] >> 3) & 3; // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+    const int layer = (p[1] >> 1) & 3;   // 1: III, 2: II, 3: I
+    const int rateIndex = p[2] >> 4;
+    const int sampleIndex = (p[2] >> 2) & 3;
+    if (version == 1 || layer == 0 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3) return 0;
+    static const int kBitRates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int kSampleRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int layerIndex = 3 - layer; // 0: I, 1: II, 2: III
+    const int bitRate = kBitRates[mpeg1 ? 0 : 1][layerIndex][rateIndex] * 1000;
+    const int sampleRate = kSampleRates[sampleIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int padding = (p[2] >> 1) & 1;
+    if (layerIndex == 0) return (12 * bitRate / sampleRate + padding) * 4;
+    if (layerIndex == 2 && !mpeg1) return 72 * bitRate / sampleRate + padding;
+    return 144 * bitRate / sampleRate + padding;
+}
+
+// An MPEG audio file: an ID3v2 tag (and its zero padding), a run of frames of one version, layer and
+// sample rate, then APE and ID3v1 tags.
+qint64 MpegAudioSize(TStoredWindow& in) {
+    qint64 pos = 0;
+    if (const uint8_t* id3 = in.At(0, 10); id3 && std::memcmp(id3, "ID3", 3) == 0) {
+        if ((id3[6] | id3[7] | id3[8] | id3[9]) & 0x80) return -1;
+        pos = 10 + (qint64(id3[6]) << 21 | qint64(id3[7]) << 14 | qint64(id3[8]) << 7 | id3[9]);
+        if (id3[5] & 0x10) pos += 10; // a footer
+        for (int zeros = 0; zeros < 64 * 1024; ++zeros, ++pos) {
+            const uint8_t* p = in.At(pos, 1);
+            if (!p || *p != 0) break;
+        }
+    }
+    int frames = 0;
+    uint8_t kind = 0;
+    while (const uint8_t* p = in.At(pos, 4)) {
+        const int length = MpegFrameLength(p);
+        const uint8_t frameKind = uint8_t((p[1] & 0x1E) << 2 | (p[2] & 0x0C) >> 2);
+        if (length == 0 || (frames > 0 && frameKind != kind) || pos + length > in.Size()) break;
+        kind = frameKind;
+        pos += length;
+        ++frames;
+    }
+    if (frames == 0) return -1;
+    if (const uint8_t* ape = in.At(pos, 32); ape && std::memcmp(ape, "APETAGEX", 8) == 0) {
+        // A tag with a header: the header, then items and footer as long as the size field says.
+        const qint64 end = pos + 32 + Little32(ape + 12);
+        if ((ape[23] & 0x20) && end <= in.Size()) pos = end;
+    }
+    if (in.Starts(pos, "TAG") && pos + 128 <= in.Size()) pos += 128;
+    return pos;
+}
+
+} // namespace
+
+qint64 SoundFileSize(const TStoredBytes& read, qint64 available) {
+    if (!read || available <= 0) return -1;
+    TStoredWindow in(read, available);
+    if (in.Starts(0, "RIFF")) return RiffSize(in);
+    if (in.Starts(0, "MThd")) return MidiSize(in);
+    if (in.Starts(0, "OggS")) return OggSize(in);
+    return MpegAudioSize(in);
+}

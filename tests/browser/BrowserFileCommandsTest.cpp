@@ -144,7 +144,7 @@ protected:
     std::function<int(QDialog&)> fDialog;
 };
 
-TEST_F(BrowserFileCommandsTest, MoveWithTheSecondClashSkipped_GridPreviewAndFavoritesFollowTheFiles) {
+TEST_F(BrowserFileCommandsTest, MoveWithTheSecondClashSkipped_GridFavoritesAndPreviewFollow) {
     for (const char* name : {"src/a.png", "src/b.png", "src/c.png"}) Picture(name);
     Picture("dst/b.png", 40, 30, qRgb(200, 0, 0));
     const QByteArray clashing = ReadAll(Path("dst/b.png"));
@@ -175,17 +175,22 @@ TEST_F(BrowserFileCommandsTest, MoveWithTheSecondClashSkipped_GridPreviewAndFavo
         replace->BitBtn4->click(); // Skip
         return int(QDialog::Rejected);
     };
+    fBoxAnswers = {QMessageBox::Yes};
     Command(b, "ItemMove");
 
     EXPECT_EQ(replaceShown, 1);
-    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join('\n').toStdString();
     EXPECT_EQ(Files("src"), QStringList{"b.png"});
     EXPECT_EQ(Files("dst"), QStringList({"a.png", "b.png", "c.png"}));
     EXPECT_EQ(ReadAll(Path("dst/b.png")), clashing);
     EXPECT_EQ(GridNames(b), QStringList{"1:b.png"});
-    // The preview went with its file and kept the edit.
-    EXPECT_EQ(b.Preview.FileName(), Path("dst/a.png"));
-    EXPECT_EQ(b.Preview.UndoCount(), 1);
+    // The preview went with its file; as that file left the grid, the preview moves on to the cell now in
+    // its place, once the edit has been saved into the moved file.
+    EXPECT_EQ(fMessages, QStringList{"The image, " + Path("dst/a.png") +
+                                     " has changed. Do you want to save your changes?"});
+    EXPECT_EQ(QImage(Path("dst/a.png")).size(), QSize(20, 10));
+    EXPECT_EQ(b.ImageMView1->SelectedImage(), 0);
+    EXPECT_EQ(b.Preview.FileName(), Path("src/b.png"));
+    EXPECT_EQ(b.Preview.UndoCount(), 0);
     EXPECT_FALSE(b.ImageView1->IEBitmap().IsEmpty());
     EXPECT_EQ(b.FavoritesList, QStringList({Path("dst/a.png"), Path("dst/c.png"), Path("elsewhere.png")}));
     EXPECT_EQ(ReadAll(HistoryFileName()), (Path("dst") + "\r\n").toUtf8());
@@ -410,7 +415,7 @@ TEST_F(BrowserFileCommandsTest, RenameIsFollowedByPreviewAndFavorites_ATakenName
 }
 
 TEST_F(BrowserFileCommandsTest,
-       DeleteNamesTheSelectedFilesInTheUsersLanguage_APreviewOfADeletedFileIsCleared) {
+       DeleteNamesTheSelectedFilesInTheUsersLanguage_ThePreviewMovesOnToTheCellInItsPlace) {
     const QString language = QString("FileCommands%1.lng").arg(QCoreApplication::applicationPid());
     const QString text =
         "[Messages]\r\nAre you sure you want to delete=Wirklich l\u00F6schen\r\nthe file=die Datei\r\n"
@@ -439,11 +444,14 @@ TEST_F(BrowserFileCommandsTest,
     EXPECT_EQ(fMessages, QStringList{"Wirklich l\u00F6schen diese 2 Dateien ?"});
     EXPECT_EQ(Files("src"), QStringList{"c.png"});
     EXPECT_EQ(GridNames(b), QStringList{"1:c.png"});
-    EXPECT_TRUE(b.Preview.FileName().isEmpty());
+    // The deleted picture's edit is gone with it; the cell now in its place is selected and shown.
+    EXPECT_EQ(b.ImageMView1->SelectedImage(), 0);
+    EXPECT_EQ(b.Preview.FileName(), Path("src/c.png"));
     EXPECT_EQ(b.Preview.UndoCount(), 0);
-    EXPECT_TRUE(b.ImageView1->IEBitmap().IsEmpty());
-    EXPECT_TRUE(b.StatusPanel0->text().isEmpty()); // no zoom of a picture that is gone
+    EXPECT_FALSE(b.ImageView1->IEBitmap().IsEmpty());
+    EXPECT_EQ(b.StatusPanel0->text(), QString("Zoom: %1%").arg(int(b.ImageView1->Zoom())));
     EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 1");
+    EXPECT_TRUE(b.StatusPanel2->text().startsWith(Path("src/c.png")));
 
     // A file gone before the command reaches it is named with the reason.
     Settings.Language.clear();
@@ -454,7 +462,79 @@ TEST_F(BrowserFileCommandsTest,
     ASSERT_EQ(fMessages.size(), 2);
     EXPECT_TRUE(fMessages[1].contains(Path("src/c.png") + ": No such file or directory"))
         << fMessages[1].toStdString();
+    // Nothing is left to select, and nothing is shown.
+    EXPECT_TRUE(GridNames(b).isEmpty());
+    EXPECT_TRUE(b.Preview.FileName().isEmpty());
+    EXPECT_TRUE(b.ImageView1->IEBitmap().IsEmpty());
+    EXPECT_FALSE(b.findChild<QAction*>("ItemDelete")->isEnabled());
     QFile::remove(Paths::ProgramFolder() + language);
+}
+
+TEST_F(BrowserFileCommandsTest, AfterARenameAMoveOrADeleteTheSelectedCellIsThePictureShown) {
+    for (const char* name : {"src/a.png", "src/b.png", "src/c.png", "src/d.png", "src/e.png"}) Picture(name);
+    ASSERT_TRUE(QDir(fDir.path()).mkpath("dst"));
+    TFormBrowse& b = Browse(Path("src"));
+    auto selectedName = [&] {
+        const int i = b.ImageMView1->SelectedImage();
+        return i < 0 ? QString() : b.ImageMView1->ImageBottomText(i);
+    };
+    auto deleteSelected = [&] {
+        fMessages.clear();
+        fBoxAnswers = {QMessageBox::Yes};
+        Command(b, "ItemDelete");
+    };
+
+    // Renamed: the new name is selected, and a Delete then takes the picture shown.
+    Click(b, 2);
+    fDialog = [&](QDialog& d) {
+        qobject_cast<TFormRename*>(&d)->EditNewName->setText("z.png");
+        return int(QDialog::Accepted);
+    };
+    Command(b, "ItemRename");
+    EXPECT_EQ(GridNames(b), QStringList({"1:a.png", "2:b.png", "3:d.png", "4:e.png", "5:z.png"}));
+    EXPECT_EQ(selectedName(), "z.png");
+    EXPECT_EQ(b.ImageMView1->MultiSelectedImagesCount(), 1);
+    EXPECT_EQ(b.Preview.FileName(), Path("src/z.png"));
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 5");
+    deleteSelected();
+    EXPECT_EQ(fMessages,
+              QStringList{"Are you sure you want to delete the file, " + Path("src/z.png") + " ?"});
+    EXPECT_EQ(Files("src"), QStringList({"a.png", "b.png", "d.png", "e.png"}));
+    // Deleted: the cell now at its place, the last one here, is selected and shown.
+    EXPECT_EQ(selectedName(), "e.png");
+    EXPECT_EQ(b.Preview.FileName(), Path("src/e.png"));
+
+    // Moved away: the cell now at its place is selected, shown and described in the status bar.
+    Click(b, 1);
+    fDialog = TypeFolder(Path("dst"));
+    Command(b, "ItemMove");
+    EXPECT_EQ(Files("dst"), QStringList{"b.png"});
+    EXPECT_EQ(GridNames(b), QStringList({"1:a.png", "2:d.png", "3:e.png"}));
+    EXPECT_EQ(selectedName(), "d.png");
+    EXPECT_EQ(b.Preview.FileName(), Path("src/d.png"));
+    EXPECT_TRUE(b.StatusPanel2->text().startsWith(Path("src/d.png") + " ("))
+        << b.StatusPanel2->text().toStdString();
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 3");
+    EXPECT_EQ(b.PreviewImageIndex, 1);
+    deleteSelected();
+    EXPECT_EQ(Files("src"), QStringList({"a.png", "e.png"}));
+
+    // An edited picture moved away: the question about its edit comes first. Cancel keeps it in the
+    // preview, and then no cell is selected, so that no command acts on a picture that is not shown.
+    Click(b, 0);
+    b.Preview.SaveUndo();
+    fDialog = TypeFolder(Path("dst"));
+    fBoxAnswers = {QMessageBox::Cancel};
+    fMessages.clear();
+    Command(b, "ItemMove");
+    EXPECT_EQ(GridNames(b), QStringList{"1:e.png"});
+    EXPECT_EQ(fMessages, QStringList{"The image, " + Path("dst/a.png") +
+                                     " has changed. Do you want to save your changes?"});
+    EXPECT_EQ(b.Preview.FileName(), Path("dst/a.png"));
+    EXPECT_EQ(b.Preview.UndoCount(), 1);
+    EXPECT_EQ(b.ImageMView1->SelectedImage(), -1);
+    EXPECT_EQ(b.ImageMView1->MultiSelectedImagesCount(), 0);
+    EXPECT_FALSE(b.findChild<QAction*>("ItemDelete")->isEnabled());
 }
 
 TEST_F(BrowserFileCommandsTest, EmailHandsTheSelectionToXdgEmail_AMissingOrFailingOneIsTold) {

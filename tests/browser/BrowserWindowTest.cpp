@@ -452,6 +452,26 @@ TEST_F(BrowserWindowTest, StatusPanelsZoomCommandsAndFullScreenPreview) {
     EXPECT_NEAR(fFullScreenZoom, 200, 1e-9);
 }
 
+TEST_F(BrowserWindowTest, TheSelectionCountFollowsSelectAllFromItsCommandAndItsKey) {
+    for (int i = 0; i < 13; ++i)
+        Picture(QString("p%1.png").arg(i, 2, 10, QChar('0')), 20, 10, qRgb(10 * i, 100, 50));
+    TFormBrowse& b = Browse(fDir.path());
+    Click(b, 3);
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 13");
+    b.PopSelectAll->trigger();
+    EXPECT_EQ(b.ImageMView1->MultiSelectedImagesCount(), 13);
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 13 of 13");
+    Click(b, 5);
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 13");
+    b.ImageMView1->setFocus();
+    QTest::keyClick(b.ImageMView1, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(b.ImageMView1->MultiSelectedImagesCount(), 13);
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 13 of 13");
+    // The picture shown stays as it was.
+    EXPECT_EQ(b.Preview.FileName(), Path("p05.png"));
+    EXPECT_TRUE(b.StatusPanel2->text().startsWith(Path("p05.png") + " ("));
+}
+
 TEST_F(BrowserWindowTest, SlideShowHandsQuotedLinesToTheMainWindowWhichShowsTheFirst) {
     Picture("a,b/x.png", 50, 20, qRgb(10, 20, 30));
     Picture("p/say \"hi\".png", 60, 20, qRgb(10, 20, 30));

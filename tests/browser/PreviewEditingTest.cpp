@@ -749,6 +749,35 @@ TEST_F(PreviewEditingTest, SaveAsProposesTheBaseNameAndThePreviewFollowsTheNewFi
     EXPECT_EQ(ReadAll(Path("photo.jpg")), jpg);
 }
 
+TEST_F(PreviewEditingTest, AfterSaveAsTheStatusBarDescribesTheNewFileAndCountsItsCell) {
+    Solid("photo.jpg", 20, 10, qRgb(200, 30, 40));
+    Solid("other.png", 4, 4, qRgb(1, 2, 3));
+    ASSERT_TRUE(QDir(fDir.path()).mkpath("elsewhere"));
+    TFormBrowse& b = Open("photo.jpg");
+    EXPECT_TRUE(b.StatusPanel2->text().startsWith(Path("photo.jpg") + " (20 x 10 x "));
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 2");
+    b.TBRot90->trigger();
+    // Into the folder shown: a new cell, selected, counted and described.
+    Reply([&](QDialog& d) -> int {
+        Choose(d, Path("photo.png"));
+        return int(QDialog::Accepted);
+    });
+    b.PopSaveAs->trigger();
+    EXPECT_TRUE(b.StatusPanel2->text().startsWith(Path("photo.png") + " (10 x 20 x "))
+        << b.StatusPanel2->text().toStdString();
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 3");
+    // Into another folder: the grid stays, the status bar describes the file written.
+    Reply([&](QDialog& d) -> int {
+        Choose(d, Path("elsewhere/turned.bmp"));
+        return int(QDialog::Accepted);
+    });
+    b.PopSaveAs->trigger();
+    EXPECT_TRUE(b.StatusPanel2->text().startsWith(Path("elsewhere/turned.bmp") + " (10 x 20 x "))
+        << b.StatusPanel2->text().toStdString();
+    EXPECT_EQ(b.StatusPanel1->text(), "Selected: 1 of 3");
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
+}
+
 TEST_F(PreviewEditingTest, CopyPutsThePreviewOnTheClipboard) {
     Picture("p.png", 6, 4);
     TFormBrowse& b = Open("p.png");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
+#include "platform/media/MediaFiles.h"
 #include "player/PackagedMusic.h"
 #include "player/Unit1.h"
 #include "show/SettingsStore.h"
@@ -66,6 +67,88 @@ QByteArray MusicPackage(const QStringList& lines, const QByteArray& options = "[
     b.Ini(options);
     for (int i = 0; i < slides; ++i) b.Record(Png(QColor(40 * i, 0x50, 0x60)), true, QString(), 0);
     return b.Finish();
+}
+
+// A package whose sounds are the given files, one after the other from byte 1000 on; the line of each track
+// whose number is in damaged has letters where its offset was.
+QByteArray SoundsPackage(const QList<QPair<QByteArray, QString>>& sounds, const QList<int>& damaged,
+                         int slides = 1) {
+    TBuilder b;
+    b.bytes += QByteArray(1000 - b.bytes.size(), 't');
+    QStringList lines;
+    for (qsizetype i = 0; i < sounds.size(); ++i) {
+        const QString offset = damaged.contains(int(i)) ? QStringLiteral("xxxx") : QString::number(b.Pos());
+        lines << offset + sounds[i].second;
+        b.bytes += sounds[i].first;
+    }
+    b.index = {QStringLiteral("MUSIC=%1").arg(b.Pos())};
+    b.bytes += EncodeLines(lines);
+    b.index << QStringLiteral("MUSICEND=%1").arg(b.Pos());
+    b.Ini("[Options]\nSound Enable=1\nEnable Transition=0\nPanoramaMode=0\n");
+    for (int i = 0; i < slides; ++i) b.Record(Png(QColor(40 * i, 0x50, 0x60)), true, QString(), 0);
+    return b.Finish();
+}
+
+QByteArray Le(quint32 v, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray Be(quint32 v, int bytes) {
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// Sounds laid out as their formats lay them out; the sound data itself is filler, as the player's own
+// decoder is not what is looked at here.
+QByteArray Wav(int dataBytes, bool trailingChunk = false, quint32 sizeField = 0xFFFFFFFF) {
+    QByteArray body = "WAVE" + WavHeader(8000, 1, 16, quint32(dataBytes)).mid(12, 24) + "data" +
+                      Le(quint32(dataBytes), 4) + QByteArray(dataBytes, '\x11');
+    // An odd-sized chunk with its pad byte.
+    if (trailingChunk) body += "LIST" + Le(5, 4) + QByteArray("INFOx", 5) + QByteArray(1, '\0');
+    return "RIFF" + Le(sizeField == 0xFFFFFFFF ? quint32(body.size()) : sizeField, 4) + body;
+}
+
+QByteArray Midi() {
+    const QByteArray events = QByteArray("\x00\x90\x3C\x64\x60\x80\x3C\x40\x00\xFF\x2F\x00", 12);
+    return "MThd" + Be(6, 4) + Be(1, 2) + Be(2, 2) + Be(96, 2) + "MTrk" + Be(quint32(events.size()), 4) +
+           events + "XFIH" + Be(3, 4) + "abc" + "MTrk" + Be(quint32(events.size()), 4) + events;
+}
+
+// MPEG-1 layer III frames at 128 kbit/s and 44.1 kHz (417 bytes, 418 with padding), an ID3v2 tag with zero
+// padding in front and, when asked, APE and ID3v1 tags behind.
+QByteArray Mp3(int frames, bool tags) {
+    QByteArray out = QByteArray("ID3\x03\x00\x00", 6) + Be(30, 4) + "TIT2" + Be(6, 4) + QByteArray(2, '\0') +
+                     QByteArray("\0title", 6) + QByteArray(10, '\0') + QByteArray(7, '\0');
+    for (int i = 0; i < frames; ++i) {
+        const bool padded = i % 3 == 1;
+        out += QByteArray("\xFF\xFB", 2) + char(padded ? 0x92 : 0x90) + char(0x64);
+        out += QByteArray(padded ? 414 : 413, char(0x20 + i));
+    }
+    if (tags) {
+        const QByteArray item = Le(5, 4) + Le(0, 4) + "Title" + QByteArray(1, '\0') + "hello";
+        const quint32 size = quint32(item.size() + 32);
+        out += "APETAGEX" + Le(2000, 4) + Le(size, 4) + Le(1, 4) + Le(0xA0000000u, 4) + QByteArray(8, '\0');
+        out += item + "APETAGEX" + Le(2000, 4) + Le(size, 4) + Le(1, 4) + Le(0x80000000u, 4) +
+               QByteArray(8, '\0');
+        out += "TAG" + QByteArray(125, 'm');
+    }
+    return out;
+}
+
+QByteArray OggPage(quint8 flags, quint32 serial, quint32 sequence, int bodyBytes) {
+    QByteArray lacing;
+    for (int left = bodyBytes; left >= 0; left -= 255) lacing += char(left >= 255 ? 255 : left);
+    return "OggS" + QByteArray(1, '\0') + char(flags) + Le(sequence * 1000, 4) + Le(0, 4) + Le(serial, 4) +
+           Le(sequence, 4) + Le(0x12345678, 4) + char(lacing.size()) + lacing + QByteArray(bodyBytes, 'v');
+}
+
+// Two streams, the second ending after the first.
+QByteArray Ogg() {
+    return OggPage(0x02, 7, 0, 30) + OggPage(0x02, 9, 0, 20) + OggPage(0x00, 7, 1, 600) +
+           OggPage(0x04, 7, 2, 100) + OggPage(0x00, 9, 1, 40) + OggPage(0x04, 9, 2, 10);
 }
 
 class PackagedMusicTest : public TPlayerTestBase {
@@ -299,6 +382,51 @@ TEST_F(PackagedMusicWindowTest, DamagedLineIsPassedOverAloneTheTrackBeforeItPlay
     ASSERT_EQ(device.OpenedBytes.size(), 2);
     EXPECT_TRUE(device.Opened.last().endsWith(QStringLiteral("/quorvane.mid")));
     EXPECT_EQ(device.OpenedBytes.last(), Bytes(5000, 9000));
+    form->close();
+}
+
+TEST_F(PackagedMusicWindowTest, TrackBeforeADamagedLineEndsWhereItsOwnFileEnds) {
+    const QByteArray noise = Wav(3000);
+    const QByteArray last = Midi();
+    struct Case {
+        const char* name;
+        QByteArray sound;
+        QString ext;
+        bool ownEnd; // else the structure tells nothing, and the track ends at the next line with a place
+    };
+    const Case cases[] = {
+        {"wav", Wav(2000), QStringLiteral(".wav"), true},
+        {"wav with a padded chunk after the data", Wav(2000, true), QStringLiteral(".WAV"), true},
+        {"mid", Midi(), QStringLiteral(".mid"), true},
+        {"mp3 with ID3v2", Mp3(9, false), QStringLiteral(".mp3"), true},
+        {"mp3 with ID3v2, APE and ID3v1", Mp3(9, true), QStringLiteral(".mp3"), true},
+        {"ogg of two streams", Ogg(), QStringLiteral(".ogg"), true},
+        {"wav written while streaming (no size)", Wav(2000, false, 0), QStringLiteral(".wav"), false},
+        {"mp3 whose name says wav", Mp3(4, false), QStringLiteral(".wav"), true},
+    };
+    for (const Case& c : cases) {
+        CurrentTrack = -1;
+        device.Opened.clear();
+        device.OpenedBytes.clear();
+        // The sound, a track whose line is damaged, the last track.
+        auto form = Open(SoundsPackage(
+            {{c.sound, c.ext}, {noise, QStringLiteral(".wav")}, {last, QStringLiteral(".mid")}}, {1}));
+        ASSERT_EQ(device.OpenedBytes.size(), 1) << c.name;
+        const QByteArray expected = c.ownEnd ? c.sound : c.sound + noise;
+        EXPECT_EQ(device.OpenedBytes[0].size(), expected.size()) << c.name;
+        EXPECT_TRUE(device.OpenedBytes[0] == expected) << c.name;
+        TrackEnds();
+        ASSERT_EQ(device.OpenedBytes.size(), 2) << c.name;
+        EXPECT_TRUE(device.OpenedBytes[1] == last) << c.name;
+        form->close();
+    }
+    // The last line damaged: the track before it ends where its file ends, not at the music list.
+    CurrentTrack = -1;
+    device.OpenedBytes.clear();
+    auto form =
+        Open(SoundsPackage({{Mp3(5, true), QStringLiteral(".mp3")}, {noise, QStringLiteral(".wav")}}, {1}));
+    ASSERT_EQ(device.OpenedBytes.size(), 1);
+    EXPECT_EQ(device.OpenedBytes[0].size(), Mp3(5, true).size());
     form->close();
 }
 

@@ -343,6 +343,59 @@ TEST_F(PlayerLoopTest, UnreadableEntriesArePassedOverAndTheShowEnds) {
     EXPECT_FALSE(form.isVisible());
 }
 
+TEST_F(PlayerLoopTest, AMessageAboutADamagedSlideLastsWhileThatSlideIsShown) {
+    const QString keyHelp = QStringLiteral("Stop/Resume slide show: Down Arrow key. Previous image: Left "
+                                           "Arrow key. Next image: Right Arrow key.");
+    const QByteArray notAPicture("\x89PNG\r\n\x1a\n this is no picture", 28);
+    struct Case {
+        const char* name;
+        QByteArray options;
+        int turns;       // slides or pages in the show
+        int damagedTurn; // the one that holds the damaged third record
+    };
+    const Case cases[] = {{"slides", "", 4, 2},
+                          {"pages of two", "ImagesPerSlide=1\nThumbWidth=2\nThumbHeight=1\n", 2, 1}};
+    for (const Case& c : cases) {
+        TBuilder b;
+        b.Ini("[Options]\nEnable Transition=0\nPanoramaMode=0\nShow the Prompt Bar=1\nRepeat=1\n" +
+              c.options);
+        for (int i = 0; i < 4; ++i)
+            AddRecord(b, ioPNG, i == 2 ? notAPicture : Encoded(ioPNG, QColor(40 * i, 0x60, 0x90)),
+                      QStringLiteral("p%1.png").arg(i));
+        TFormMain form(Put(b.Finish()));
+        Start(form);
+        // Twice round the show.
+        for (int turn = 0; turn < 2 * c.turns; ++turn) {
+            if (turn % c.turns == c.damagedTurn)
+                EXPECT_TRUE(form.PromptPanel0->text().contains(QStringLiteral("damaged")))
+                    << c.name << ", turn " << turn << ": " << form.PromptPanel0->text().toStdString();
+            else
+                EXPECT_EQ(form.PromptPanel0->text().toStdString(), keyHelp.toStdString())
+                    << c.name << ", turn " << turn;
+            form.Timer1Timer();
+        }
+        form.close();
+    }
+    // Back with the Left key onto the damaged slide and off it again.
+    TBuilder b;
+    b.Ini("[Options]\nEnable Transition=0\nPanoramaMode=0\nShow the Prompt Bar=1\n");
+    for (int i = 0; i < 3; ++i)
+        AddRecord(b, ioPNG, i == 1 ? notAPicture : Encoded(ioPNG, QColor(40 * i, 0x60, 0x90)),
+                  QStringLiteral("p%1.png").arg(i));
+    TFormMain form(Put(b.Finish()));
+    Start(form);
+    form.Timer1Timer();
+    form.Timer1Timer();
+    ASSERT_EQ(CurrentSlideIndex, 2);
+    EXPECT_EQ(form.PromptPanel0->text().toStdString(), keyHelp.toStdString());
+    form.ButtonLeftClick();
+    EXPECT_TRUE(form.PromptPanel0->text().contains(QStringLiteral("damaged")));
+    form.ButtonLeftClick();
+    EXPECT_EQ(CurrentSlideIndex, 0);
+    EXPECT_EQ(form.PromptPanel0->text().toStdString(), keyHelp.toStdString());
+    form.close();
+}
+
 TEST_F(PlayerLoopTest, ImagesPerSlide_PagesOfTheGridFromThePackage) {
     TFormMain form(Put(Slides(4, "ImagesPerSlide=1\nThumbWidth=2\nThumbHeight=1\nRepeat=0\n")));
     Start(form);
