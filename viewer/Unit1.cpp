@@ -1557,13 +1557,13 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
         break;
     case Qt::Key_Left:
         if (ctrlOnly)
-            Settings.ShowDelay -= 500;
+            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, false);
         else
             ButtonLeftClick();
         break;
     case Qt::Key_Right:
         if (ctrlOnly)
-            Settings.ShowDelay += 500;
+            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, true);
         else if (Settings.Random)
             ShowRandomSlide();
         else
