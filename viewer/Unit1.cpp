@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -582,7 +583,8 @@ void TFormMain::StartFromCommandLine() {
         // A switch standing first is not a path the user asked to open.
         if (SlideList.isEmpty() && !IsSwitchArgument(fArgs.first()))
             ReportNothingToShow(fArgs.first(), listFile);
-        if (Settings.FolderMonitor)
+        // A list file is no folder: listing its folder again would replace the show by that folder's files.
+        if (Settings.FolderMonitor && !listFile)
             WatchFolder(OpenedPath);
         else
             UnwatchFolders();
@@ -680,12 +682,22 @@ void TFormMain::WatchFolder(const QString& path) {
     const QString folder = QFileInfo(path).isDir() ? path : Paths::ExtractFilePath(path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     fWatchedFolder = folder;
-    QStringList dirs{folder};
+    WatchSubfolders();
+}
+
+void TFormMain::WatchSubfolders() {
+    if (fWatchedFolder.isEmpty()) return;
+    QStringList dirs{fWatchedFolder};
     if (Settings.IncludeSubfolders) {
-        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(fWatchedFolder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) dirs << it.next();
     }
-    FolderMonitor1->addPaths(dirs);
+    const QStringList watched = FolderMonitor1->directories();
+    const QSet<QString> known(watched.begin(), watched.end());
+    QStringList fresh;
+    for (const QString& dir : dirs)
+        if (!known.contains(dir)) fresh << dir;
+    if (!fresh.isEmpty()) FolderMonitor1->addPaths(fresh);
 }
 
 bool TFormMain::ListFolder(const QString& path, QStringList& target, bool processMessages) {
@@ -755,6 +767,8 @@ void TFormMain::ButtonOpenClick() {
     Settings.LastFolder = OpenedPath;
     const bool listFile = IsListFile(OpenedPath);
     if (listFile) {
+        // A folder watched before must not replace the list file's slides by its own files.
+        UnwatchFolders();
         TListFileContent content;
         if (!ReadListFileOrReport(OpenedPath, content)) return;
         for (const QString& line : content.slides)
@@ -991,8 +1005,9 @@ void TFormMain::Goto1Click() {
 }
 
 void TFormMain::StartFromList() {
-    // A list handed over with monitoring off must not be rewritten from a folder watched before.
-    if (!Settings.FolderMonitor) UnwatchFolders();
+    // A list handed over must not be rewritten from a folder watched before: only a folder the user opened
+    // as a folder is listed again.
+    UnwatchFolders();
     if (SlideList.isEmpty()) return;
     EnableNavigation();
     CurrentSlideIndex = 0;
@@ -1009,8 +1024,11 @@ void TFormMain::FolderMonitor1Notifications0Change() {
         QMetaObject::invokeMethod(this, &TFormMain::FolderMonitor1Notifications0Change, Qt::QueuedConnection);
         return;
     }
-    // The folder being watched is listed again, whatever was opened or handed over since.
+    // The folder being watched is listed again; only a folder the user opened as a folder is watched.
     if (fWatchedFolder.isEmpty()) return;
+    // A sub-folder made since (a camera import makes one per batch) is watched before it is listed: what
+    // arrives in it later is reported, and what arrived before is in this listing.
+    WatchSubfolders();
     MonitorDedupe = true;
     QStringList fresh;
     if (!ListFolder(fWatchedFolder, fresh, true)) return;

@@ -238,6 +238,8 @@ private:
     void StartPlayback();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
+    // Adds the watched folder, and with sub-folders included every one of them not watched yet.
+    void WatchSubfolders();
     // Ends the watch of the monitored folders.
     void UnwatchFolders();
     // Show and print: each new file of the watched folder as one print job with the stored print settings.

@@ -37,6 +37,64 @@ protected:
     }
 };
 
+TEST_F(ViewerShowTest, MonitoringWatchesSubfoldersMadeAfterTheStart) {
+    StoreOption("FolderMonitor", "1");
+    StoreOption("Include Subfolders", "1");
+    Start({fDir.path()});
+    ASSERT_EQ(SlideList.size(), 3);
+    QSignalSpy changes(fMain->FolderMonitor1, &QFileSystemWatcher::directoryChanged);
+
+    // A camera import: a dated folder, a folder of the batch in it, then the pictures. Each folder is made
+    // once the one above has been reported, so only a watch on the new folder can report the next.
+    const QString dated = fDir.path() + "/2024-05-01";
+    ASSERT_TRUE(QDir().mkdir(dated));
+    ASSERT_TRUE(WaitForEvent([&] { return changes.count() > 0; }));
+    changes.clear();
+    const QString batch = dated + "/batch";
+    ASSERT_TRUE(QDir().mkdir(batch));
+    ASSERT_TRUE(WaitForEvent([&] { return changes.count() > 0; }))
+        << "a folder made after the start is not watched";
+    const QString arrived = batch + "/shot.png";
+    Picture(arrived, 70, 30, Qt::yellow);
+    ASSERT_TRUE(WaitForEvent([&] { return SlideList.contains(arrived); }))
+        << SlideList.join('\n').toStdString();
+
+    // It is shown like any other.
+    for (int i = 0; i < 4 && CurrentSlidePath != arrived; ++i) fMain->ButtonRightClick();
+    EXPECT_EQ(CurrentSlidePath, arrived);
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 70);
+}
+
+TEST_F(ViewerShowTest, MonitoringNeverReplacesAListFilesSlidesByItsFoldersFiles) {
+    StoreOption("FolderMonitor", "1");
+    QTemporaryDir lists;
+    const QString list = lists.path() + "/show.txt";
+    const QStringList slides = {fDir.path() + "/img3.png", fDir.path() + "/img1.png"};
+    ASSERT_TRUE(WriteAll(list, (slides.join("\r\n") + "\r\n").toUtf8()));
+
+    // Opened from the command line: a file written beside the list changes nothing.
+    Start({list});
+    ASSERT_EQ(SlideList, slides);
+    ASSERT_TRUE(WriteAll(lists.path() + "/notes.txt", "written beside the list"));
+    fMain->FolderMonitor1Notifications0Change(); // what the watcher would report
+    EXPECT_EQ(SlideList.join('\n').toStdString(), slides.join('\n').toStdString());
+    fMain->ButtonRightClick();
+    EXPECT_EQ(CurrentSlidePath, slides[1]);
+    fMain.reset();
+
+    // Opened with Open while a folder was watched: a new picture of that folder does not join the list.
+    Start({fDir.path()});
+    SetModalDialogHook([&](QDialog& dialog) {
+        static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->setText(list);
+        return true;
+    });
+    fMain->ButtonOpenClick();
+    ASSERT_EQ(SlideList, slides);
+    Picture(fDir.path() + "/new.png", 20, 20, Qt::red);
+    fMain->FolderMonitor1Notifications0Change();
+    EXPECT_EQ(SlideList.join('\n').toStdString(), slides.join('\n').toStdString());
+}
+
 TEST_F(ViewerShowTest, WrappedOverlayTextKeepsItsFirstLettersInEveryColumn) {
     // One letter a word: every wrapped line nearly fills the picture's width.
     QTemporaryDir folder;
