@@ -803,15 +803,20 @@ void TFormMain::StopShowAtEnd() {
 }
 
 void TFormMain::ButtonRightClick() {
+    fLastMove = TMove::Next;
     if (fDeletedFollows) {
         fDeletedFollows = false;
-        if (CurrentSlideIndex >= 0 && CurrentSlideIndex < SlideList.size()) {
+        // The deleted picture is still on screen: the line that followed it is shown, and after the last
+        // line the first (with repeat) or the new last one; an emptied list shows the empty view.
+        if (SlideList.isEmpty()) {
+            ShowEmptyList();
+        } else {
+            if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size())
+                CurrentSlideIndex = Settings.Repeat ? 0 : int(SlideList.size()) - 1;
             ShowSlide();
-            FirstShowPending = false;
-            return;
         }
-        // The deleted line was the last one: go on as from the last.
-        CurrentSlideIndex = int(SlideList.size()) - 1;
+        FirstShowPending = false;
+        return;
     }
     if (CurrentSlideIndex < SlideList.size() - 1 || Settings.Repeat) {
         ++CurrentSlideIndex;
@@ -824,7 +829,24 @@ void TFormMain::ButtonRightClick() {
 }
 
 void TFormMain::ButtonLeftClick() {
-    fDeletedFollows = false;
+    // In random order Previous goes back to the slide shown before the last jump, once; passing over a
+    // slide from there draws again.
+    fLastMove = Settings.Random && !Settings.ImagesPerSlide ? TMove::Random : TMove::Previous;
+    if (fDeletedFollows) {
+        fDeletedFollows = false;
+        // The deleted picture is still on screen: with no line before it, the list as it now stands is shown.
+        if (SlideList.isEmpty()) {
+            ShowEmptyList();
+            FirstShowPending = false;
+            return;
+        }
+        if (CurrentSlideIndex <= 0 && !Settings.Repeat) {
+            CurrentSlideIndex = 0;
+            ShowSlide();
+            FirstShowPending = false;
+            return;
+        }
+    }
     if (CurrentSlideIndex > 0 || Settings.Repeat) {
         if (CurrentSlideIndex <= 0)
             CurrentSlideIndex = int(SlideList.size()) - 1;
@@ -845,6 +867,7 @@ void TFormMain::ButtonLeftClick() {
 }
 
 void TFormMain::ShowRandomSlide() {
+    fLastMove = TMove::Random;
     if (CurrentSlideIndex >= 0) PreviousSlideIndex = CurrentSlideIndex;
     CurrentSlideIndex = PickRandomIndex(int(SlideList.size()), RandomHistory, TRandom::Global());
     if (RandomResumePending) {
@@ -1200,7 +1223,39 @@ void TFormMain::PassOverBusySlide() {
         fBusyPassOvers = 0;
         return;
     }
-    QMetaObject::invokeMethod(this, &TFormMain::Timer1Timer, Qt::QueuedConnection);
+    // The same way as the move that came here, so every slide that can be shown stays reachable from both
+    // sides; a slide shown or asked for meanwhile is not passed over.
+    const int index = CurrentSlideIndex;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            if (CurrentSlideIndex != index || fSlideLoading || SlideList.isEmpty()) return;
+            switch (fLastMove) {
+            case TMove::Next:
+                ButtonRightClick();
+                break;
+            case TMove::Previous:
+                ButtonLeftClick();
+                break;
+            case TMove::Random:
+                ShowRandomSlide();
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormMain::ShowEmptyList() {
+    StopVideo(false);
+    fSlideLoading = false;
+    SlideLoader->Cancel();
+    CurrentSlideIndex = -1;
+    CurrentSlidePath.clear();
+    fUnrotated.Clear();
+    fMotionPicture.Clear();
+    ImageView1->Blank();
+    LabelCaption->clear();
+    SetCaption(OpenedPath);
 }
 
 void TFormMain::ShowSlide() {

@@ -275,9 +275,11 @@ private:
     void ApplyFullScreenBackground();
     // Whether a dialog holds the slide timer off (a modal dialog, or the browser).
     bool SlideTimerHeld() const;
-    // A busy slide hands over to the slide timer's handler from the event loop; a list whose files are all
-    // busy is passed over once, not forever.
+    // A busy or unreadable slide is passed over from the event loop, the way the last move went; a list whose
+    // files are all busy is passed over once, not forever.
     void PassOverBusySlide();
+    // The view after the last line was deleted: nothing shown, nothing named.
+    void ShowEmptyList();
     bool Ask(const QString& text);
     static void ApplyRotation(TIEBitmap& bitmap, const QString& code);
     void SetStartLook(bool running);
@@ -320,5 +322,8 @@ private:
     QString fWatchedFolder;
     // Delete removed the shown line: the line now at CurrentSlideIndex is the one that followed it.
     bool fDeletedFollows = false;
+    // Which way the user or the show last moved: a slide that cannot be shown is passed over the same way.
+    enum class TMove { Next, Previous, Random };
+    TMove fLastMove = TMove::Next;
     bool fSlideLoading = false;
 };

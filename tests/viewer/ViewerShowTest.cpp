@@ -95,6 +95,73 @@ TEST_F(ViewerShowTest, MonitoringNeverReplacesAListFilesSlidesByItsFoldersFiles)
     EXPECT_EQ(SlideList.join('\n').toStdString(), slides.join('\n').toStdString());
 }
 
+TEST_F(ViewerShowTest, PreviousPassesBackOverAPictureThatCannotBeRead) {
+    StoreOption("Enable Transition", "0");
+    QTemporaryDir folder;
+    Picture(folder.path() + "/1.png", 30, 20, Qt::red);
+    ASSERT_TRUE(WriteAll(folder.path() + "/2.jpg", QByteArray("\xFF\xD8\xFF\xE0 not really a picture")));
+    Picture(folder.path() + "/3.png", 50, 20, Qt::blue);
+    Start({folder.path()});
+    ASSERT_EQ(CurrentSlidePath, folder.path() + "/1.png");
+
+    // Each move lands on the damaged picture, which is passed over the way the move went.
+    const struct {
+        std::function<void()> move;
+        const char* shown;
+        int width;
+    } moves[] = {
+        {[&] { fMain->ButtonRightClick(); }, "/3.png", 50},
+        {[&] { fMain->ButtonLeft->trigger(); }, "/1.png", 30},
+        {[&] { PressKey(Qt::Key_Left); }, "/3.png", 50}, // "Repeat" is on: round to the last
+        {[&] { PressKey(Qt::Key_Left); }, "/1.png", 30},
+        {[&] { PressKey(Qt::Key_Right); }, "/3.png", 50},
+    };
+    for (const auto& m : moves) {
+        m.move();
+        ASSERT_TRUE(WaitForEvent([] { return CurrentSlideIndex != 1; }));
+        EXPECT_EQ(CurrentSlidePath.toStdString(), (folder.path() + m.shown).toStdString());
+        EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), m.width) << m.shown;
+    }
+}
+
+TEST_F(ViewerShowTest, DeletingTheEndSlideThenMovingShowsWhatTheListNowHolds) {
+    StoreOption("Repeat", "0");
+    StoreOption("Show Caption", "1");
+    Start({fDir.path()});
+    fMain->QuestionHook = [](const QString&) { return true; };
+    const QString title = "Quorvane " + VersionString;
+
+    // The last slide deleted, Next shows the new last one.
+    fMain->ButtonRightClick();
+    fMain->ButtonRightClick();
+    ASSERT_EQ(CurrentSlidePath, fDir.path() + "/img3.png");
+    PressKey(Qt::Key_Delete);
+    ASSERT_FALSE(QFile::exists(fDir.path() + "/img3.png"));
+    PressKey(Qt::Key_Right);
+    EXPECT_EQ(CurrentSlidePath.toStdString(), (fDir.path() + "/img2.png").toStdString());
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 50);
+    EXPECT_EQ(fMain->windowTitle().toStdString(),
+              (title + " [2/2] " + fDir.path() + "/img2.png").toStdString());
+    EXPECT_EQ(fMain->LabelCaption->text().toStdString(), "img2.png");
+
+    // The first slide deleted, Previous shows the new first one.
+    PressKey(Qt::Key_Left);
+    ASSERT_EQ(CurrentSlidePath, fDir.path() + "/img1.png");
+    PressKey(Qt::Key_Delete);
+    PressKey(Qt::Key_Left);
+    EXPECT_EQ(CurrentSlidePath.toStdString(), (fDir.path() + "/img2.png").toStdString());
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 50);
+
+    // The only slide deleted, Next shows the empty view and names no file.
+    PressKey(Qt::Key_Delete);
+    ASSERT_TRUE(SlideList.isEmpty());
+    PressKey(Qt::Key_Right);
+    EXPECT_TRUE(fMain->ImageView1->IEBitmap().IsEmpty());
+    EXPECT_EQ(fMain->windowTitle().toStdString(), (title + " [0/0] " + fDir.path()).toStdString());
+    EXPECT_TRUE(fMain->LabelCaption->text().isEmpty());
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join('\n').toStdString();
+}
+
 TEST_F(ViewerShowTest, WrappedOverlayTextKeepsItsFirstLettersInEveryColumn) {
     // One letter a word: every wrapped line nearly fills the picture's width.
     QTemporaryDir folder;
