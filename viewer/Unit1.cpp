@@ -39,6 +39,7 @@
 #include "platform/image/TImageCaptions.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
+#include "platform/media/SdlAudioBackend.h"
 #include "platform/media/TMediaPlayer.h"
 #include "platform/print/TQtPrinter.h"
 #include "projects/UnitAbout.h"
@@ -552,11 +553,33 @@ void TFormMain::StartFromCommandLine() {
                 return;
             }
             // Sound files keep their letter case: a lower-cased path does not exist on Linux. One that cannot
-            // be opened is reported and left out; the slides still open.
-            for (const QString& sound : content.sounds) FormSound->AddSoundLine(sound);
+            // be opened is reported and left out; the slides still open. A show that runs by itself (started
+            // with "/start") is never held up by a box: it starts at once with what it can play, and what it
+            // left out, slides whose file is missing too, is told without waiting for anyone.
+            const bool unattended = Settings.Timed;
+            TLeftOut leftOut;
+            for (const QString& sound : content.sounds) {
+                QString error;
+                if (!FormSound->AddSoundLine(sound, unattended ? &error : nullptr) && unattended)
+                    leftOut.push_back({sound, error});
+            }
             for (const QString& line : content.slides)
                 if (TImageIO::IsKnownReadFormat(ListLineField(line, 0))) SlideList << line;
             DropListOfMissingFiles();
+            if (unattended) {
+                const QString missing =
+                    LangChanger1.TranslateMessage(QStringLiteral("The file does not exist."));
+                QStringList found;
+                for (const QString& line : std::as_const(SlideList)) {
+                    const QString path = ListLineField(line, 0);
+                    if (QFileInfo::exists(path))
+                        found << line;
+                    else
+                        leftOut.push_back({path, missing});
+                }
+                SlideList = found;
+            }
+            ReportLeftOut(leftOut);
             if (SlideList.isEmpty()) {
                 CurrentSlideIndex = -1;
             } else {
@@ -658,6 +681,20 @@ void TFormMain::DropListOfMissingFiles() {
     for (const QString& line : SlideList)
         if (QFileInfo::exists(ListLineField(line, 0))) return;
     SlideList.clear();
+}
+
+void TFormMain::ReportLeftOut(const TLeftOut& leftOut) {
+    if (leftOut.empty()) return;
+    QStringList names, details;
+    for (const auto& [path, reason] : leftOut) {
+        names << path;
+        details << path + QLatin1Char('\n') + reason;
+    }
+    PromptBar1->showMessage(LangChanger1.TranslateMessage(QStringLiteral("Left out of the show:")) +
+                            QLatin1Char(' ') + names.join(QStringLiteral(", ")));
+    TSdlAudioBackend::GiveNotice(
+        LangChanger1.TranslateMessage(QStringLiteral("These files were left out of the show:")) +
+        QStringLiteral("\n\n") + details.join(QStringLiteral("\n\n")));
 }
 
 void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/image/TImageIO.h"
 #include "platform/media/TVideoSlide.h"
@@ -226,6 +228,10 @@ private:
     // Why an open found nothing to show: the path is missing, the folder holds no pictures, or the list file
     // names none that can be shown.
     void ReportNothingToShow(const QString& path, bool listFile);
+    // What a show that runs by itself left out at its start, each file with its reason: named in the status
+    // bar and told once in a notice that does not wait.
+    using TLeftOut = std::vector<std::pair<QString, QString>>;
+    void ReportLeftOut(const TLeftOut& leftOut);
     void EndEmptyUnattendedShow();
     void DropListOfMissingFiles();
     void SetWindowCaption(const QString& text);
