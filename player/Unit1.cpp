@@ -960,11 +960,10 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
     case Qt::Key_Left:
     case Qt::Key_Right:
         // Ctrl with the arrow changes the delay, and only Ctrl alone does; other keys held with Ctrl do
-        // nothing. The delay stays between the slide timer's floor and a day.
+        // nothing. The delay follows the main program's rule.
         if (held & Qt::ControlModifier) {
             if (held == Qt::ControlModifier)
-                Settings.ShowDelay = std::clamp(Settings.ShowDelay + (key == Qt::Key_Left ? -500 : 500),
-                                                MinShowDelay, MaxShowDelay);
+                Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, key == Qt::Key_Right);
         } else if (key == Qt::Key_Left) {
             ButtonLeftClick();
         } else {

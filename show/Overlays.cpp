@@ -323,11 +323,19 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
         heights.push_back(e.height());
     }
     const int block = int(lines.size()) * tallest;
-    const int length = int(widest * 1.1);
+    // The block runs a tenth beyond its widest line as far as the area allows. Wrapped lines nearly fill the
+    // area, and a block wider than it would start before its left edge in the centre and right columns,
+    // cutting off the first letters of every line.
+    const int length = std::max(widest, std::min(int(widest * 1.1), wrapWidth));
     const int w = across ? block : length;
     const int h = across ? length : block;
-    // 9.
-    const QPoint at = BlockPosition(layout.Position, w, h, left, top, right, bottom);
+    // 9. A block as long as the area, or longer (a wrapped line keeps its closing blank, a word may not fit),
+    // starts where the area starts, so that each line shows from its first letter.
+    QPoint at = BlockPosition(layout.Position, w, h, left, top, right, bottom);
+    if (across)
+        at.setY(std::max(top, std::min(at.y(), bottom - h)));
+    else
+        at.setX(std::max(left, std::min(at.x(), right - w)));
     int x = at.x() + layout.X;
     int y = int(double(at.y()) + double(layout.Y) * double(fontScale));
     // 10.

@@ -408,6 +408,10 @@ void ReadSettings(TIniFile& store) {
 }
 
 void ClampSettings() {
+    ClampSettings(Settings);
+}
+
+void ClampSettings(TSettings& settings) {
     constexpr int kFarOff = 100000; // pixels: far beyond any screen or picture, far from overflowing
     struct TRange {
         int TSettings::*field;
@@ -416,9 +420,6 @@ void ClampSettings() {
     static constexpr TRange kRanges[] = {
         {&TSettings::ShowDelay, MinShowDelay, MaxShowDelay},
         {&TSettings::Duration, 0, 60 * 1000},
-        // A slide's transition: random (0) or one of the effects; the pan-and-zoom motion and the numbers
-        // after it are no transition between slides.
-        {&TSettings::Effect, 0, TransitionCount},
         {&TSettings::SkinIndex, 0, 8},
         {&TSettings::ZoomVal, 0, 100},
         {&TSettings::CaptionFontSize, 1, 200},
@@ -444,9 +445,13 @@ void ClampSettings() {
         {&TSettings::ResY, 16, 16384},
         {&TSettings::FrameRate, 1, 240},
     };
-    for (const TRange& r : kRanges) Settings.*r.field = std::clamp(Settings.*r.field, r.low, r.high);
+    for (const TRange& r : kRanges) settings.*r.field = std::clamp(settings.*r.field, r.low, r.high);
+    // A slide's transition: random (0) or one of the effects. The pan-and-zoom motion and the numbers after
+    // it are no transition between slides; taken to the last effect, they would run one the user switched
+    // off, while the options dialog shows random.
+    if (settings.Effect < 0 || settings.Effect > TransitionCount) settings.Effect = 0;
     for (const TFloatRange& r : kFloatRanges)
-        Settings.*r.field = float(BoundedFloat(r.field, Settings.*r.field));
+        settings.*r.field = float(BoundedFloat(r.field, settings.*r.field));
 }
 
 bool WriteSettings(TIniFile& store) {

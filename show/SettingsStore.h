@@ -222,8 +222,11 @@ void ReadSettings(TIniFile& store);
 // overflowing, and "Effect" to the transitions a slide may use: a settings file is outside data, and the
 // player's package settings come from anyone. A floating-point setting that is no finite number ("nan",
 // "inf") takes its key's default; ReadSettings bounds floating-point values before they are narrowed, so a
-// huge number reads as its range's end.
+// huge number reads as its range's end. An "Effect" that is no transition reads as random (0), which is
+// what the options dialog shows for it.
 void ClampSettings();
+// The same for a settings record of its own: what the command line brings in stays within the same ranges.
+void ClampSettings(TSettings& settings);
 // Writes the stored keys to the store and, when the store is bound to a file, saves the file. Returns false
 // on failure or a refused value (after the message described at SaveSettings).
 bool WriteSettings(TIniFile& store);

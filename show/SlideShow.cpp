@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
@@ -333,6 +334,10 @@ void AddToRandomHistory(QStringList& history, int index, int count) {
     if (history.size() >= std::min(100, count)) history.removeFirst();
 }
 
+int StepShowDelay(int showDelay, bool longer) {
+    return int(std::clamp<int64_t>(int64_t(showDelay) + (longer ? 500 : -500), MinShowDelay, MaxShowDelay));
+}
+
 int SlideInterval(int soundSynhroMode, int slideCount, int totalSoundLength, int currentSlideInterval,
                   int showDelay) {
     int interval;
@@ -360,7 +365,7 @@ void ApplySwitches(const QStringList& args, TSettings& settings, TSwitches& swit
             switches.resume = true;
         } else if (name == QLatin1String("/showdelay=")) {
             const int n = value.toInt(&ok);
-            if (ok) settings.ShowDelay = std::max(n, 1);
+            if (ok) settings.ShowDelay = n;
         } else if (name == QLatin1String("/thumbwidth=")) {
             const int n = value.toInt(&ok);
             if (ok && n > 0) settings.ThumbWidth = n;
@@ -375,6 +380,7 @@ void ApplySwitches(const QStringList& args, TSettings& settings, TSwitches& swit
             switches.title = value;
         }
     }
+    ClampSettings(settings);
 }
 
 bool IsScreenSaverPath(const QString& programPath) {

@@ -59,6 +59,10 @@ int PickRandomIndex(int count, const QStringList& history, TRandom& random);
 // Appends an index and trims the history to fewer than min(100, count) entries.
 void AddToRandomHistory(QStringList& history, int index, int count);
 
+// The slide delay after Ctrl with an arrow key in either program: half a second longer or shorter, held
+// between the slide timer's floor and a day like every other way the delay arrives.
+int StepShowDelay(int showDelay, bool longer);
+
 // The slide timer's interval, at least 1 ms.
 int SlideInterval(int soundSynhroMode, int slideCount, int totalSoundLength, int currentSlideInterval,
                   int showDelay);
@@ -71,7 +75,8 @@ struct TSwitches {
     bool titleSet = false;
     QString title;
 };
-// Applies every argument in order (lower-cased) to the settings and the switches.
+// Applies every argument in order (lower-cased) to the settings and the switches; a number beyond what the
+// settings store holds is taken to the end of its range, as a stored one would be.
 void ApplySwitches(const QStringList& args, TSettings& settings, TSwitches& switches);
 // A ".scr" copy asked for preview ("P") or configuration ("C") ends at once.
 bool IsScreenSaverExitRequest(const QString& programPath, const QStringList& args);

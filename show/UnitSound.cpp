@@ -172,11 +172,14 @@ void TFormSound::AddFiles(const QStringList& paths) {
                QStringLiteral("\n\n") + failures.join(QStringLiteral("\n\n")));
 }
 
-bool TFormSound::AddSoundLine(const QString& path) {
-    QString error;
-    const int length = SoundLength(path, error);
+bool TFormSound::AddSoundLine(const QString& path, QString* error) {
+    QString reason;
+    const int length = SoundLength(path, reason);
     if (length < 0) {
-        Report(path + QStringLiteral("\n") + error);
+        if (error)
+            *error = reason;
+        else
+            Report(path + QStringLiteral("\n") + reason);
         return false;
     }
     AppendItem(path, length);

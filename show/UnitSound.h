@@ -60,8 +60,9 @@ public:
     // exactly its text; a file that cannot be opened is reported and left out.
     void AddFiles(const QStringList& paths);
     // A sound line of a list or project file: appended (duplicates too) with its length added to
-    // TotalSoundLength. A file that cannot be opened is reported and not added; returns whether it was.
-    bool AddSoundLine(const QString& path);
+    // TotalSoundLength. A file that cannot be opened is not added: its reason goes to error when one is
+    // given, else it is reported. Returns whether it was added.
+    bool AddSoundLine(const QString& path, QString* error = nullptr);
     // The record command after its save dialog. Returns whether recording started.
     bool StartRecordingTo(const QString& fileName);
     bool Recording() const { return fRecording; }

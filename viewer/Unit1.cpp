@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -38,6 +39,7 @@
 #include "platform/image/TImageCaptions.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
+#include "platform/media/SdlAudioBackend.h"
 #include "platform/media/TMediaPlayer.h"
 #include "platform/print/TQtPrinter.h"
 #include "projects/UnitAbout.h"
@@ -551,11 +553,33 @@ void TFormMain::StartFromCommandLine() {
                 return;
             }
             // Sound files keep their letter case: a lower-cased path does not exist on Linux. One that cannot
-            // be opened is reported and left out; the slides still open.
-            for (const QString& sound : content.sounds) FormSound->AddSoundLine(sound);
+            // be opened is reported and left out; the slides still open. A show that runs by itself (started
+            // with "/start") is never held up by a box: it starts at once with what it can play, and what it
+            // left out, slides whose file is missing too, is told without waiting for anyone.
+            const bool unattended = Settings.Timed;
+            TLeftOut leftOut;
+            for (const QString& sound : content.sounds) {
+                QString error;
+                if (!FormSound->AddSoundLine(sound, unattended ? &error : nullptr) && unattended)
+                    leftOut.push_back({sound, error});
+            }
             for (const QString& line : content.slides)
                 if (TImageIO::IsKnownReadFormat(ListLineField(line, 0))) SlideList << line;
             DropListOfMissingFiles();
+            if (unattended) {
+                const QString missing =
+                    LangChanger1.TranslateMessage(QStringLiteral("The file does not exist."));
+                QStringList found;
+                for (const QString& line : std::as_const(SlideList)) {
+                    const QString path = ListLineField(line, 0);
+                    if (QFileInfo::exists(path))
+                        found << line;
+                    else
+                        leftOut.push_back({path, missing});
+                }
+                SlideList = found;
+            }
+            ReportLeftOut(leftOut);
             if (SlideList.isEmpty()) {
                 CurrentSlideIndex = -1;
             } else {
@@ -582,7 +606,8 @@ void TFormMain::StartFromCommandLine() {
         // A switch standing first is not a path the user asked to open.
         if (SlideList.isEmpty() && !IsSwitchArgument(fArgs.first()))
             ReportNothingToShow(fArgs.first(), listFile);
-        if (Settings.FolderMonitor)
+        // A list file is no folder: listing its folder again would replace the show by that folder's files.
+        if (Settings.FolderMonitor && !listFile)
             WatchFolder(OpenedPath);
         else
             UnwatchFolders();
@@ -658,6 +683,20 @@ void TFormMain::DropListOfMissingFiles() {
     SlideList.clear();
 }
 
+void TFormMain::ReportLeftOut(const TLeftOut& leftOut) {
+    if (leftOut.empty()) return;
+    QStringList names, details;
+    for (const auto& [path, reason] : leftOut) {
+        names << path;
+        details << path + QLatin1Char('\n') + reason;
+    }
+    PromptBar1->showMessage(LangChanger1.TranslateMessage(QStringLiteral("Left out of the show:")) +
+                            QLatin1Char(' ') + names.join(QStringLiteral(", ")));
+    TSdlAudioBackend::GiveNotice(
+        LangChanger1.TranslateMessage(QStringLiteral("These files were left out of the show:")) +
+        QStringLiteral("\n\n") + details.join(QStringLiteral("\n\n")));
+}
+
 void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
     QString text;
     if (!QFileInfo::exists(path))
@@ -680,12 +719,22 @@ void TFormMain::WatchFolder(const QString& path) {
     const QString folder = QFileInfo(path).isDir() ? path : Paths::ExtractFilePath(path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     fWatchedFolder = folder;
-    QStringList dirs{folder};
+    WatchSubfolders();
+}
+
+void TFormMain::WatchSubfolders() {
+    if (fWatchedFolder.isEmpty()) return;
+    QStringList dirs{fWatchedFolder};
     if (Settings.IncludeSubfolders) {
-        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(fWatchedFolder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) dirs << it.next();
     }
-    FolderMonitor1->addPaths(dirs);
+    const QStringList watched = FolderMonitor1->directories();
+    const QSet<QString> known(watched.begin(), watched.end());
+    QStringList fresh;
+    for (const QString& dir : dirs)
+        if (!known.contains(dir)) fresh << dir;
+    if (!fresh.isEmpty()) FolderMonitor1->addPaths(fresh);
 }
 
 bool TFormMain::ListFolder(const QString& path, QStringList& target, bool processMessages) {
@@ -755,6 +804,8 @@ void TFormMain::ButtonOpenClick() {
     Settings.LastFolder = OpenedPath;
     const bool listFile = IsListFile(OpenedPath);
     if (listFile) {
+        // A folder watched before must not replace the list file's slides by its own files.
+        UnwatchFolders();
         TListFileContent content;
         if (!ReadListFileOrReport(OpenedPath, content)) return;
         for (const QString& line : content.slides)
@@ -789,15 +840,20 @@ void TFormMain::StopShowAtEnd() {
 }
 
 void TFormMain::ButtonRightClick() {
+    fLastMove = TMove::Next;
     if (fDeletedFollows) {
         fDeletedFollows = false;
-        if (CurrentSlideIndex >= 0 && CurrentSlideIndex < SlideList.size()) {
+        // The deleted picture is still on screen: the line that followed it is shown, and after the last
+        // line the first (with repeat) or the new last one; an emptied list shows the empty view.
+        if (SlideList.isEmpty()) {
+            ShowEmptyList();
+        } else {
+            if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size())
+                CurrentSlideIndex = Settings.Repeat ? 0 : int(SlideList.size()) - 1;
             ShowSlide();
-            FirstShowPending = false;
-            return;
         }
-        // The deleted line was the last one: go on as from the last.
-        CurrentSlideIndex = int(SlideList.size()) - 1;
+        FirstShowPending = false;
+        return;
     }
     if (CurrentSlideIndex < SlideList.size() - 1 || Settings.Repeat) {
         ++CurrentSlideIndex;
@@ -810,7 +866,24 @@ void TFormMain::ButtonRightClick() {
 }
 
 void TFormMain::ButtonLeftClick() {
-    fDeletedFollows = false;
+    // In random order Previous goes back to the slide shown before the last jump, once; passing over a
+    // slide from there draws again.
+    fLastMove = Settings.Random && !Settings.ImagesPerSlide ? TMove::Random : TMove::Previous;
+    if (fDeletedFollows) {
+        fDeletedFollows = false;
+        // The deleted picture is still on screen: with no line before it, the list as it now stands is shown.
+        if (SlideList.isEmpty()) {
+            ShowEmptyList();
+            FirstShowPending = false;
+            return;
+        }
+        if (CurrentSlideIndex <= 0 && !Settings.Repeat) {
+            CurrentSlideIndex = 0;
+            ShowSlide();
+            FirstShowPending = false;
+            return;
+        }
+    }
     if (CurrentSlideIndex > 0 || Settings.Repeat) {
         if (CurrentSlideIndex <= 0)
             CurrentSlideIndex = int(SlideList.size()) - 1;
@@ -831,6 +904,7 @@ void TFormMain::ButtonLeftClick() {
 }
 
 void TFormMain::ShowRandomSlide() {
+    fLastMove = TMove::Random;
     if (CurrentSlideIndex >= 0) PreviousSlideIndex = CurrentSlideIndex;
     CurrentSlideIndex = PickRandomIndex(int(SlideList.size()), RandomHistory, TRandom::Global());
     if (RandomResumePending) {
@@ -991,8 +1065,9 @@ void TFormMain::Goto1Click() {
 }
 
 void TFormMain::StartFromList() {
-    // A list handed over with monitoring off must not be rewritten from a folder watched before.
-    if (!Settings.FolderMonitor) UnwatchFolders();
+    // A list handed over must not be rewritten from a folder watched before: only a folder the user opened
+    // as a folder is listed again.
+    UnwatchFolders();
     if (SlideList.isEmpty()) return;
     EnableNavigation();
     CurrentSlideIndex = 0;
@@ -1009,8 +1084,11 @@ void TFormMain::FolderMonitor1Notifications0Change() {
         QMetaObject::invokeMethod(this, &TFormMain::FolderMonitor1Notifications0Change, Qt::QueuedConnection);
         return;
     }
-    // The folder being watched is listed again, whatever was opened or handed over since.
+    // The folder being watched is listed again; only a folder the user opened as a folder is watched.
     if (fWatchedFolder.isEmpty()) return;
+    // A sub-folder made since (a camera import makes one per batch) is watched before it is listed: what
+    // arrives in it later is reported, and what arrived before is in this listing.
+    WatchSubfolders();
     MonitorDedupe = true;
     QStringList fresh;
     if (!ListFolder(fWatchedFolder, fresh, true)) return;
@@ -1182,7 +1260,39 @@ void TFormMain::PassOverBusySlide() {
         fBusyPassOvers = 0;
         return;
     }
-    QMetaObject::invokeMethod(this, &TFormMain::Timer1Timer, Qt::QueuedConnection);
+    // The same way as the move that came here, so every slide that can be shown stays reachable from both
+    // sides; a slide shown or asked for meanwhile is not passed over.
+    const int index = CurrentSlideIndex;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            if (CurrentSlideIndex != index || fSlideLoading || SlideList.isEmpty()) return;
+            switch (fLastMove) {
+            case TMove::Next:
+                ButtonRightClick();
+                break;
+            case TMove::Previous:
+                ButtonLeftClick();
+                break;
+            case TMove::Random:
+                ShowRandomSlide();
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormMain::ShowEmptyList() {
+    StopVideo(false);
+    fSlideLoading = false;
+    SlideLoader->Cancel();
+    CurrentSlideIndex = -1;
+    CurrentSlidePath.clear();
+    fUnrotated.Clear();
+    fMotionPicture.Clear();
+    ImageView1->Blank();
+    LabelCaption->clear();
+    SetCaption(OpenedPath);
 }
 
 void TFormMain::ShowSlide() {
@@ -1557,13 +1667,13 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
         break;
     case Qt::Key_Left:
         if (ctrlOnly)
-            Settings.ShowDelay -= 500;
+            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, false);
         else
             ButtonLeftClick();
         break;
     case Qt::Key_Right:
         if (ctrlOnly)
-            Settings.ShowDelay += 500;
+            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, true);
         else if (Settings.Random)
             ShowRandomSlide();
         else

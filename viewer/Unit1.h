@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/image/TImageIO.h"
 #include "platform/media/TVideoSlide.h"
@@ -226,6 +228,10 @@ private:
     // Why an open found nothing to show: the path is missing, the folder holds no pictures, or the list file
     // names none that can be shown.
     void ReportNothingToShow(const QString& path, bool listFile);
+    // What a show that runs by itself left out at its start, each file with its reason: named in the status
+    // bar and told once in a notice that does not wait.
+    using TLeftOut = std::vector<std::pair<QString, QString>>;
+    void ReportLeftOut(const TLeftOut& leftOut);
     void EndEmptyUnattendedShow();
     void DropListOfMissingFiles();
     void SetWindowCaption(const QString& text);
@@ -238,6 +244,8 @@ private:
     void StartPlayback();
     void FirstSlideRule();
     void WatchFolder(const QString& path);
+    // Adds the watched folder, and with sub-folders included every one of them not watched yet.
+    void WatchSubfolders();
     // Ends the watch of the monitored folders.
     void UnwatchFolders();
     // Show and print: each new file of the watched folder as one print job with the stored print settings.
@@ -273,9 +281,11 @@ private:
     void ApplyFullScreenBackground();
     // Whether a dialog holds the slide timer off (a modal dialog, or the browser).
     bool SlideTimerHeld() const;
-    // A busy slide hands over to the slide timer's handler from the event loop; a list whose files are all
-    // busy is passed over once, not forever.
+    // A busy or unreadable slide is passed over from the event loop, the way the last move went; a list whose
+    // files are all busy is passed over once, not forever.
     void PassOverBusySlide();
+    // The view after the last line was deleted: nothing shown, nothing named.
+    void ShowEmptyList();
     bool Ask(const QString& text);
     static void ApplyRotation(TIEBitmap& bitmap, const QString& code);
     void SetStartLook(bool running);
@@ -318,5 +328,8 @@ private:
     QString fWatchedFolder;
     // Delete removed the shown line: the line now at CurrentSlideIndex is the one that followed it.
     bool fDeletedFollows = false;
+    // Which way the user or the show last moved: a slide that cannot be shown is passed over the same way.
+    enum class TMove { Next, Previous, Random };
+    TMove fLastMove = TMove::Next;
     bool fSlideLoading = false;
 };

@@ -153,6 +153,13 @@ void TSdlAudioBackend::SetNoticeSink(std::function<void(const QString&)> sink) {
     NoticeSink() = std::move(sink);
 }
 
+void TSdlAudioBackend::GiveNotice(const QString& text) {
+    if (NoticeSink())
+        NoticeSink()(text);
+    else
+        ShowNotice(text);
+}
+
 void TSdlAudioBackend::ShutdownMixer() {
     if (!gMixerOpen) return;
     Mix_HaltMusic();

@@ -30,6 +30,9 @@ public:
     static bool Silent();
     // Where the one-time notice about a missing output device goes (by default a box that does not wait).
     static void SetNoticeSink(std::function<void(const QString&)> sink);
+    // Gives another notice the same way: what a show that runs by itself left out is told without
+    // stopping it.
+    static void GiveNotice(const QString& text);
     // Closes the mixer so that the next use opens it again (tests switch drivers this way).
     static void ShutdownMixer();
 

@@ -136,7 +136,8 @@ TEST_F(PlayerSettingsTest, PackagedValuesAreClamped) {
         {"[Options]\nDuration=5", [] { return Settings.Duration; }, 500},
         {"[Options]\nSkinIndex=99", [] { return Settings.SkinIndex; }, 8},
         {"[Options]\nSkinIndex=-1", [] { return Settings.SkinIndex; }, 0},
-        {"[Options]\nEffect=300", [] { return Settings.Effect; }, 249}, // 250 is no transition
+        {"[Options]\nEffect=300", [] { return Settings.Effect; }, 0}, // no transition: random
+        {"[Options]\nEffect=249", [] { return Settings.Effect; }, 249},
         {"[Options]\nCaption Font size=0", [] { return Settings.CaptionFontSize; }, 1},
         {"[Text]\ntxt_fsize=100000", [] { return Settings.txt_fsize; }, 500},
         {"[Text]\ntxt_transp=999", [] { return Settings.txt_transp; }, 255},

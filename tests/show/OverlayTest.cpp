@@ -266,6 +266,35 @@ TEST(OverlayDrawing, MultipleCell_RectanglesAndFullLineSteps) {
     EXPECT_EQ(TextsOf(surface.Texts()), QStringList({"aaaa bbbb ", "cccc"}));
 }
 
+// Wrapped lines nearly fill the picture: their block, a tenth longer than the widest, would start before the
+// picture's edge in the centre and right columns. Every line lies inside the picture, in a whole picture and
+// in a cell of a page.
+TEST(OverlayLayout, WrappedLinesLieInsideThePictureAtEveryPositionAndRotation) {
+    for (int position = 0; position < 9; ++position) {
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            for (int align : {1, 2, 3}) {
+                TSettings s =
+                    OverlaySettings("one two three four five six seven eight nine ten eleven twelve");
+                s.txt_pos = position;
+                s.txt_rot = rotation;
+                s.txt_align = align;
+                TRecordingSurface surface(300, 200);
+                const auto texts = DrawOn(surface, s);
+                ASSERT_GE(texts.size(), 3u);
+                for (const TIEVObject& t : texts)
+                    EXPECT_TRUE(QRect(0, 0, 300, 200).contains(t.Rect()))
+                        << position << "/" << rotation << "/" << align << ": " << t.Text.toStdString()
+                        << " at " << t.Left << "," << t.Top << " " << t.Width << "x" << t.Height;
+                TRecordingSurface page(1000, 1000);
+                TImageVect vect(page);
+                DrawTextOverlayMultiple(vect, 100, 100, 400, 300, {QString(), {}, 300, 200, 0}, s);
+                for (const TIEVObject& t : page.Texts())
+                    EXPECT_TRUE(QRect(100, 100, 300, 200).contains(t.Rect())) << position << "/" << rotation;
+            }
+        }
+    }
+}
+
 TEST(OverlayWrap, WrapText_Table) {
     const TTextWidth tenEach = [](const QString& t) { return int(t.size()) * 10; };
     struct {

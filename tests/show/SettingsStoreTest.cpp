@@ -90,7 +90,7 @@ TEST_F(SettingsStoreTest, Read_NumbersAtTheIntegerLimitsAreClamped) {
         {"Options", "WindowLeft", &TSettings::WindowLeft, -100000, 100000},
         {"Text", "txt_x", &TSettings::txt_x, -100000, 100000},
         {"Text", "txt_fsize", &TSettings::txt_fsize, 0, 500}, // 0 is shown as 14 by the overlay dialog
-        {"Options", "Effect", &TSettings::Effect, 0, 249},    // 250 and on are no transition
+        {"Options", "Effect", &TSettings::Effect, 0, 0},      // 250 and on are no transition: random
         {"Watermark", "wmi_y", &TSettings::wmi_y, -100000, 100000},
         {"Watermark", "Font size", &TSettings::WatermarkFontSize, 1, 500},
     };

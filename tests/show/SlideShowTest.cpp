@@ -225,8 +225,15 @@ TEST(SlideShow, ApplySwitches_Table) {
     EXPECT_EQ(s.ThumbHeight, 4);
     EXPECT_TRUE(s.Timed);
     EXPECT_TRUE(sw.exitAtEnd && sw.fullScreen && sw.resume);
-    ApplySwitches({"/showdelay=0"}, s, sw);
-    EXPECT_EQ(s.ShowDelay, 1);
+    // Numbers beyond the store's ranges take the end of the range, as a stored value would.
+    ApplySwitches({"/showdelay=0", "/thumbwidth=2000", "/thumbheight=101"}, s, sw);
+    EXPECT_EQ(s.ShowDelay, MinShowDelay);
+    EXPECT_EQ(s.ThumbWidth, 100);
+    EXPECT_EQ(s.ThumbHeight, 100);
+    ApplySwitches({"/showdelay=99999999999"}, s, sw); // not a whole number of the store: kept
+    EXPECT_EQ(s.ShowDelay, MinShowDelay);
+    ApplySwitches({"/showdelay=2147483647"}, s, sw);
+    EXPECT_EQ(s.ShowDelay, MaxShowDelay);
     ApplySwitches({"/title=My Show", "/monitor"}, s, sw);
     EXPECT_TRUE(sw.titleSet);
     EXPECT_EQ(sw.title, "my show");
