@@ -131,8 +131,9 @@ bool IsProjectSoundLine(const QString& line) {
 
 TProjectFileContent ParseProjectLines(const QStringList& lines, int showDelayMs) {
     TProjectFileContent content;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i)
-        if (IsProjectSoundLine(lines[i])) content.Sounds << lines[i];
+    // Sounds are taken in the file's order: a project saved and opened again plays them as it did.
+    for (const QString& line : lines)
+        if (IsProjectSoundLine(line)) content.Sounds << line;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line.trimmed().isEmpty() || IsProjectSoundLine(line)) continue;

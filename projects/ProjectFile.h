@@ -55,9 +55,8 @@ void WriteProjectFile(const QString& fileName, const QList<TProjectRow>& rows, c
 // A sound line: the whole line's extension, in any case, is ".mid", ".wav" or ".mp3".
 bool IsProjectSoundLine(const QString& line);
 
-// What a project file holds: the rows in file order and the sound paths in the order they are added to the
-// sound list (the file walked from its last line to its first), letter case kept. A sound file that cannot
-// be opened (moved, deleted) is in MissingSounds instead, in the same order.
+// What a project file holds: the rows and the sound paths, both in file order, letter case kept. A sound file
+// that cannot be opened (moved, deleted) is in MissingSounds instead, in the same order.
 struct TProjectFileContent {
     QList<TProjectRow> Rows;
     QStringList Sounds;

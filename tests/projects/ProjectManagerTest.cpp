@@ -606,9 +606,13 @@ TEST_F(ProjectManagerTest, SaveAndOpen_ThroughTheDialogs) {
     form.BitBtnOpenClick();
     EXPECT_EQ(form.Rows(), rows);
     EXPECT_EQ(form.GroupBox1->title(), "Files: 2");
-    ASSERT_EQ(FormSound->ListView1->count(), 2);
-    EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("Music/Two.WAV"));
-    EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Music/One.wav"));
+    // The sounds come back in the order they were saved in, however often the project goes round.
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Music/One.wav"), Path("Music/Two.WAV")}));
+    fNextFile = Path("again.qvrz");
+    form.BtnSaveClick();
+    FormSound->ListView1->clear();
+    form.BitBtnOpenClick();
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Music/One.wav"), Path("Music/Two.WAV")}));
 
     // A file with a bad line changes nothing and says why.
     QFile bad(Path("bad.qvrz"));
@@ -788,9 +792,7 @@ TEST_F(ProjectManagerTest, ProjectCommand_BuildSaveReopenAndShow) {
     EXPECT_FALSE(Settings.FolderMonitor);
     EXPECT_TRUE(main.FolderMonitor1->directories().isEmpty());
     EXPECT_EQ(main.ImageView1->IEBitmap().Width(), 40);
-    ASSERT_EQ(FormSound->ListView1->count(), 2);
-    EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("b.mid.wav"));
-    EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Sound A.wav"));
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Sound A.wav"), Path("b.mid.wav")}));
 
     // Opened again, the project manager shows the same rows from SlideList.
     QList<TProjectRow> reopened;
