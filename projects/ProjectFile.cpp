@@ -86,7 +86,8 @@ TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, 
     if (row.Transition.isEmpty()) row.Transition = defaultEffect;
     bool ok = false;
     const int ms = field(3).toInt(&ok);
-    row.Interval = SecondsTextFromMs(ok ? ms : showDelayMs);
+    // A hand-edited interval outside what the interval editor offers is held to its nearest end.
+    row.Interval = SecondsTextFromMs(std::clamp(ok ? ms : showDelayMs, 0, MaxRowIntervalMs));
     return row;
 }
 

@@ -38,8 +38,12 @@ QString IntervalMsFromSecondsText(const QString& text);
 // (signs, blanks, commas, other numbers) empty, so it can never corrupt a package index.
 QString SanitizedEffectField(const QString& field);
 
+// The longest interval a row's editor offers (1000 seconds), in milliseconds; the shortest is 0.
+constexpr int MaxRowIntervalMs = 1000 * 1000;
+
 // A row for a slide line of SlideList or a project file. An empty effect field gives defaultEffect when it is
-// not empty; an empty or unreadable interval field gives showDelayMs.
+// not empty; an empty or unreadable interval field gives showDelayMs. The interval is held to the editor's
+// range (0 to MaxRowIntervalMs).
 TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, int showDelayMs);
 // The slide line of a row: the path in double quotes (inner quotes doubled), the rotation code, the
 // transition text and the interval in milliseconds (an empty interval text leaves that field empty).

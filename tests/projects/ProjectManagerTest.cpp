@@ -13,6 +13,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/Paths.h"
 #include "projects/LongJob.h"
@@ -631,6 +632,32 @@ TEST_F(ProjectManagerTest, SaveAndOpen_ThroughTheDialogs) {
     form.BitBtnOpenClick();
     form.BtnSaveClick();
     EXPECT_EQ(form.Rows(), rows);
+}
+
+// Intervals typed into a project file outside what the interval editor offers (below 0, above 1000 s) open
+// held to its nearest end: shown so in the list, and so the package and the next save get them.
+TEST_F(ProjectManagerTest, Open_IntervalsOutsideTheEditorsRangeAreHeldToIt) {
+    QFile file(Path("edited.qvrz"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("\"" + Path("a.jpg") + "\",,1,-5000\r\n\"" + Path("b.jpg") + "\",,1,5000000\r\n\"" +
+                Path("c.jpg") + "\",,1,2500\r\n")
+                   .toUtf8());
+    file.close();
+    TFormProjectNew& form = Form();
+    fNextFile = Path("edited.qvrz");
+    form.BitBtnOpenClick();
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
+    ASSERT_EQ(form.RowCount(), 3);
+    const QStringList expected{"0", "1000", "2.5"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form.Row(i).Interval, expected[i]) << i;
+        EXPECT_EQ(form.ListView1->topLevelItem(i)->text(3), expected[i]) << i;
+    }
+    fNextFile = Path("saved.qvrz");
+    form.BtnSaveClick();
+    EXPECT_EQ(ReadAll(Path("saved.qvrz")), ("\"" + Path("a.jpg") + "\",,1,0\r\n\"" + Path("b.jpg") +
+                                            "\",,1,1000000\r\n\"" + Path("c.jpg") + "\",,1,2500\r\n")
+                                               .toUtf8());
 }
 
 TEST_F(ProjectManagerTest, Open_ASoundThatMovedIsReportedAndTheSlidesOpen) {
