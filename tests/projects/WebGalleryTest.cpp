@@ -17,6 +17,7 @@
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/image/FormatWriters.h"
 #include "platform/image/TImageIO.h"
@@ -591,6 +592,49 @@ TEST_F(WebGalleryDialogTest, FormShow_FillsEnablesAndKeepsValuesInRange) {
     EXPECT_EQ(Settings.WebGalleryRow, before.WebGalleryRow);
     EXPECT_EQ(Settings.WebGalleryFolder, before.WebGalleryFolder);
     EXPECT_FALSE(Settings.WebGalleryCreateSubFolder);
+}
+
+// Settings edited by hand beyond what the dialog offers (a size item that does not exist, a box of 0 pixels,
+// a style that does not exist) are read as the nearest valid choice: the dialog shows a choice in every
+// group, and the pictures START makes follow what it shows, never 1 x 1 pixels.
+TEST_F(WebGalleryDialogTest, EditedSettingsOutOfRange_ReadAsTheNearestChoice) {
+    const QString base = fDir.path() + QStringLiteral("/edited");
+    QDir().mkpath(QFileInfo(Paths::SettingsFile()).path());
+    ASSERT_TRUE(WriteAll(Paths::SettingsFile(),
+                         ("[WebGallery]\r\nFolder=" + base +
+                          "\r\nNew Image Size=9\r\nImage Width=0\r\nImage Height=200\r\nStyle=5\r\n"
+                          "New Thumb Size=-3\r\nThumb Width=-7\r\n")
+                             .toUtf8()));
+    LoadSettings();
+    QFile::remove(Paths::SettingsFile());
+    SaveJpeg(fDir.path() + QStringLiteral("/src/x.jpg"), 400, 300, QColor(40, 90, 160));
+    RegisterWebGalleryCommand();
+    TFormProjectNew project;
+    TProjectRow row;
+    row.Path = fDir.path() + QStringLiteral("/src/x.jpg");
+    project.SetRows({row});
+    int imageItem = -1, thumbItem = -1, style = -1, width = 0, thumbWidth = 0;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(FormWebGallery, nullptr);
+        TFormWebGallery& d = *FormWebGallery;
+        imageItem = d.NewImageSize.ItemIndex();
+        thumbItem = d.NewThumbSize.ItemIndex();
+        style = d.ComboWebGalleryStyle->currentIndex();
+        width = d.EditImageW->value();
+        thumbWidth = d.EditThumbW->value();
+        d.BtnOk->click();
+    });
+    project.BitBtn1Click();
+    EXPECT_EQ(imageItem, 3);
+    EXPECT_EQ(thumbItem, 0);
+    EXPECT_EQ(style, 1);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(thumbWidth, 16);
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join(u'\n').toStdString();
+    const QString out = base + QStringLiteral("/UNNAMED/");
+    EXPECT_EQ(SizeOf(out + QStringLiteral("Images/x.jpg")), QSize(16, 12));
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("index.htm")).contains("SlideShowData"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("Thumbs")));
 }
 
 TEST_F(WebGalleryDialogTest, WebGalleryButton_StartWritesAsksAndOpens) {
