@@ -2,10 +2,10 @@
 #include "browser/BrowsePrint.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrinter>
-#include <QStandardPaths>
 
 #include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
@@ -16,17 +16,26 @@
 #include "show/Dialogs.h"
 #include "show/LangChanger.h"
 #include "show/MainWindowLink.h"
+#include "show/SettingsStore.h"
 #include "widgets/StandardDialogs.h"
 
 namespace {
+
+// The folder the PDF file is first offered in: the documents folder, made when the account has none yet (as
+// the video maker does), else the home folder, so that what is offered can be saved.
+QString PdfFolder() {
+    const QString documents =
+        QDir::cleanPath(MyDocumentsDir.isEmpty() ? Paths::DocumentsFolder() : MyDocumentsDir);
+    if (QFileInfo(documents).isDir() || (QDir().mkpath(documents) && QFileInfo(documents).isDir()))
+        return documents;
+    return QDir::homePath();
+}
 
 // Without a printer the printout becomes a PDF file, whose name is asked once per command.
 bool ChoosePdfFile(QWidget* parent) {
     QPrinter& printer = ProgramPrinter();
     QString path = printer.outputFileName();
-    if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-               QStringLiteral("/Quorvane.pdf");
+    if (path.isEmpty()) path = PdfFolder() + QStringLiteral("/Quorvane.pdf");
     if (!AskSaveFile(
             parent,
             TranslateMessage(QStringLiteral("No printer is installed: save the printout as a PDF file")),

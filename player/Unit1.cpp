@@ -560,9 +560,11 @@ bool TFormMain::ReadEntry(int index, TImageEntry& entry, QString* error) const {
     return false;
 }
 
-bool TFormMain::ReadPackageRecord(const TImageEntry& entry, TPackageRecord& record, QString* error) {
+bool TFormMain::ReadPackageRecord(const TImageEntry& entry, int slideIndex, TPackageRecord& record,
+                                  QString* error) {
     record = TPackageRecord();
     record.ImageOffset = entry.ImageOffset;
+    record.SlideNumber = slideIndex + 1;
     if (!fPackage.ReadImageRecord(entry, record.Encoded, record.Type, record.Params, record.HasParams, error))
         return false;
     // A TIFF slide carries no stored name or parameters.
@@ -575,13 +577,25 @@ TFormMain::TPackagePicture TFormMain::DecodePackageRecord(const TPackageRecord& 
     TPackagePicture picture;
     TImageIO io;
     io.AdjustOrientation = adjustOrientation;
-    picture.Ok =
-        io.LoadFromMemory(record.Encoded, picture.Bitmap, &picture.Error, bound, TDecodeBound::FitInside,
-                          record.HasParams ? record.Params.FileName : QString());
-    if (!picture.Ok)
-        picture.Error = QStringLiteral("The picture at %1 of the slide show is damaged: %2")
-                            .arg(record.ImageOffset)
-                            .arg(picture.Error);
+    // The decoder names the picture in its messages: by the file it was packed from, else by its slide.
+    const QString slide = QStringLiteral("slide %1").arg(record.SlideNumber);
+    const QString name = record.HasParams && !record.Params.FileName.isEmpty()
+                             ? StoredFileName(record.Params.FileName)
+                             : slide;
+    picture.Ok = io.LoadFromMemory(record.Encoded, picture.Bitmap, &picture.Error, bound,
+                                   TDecodeBound::FitInside, name);
+    if (!picture.Ok) {
+        // A picture in a form this computer has no reader for is not damaged: say which form it is.
+        const TIOFileType stored = TImageIO::FileTypeFromContent(record.Encoded.left(64));
+        const QString why =
+            stored != ioUnknown && !TImageIO::CanDecode(stored)
+                ? QStringLiteral(
+                      "its picture is stored as %1, which this player cannot read on this computer.")
+                      .arg(QString::fromLatin1(StreamTag(stored).trimmed()))
+                : picture.Error;
+        picture.Error =
+            QStringLiteral("Slide %1 of the slide show cannot be shown: %2").arg(record.SlideNumber).arg(why);
+    }
     picture.FileType = io.Params.FileType;
     return picture;
 }
@@ -598,7 +612,7 @@ bool TFormMain::LoadPackageSlide(const TImageEntry& entry, TIEBitmap& bitmap, QS
     fLoadedIOParams = TIOParams();
     bitmap.Clear();
     TPackageRecord record;
-    if (!ReadPackageRecord(entry, record, error)) return false;
+    if (!ReadPackageRecord(entry, CurrentSlideIndex, record, error)) return false;
     TPackagePicture picture = DecodePackageRecord(record, bound, Settings.AdjustOrientation);
     if (!picture.Ok) {
         if (error) *error = picture.Error;
@@ -647,7 +661,7 @@ void TFormMain::ShowSlide() {
     if (!ok) slide.Interval = 0;
     fCurrentSlideInterval = slide.Interval;
     auto record = std::make_shared<TPackageRecord>();
-    if (!ReadPackageRecord(entry, *record, &slide.Error)) {
+    if (!ReadPackageRecord(entry, CurrentSlideIndex, *record, &slide.Error)) {
         PresentSlide(slide, nullptr, nullptr);
         return;
     }
@@ -760,7 +774,7 @@ void TFormMain::ShowMultipleSlide() {
             bool ok = false;
             cell.Fields.Interval = std::max(entry.IntervalMs.trimmed().toInt(&ok), 0);
             if (!ok) cell.Fields.Interval = 0;
-            cell.Read = ReadPackageRecord(entry, cell.Record, &cell.Error);
+            cell.Read = ReadPackageRecord(entry, int(i), cell.Record, &cell.Error);
         }
         page->push_back(std::move(cell));
     }

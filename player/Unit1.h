@@ -208,6 +208,7 @@ private:
         SlidePackage::TParamsBlock Params;
         bool HasParams = false;
         qint64 ImageOffset = 0;
+        int SlideNumber = 0; // 1-based, for messages
     };
     // A record's picture as a worker decoded it.
     struct TPackagePicture {
@@ -222,8 +223,9 @@ private:
         QString Rotation, EffectText, Error;
         int Interval = 0;
     };
-    bool ReadPackageRecord(const SlidePackage::TImageEntry& entry, TPackageRecord& record, QString* error);
-    // Safe on any thread.
+    bool ReadPackageRecord(const SlidePackage::TImageEntry& entry, int slideIndex, TPackageRecord& record,
+                           QString* error);
+    // Safe on any thread. A picture that cannot be decoded is reported by its slide number and the reason.
     static TPackagePicture DecodePackageRecord(const TPackageRecord& record, QSize bound,
                                                bool adjustOrientation);
     // The loaded parameters and CurrentSlidePath of a decoded record.

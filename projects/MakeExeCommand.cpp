@@ -70,6 +70,12 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
         return;
     }
 
+    if (!result.LeftOut.isEmpty())
+        information(TranslateMessage(QStringLiteral("Information")),
+                    TranslateMessage(QStringLiteral(
+                        "These pictures could not be read and were left out of the slide show:")) +
+                        QStringLiteral("\n\n") + result.LeftOut.join(u'\n'));
+
     const QString sound = Paths::ProgramFolder() + Settings.ProcessCompletedSound;
     if (!Settings.ProcessCompletedSound.isEmpty() && QFileInfo(sound).isFile()) {
         if (ui.PlaySound)

@@ -21,6 +21,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
+#include "platform/image/TImageCaptions.h"
 #include "platform/image/TImageIO.h"
 #include "show/SettingsStore.h"
 #include "show/SlidePackage.h"
@@ -51,90 +52,6 @@ bool SameFile(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// ---- Captions kept inside pictures ----
-
-uint16_t Be16(const uint8_t* p) {
-    return uint16_t(p[0] << 8 | p[1]);
-}
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// The Windows title tag (XPTitle, UCS-2) of the first directory of a TIFF block.
-QString XpTitleFromTiff(const uint8_t* t, size_t size) {
-    if (size < 8) return QString();
-    const bool little = t[0] == 'I' && t[1] == 'I';
-    if (!little && !(t[0] == 'M' && t[1] == 'M')) return QString();
-    auto u16 = [&](size_t at) -> uint32_t {
-        return little ? uint32_t(t[at] | t[at + 1] << 8) : Be16(t + at);
-    };
-    auto u32 = [&](size_t at) -> uint32_t { return little ? u16(at) | u16(at + 2) << 16 : Be32(t + at); };
-    const size_t ifd = u32(4);
-    if (ifd < 8 || ifd > size - 2) return QString();
-    const uint32_t count = u16(ifd);
-    for (uint32_t i = 0; i < count; ++i) {
-        const size_t entry = ifd + 2 + size_t(i) * 12;
-        if (entry + 12 > size) break;
-        if (u16(entry) != 0x9C9B || u16(entry + 2) != 1) continue;
-        const size_t n = u32(entry + 4);
-        const size_t at = n <= 4 ? entry + 8 : u32(entry + 8);
-        if (n < 2 || at > size || n > size - at) return QString();
-        QString title = QString::fromUtf16(reinterpret_cast<const char16_t*>(t + at), qsizetype(n / 2));
-        while (title.endsWith(QChar(0))) title.chop(1);
-        return title;
-    }
-    return QString();
-}
-
-// The IPTC caption (record 2, dataset 120) in a Photoshop resource block.
-QString IptcCaptionFromResources(const uint8_t* d, size_t size) {
-    size_t pos = 0;
-    while (pos + 12 <= size && std::memcmp(d + pos, "8BIM", 4) == 0) {
-        const uint16_t id = Be16(d + pos + 4);
-        size_t p = pos + 6;
-        const size_t nameLength = d[p];
-        p += (nameLength + 2) & ~size_t(1); // the length byte and the name, padded to an even size
-        if (p + 4 > size) return QString();
-        const size_t length = Be32(d + p);
-        p += 4;
-        if (length > size - p) return QString();
-        if (id == 0x0404) {
-            size_t q = p;
-            while (q + 5 <= p + length && d[q] == 0x1C) {
-                const uint16_t n = Be16(d + q + 3);
-                if (n & 0x8000) break; // extended lengths are never used for captions
-                if (q + 5 + n > p + length) break;
-                if (d[q + 1] == 2 && d[q + 2] == 120)
-                    return TextCodec::Decode(QByteArray(reinterpret_cast<const char*>(d + q + 5), n));
-                q += 5 + n;
-            }
-            return QString();
-        }
-        pos = p + length + (length & 1);
-    }
-    return QString();
-}
-
-void JpegCaptions(const QByteArray& data, QString& iptcCaption, QString& xpTitle) {
-    const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
-    const size_t size = size_t(data.size());
-    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) return;
-    size_t pos = 2;
-    while (pos + 4 <= size && d[pos] == 0xFF) {
-        const uint8_t marker = d[pos + 1];
-        if (marker == 0xDA || marker == 0xD9) return;
-        const size_t length = Be16(d + pos + 2);
-        if (length < 2 || pos + 2 + length > size) return;
-        const uint8_t* seg = d + pos + 4;
-        const size_t segSize = length - 2;
-        if (marker == 0xE1 && segSize >= 6 && std::memcmp(seg, "Exif\0\0", 6) == 0)
-            xpTitle = XpTitleFromTiff(seg + 6, segSize - 6);
-        if (marker == 0xED && segSize >= 14 && std::memcmp(seg, "Photoshop 3.0\0", 14) == 0)
-            iptcCaption = IptcCaptionFromResources(seg + 14, segSize - 14);
-        pos += 2 + length;
-    }
-}
-
 // An Exif block with only the orientation, put right after the JPEG's start (and its JFIF segment), so the
 // player turns the stored pixels exactly as far as they still need.
 QByteArray OrientationSegment(int orientation) {
@@ -153,7 +70,7 @@ QByteArray OrientationSegment(int orientation) {
 qsizetype OrientationSegmentAt(const QByteArray& jpeg) {
     const auto* d = reinterpret_cast<const uint8_t*>(jpeg.constData());
     qsizetype at = 2;
-    if (jpeg.size() > 6 && d[2] == 0xFF && d[3] == 0xE0) at = 4 + Be16(d + 4);
+    if (jpeg.size() > 6 && d[2] == 0xFF && d[3] == 0xE0) at = 4 + (d[4] << 8 | d[5]);
     return at > jpeg.size() ? 2 : at;
 }
 
@@ -183,11 +100,11 @@ bool AppendFile(TSafeReplace& out, const QString& path, QString& error) {
 }
 
 // One picture record as a worker makes it: the encoded picture (for JPEG without the orientation segment,
-// which the writer puts in as it writes), the parameter record unless the source is a TIFF, and a small copy
-// of the picture for the preview.
+// which the writer puts in as it writes), the parameter record, and a small copy of the picture for the
+// preview.
 struct TRecord {
     bool Stored = false; // false: a row without a picture, skipped
-    QString Error;       // a picture that could not be stored stops the job with this
+    QString Error;       // a picture that could not be stored is left out, and named with this
     TIOFileType EncodedType = ioUnknown;
     QByteArray Encoded;
     QByteArray Orientation; // the segment, inserted at OrientationAt
@@ -198,16 +115,15 @@ struct TRecord {
     qint64 StreamSize() const { return StreamHeaderSize + Encoded.size() + Orientation.size(); }
 };
 
-// The form a picture is stored in: its own where that writer compresses, else PNG, which keeps it losslessly;
-// the record still names the source type. Uncompressed forms (BMP, PPM, icons) would make a small run-length
-// or packed source a record of its full pixel size. HEIF photos, lossy already, are kept as JPEG (PNG would
-// be many times their size).
-TIOFileType StoredType(TIOFileType source, bool tiffWritable, bool hasAlpha) {
+// The form a picture is stored in: one the player reads with nothing but its own runtime (JPEG and PNG, which
+// the README's runtime carries). JPEG photos stay JPEG; HEIF photos, lossy already, become JPEG (PNG would be
+// many times their size) unless they are transparent; everything else (TIFF included) becomes PNG, which
+// keeps it losslessly and keeps its transparency. The record still names the source type. Uncompressed forms
+// (BMP, PPM, icons) would make a small run-length or packed source a record of its full pixel size.
+TIOFileType StoredType(TIOFileType source, bool hasAlpha) {
     switch (source) {
     case ioJPEG:
         return ioJPEG;
-    case ioTIFF:
-        return tiffWritable ? ioTIFF : ioPNG;
     case ioHEIF:
         return hasAlpha ? ioPNG : ioJPEG;
     default:
@@ -229,8 +145,8 @@ constexpr qint64 kKeptPictureBytes = qint64(64) << 20;
 
 constexpr int kPreviewSide = 1600;
 
-void MakeRecord(const QString& path, bool adjustOrientation, bool tiffWritable, bool wantPreview,
-                TWorkerBuffers& buffers, TRecord& record) {
+void MakeRecord(const QString& path, bool adjustOrientation, bool wantPreview, TWorkerBuffers& buffers,
+                TRecord& record) {
     QString& error = record.Error;
     if (!ReadFileInto(path, buffers.File, error)) return;
     TImageIO& io = buffers.IO;
@@ -238,7 +154,7 @@ void MakeRecord(const QString& path, bool adjustOrientation, bool tiffWritable, 
     TIEBitmap& bitmap = buffers.Bitmap;
     if (!io.LoadFromMemory(buffers.File, bitmap, &error, {}, TDecodeBound::EachSide, path)) return;
     const TIOFileType sourceType = io.Params.FileType;
-    record.EncodedType = StoredType(sourceType, tiffWritable, bitmap.HasAlpha());
+    record.EncodedType = StoredType(sourceType, bitmap.HasAlpha());
     QString why;
     if (!TImageIO::EncodeToMemory(bitmap, record.EncodedType, record.Encoded, &why)) {
         error = QStringLiteral("Cannot store \"%1\": %2").arg(path, why);
@@ -250,31 +166,35 @@ void MakeRecord(const QString& path, bool adjustOrientation, bool tiffWritable, 
         record.Orientation = OrientationSegment(orientation);
         record.OrientationAt = OrientationSegmentAt(record.Encoded);
     }
-    if (sourceType != ioTIFF) {
-        TParamsBlock params;
-        params.FileType = sourceType;
-        params.FileName = QFileInfo(path).absoluteFilePath();
-        params.EXIFOrientation = orientation;
-        params.Width = bitmap.Width();
-        params.Height = bitmap.Height();
-        switch (sourceType) {
-        case ioGIF:
-            params.GIFComment = io.Params.ImageDescription;
-            break;
-        case ioPXM:
-            params.PNMComment = io.Params.ImageDescription;
-            break;
-        case ioTGA:
-            params.TGADescriptor = io.Params.ImageDescription;
-            break;
-        case ioJPEG:
-            JpegCaptions(buffers.File, params.IPTCCaption, params.EXIFTitle);
-            break;
-        default:
-            break;
-        }
-        record.Params = EncodeParamsBlock(params);
+    // Every record carries its parameters, TIFF sources too now that they are stored as PNG: the captions
+    // are read by the same reader the viewer uses, so a slide shows the text the viewer shows.
+    TParamsBlock params;
+    params.FileType = sourceType;
+    params.FileName = QFileInfo(path).absoluteFilePath();
+    params.EXIFOrientation = orientation;
+    params.Width = bitmap.Width();
+    params.Height = bitmap.Height();
+    switch (sourceType) {
+    case ioGIF:
+        params.GIFComment = io.Params.ImageDescription;
+        break;
+    case ioPXM:
+        params.PNMComment = io.Params.ImageDescription;
+        break;
+    case ioTGA:
+        params.TGADescriptor = io.Params.ImageDescription;
+        break;
+    case ioTIFF:
+        params.TIFFDescription = io.Params.ImageDescription;
+        break;
+    case ioJPEG:
+        params.IPTCCaption = TImageCaptions::IptcCaptionFromJpeg(buffers.File);
+        break;
+    default:
+        break;
     }
+    params.EXIFTitle = TImageCaptions::XPTitleFromBytes(buffers.File);
+    record.Params = EncodeParamsBlock(params);
     if (wantPreview) {
         const QImage& image = bitmap.Image();
         record.Preview = TIEBitmap(
@@ -300,7 +220,6 @@ public:
     TRecordPipeline(const std::vector<TPackageRow>& rows, bool wantPreview)
         : fRows(rows), fSlots(rows.size()), fWantPreview(wantPreview) {
         fAdjustOrientation = Settings.AdjustOrientation;
-        fTiffWritable = TImageIO::CanEncode(ioTIFF); // loads the plugins here, before the threads start
         const int workers = std::clamp(QThread::idealThreadCount(), 1, int(std::max<size_t>(rows.size(), 1)));
         fWindow = size_t(workers) * 2;
         for (int i = 0; i < workers; ++i) fThreads.emplace_back([this] { Work(); });
@@ -360,8 +279,7 @@ private:
             const QString& path = fRows[j].Path;
             // An exception must not leave this thread: the writer reports it for this row.
             try {
-                if (IsStoredSlide(path))
-                    MakeRecord(path, fAdjustOrientation, fTiffWritable, fWantPreview, buffers, record);
+                if (IsStoredSlide(path)) MakeRecord(path, fAdjustOrientation, fWantPreview, buffers, record);
             } catch (const std::exception& e) {
                 record = TRecord();
                 record.Error =
@@ -381,7 +299,6 @@ private:
     std::vector<std::optional<TRecord>> fSlots;
     bool fWantPreview;
     bool fAdjustOrientation = false;
-    bool fTiffWritable = false;
     size_t fWindow = 2;
     size_t fNext = 0;
     size_t fTaken = 0;
@@ -508,8 +425,13 @@ TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& ho
             }
             const TPackageRow& row = job.Rows[size_t(j)];
             TRecord record = pipeline.Take(size_t(j));
-            if (!record.Stored && record.Error.isEmpty()) continue;
-            if (!record.Error.isEmpty()) return Failed(record.Error);
+            // A picture that cannot be read is left out, as the video maker and the gallery do; the show is
+            // made from the rest and the caller names what was left out.
+            if (!record.Error.isEmpty()) {
+                result.LeftOut << record.Error;
+                continue;
+            }
+            if (!record.Stored) continue;
             if (hooks.Preview) hooks.Preview(record.Preview);
             const qint64 start = out.Size();
             const qint64 end = start + record.StreamSize();
@@ -528,6 +450,11 @@ TPackageResult WriteSlidePackage(const TPackageJob& job, const TPackageHooks& ho
             entries.append(FormatImageEntry(start, end, row.RotationCode, row.EffectNumber, row.IntervalMs));
         }
     }
+    // Pictures to show, and not one of them readable: a show without slides would only mislead.
+    if (entries.isEmpty() && !result.LeftOut.isEmpty() && !result.Aborted)
+        return Failed(
+            QStringLiteral("No picture of the slide show could be read, so no slide show was made:\n") +
+            result.LeftOut.join(u'\n'));
     if (!entries.isEmpty()) index.append(QStringLiteral("IMAGEPOS=") + entries.join(u','));
 
     const qint64 indexOffset = out.Size();

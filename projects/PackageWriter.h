@@ -42,13 +42,18 @@ struct TPackageResult {
     bool Aborted = false; // stopped by Poll: still a complete package of the slides stored before
     int StoredSlides = 0;
     QString Error; // when not Ok: what the user is told
+    // Pictures that could not be read or stored and were left out of the show, each named with the reason.
+    QStringList LeftOut;
 };
 
 // The player template: the running program's path with the extension ".sld".
 QString PlayerTemplatePath();
 
 // Writes the package to job.TargetPath through a TSafeReplace (a new file of a unique name beside the target,
-// renamed over it when complete); on any failure that file is removed and the target is left as it was. The
+// renamed over it when complete); on any failure that file is removed and the target is left as it was. A
+// picture that cannot be read is left out (listed in LeftOut) and the show is made from the rest; when there
+// were pictures and none of them could be read, nothing is written and Error says so. Every slide is stored
+// as JPEG or PNG, which the player reads with its runtime alone. The
 // pictures are decoded and re-encoded on several threads while this thread writes them in row order, each
 // picture's memory drawn from the process's decoding budget until it is encoded (so the threads together
 // never hold more than the budget); the template, the sounds and the settings are streamed. Uses and changes

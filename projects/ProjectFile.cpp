@@ -86,7 +86,8 @@ TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, 
     if (row.Transition.isEmpty()) row.Transition = defaultEffect;
     bool ok = false;
     const int ms = field(3).toInt(&ok);
-    row.Interval = SecondsTextFromMs(ok ? ms : showDelayMs);
+    // A hand-edited interval outside what the interval editor offers is held to its nearest end.
+    row.Interval = SecondsTextFromMs(std::clamp(ok ? ms : showDelayMs, 0, MaxRowIntervalMs));
     return row;
 }
 
@@ -131,8 +132,9 @@ bool IsProjectSoundLine(const QString& line) {
 
 TProjectFileContent ParseProjectLines(const QStringList& lines, int showDelayMs) {
     TProjectFileContent content;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i)
-        if (IsProjectSoundLine(lines[i])) content.Sounds << lines[i];
+    // Sounds are taken in the file's order: a project saved and opened again plays them as it did.
+    for (const QString& line : lines)
+        if (IsProjectSoundLine(line)) content.Sounds << line;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line.trimmed().isEmpty() || IsProjectSoundLine(line)) continue;

@@ -38,8 +38,12 @@ QString IntervalMsFromSecondsText(const QString& text);
 // (signs, blanks, commas, other numbers) empty, so it can never corrupt a package index.
 QString SanitizedEffectField(const QString& field);
 
+// The longest interval a row's editor offers (1000 seconds), in milliseconds; the shortest is 0.
+constexpr int MaxRowIntervalMs = 1000 * 1000;
+
 // A row for a slide line of SlideList or a project file. An empty effect field gives defaultEffect when it is
-// not empty; an empty or unreadable interval field gives showDelayMs.
+// not empty; an empty or unreadable interval field gives showDelayMs. The interval is held to the editor's
+// range (0 to MaxRowIntervalMs).
 TProjectRow RowFromSlideLine(const QString& line, const QString& defaultEffect, int showDelayMs);
 // The slide line of a row: the path in double quotes (inner quotes doubled), the rotation code, the
 // transition text and the interval in milliseconds (an empty interval text leaves that field empty).
@@ -55,9 +59,8 @@ void WriteProjectFile(const QString& fileName, const QList<TProjectRow>& rows, c
 // A sound line: the whole line's extension, in any case, is ".mid", ".wav" or ".mp3".
 bool IsProjectSoundLine(const QString& line);
 
-// What a project file holds: the rows in file order and the sound paths in the order they are added to the
-// sound list (the file walked from its last line to its first), letter case kept. A sound file that cannot
-// be opened (moved, deleted) is in MissingSounds instead, in the same order.
+// What a project file holds: the rows and the sound paths, both in file order, letter case kept. A sound file
+// that cannot be opened (moved, deleted) is in MissingSounds instead, in the same order.
 struct TProjectFileContent {
     QList<TProjectRow> Rows;
     QStringList Sounds;

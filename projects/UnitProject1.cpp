@@ -290,7 +290,7 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
     EditInterval = new QDoubleSpinBox(GroupBox1);
     EditInterval->setObjectName(QStringLiteral("EditInterval"));
     EditInterval->setDecimals(1);
-    EditInterval->setRange(0, 1000);
+    EditInterval->setRange(0, MaxRowIntervalMs / 1000);
     EditInterval->setSingleStep(0.1);
     HideEditors();
 

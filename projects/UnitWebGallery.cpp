@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QPalette>
+#include <algorithm>
 
 TFormWebGallery* FormWebGallery = nullptr;
 QDate WebGalleryDate;
@@ -170,14 +171,16 @@ void TFormWebGallery::FormShow() {
     DirectoryEdit1->setText(Settings.WebGalleryFolder);
     CheckBoxSubFolder->setChecked(Settings.WebGalleryCreateSubFolder);
     EditFolder->setEnabled(Settings.WebGalleryCreateSubFolder);
-    ComboWebGalleryStyle->setCurrentIndex(Settings.WebGalleryStyle);
+    // A stored choice outside the lists (an edited settings file) shows as the nearest one.
+    ComboWebGalleryStyle->setCurrentIndex(
+        std::clamp(Settings.WebGalleryStyle, 0, ComboWebGalleryStyle->count() - 1));
     UpdatePath();
 
-    // Spin edits start at 1: the writer needs a row, a column and a pixel each way.
+    // Spin edits hold their values to their ranges: at least a row and a column, boxes of 16 pixels or more.
     EditImageW->setValue(Settings.WebGalleryImageWidth);
     EditImageH->setValue(Settings.WebGalleryImageHeight);
     CheckAntiAlias->setChecked(Settings.WebGalleryAntiAlias);
-    NewImageSize.SetItemIndex(Settings.WebGalleryNewImageSize);
+    NewImageSize.SetItemIndex(std::clamp(Settings.WebGalleryNewImageSize, 0, 3));
     NewImageSizeClick();
     ImageResize1.SetItemIndex(Settings.WebGalleryImageResize ? 1 : 0);
     ImageResize1Click();
@@ -186,7 +189,7 @@ void TFormWebGallery::FormShow() {
     EditCol1->setValue(Settings.WebGalleryColumn);
     EditThumbW->setValue(Settings.WebGalleryThumbWidth);
     EditThumbH->setValue(Settings.WebGalleryThumbHeight);
-    NewThumbSize.SetItemIndex(Settings.WebGalleryNewThumbSize);
+    NewThumbSize.SetItemIndex(std::clamp(Settings.WebGalleryNewThumbSize, 0, 3));
     NewThumbSizeClick();
 
     CheckBoxFileName->setChecked(Settings.WebGalleryFileName);

@@ -152,28 +152,66 @@ bool StorePicture(TSlideWork& work, const TIEBitmap& picture, const QString& pat
     return false;
 }
 
+// The forms every current browser shows.
+bool IsBrowserType(TIOFileType type) {
+    return type == ioJPEG || type == ioPNG || type == ioGIF || type == ioWEBP;
+}
+
+// The name an original is copied under: its own when that names a form browsers show, else with the extension
+// of the form its bytes are in added.
+QString BrowserCopyName(const QString& name, TIOFileType content) {
+    if (IsBrowserType(TImageIO::FileTypeFromExtension(name))) return name;
+    switch (content) {
+    case ioPNG:
+        return name + QStringLiteral(".png");
+    case ioGIF:
+        return name + QStringLiteral(".gif");
+    case ioWEBP:
+        return name + QStringLiteral(".webp");
+    default:
+        return name + QStringLiteral(".jpg");
+    }
+}
+
 void MakeSlidePictures(TSlideWork& work, const QString& folder, const TWebGalleryOptions& options) {
     const bool table = options.Style == TWebGalleryStyle::Table;
     const QSize imageBox = Bounded(options.ImageBox), thumbBox = Bounded(options.ThumbBox);
     const QString images = folder + QStringLiteral("Images/");
+    // Resizing off: an original in a form browsers show is copied as it is (by its bytes, whatever its name
+    // says); any other is converted at its full size.
+    bool convertOriginal = false;
     if (!options.ImageResize) {
         QString why;
-        const TFileOutcome copied = CopyIntoPlace(work.Path, images + work.Name, why);
-        if (copied == TFileOutcome::WriteFailed) {
-            work.WriteError = why;
-            return;
-        }
-        if (copied == TFileOutcome::SourceUnreadable) {
+        QByteArray head;
+        if (!TImageIO::ReadFileStart(work.Path, 64, head, &why)) {
             work.Unreadable = true;
             work.Why = why;
             return;
         }
-        work.Image = work.Name;
-        if (!table) return;
+        const TIOFileType content = TImageIO::FileTypeFromContent(head);
+        if (IsBrowserType(content)) {
+            const QString copyName = BrowserCopyName(work.Name, content);
+            const TFileOutcome copied = CopyIntoPlace(work.Path, images + copyName, why);
+            if (copied == TFileOutcome::WriteFailed) {
+                work.WriteError = why;
+                return;
+            }
+            if (copied == TFileOutcome::SourceUnreadable) {
+                work.Unreadable = true;
+                work.Why = why;
+                return;
+            }
+            work.Image = copyName;
+            if (!table) return;
+        } else {
+            convertOriginal = true;
+        }
     }
-    // One decode serves both pictures: reduced only as far as the larger of the boxes they need allows.
+    // One decode serves both pictures: reduced only as far as the larger of the boxes they need allows (not
+    // at all for an original that is converted).
     QSize bound = options.ImageResize ? imageBox : thumbBox;
     if (options.ImageResize && table) bound = bound.expandedTo(thumbBox);
+    if (convertOriginal) bound = QSize();
     TImageIO io;
     io.AdjustOrientation = options.AdjustOrientation;
     TIEBitmap picture;
@@ -188,15 +226,19 @@ void MakeSlidePictures(TSlideWork& work, const QString& folder, const TWebGaller
         fullW = picture.Width();
         fullH = picture.Height();
     }
-    // Pictures of a type the layer cannot write are stored as JPEG, or PNG to keep their transparency.
+    // Pictures browsers do not show are stored as JPEG, or PNG to keep their transparency.
     const QString stored = GalleryStoredName(work.Name, picture.HasAlpha());
     const TIOFileType type = TImageIO::FileTypeFromExtension(stored);
-    if (options.ImageResize) {
-        const TIEBitmap image = Resized(picture, FitIntoBox(fullW, fullH, imageBox), options.AntiAlias);
-        if (StorePicture(work, image, images + stored, type,
-                         QStringLiteral("the resized picture could not be made"))) {
+    if (options.ImageResize || convertOriginal) {
+        const TIEBitmap image = options.ImageResize
+                                    ? Resized(picture, FitIntoBox(fullW, fullH, imageBox), options.AntiAlias)
+                                    : TIEBitmap();
+        const TIEBitmap& made = options.ImageResize ? image : picture;
+        if (StorePicture(work, made, images + stored, type,
+                         options.ImageResize ? QStringLiteral("the resized picture could not be made")
+                                             : QStringLiteral("the converted picture could not be made"))) {
             work.Image = stored;
-            work.Shown = image.Image();
+            work.Shown = made.Image();
         }
         if (!work.WriteError.isEmpty()) return;
     }
@@ -280,7 +322,8 @@ QString GalleryPageName(const QString& fileName) {
 }
 
 QString GalleryStoredName(const QString& fileName, bool hasAlpha) {
-    if (TImageIO::CanEncode(TImageIO::FileTypeFromExtension(fileName))) return fileName;
+    const TIOFileType type = TImageIO::FileTypeFromExtension(fileName);
+    if (IsBrowserType(type) && TImageIO::CanEncode(type)) return fileName;
     return fileName + (hasAlpha ? QStringLiteral(".png") : QStringLiteral(".jpg"));
 }
 

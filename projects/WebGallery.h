@@ -57,8 +57,10 @@ QSize FitIntoBox(int w, int h, QSize box);
 
 // The file name of a slide's image page: the name with its extension replaced by ".htm".
 QString GalleryPageName(const QString& fileName);
-// The name a slide's resized picture and thumbnail are stored under: its own, or, for a type the image
-// layer cannot write, the name with ".jpg" added (".png" for a picture with transparency).
+// The name a slide's resized or converted picture and thumbnail are stored under: its own when it names a
+// form every browser shows (JPEG, PNG, GIF, WebP) that the image layer writes, else the name with ".jpg"
+// added
+// (".png" for a picture with transparency).
 QString GalleryStoredName(const QString& fileName, bool hasAlpha);
 // The file name without its extension.
 QString GalleryStem(const QString& fileName);
@@ -116,11 +118,13 @@ struct TWebGalleryHooks {
     std::function<void(const QImage&)> Preview;
 };
 
-// Writes the gallery of the slides (full paths) into folder (created with its parents when missing). Slides
-// that are missing or of an unknown type get no image or thumbnail; those that cannot be decoded neither and
-// are listed in the result. Pictures are decoded once each, on several cores. Every file is written through
-// the safe replace: the first that cannot be written (or a folder that cannot be made) ends the run with its
-// reason, and an earlier file of that name stays as it was.
+// Writes the gallery of the slides (full paths) into folder (created with its parents when missing). Every
+// picture it writes is in a form every browser shows: with resizing off, an original in such a form (by its
+// bytes) is copied as it is and any other is converted at its full size, as resized pictures and thumbnails
+// are (GalleryStoredName). Slides that are missing or of an unknown type get no image or thumbnail; those
+// that cannot be decoded neither and are listed in the result. Pictures are decoded once each, on several
+// cores. Every file is written through the safe replace: the first that cannot be written (or a folder that
+// cannot be made) ends the run with its reason, and an earlier file of that name stays as it was.
 TWebGalleryResult WriteWebGallery(const QStringList& slides, const QString& folder,
                                   const TWebGalleryOptions& options, const TWebGalleryHooks& hooks = {});
 

@@ -444,6 +444,14 @@ void ClampSettings(TSettings& settings) {
         {&TSettings::ResX, 16, 16384},
         {&TSettings::ResY, 16, 16384},
         {&TSettings::FrameRate, 1, 240},
+        // The gallery's choices are item indexes of its dialog; its boxes are held as the video size is.
+        {&TSettings::WebGalleryStyle, 0, 1},
+        {&TSettings::WebGalleryNewImageSize, 0, 3},
+        {&TSettings::WebGalleryNewThumbSize, 0, 3},
+        {&TSettings::WebGalleryImageWidth, 16, 16384},
+        {&TSettings::WebGalleryImageHeight, 16, 16384},
+        {&TSettings::WebGalleryThumbWidth, 16, 16384},
+        {&TSettings::WebGalleryThumbHeight, 16, 16384},
     };
     for (const TRange& r : kRanges) settings.*r.field = std::clamp(settings.*r.field, r.low, r.high);
     // A slide's transition: random (0) or one of the effects. The pan-and-zoom motion and the numbers after

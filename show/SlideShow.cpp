@@ -303,13 +303,13 @@ bool IsSoundFile(const QString& path) {
 
 TListFileContent ReadListFile(const QString& path) {
     TListFileContent content;
-    const QStringList lines = TextCodec::LoadLines(path);
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString field0 = ListLineField(lines[i], 0);
+    // Both kinds of line are taken in the file's order, so a project's sounds play as it lists them.
+    for (const QString& line : TextCodec::LoadLines(path)) {
+        const QString field0 = ListLineField(line, 0);
         if (IsSoundFile(field0))
             content.sounds << field0;
         else
-            content.slides.prepend(lines[i]);
+            content.slides << line;
     }
     return content;
 }

@@ -41,8 +41,8 @@ int CompareByNameLogical(const QString& a, const QString& b);
 // steps), else unchanged.
 void SortSlideList(QStringList& list, int sortFiles);
 
-// A list or project file: the slide lines in file order and the sound lines in the order they are added to
-// the sound list (last first). Paths keep their letter case. Throws EQuorvaneError when unreadable.
+// A list or project file: the slide lines and the sound lines, both in file order. Paths keep their letter
+// case. Throws EQuorvaneError when unreadable.
 struct TListFileContent {
     QStringList slides;
     QStringList sounds;

@@ -11,6 +11,7 @@
 #include "platform/media/MediaErrors.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
+#include "show/SlideShow.h"
 #include "ui_TFormSound.h"
 
 TFormSound* FormSound = nullptr;
@@ -154,9 +155,15 @@ void TFormSound::AddFiles(const QStringList& paths) {
     std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
-    QStringList failures;
+    QStringList failures, otherTypes;
     for (const QString& path : sorted) {
         if (!ListView1->findItems(path, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) continue;
+        // A project file knows its sound lines by these extensions only: any other sound would come back from
+        // a saved project as a slide.
+        if (!IsSoundFile(path)) {
+            otherTypes << path;
+            continue;
+        }
         QString error;
         const int length = SoundLength(path, error);
         if (length < 0) {
@@ -167,6 +174,11 @@ void TFormSound::AddFiles(const QStringList& paths) {
         TotalSoundLength += length;
     }
     UpdateCaption();
+    if (!otherTypes.isEmpty())
+        Report(TranslateMessage(
+                   QStringLiteral("Only WAV, MP3 and MIDI files (.wav, .mp3, .mid) can be kept in the "
+                                  "sound list; these files were not added:")) +
+               QStringLiteral("\n\n") + otherTypes.join(QStringLiteral("\n")));
     if (!failures.isEmpty())
         Report(TranslateMessage(QStringLiteral("These files cannot be played and were not added:")) +
                QStringLiteral("\n\n") + failures.join(QStringLiteral("\n\n")));

@@ -57,7 +57,8 @@ public:
     void reject() override;
 
     // The add command after its file dialog: the chosen paths sorted, each appended unless an item has
-    // exactly its text; a file that cannot be opened is reported and left out.
+    // exactly its text; a file that is not a WAV, MP3 or MIDI file (by its extension, the only sounds a
+    // project file can keep) or that cannot be opened is reported and left out.
     void AddFiles(const QStringList& paths);
     // A sound line of a list or project file: appended (duplicates too) with its length added to
     // TotalSoundLength. A file that cannot be opened is not added: its reason goes to error when one is

@@ -99,7 +99,8 @@ std::array<TFormatCodecs, ioEMF + 1>& FormatTable() {
 }
 
 // Without a registered decoder, the readers Qt has by itself read these formats: GIF always, TIFF and WebP
-// where Qt's image format plugins are installed (a package's TIFF slides were written by Qt's TIFF writer).
+// where Qt's image format plugins are installed (packages made by earlier versions kept TIFF slides, written
+// by Qt's TIFF writer).
 const char* QtReaderFor(TIOFileType type) {
     switch (type) {
     case ioTIFF:
@@ -175,7 +176,10 @@ TIOFileType TImageIO::FileTypeFromExtension(const QString& path) {
 }
 
 bool TImageIO::IsKnownReadFormat(const QString& path) {
-    const TIOFileType type = FileTypeFromExtension(path);
+    return CanDecode(FileTypeFromExtension(path));
+}
+
+bool TImageIO::CanDecode(TIOFileType type) {
     switch (type) {
     case ioUnknown:
         return false;

@@ -80,6 +80,9 @@ public:
 
     // True when the lower-cased extension of path names a format this layer reads.
     static bool IsKnownReadFormat(const QString& path);
+    // True when this program reads pictures of the type (a type some programs read only through a library
+    // they do not link, or a Qt plugin the computer may lack, is false there).
+    static bool CanDecode(TIOFileType type);
     static TIOFileType FileTypeFromExtension(const QString& path);
     // Format recognised from the first bytes of a file; ioUnknown when none matches.
     static TIOFileType FileTypeFromContent(const QByteArray& head);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
@@ -58,7 +59,9 @@ protected:
         if (auto* print = qobject_cast<TFormPrint*>(&dialog)) return fPrintAnswer(*print);
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             ++fFileDialogs;
-            files->selectFile(fPdf);
+            fOffered = files->selectedFiles().value(0);
+            // Without a name of the test's own, the name offered is taken.
+            if (!fPdf.isEmpty()) files->selectFile(fPdf);
             return QDialog::Accepted;
         }
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
@@ -109,6 +112,7 @@ protected:
     std::unique_ptr<TFormTransitionList> fTransitions;
     std::function<int(TFormPrint&)> fPrintAnswer;
     QString fPdf;
+    QString fOffered;
     int fFileDialogs = 0;
     QStringList fErrors;
     QStringList fQuestions;
@@ -167,6 +171,32 @@ TEST_F(BrowserPrintTest, AFolderPrintsAsPagesAndAsContactSheetsIntoPdfFilesWitho
     EXPECT_EQ(fFileDialogs, 3); // asked once per command
     EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
     EXPECT_TRUE(fQuestions.isEmpty()) << fQuestions.join('\n').toStdString();
+}
+
+// On an account without a documents folder the PDF file offered is saved all the same: the folder is made.
+TEST_F(BrowserPrintTest, WithoutADocumentsFolderTheOfferedPdfIsSaved) {
+    SetPrinterHook({}, false);
+    // A home of the test's own, without a documents folder, as the program's start found it.
+    const QString documents = fOut.path() + "/home/Documents";
+    const QByteArray home = qgetenv("HOME");
+    const QString before = MyDocumentsDir;
+    qputenv("HOME", QFile::encodeName(fOut.path() + "/home"));
+    MyDocumentsDir = Paths::DocumentsFolder();
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        MyDocumentsDir = before;
+    });
+    ASSERT_EQ(MyDocumentsDir, documents + "/");
+    ASSERT_FALSE(QFileInfo::exists(documents));
+    Picture("a.png", 60, 40, qRgb(220, 30, 40));
+    TFormBrowse& b = Browse();
+    Click(b, 0);
+    Choose(0);
+    Print(b);
+    EXPECT_EQ(fFileDialogs, 1);
+    EXPECT_EQ(fOffered, documents + "/Quorvane.pdf");
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
+    EXPECT_EQ(ReadPdfInfo(documents + "/Quorvane.pdf").Pages, 1);
 }
 
 TEST_F(BrowserPrintTest, MarginsSetInTheDialogAreMeasuredFromThePapersEdge) {

@@ -74,8 +74,9 @@ TEST(PlayerTemplate, NeedsOnlyTheLibrariesKeptBesideThisTest) {
         << outside.join(QStringLiteral(", ")).toStdString();
 }
 
-// The player reads JPEG and PNG itself and TIFF (the form packages keep TIFF slides in) through Qt's reader;
-// the formats whose libraries only the main program links are refused before any decoding.
+// The player reads JPEG and PNG itself (the forms packages keep their slides in) and TIFF (the form packages
+// of earlier versions kept TIFF slides in) through Qt's reader where it is installed; the formats whose
+// libraries only the main program links are refused before any decoding.
 TEST(PlayerPictures, ReadsWhatPackagesCarryAndRefusesTheRest) {
     const bool qtReadsTiff = QImageReader::supportedImageFormats().contains("tiff");
     struct TCase {
@@ -120,18 +121,37 @@ class PlayerUnreadableSlideTest : public TPlayerTestBase {};
 
 } // namespace
 
-TEST_F(PlayerUnreadableSlideTest, IsReportedAsDamagedAndTheShowGoesOn) {
+// A record the player cannot decode is reported with its slide number and the real reason: a form this player
+// has no reader for is named as such, a picture cut short is named by the file it was packed from, or by its
+// slide when the record names none; never as a picture of an empty name. The show goes on.
+TEST_F(PlayerUnreadableSlideTest, IsReportedBySlideAndReasonAndTheShowGoesOn) {
+    QByteArray cut = Png(QColor(0x10, 0x20, 0x30), 64, 48);
+    cut.truncate(cut.size() - 30);
     TBuilder b;
     b.Ini("[Options]\nRepeat=0\nEnable Transition=0\nPanoramaMode=0\n");
-    b.Record(TestPicture("tiny.jp2"));
+    b.Record(TestPicture("tiny.jp2"), false);
+    b.Record(cut, false);
+    b.Record(cut, true);
     b.Record(Png(QColor(0xC0, 0x80, 0x40)));
     TFormMain form(Put(b.Finish()));
     ShowPlayer(form);
-    EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
-    EXPECT_TRUE(form.PromptPanel0->text().contains(QStringLiteral("slide show is damaged")))
-        << form.PromptPanel0->text().toStdString();
-    form.Timer1Timer();
-    EXPECT_EQ(CurrentSlideIndex, 1);
+    const QString expected[] = {
+        QStringLiteral(
+            "Slide 1 of the slide show cannot be shown: its picture is stored as JP2, which this player "
+            "cannot read on this computer."),
+        QStringLiteral("Slide 2 of the slide show cannot be shown: The picture file \"slide 2\" is damaged"),
+        QStringLiteral("Slide 3 of the slide show cannot be shown: The picture file \"a.png\" is damaged"),
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(CurrentSlideIndex, i);
+        EXPECT_TRUE(form.ImageView1->IEBitmap().IsEmpty());
+        const QString told = form.PromptPanel0->text();
+        EXPECT_TRUE(told.startsWith(expected[i])) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("\"\""))) << told.toStdString();
+        form.Timer1Timer();
+    }
+    EXPECT_EQ(CurrentSlideIndex, 3);
     EXPECT_EQ(form.ImageView1->IEBitmap().Pixel(0, 0) & 0xFFFFFF, 0xC08040u);
     form.close();
 }

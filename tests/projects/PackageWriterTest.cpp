@@ -25,6 +25,7 @@
 #include "platform/core/MemoryBudget.h"
 #include "platform/core/Paths.h"
 #include "platform/image/FormatWriters.h"
+#include "platform/image/TImageCaptions.h"
 #include "platform/image/TImageIO.h"
 #include "projects/LongJob.h"
 #include "projects/PackageWriter.h"
@@ -250,21 +251,32 @@ TEST_F(PackageWriterTest, ThreeImagesNoSound_GoldenLayout) {
     EXPECT_EQ(back.Pixel(3, 0) & 0xFFFFFF, 0xC08040u);
 }
 
-TEST_F(PackageWriterTest, TiffRecordHasNoParamsBlock) {
+// A TIFF slide is stored as PNG, which the player reads with its runtime alone, and like every other slide
+// it carries its name and description.
+TEST_F(PackageWriterTest, TiffSource_StoredAsPngWithItsNameAndDescription) {
     const QString t = Put(QStringLiteral("t.tif"), Encoded(ioTIFF));
+    QString error;
+    ASSERT_TRUE(TImageCaptions::WriteFileCaption(t, QStringLiteral("Harbour at dawn"), &error))
+        << error.toStdString();
     const QString j = Put(QStringLiteral("j.jpg"), Encoded(ioJPEG));
     ASSERT_TRUE(WriteSlidePackage(Job({{t, {}, {}, 0}, {j, {}, {}, 0}})).Ok);
     const TLayout l = CheckComplete(2);
-    TImageEntry e0, e1;
+    TImageEntry e0;
     ASSERT_TRUE(ParseImageEntry(l.entries[0], e0));
-    ASSERT_TRUE(ParseImageEntry(l.entries[1], e1));
-    EXPECT_EQ(l.bytes.mid(e0.ImageOffset, 4), QByteArray("TIFF"));
-    EXPECT_EQ(e0.ParamsOffset, e1.ImageOffset);
+    EXPECT_EQ(l.bytes.mid(e0.ImageOffset, 4), QByteArray("PNG "));
 
-    const TStoredSlide slide = ReadBack(0, true);
+    const TStoredSlide slide = ReadBack(0);
     ASSERT_TRUE(slide.Read);
-    EXPECT_EQ(slide.Type, ioTIFF);
-    EXPECT_FALSE(slide.HasParams);
+    EXPECT_EQ(slide.Type, ioPNG);
+    EXPECT_EQ(TImageIO::FileTypeFromContent(slide.Encoded.left(16)), ioPNG);
+    ASSERT_TRUE(slide.HasParams);
+    EXPECT_EQ(slide.Params.FileType, ioTIFF);
+    EXPECT_EQ(slide.Params.FileName, QFileInfo(t).absoluteFilePath());
+    EXPECT_EQ(slide.Params.TIFFDescription, QStringLiteral("Harbour at dawn"));
+    TIEBitmap back;
+    ASSERT_TRUE(TImageIO().LoadFromMemory(slide.Encoded, back, nullptr));
+    EXPECT_EQ(back.Pixel(0, 0) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(back.Pixel(3, 0) & 0xFFFFFF, 0xC08040u);
 }
 
 // Formats the player does not read are stored re-encoded, HEIF photos as JPEG, the rest as PNG, and the
@@ -416,20 +428,28 @@ TEST_F(PackageWriterTest, TurnedOnLoading_StoredWithOrientationOne) {
     }
 }
 
-TEST_F(PackageWriterTest, CaptionsOfTheSourceTravelInTheParams) {
-    // A JPEG with an IPTC caption and a Windows title.
+// The captions a package carries are the ones the viewer reads from the same file: an IPTC block split over
+// two segments, behind a dataset of extended length, and a Windows title with blanks around it.
+TEST_F(PackageWriterTest, CaptionsOfTheSourceTravelInTheParamsAsTheViewerReadsThem) {
     QByteArray jpeg = Encoded(ioJPEG);
+    auto segment = [](char marker, const QByteArray& body) {
+        QByteArray seg("\xFF", 1);
+        seg.append(marker).append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+        return seg + body;
+    };
     const QByteArray caption("Harbour at dawn");
-    QByteArray iptc("\x1C\x02\x78", 3);
-    iptc.append(char(0)).append(char(caption.size())).append(caption);
+    // An extended-length dataset first (its size in the two bytes after the length field), then the caption.
+    QByteArray iptc("\x1C\x02\x05\x80\x02\x00\x04name", 11);
+    iptc.append("\x1C\x02\x78", 3).append(char(0)).append(char(caption.size())).append(caption);
     QByteArray resource("8BIM\x04\x04\0\0", 8);
     resource.append(char(0)).append(char(0)).append(char(0)).append(char(iptc.size())).append(iptc);
     if (resource.size() & 1) resource.append('\0');
-    QByteArray app13("Photoshop 3.0\0", 14);
-    app13.append(resource);
-    QByteArray seg("\xFF\xED", 2);
-    seg.append(char((app13.size() + 2) >> 8)).append(char((app13.size() + 2) & 0xFF)).append(app13);
-    const QString title = QStringLiteral("Dawn");
+    // Large resource blocks are split over several segments, each with the same header.
+    const QByteArray header("Photoshop 3.0\0", 14);
+    const qsizetype half = resource.size() / 2;
+    const QByteArray app13 =
+        segment('\xED', header + resource.left(half)) + segment('\xED', header + resource.mid(half));
+    const QString title = QStringLiteral("  Dawn  ");
     QByteArray ucs2(reinterpret_cast<const char*>(title.utf16()), title.size() * 2);
     ucs2.append(2, '\0');
     QByteArray tiff("II*\0\x08\0\0\0\x01\0\x9B\x9C\x01\0", 14);
@@ -439,18 +459,17 @@ TEST_F(PackageWriterTest, CaptionsOfTheSourceTravelInTheParams) {
         .append(3, '\0')
         .append(4, '\0')
         .append(ucs2);
-    QByteArray app1("Exif\0\0", 6);
-    app1.append(tiff);
-    QByteArray seg1("\xFF\xE1", 2);
-    seg1.append(char((app1.size() + 2) >> 8)).append(char((app1.size() + 2) & 0xFF)).append(app1);
-    jpeg.insert(2, seg1 + seg);
+    jpeg.insert(2, segment('\xE1', QByteArray("Exif\0\0", 6) + tiff) + app13);
     const QString j = Put(QStringLiteral("captioned.jpg"), jpeg);
+    ASSERT_EQ(TImageCaptions::ReadIptcCaption(j), QString::fromUtf8(caption));
+    ASSERT_EQ(TImageCaptions::ReadXPTitle(j), QStringLiteral("Dawn"));
+
     ASSERT_TRUE(WriteSlidePackage(Job({{j, {}, {}, 0}})).Ok);
     const TStoredSlide slide = ReadBack(0);
     ASSERT_TRUE(slide.Read);
-    EXPECT_EQ(slide.Params.IPTCCaption, QString::fromUtf8(caption));
-    EXPECT_EQ(slide.Params.EXIFTitle, title);
     EXPECT_EQ(slide.Params.FileType, ioJPEG);
+    EXPECT_EQ(slide.Params.IPTCCaption, TImageCaptions::ReadIptcCaption(j));
+    EXPECT_EQ(slide.Params.EXIFTitle, TImageCaptions::ReadXPTitle(j));
 }
 
 TEST_F(PackageWriterTest, RefusedTargets_NothingWritten) {
@@ -499,15 +518,36 @@ TEST_F(PackageWriterTest, PackageThatWouldReachTwoGigabytes_RefusedBeforeWriting
     EXPECT_TRUE(TemporaryFiles().isEmpty());
 }
 
-TEST_F(PackageWriterTest, DamagedPicture_ErrorShownPartRemovedTargetKept) {
-    const QString good = Put(QStringLiteral("good.jpg"), Encoded(ioJPEG));
+// A picture that cannot be read (cut short, or no picture at all) is left out and named, and the show is made
+// from the rest; when none can be read, nothing is written and the target stays as it was.
+TEST_F(PackageWriterTest, DamagedPictures_LeftOutAndNamed_NoneReadableWritesNothing) {
+    QByteArray cut = Encoded(ioJPEG, 64, 48);
+    cut.truncate(cut.size() / 2);
+    const QString truncated = Put(QStringLiteral("cut.jpg"), cut);
     const QString bad = Put(QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg"));
+    const QString good = Put(QStringLiteral("good.jpg"), Encoded(ioJPEG));
+
     ASSERT_TRUE(WriteAll(target, "earlier file"));
-    const TPackageResult r = WriteSlidePackage(Job({{good, {}, {}, 0}, {bad, {}, {}, 0}}));
+    TPackageResult r = WriteSlidePackage(Job({{truncated, {}, {}, 0}, {bad, {}, {}, 0}}));
     EXPECT_FALSE(r.Ok);
-    EXPECT_TRUE(r.Error.contains(QStringLiteral("bad.jpg"))) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.contains(QStringLiteral("No picture of the slide show could be read")))
+        << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.contains(truncated)) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.contains(bad)) << r.Error.toStdString();
     EXPECT_EQ(ReadAll(target), QByteArray("earlier file"));
     EXPECT_TRUE(TemporaryFiles().isEmpty());
+
+    r = WriteSlidePackage(Job({{truncated, {}, {}, 0},
+                               {good, QStringLiteral("m90"), QStringLiteral("12"), 3000},
+                               {bad, {}, {}, 0}}));
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.StoredSlides, 1);
+    ASSERT_EQ(r.LeftOut.size(), 2);
+    EXPECT_TRUE(r.LeftOut[0].contains(truncated)) << r.LeftOut[0].toStdString();
+    EXPECT_TRUE(r.LeftOut[1].contains(bad)) << r.LeftOut[1].toStdString();
+    const TLayout l = CheckComplete(1);
+    EXPECT_TRUE(l.entries[0].endsWith(QStringLiteral("-m90-12-3000")));
+    EXPECT_EQ(ReadBack(0).Params.FileName, QFileInfo(good).absoluteFilePath());
 }
 
 TEST_F(PackageWriterTest, CopyKeepsTheExecuteBit) {
@@ -648,6 +688,44 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_FromRowsAndSoundListToPackage) {
     EXPECT_TRUE(l.Has(QStringLiteral("MUSIC")));
 }
 
+// A long project with one picture cut short: "Make EXE" makes the show of the others and then names the one
+// it left out, before the completion question.
+TEST_F(PackageWriterTest, ProjectManagerCommand_APictureCutShortIsLeftOutAndNamed) {
+    QStringList messages, errors;
+    ProjectMessageHook = [&](TProjectMessageKind, const QString& caption, const QString& text) {
+        messages << caption + u'|' + text;
+        return QMessageBox::No;
+    };
+    TApplication::SetExceptionSink([&](const QString& m) { errors << m; });
+    RegisterMakeExeCommand(templatePath);
+    QList<TProjectRow> rows;
+    for (int i = 0; i < 12; ++i)
+        rows << TProjectRow{0, Put(QStringLiteral("p%1.jpg").arg(i), Encoded(ioJPEG, 32, 24)), "1", "2"};
+    QByteArray cut = ReadAll(rows[5].Path);
+    cut.truncate(cut.size() / 2);
+    ASSERT_TRUE(WriteAll(rows[5].Path, cut));
+    {
+        TFormProjectNew form;
+        form.FileDialogHook = [&](TProjectFileDialog& d, bool) {
+            d.FileName = target;
+            return true;
+        };
+        form.SetRows(rows);
+        form.BtnMakeExeClick();
+    }
+    ProjectMessageHook = nullptr;
+    TApplication::SetExceptionSink(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("Information|These pictures could not be read and were left out of the slide show:")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(rows[5].Path)) << messages[0].toStdString();
+    EXPECT_EQ(messages[1], QStringLiteral("Process is completed.|Would you like to open Output folder?"));
+    CheckComplete(11);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(ReadBack(i).Params.FileName, rows[i < 5 ? i : i + 1].Path) << i;
+}
+
 TEST_F(PackageWriterTest, ProjectManagerCommand_OutputFolderThatCannotBeOpenedIsReported) {
     // A desktop without a program for folders: xdg-open ends with its "no tool" code.
     QTemporaryDir bin;
@@ -694,7 +772,7 @@ TEST_F(PackageWriterTest, PlantedPartLinkIsNeverFollowed) {
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
     // A failing job removes only what it made itself.
-    EXPECT_FALSE(WriteSlidePackage(Job({{good, {}, {}, 0}, {bad, {}, {}, 0}})).Ok);
+    EXPECT_FALSE(WriteSlidePackage(Job({{bad, {}, {}, 0}})).Ok);
     EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
 
@@ -757,10 +835,10 @@ TEST_F(PackageWriterTest, StoredPicturesKeepTheirBytes) {
         {"turned.jpg", turned, "8af0b2dba247e633b2e50a4ddfed030025685f3bdd4acc054ab90edfdfd84816"},
         {"p.png", encode(ioPNG), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
         {"g.gif", gif, "c5d2cd5c7c54deef6b4f2ade7b01c9a9fc8f172407bcb02e75f18627ec18bd89"},
-        // Formats whose own writer does not compress are stored as PNG, TIFF with LZW.
+        // Every other form is stored as PNG: the same pixels give the same bytes.
         {"b.bmp", encode(ioBMP), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
         {"p.ppm", encode(ioPXM), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
-        {"t.tif", encode(ioTIFF), "7b44d3ba09eedbaa4cbb8a1a7d633650409eded8397c40232dbe36ec6ef52b81"},
+        {"t.tif", encode(ioTIFF), "e5594f9bd4a72a4beed466d19ed48eaac3adcdf78910aee995fda26d130f25a3"},
     };
     std::vector<TPackageRow> rows;
     for (const TCase& c : cases) rows.push_back({Put(QLatin1String(c.name), c.bytes), {}, {}, 0});

@@ -1,7 +1,7 @@
-// A package written by the real writer plays on a computer that has only the player's runtime (the packages
-// the README names): scripts/player_runtime_check.sh builds such a computer's root once, starts the package
-// in it on an X server of its own, looks for the first slide on a screenshot and ends the show with Esc.
-// Skipped where the check cannot run (not root, no debootstrap, no archive).
+// A package written by the real writer, a TIFF slide first, plays on a computer that has only the player's
+// runtime (the packages the README names): scripts/player_runtime_check.sh builds such a computer's root
+// once, starts the package in it on an X server of its own, looks for the first slide on a screenshot and
+// ends the show with Esc. Skipped where the check cannot run (not root, no debootstrap, no archive).
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,8 +72,11 @@ TEST(PlayerRuntime, PackagePlaysWithOnlyThePlayerRuntime) {
         TIOFileType type;
         QColor colour;
     };
+    // The first slide is a TIFF: the runtime has no TIFF reader, so it must reach the player in a form the
+    // player reads by itself.
     for (const TSlide& s :
-         {TSlide{"first.jpg", ioJPEG, first}, TSlide{"second.png", ioPNG, QColor(0xE0, 0x60, 0x20)}}) {
+         {TSlide{"first.tif", ioTIFF, first}, TSlide{"second.jpg", ioJPEG, QColor(0xE0, 0x60, 0x20)},
+          TSlide{"third.png", ioPNG, QColor(0x20, 0xA0, 0x40)}}) {
         TIEBitmap picture(320, 240);
         picture.Fill(s.colour);
         QByteArray bytes;
@@ -87,7 +90,7 @@ TEST(PlayerRuntime, PackagePlaysWithOnlyThePlayerRuntime) {
     job.Sounds << music;
     const TPackageResult written = WriteSlidePackage(job);
     ASSERT_TRUE(written.Ok) << written.Error.toStdString();
-    ASSERT_EQ(written.StoredSlides, 2);
+    ASSERT_EQ(written.StoredSlides, 3);
 
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);

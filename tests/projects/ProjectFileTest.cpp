@@ -58,8 +58,8 @@ TEST_F(ProjectFileTest, RoundTrip_RowsAndSoundsComeBackAsSaved) {
 
     const TProjectFileContent content = ReadProjectFile(file, 3000);
     EXPECT_EQ(content.Rows, rows);
-    // Sounds arrive last line first, letter case kept.
-    EXPECT_EQ(content.Sounds, QStringList({s3, s2, s1}));
+    // Sounds arrive in the file's order, letter case kept.
+    EXPECT_EQ(content.Sounds, QStringList({s1, s2, s3}));
 }
 
 TEST_F(ProjectFileTest, Reader_ByteOrderMarksAndBarePaths) {
@@ -97,7 +97,7 @@ TEST_F(ProjectFileTest, Reader_OnlySoundsGivesNoRowsAndBothSounds) {
     const QString file = Make("s.qvrz", (a + "\r\n" + b + "\r\n").toUtf8());
     const TProjectFileContent content = ReadProjectFile(file, 3000);
     EXPECT_TRUE(content.Rows.isEmpty());
-    EXPECT_EQ(content.Sounds, QStringList({b, a}));
+    EXPECT_EQ(content.Sounds, QStringList({a, b}));
 }
 
 TEST_F(ProjectFileTest, Reader_QuotedSlideLineEndingInSoundExtensionIsASlide) {

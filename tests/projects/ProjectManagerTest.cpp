@@ -13,6 +13,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "platform/core/Application.h"
 #include "platform/core/Paths.h"
 #include "projects/LongJob.h"
@@ -606,9 +607,13 @@ TEST_F(ProjectManagerTest, SaveAndOpen_ThroughTheDialogs) {
     form.BitBtnOpenClick();
     EXPECT_EQ(form.Rows(), rows);
     EXPECT_EQ(form.GroupBox1->title(), "Files: 2");
-    ASSERT_EQ(FormSound->ListView1->count(), 2);
-    EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("Music/Two.WAV"));
-    EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Music/One.wav"));
+    // The sounds come back in the order they were saved in, however often the project goes round.
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Music/One.wav"), Path("Music/Two.WAV")}));
+    fNextFile = Path("again.qvrz");
+    form.BtnSaveClick();
+    FormSound->ListView1->clear();
+    form.BitBtnOpenClick();
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Music/One.wav"), Path("Music/Two.WAV")}));
 
     // A file with a bad line changes nothing and says why.
     QFile bad(Path("bad.qvrz"));
@@ -627,6 +632,32 @@ TEST_F(ProjectManagerTest, SaveAndOpen_ThroughTheDialogs) {
     form.BitBtnOpenClick();
     form.BtnSaveClick();
     EXPECT_EQ(form.Rows(), rows);
+}
+
+// Intervals typed into a project file outside what the interval editor offers (below 0, above 1000 s) open
+// held to its nearest end: shown so in the list, and so the package and the next save get them.
+TEST_F(ProjectManagerTest, Open_IntervalsOutsideTheEditorsRangeAreHeldToIt) {
+    QFile file(Path("edited.qvrz"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("\"" + Path("a.jpg") + "\",,1,-5000\r\n\"" + Path("b.jpg") + "\",,1,5000000\r\n\"" +
+                Path("c.jpg") + "\",,1,2500\r\n")
+                   .toUtf8());
+    file.close();
+    TFormProjectNew& form = Form();
+    fNextFile = Path("edited.qvrz");
+    form.BitBtnOpenClick();
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join('\n').toStdString();
+    ASSERT_EQ(form.RowCount(), 3);
+    const QStringList expected{"0", "1000", "2.5"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form.Row(i).Interval, expected[i]) << i;
+        EXPECT_EQ(form.ListView1->topLevelItem(i)->text(3), expected[i]) << i;
+    }
+    fNextFile = Path("saved.qvrz");
+    form.BtnSaveClick();
+    EXPECT_EQ(ReadAll(Path("saved.qvrz")), ("\"" + Path("a.jpg") + "\",,1,0\r\n\"" + Path("b.jpg") +
+                                            "\",,1,1000000\r\n\"" + Path("c.jpg") + "\",,1,2500\r\n")
+                                               .toUtf8());
 }
 
 TEST_F(ProjectManagerTest, Open_ASoundThatMovedIsReportedAndTheSlidesOpen) {
@@ -788,9 +819,7 @@ TEST_F(ProjectManagerTest, ProjectCommand_BuildSaveReopenAndShow) {
     EXPECT_FALSE(Settings.FolderMonitor);
     EXPECT_TRUE(main.FolderMonitor1->directories().isEmpty());
     EXPECT_EQ(main.ImageView1->IEBitmap().Width(), 40);
-    ASSERT_EQ(FormSound->ListView1->count(), 2);
-    EXPECT_EQ(FormSound->ListView1->item(0)->text(), Path("b.mid.wav"));
-    EXPECT_EQ(FormSound->ListView1->item(1)->text(), Path("Sound A.wav"));
+    EXPECT_EQ(FormSound->SoundList(), QStringList({Path("Sound A.wav"), Path("b.mid.wav")}));
 
     // Opened again, the project manager shows the same rows from SlideList.
     QList<TProjectRow> reopened;

@@ -19,7 +19,8 @@
 namespace {
 
 // Thirteen small slides in three formats, named with blanks, #, %, &, ", a backslash and letters beyond
-// ASCII, and an enhanced metafile.
+// ASCII, an enhanced metafile, a TIFF and, where this system writes HEIF, a HEIF photo: the last three in
+// forms browsers do not show.
 QStringList MakeSlides(const QString& folder) {
     const char* names[] = {"Tom & Jerry #1 100%.jpg",
                            "a\"b<c.png",
@@ -52,6 +53,16 @@ QStringList MakeSlides(const QString& folder) {
                                   EmfRecord(39, EmfParams({1, 0, 0xFF, 0})) + EmfRecord(37, EmfParams({1})) +
                                       EmfRecord(43, EmfParams({10, 10, 60, 40})))));
     paths << emf;
+    QImage scan(80, 50, QImage::Format_RGB32);
+    scan.fill(QColor(40, 160, 90));
+    const QString tiff = folder + QStringLiteral("/scan 1.tif");
+    EXPECT_TRUE(TImageIO().SaveToFile(tiff, TIEBitmap(scan), nullptr));
+    paths << tiff;
+    const QByteArray heic = Heic(scan);
+    if (!heic.isEmpty()) {
+        EXPECT_TRUE(WriteAll(folder + QStringLiteral("/phone.heic"), heic));
+        paths << folder + QStringLiteral("/phone.heic");
+    }
     return paths;
 }
 
@@ -125,6 +136,14 @@ TEST(WebGalleryBrowser, BothStylesOpenCleanlyInChromium) {
     autoShow.Style = TWebGalleryStyle::AutoSlideShow;
     autoShow.SlideIntervalMs = 1000;
     ASSERT_TRUE(WriteWebGallery(slides, root + QStringLiteral("/auto"), autoShow).Unreadable.isEmpty());
+    // "Original slide images": the pictures browsers show are copies, the others converted.
+    TWebGalleryOptions original = table;
+    original.ImageResize = false;
+    ASSERT_TRUE(WriteWebGallery(slides, root + QStringLiteral("/orig"), original).Unreadable.isEmpty());
+    TWebGalleryOptions originalShow = autoShow;
+    originalShow.ImageResize = false;
+    ASSERT_TRUE(
+        WriteWebGallery(slides, root + QStringLiteral("/origauto"), originalShow).Unreadable.isEmpty());
     // The check itself must catch a name left unencoded: "a b#1.htm" is read as "a%20b" with a fragment.
     QDir().mkpath(root + QStringLiteral("/broken"));
     ASSERT_TRUE(WriteAll(root + QStringLiteral("/broken/a b#1.htm"), "<!DOCTYPE html><title>x</title>"));
@@ -136,24 +155,32 @@ TEST(WebGalleryBrowser, BothStylesOpenCleanlyInChromium) {
 
     const TBrowserRun run =
         RunChromium(root, {QStringLiteral("table/index.htm"), QStringLiteral("auto/index.htm"),
+                           QStringLiteral("orig/index.htm"), QStringLiteral("origauto/index.htm"),
                            QStringLiteral("broken/index.htm")});
     ASSERT_TRUE(run.Started);
     ASSERT_TRUE(run.Result.endsWith(QStringLiteral("DONE"))) << run.Result.toStdString() << "\n"
                                                              << run.Stderr.right(3000).toStdString();
     EXPECT_TRUE(run.Console.isEmpty()) << run.Console.join(u'\n').toStdString();
 
-    EXPECT_TRUE(Lines(run.Result, QStringLiteral("FAIL table/")).isEmpty()) << run.Result.toStdString();
-    EXPECT_TRUE(Lines(run.Result, QStringLiteral("FAIL auto/")).isEmpty()) << run.Result.toStdString();
-    // Two index pages and fourteen image pages; the slide show is one page.
-    EXPECT_EQ(Lines(run.Result, QStringLiteral("PAGES table/")),
-              QStringList{QStringLiteral("PAGES table/index.htm 16")});
-    EXPECT_EQ(Lines(run.Result, QStringLiteral("PAGES auto/")),
-              QStringList{QStringLiteral("PAGES auto/index.htm 1")});
-    EXPECT_EQ(Lines(run.Result, QStringLiteral("AUTO ")),
-              (QStringList{QStringLiteral("AUTO auto/index.htm load Slide 1 of 14 | Paused"),
-                           QStringLiteral("AUTO auto/index.htm play Slide 2 of 14 | Playing"),
-                           QStringLiteral("AUTO auto/index.htm back Slide 14 of 14 | Paused"),
-                           QStringLiteral("AUTO auto/index.htm key Slide 1 of 14")}));
+    for (const char* gallery : {"table/", "auto/", "orig/", "origauto/"})
+        EXPECT_TRUE(Lines(run.Result, QStringLiteral("FAIL ") + QLatin1String(gallery)).isEmpty())
+            << run.Result.toStdString();
+    // Two index pages and an image page per slide; the slide show is one page.
+    const int n = int(slides.size());
+    for (const char* gallery : {"table", "orig"})
+        EXPECT_EQ(
+            Lines(run.Result, QStringLiteral("PAGES %1/").arg(QLatin1String(gallery))),
+            QStringList{QStringLiteral("PAGES %1/index.htm %2").arg(QLatin1String(gallery)).arg(n + 2)});
+    for (const char* gallery : {"auto", "origauto"}) {
+        const QString start = QStringLiteral("%1/index.htm").arg(QLatin1String(gallery));
+        EXPECT_EQ(Lines(run.Result, QStringLiteral("PAGES %1/").arg(QLatin1String(gallery))),
+                  QStringList{QStringLiteral("PAGES ") + start + QStringLiteral(" 1")});
+        EXPECT_EQ(Lines(run.Result, QStringLiteral("AUTO ") + start),
+                  (QStringList{QStringLiteral("AUTO %1 load Slide 1 of %2 | Paused").arg(start).arg(n),
+                               QStringLiteral("AUTO %1 play Slide 2 of %2 | Playing").arg(start).arg(n),
+                               QStringLiteral("AUTO %1 back Slide %2 of %2 | Paused").arg(start).arg(n),
+                               QStringLiteral("AUTO %1 key Slide 1 of %2").arg(start).arg(n)}));
+    }
     EXPECT_EQ(
         Lines(run.Result, QStringLiteral("FAIL broken/")),
         QStringList{

@@ -17,6 +17,7 @@
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/core/Application.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/image/FormatWriters.h"
 #include "platform/image/TImageIO.h"
@@ -442,6 +443,85 @@ TEST_F(WebGalleryRunTest, TypesThatCannotBeWrittenAreStoredAsJpegOrPng) {
     EXPECT_TRUE(QFileInfo::exists(Out("auto/Images/photo.webp.jpg")));
 }
 
+// Every picture a gallery shows is in a form browsers show, judged by its bytes, whether resized or original:
+// a TIFF, a BMP and a HEIF photo are converted (with transparency to PNG) at the size the mode asks for, an
+// original JPEG, PNG or GIF is copied as it is, a JPEG under a TIFF name keeps its bytes under a name
+// browsers know; the pages point at those files and still show the source's name.
+TEST_F(WebGalleryRunTest, EveryPictureIsInAFormBrowsersShow_ResizedOrOriginal) {
+    using namespace FormatWriters;
+    QImage opaque(900, 600, QImage::Format_RGB32);
+    opaque.fill(QColor(30, 140, 200));
+    QImage clear(300, 200, QImage::Format_ARGB32);
+    clear.fill(QColor(200, 40, 90, 100));
+    auto encode = [](const QImage& image, TIOFileType type) {
+        QByteArray out;
+        EXPECT_TRUE(TImageIO::EncodeToMemory(TIEBitmap(image), type, out, nullptr)) << type;
+        return out;
+    };
+    struct TCase {
+        QString name;
+        QByteArray data;
+        QSize size;
+        QString resized, original; // the stored names
+        bool copied;               // the original keeps its bytes
+    };
+    std::vector<TCase> cases = {
+        {"scan.tif", encode(opaque, ioTIFF), {900, 600}, "scan.tif.jpg", "scan.tif.jpg", false},
+        {"layer.tiff", encode(clear, ioTIFF), {300, 200}, "layer.tiff.png", "layer.tiff.png", false},
+        {"paint.bmp", encode(opaque, ioBMP), {900, 600}, "paint.bmp.jpg", "paint.bmp.jpg", false},
+        {"photo.jpg", encode(opaque, ioJPEG), {900, 600}, "photo.jpg", "photo.jpg", true},
+        {"named.tif", encode(opaque, ioJPEG), {900, 600}, "named.tif.jpg", "named.tif.jpg", true},
+        {"shot.png", encode(opaque, ioPNG), {900, 600}, "shot.png", "shot.png", true},
+    };
+    const QByteArray heic = Heic(opaque);
+    if (!heic.isEmpty())
+        cases.push_back({"phone.heic", heic, {900, 600}, "phone.heic.jpg", "phone.heic.jpg", false});
+    QStringList slides;
+    QDir().mkpath(Path("src"));
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(WriteAll(Path("src/") + c.name, c.data));
+        slides << Path("src/") + c.name;
+    }
+    auto browserForm = [](const QString& path) {
+        const TIOFileType type = TImageIO::FileTypeFromContent(ReadAll(path).left(64));
+        return type == ioJPEG || type == ioPNG || type == ioGIF || type == ioWEBP;
+    };
+    for (const bool resize : {true, false}) {
+        SCOPED_TRACE(resize ? "resized" : "original");
+        TWebGalleryOptions o;
+        o.ImageResize = resize;
+        o.FileExt = true;
+        const QString out = Out(resize ? "resized/" : "original/");
+        const TWebGalleryResult r = WriteWebGallery(slides, out, o);
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+        EXPECT_TRUE(r.Unreadable.isEmpty()) << r.Unreadable.join(u'\n').toStdString();
+        EXPECT_TRUE(r.NotMade.isEmpty()) << r.NotMade.join(u'\n').toStdString();
+        for (const QString& folder : {QStringLiteral("Images"), QStringLiteral("Thumbs")})
+            for (const QString& file : QDir(out + folder).entryList(QDir::Files))
+                EXPECT_TRUE(browserForm(out + folder + u'/' + file)) << (folder + u'/' + file).toStdString();
+        const QString index = QString::fromUtf8(ReadAll(out + QStringLiteral("index.htm")));
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            const QString stored = resize ? c.resized : c.original;
+            const QString image = out + QStringLiteral("Images/") + stored;
+            ASSERT_TRUE(QFileInfo::exists(image));
+            EXPECT_TRUE(browserForm(image));
+            EXPECT_EQ(SizeOf(image),
+                      resize ? FitIntoBox(c.size.width(), c.size.height(), o.ImageBox) : c.size);
+            if (!resize && c.copied) {
+                EXPECT_EQ(ReadAll(image), c.data);
+            }
+            EXPECT_TRUE(browserForm(out + QStringLiteral("Thumbs/") + c.resized));
+            const QString page =
+                QString::fromUtf8(ReadAll(out + QStringLiteral("Pages/") + GalleryPageName(c.name)));
+            EXPECT_TRUE(page.contains(QStringLiteral("src=\"../Images/") + stored + u'"'))
+                << page.toStdString();
+            EXPECT_TRUE(index.contains(QStringLiteral("src=\"Thumbs/") + c.resized + u'"'));
+            EXPECT_TRUE(index.contains(u'>' + c.name + QStringLiteral("</a>")));
+        }
+    }
+}
+
 class WebGalleryDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -512,6 +592,49 @@ TEST_F(WebGalleryDialogTest, FormShow_FillsEnablesAndKeepsValuesInRange) {
     EXPECT_EQ(Settings.WebGalleryRow, before.WebGalleryRow);
     EXPECT_EQ(Settings.WebGalleryFolder, before.WebGalleryFolder);
     EXPECT_FALSE(Settings.WebGalleryCreateSubFolder);
+}
+
+// Settings edited by hand beyond what the dialog offers (a size item that does not exist, a box of 0 pixels,
+// a style that does not exist) are read as the nearest valid choice: the dialog shows a choice in every
+// group, and the pictures START makes follow what it shows, never 1 x 1 pixels.
+TEST_F(WebGalleryDialogTest, EditedSettingsOutOfRange_ReadAsTheNearestChoice) {
+    const QString base = fDir.path() + QStringLiteral("/edited");
+    QDir().mkpath(QFileInfo(Paths::SettingsFile()).path());
+    ASSERT_TRUE(WriteAll(Paths::SettingsFile(),
+                         ("[WebGallery]\r\nFolder=" + base +
+                          "\r\nNew Image Size=9\r\nImage Width=0\r\nImage Height=200\r\nStyle=5\r\n"
+                          "New Thumb Size=-3\r\nThumb Width=-7\r\n")
+                             .toUtf8()));
+    LoadSettings();
+    QFile::remove(Paths::SettingsFile());
+    SaveJpeg(fDir.path() + QStringLiteral("/src/x.jpg"), 400, 300, QColor(40, 90, 160));
+    RegisterWebGalleryCommand();
+    TFormProjectNew project;
+    TProjectRow row;
+    row.Path = fDir.path() + QStringLiteral("/src/x.jpg");
+    project.SetRows({row});
+    int imageItem = -1, thumbItem = -1, style = -1, width = 0, thumbWidth = 0;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(FormWebGallery, nullptr);
+        TFormWebGallery& d = *FormWebGallery;
+        imageItem = d.NewImageSize.ItemIndex();
+        thumbItem = d.NewThumbSize.ItemIndex();
+        style = d.ComboWebGalleryStyle->currentIndex();
+        width = d.EditImageW->value();
+        thumbWidth = d.EditThumbW->value();
+        d.BtnOk->click();
+    });
+    project.BitBtn1Click();
+    EXPECT_EQ(imageItem, 3);
+    EXPECT_EQ(thumbItem, 0);
+    EXPECT_EQ(style, 1);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(thumbWidth, 16);
+    EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join(u'\n').toStdString();
+    const QString out = base + QStringLiteral("/UNNAMED/");
+    EXPECT_EQ(SizeOf(out + QStringLiteral("Images/x.jpg")), QSize(16, 12));
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("index.htm")).contains("SlideShowData"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("Thumbs")));
 }
 
 TEST_F(WebGalleryDialogTest, WebGalleryButton_StartWritesAsksAndOpens) {
@@ -615,18 +738,19 @@ TEST_F(WebGalleryDialogTest, FullDisk_SaysWhyKeepsTheOldGalleryAndClaimsNoSucces
     EXPECT_EQ(FormWebGallery, nullptr);
 }
 
-// A resized picture that cannot be made (a cursor holds at most 256 x 256 pixels) is named with what failed,
-// and its thumbnail is made all the same; the custom boxes stop at sizes a browser shows.
-TEST_F(WebGalleryDialogTest, ResizedPictureNotMade_SaysWhatAndKeepsTheThumbnail_BoxesBounded) {
-    QImage arrow(32, 32, QImage::Format_ARGB32);
-    arrow.fill(QColor(10, 20, 30, 200));
-    const QString cursor = fDir.path() + QStringLiteral("/src/pointer.cur");
+// A picture that cannot be made (an original 70000 pixels wide, which JPEG cannot hold, converted at its full
+// size) is named with what failed, and its thumbnail is made all the same; the custom boxes stop at sizes a
+// browser shows.
+TEST_F(WebGalleryDialogTest, PictureNotMade_SaysWhatAndKeepsTheThumbnail_BoxesBounded) {
+    QImage strip(70000, 4, QImage::Format_RGB32);
+    strip.fill(QColor(10, 20, 30));
+    const QString wide = fDir.path() + QStringLiteral("/src/wide.bmp");
     QDir().mkpath(fDir.path() + QStringLiteral("/src"));
-    ASSERT_TRUE(TImageIO().SaveToFile(cursor, TIEBitmap(arrow), nullptr));
+    ASSERT_TRUE(TImageIO().SaveToFile(wide, TIEBitmap(strip), nullptr));
     RegisterWebGalleryCommand();
     TFormProjectNew project;
     TProjectRow row;
-    row.Path = cursor;
+    row.Path = wide;
     project.SetRows({row});
     int widest = 0, tallestThumb = 0;
     QTimer::singleShot(0, [&] {
@@ -636,10 +760,7 @@ TEST_F(WebGalleryDialogTest, ResizedPictureNotMade_SaysWhatAndKeepsTheThumbnail_
         d.EditThumbH->setValue(100000);
         widest = d.EditImageW->value();
         tallestThumb = d.EditThumbH->value();
-        d.ImageResize1.Item(1)->click();
-        d.NewImageSize.Item(3)->click();
-        d.EditImageW->setValue(800);
-        d.EditImageH->setValue(600);
+        d.ImageResize1.Item(0)->click();
         d.BtnOk->click();
     });
     project.BitBtn1Click();
@@ -650,12 +771,13 @@ TEST_F(WebGalleryDialogTest, ResizedPictureNotMade_SaysWhatAndKeepsTheThumbnail_
 
     EXPECT_TRUE(fErrors.isEmpty()) << fErrors.join(u'\n').toStdString();
     const QString out = fDir.path() + QStringLiteral("/base/UNNAMED/");
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("Images/pointer.cur")));
-    EXPECT_EQ(SizeOf(out + QStringLiteral("Thumbs/pointer.cur")), QSize(75, 75));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("Images/wide.bmp.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("Images/wide.bmp")));
+    EXPECT_EQ(SizeOf(out + QStringLiteral("Thumbs/wide.bmp.jpg")), QSize(75, 1));
     ASSERT_EQ(fMessages.size(), 2);
-    EXPECT_TRUE(fMessages[0].contains(cursor + QStringLiteral(": the resized picture could not be made")))
+    EXPECT_TRUE(fMessages[0].contains(wide + QStringLiteral(": the converted picture could not be made")))
         << fMessages[0].toStdString();
-    EXPECT_TRUE(fMessages[0].contains(QStringLiteral("256 x 256"))) << fMessages[0].toStdString();
+    EXPECT_TRUE(fMessages[0].contains(QStringLiteral("65500"))) << fMessages[0].toStdString();
     EXPECT_FALSE(fMessages[0].contains(QStringLiteral("could not be read"))) << fMessages[0].toStdString();
     EXPECT_TRUE(fMessages[1].contains(QStringLiteral("has been saved")));
 }

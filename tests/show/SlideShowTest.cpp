@@ -147,14 +147,14 @@ TEST(SlideShow, SortSlideList_NaturalAndByDate) {
     EXPECT_EQ(unchanged, QStringList({c, a, b}));
 }
 
-TEST(SlideShow, ReadListFile_SoundsLastFirstWithTheirCase) {
+TEST(SlideShow, ReadListFile_SoundsInFileOrderWithTheirCase) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/show.qvrz";
     ASSERT_TRUE(WriteAll(
         path, "\"/Pics/My A.jpg\",m90,5,4000\r\n/Pics/b.png\r\n/Music/Song A.MP3\r\n/Music/b.wav\r\n"));
     const TListFileContent content = ReadListFile(path);
     EXPECT_EQ(content.slides, QStringList({"\"/Pics/My A.jpg\",m90,5,4000", "/Pics/b.png"}));
-    EXPECT_EQ(content.sounds, QStringList({"/Music/b.wav", "/Music/Song A.MP3"}));
+    EXPECT_EQ(content.sounds, QStringList({"/Music/Song A.MP3", "/Music/b.wav"}));
     EXPECT_THROW(ReadListFile(dir.path() + "/missing.txt"), EQuorvaneError);
 }
 

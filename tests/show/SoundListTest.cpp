@@ -79,13 +79,13 @@ TEST_F(SoundListTest, LengthsAddUpInTrueMillisecondsAndShowInTheCaption) {
 }
 
 TEST_F(SoundListTest, AddingSortsTheChoiceAndSkipsOnlyExactDuplicates) {
-    for (const char* p : {"/m/z.wav", "/m/Z.wav", "/m/B.wav", "/m/a.wav", "/m/song .wav "})
+    for (const char* p : {"/m/z.wav", "/m/Z.wav", "/m/B.wav", "/m/a.wav", "/m/ song .wav"})
         fFake->lengths[p] = 1000;
     fForm->AddFiles({"/m/z.wav"});
-    fForm->AddFiles({"/m/z.wav", "/m/B.wav", "/m/Z.wav", "/m/a.wav", "/m/song .wav "});
+    fForm->AddFiles({"/m/z.wav", "/m/B.wav", "/m/Z.wav", "/m/a.wav", "/m/ song .wav"});
     // Appended after the existing item, sorted without regard to case; the same path in other letters is
     // another file; blanks that belong to the name stay.
-    EXPECT_EQ(Items(), QStringList({"/m/z.wav", "/m/a.wav", "/m/B.wav", "/m/song .wav ", "/m/Z.wav"}));
+    EXPECT_EQ(Items(), QStringList({"/m/z.wav", "/m/ song .wav", "/m/a.wav", "/m/B.wav", "/m/Z.wav"}));
     EXPECT_EQ(TotalSoundLength, 5000);
 }
 
@@ -103,6 +103,21 @@ TEST_F(SoundListTest, AFileThatCannotBeOpenedIsReportedAndNotAdded) {
     EXPECT_EQ(Items(), QStringList({"/m/a.mp3", "/m/c.wav", "/m/c.wav"}));
     EXPECT_EQ(TotalSoundLength, 194000);
     EXPECT_EQ(fMessages.size(), 2);
+}
+
+// A sound that plays but is no WAV, MP3 or MIDI file (an Ogg file typed into the file dialog) would come back
+// from a saved project as a slide: it is not taken, and the message names the types the list keeps.
+TEST_F(SoundListTest, OnlySoundsAProjectCanKeepAreAdded) {
+    fFake->lengths["/m/song.ogg"] = 5000;
+    fFake->lengths["/m/Tune.OGG"] = 6000;
+    fFake->lengths["/m/B.MID"] = 2000;
+    fForm->AddFiles({"/m/song.ogg", "/m/c.wav", "/m/Tune.OGG", "/m/B.MID"});
+    EXPECT_EQ(Items(), QStringList({"/m/B.MID", "/m/c.wav"}));
+    EXPECT_EQ(TotalSoundLength, 9000);
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_TRUE(fMessages[0].startsWith("Only WAV, MP3 and MIDI files (.wav, .mp3, .mid) can be kept"))
+        << fMessages[0].toStdString();
+    EXPECT_TRUE(fMessages[0].contains("/m/song.ogg\n/m/Tune.OGG")) << fMessages[0].toStdString();
 }
 
 TEST_F(SoundListTest, DeletingTakesBackEachItemsOwnLengthEvenWhenItsFileIsGone) {

@@ -131,9 +131,10 @@ TEST_F(MainWindowTest, ListFileWithSoundsAndAMissingListFile) {
     Start({list});
     ASSERT_EQ(SlideList.size(), 2); // the video line of a list file is dropped at start
     EXPECT_EQ(CurrentSlideIndex, 0);
+    // The sounds in the file's order.
     ASSERT_EQ(FormSound->ListView1->count(), 2);
-    EXPECT_EQ(FormSound->ListView1->item(0)->text(), fDir.path() + "/b.WAV");
-    EXPECT_EQ(FormSound->ListView1->item(1)->text(), fDir.path() + "/Song A.wav");
+    EXPECT_EQ(FormSound->ListView1->item(0)->text(), fDir.path() + "/Song A.wav");
+    EXPECT_EQ(FormSound->ListView1->item(1)->text(), fDir.path() + "/b.WAV");
     // The first slide is turned a quarter turn counter-clockwise: 60x30 becomes 30x60.
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 30);
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Height(), 60);
@@ -753,11 +754,11 @@ protected:
         fTracks = {fDir.path() + "/one.wav", fDir.path() + "/two.wav"};
         for (const QString& t : fTracks) ASSERT_TRUE(WriteWavFile(t, pcm));
     }
-    // A list file whose sounds, read last to first, make the play list one, two.
+    // A list file whose sounds, in the file's order, make the play list one, two.
     QString ShowFile() {
         const QString list = fDir.path() + "/show.txt";
         EXPECT_TRUE(WriteAll(list, QString("%1/img1.png\r\n%1/img2.png\r\n%2\r\n%3\r\n")
-                                       .arg(fDir.path(), fTracks[1], fTracks[0])
+                                       .arg(fDir.path(), fTracks[0], fTracks[1])
                                        .toUtf8()));
         return list;
     }
