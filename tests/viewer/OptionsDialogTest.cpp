@@ -643,4 +643,23 @@ TEST(OptionsLanguages, EnglishFirstThenTheOthersOfBothFoldersOnceSorted) {
               (QStringList{"English.lng", "A.lng", "b.lng", "Deutsch.lng", "Native.lng"}));
     EXPECT_EQ(LanguageFileNames({program.path() + "/none"}), QStringList{"English.lng"});
 }
+TEST_F(OptionsDialogTest, OneCopyBoxShowsWhatTheNextStartDoes) {
+    // The box and the start-up's single-instance test read the same stored value with the same default.
+    for (const char* stored : {"", "0", "1"}) {
+        SCOPED_TRACE(stored);
+        QFile::remove(Paths::SettingsFile());
+        if (*stored) StoreOption("OneCopy", stored);
+        Start({fDir.path()});
+        const bool nextStart = ReadOneCopyEarly();
+        bool shown = !nextStart;
+        RunOptions([&](TFormOptions& o) {
+            shown = o.CheckBoxOneCopy->isChecked();
+            return false;
+        });
+        EXPECT_EQ(shown, nextStart);
+        EXPECT_EQ(ReadOneCopyEarly(), nextStart) << "Cancel changed what the next start does";
+        fMain->close();
+    }
+}
+
 } // namespace
