@@ -4,9 +4,11 @@
 // folder the Open dialog starts in.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "TestFiles.h"
 #include "VideoTestSupport.h"
 #include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
@@ -552,5 +555,36 @@ TEST_F(MainWindowUseTest, ToolBarStaysReadableInEverySkinAndBackground) {
             }
             EXPECT_GE(Contrast(caption), 3.0);
         }
+    }
+}
+
+TEST_F(MainWindowUseTest, QuickStartSaysHowTheLastFolderComesBack) {
+    // The page names the Open dialog's choice in the dialog's own words...
+    QString choice;
+    {
+        TFormBrowseFolder dialog;
+        choice = dialog.chkbxAutoOpen->text();
+    }
+    const QString page = QString::fromUtf8(ReadAll(HelpFolder() + "quick_start.htm"));
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.contains(choice)) << "the page does not say how the last folder comes back";
+    // ...and the choice is what brings the folder back at the next start.
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        QFile::remove(Paths::SettingsFile());
+        Start({});
+        SetModalDialogHook([&](QDialog& dialog) {
+            auto& open = static_cast<TFormBrowseFolder&>(dialog);
+            open.JvDirectoryEdit1->setText(fDir.path());
+            if (open.chkbxAutoOpen->isChecked() != ticked) open.chkbxAutoOpen->click();
+            return int(QDialog::Accepted);
+        });
+        fMain->ButtonOpenClick();
+        SetModalDialogHook(nullptr);
+        ASSERT_EQ(SlideList.size(), 3);
+        fMain->close();
+        Start({});
+        EXPECT_EQ(SlideList.size(), ticked ? 3 : 0);
+        fMain->close();
     }
 }
