@@ -1153,6 +1153,13 @@ QString TFormMain::LastOpenedPath() const {
     return OpenedPath;
 }
 
+QString TFormMain::ViewedFolder() const {
+    const QString opened = TMainWindowLink::ViewedFolder();
+    if (!opened.isEmpty() || CurrentSlidePath.isEmpty()) return opened;
+    const QFileInfo shown(QFileInfo(CurrentSlidePath).absolutePath());
+    return shown.isDir() ? shown.absoluteFilePath() : QString();
+}
+
 QString TFormMain::ProgramTitle() const {
     return ApplicationTitle;
 }

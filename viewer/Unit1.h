@@ -196,6 +196,8 @@ public:
     void SetSlideLines(const QStringList& lines) override;
     void SetCurrentSlide(int index) override;
     QString LastOpenedPath() const override;
+    // The opened folder, else the folder of the slide shown (dropped files have no opened folder).
+    QString ViewedFolder() const override;
     QString ProgramTitle() const override;
     QString ProgramVersion() const override;
     QWidget* LinkWindow() override;

@@ -588,3 +588,160 @@ TEST_F(MainWindowUseTest, QuickStartSaysHowTheLastFolderComesBack) {
         fMain->close();
     }
 }
+
+namespace {
+// The folder a file dialog opens in.
+QString StartOf(QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    return files ? QDir::cleanPath(files->directory().absolutePath()) : QStringLiteral("not a file dialog");
+}
+
+// The user's Pictures and Music folders as the desktop names them, for one test.
+class TUserFolders {
+public:
+    TUserFolders() : fOldConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fConfig.path()));
+        QDir().mkpath(Pictures());
+        QDir().mkpath(Music());
+        WriteAll(fConfig.path() + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + QFile::encodeName(Pictures()) +
+                                                         "\"\nXDG_MUSIC_DIR=\"" + QFile::encodeName(Music()) +
+                                                         "\"\n");
+    }
+    ~TUserFolders() { qputenv("XDG_CONFIG_HOME", fOldConfig); }
+    QString Pictures() const { return fConfig.path() + "/My Pictures"; }
+    QString Music() const { return fConfig.path() + "/My Music"; }
+
+private:
+    QTemporaryDir fConfig;
+    QByteArray fOldConfig;
+};
+} // namespace
+
+class FileDialogStartTest : public MainWindowUseTest {
+protected:
+    struct TSeen {
+        QString open, openPicker, browse, soundAdd, makeExe;
+    };
+    // Where Open (and its folder picker), Sound > Add, the project manager's Make EXE and Browse start;
+    // answer may pick a file in a file dialog (and then returns Accepted).
+    TSeen Look(const std::function<int(QFileDialog&)>& answer = {}) {
+        TSeen seen;
+        auto reply = [&](QDialog& dialog, QString& start) {
+            start = StartOf(dialog);
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            return files && answer ? answer(*files) : int(QDialog::Rejected);
+        };
+        SetModalDialogHook([&](QDialog& dialog) {
+            if (auto* open = dynamic_cast<TFormBrowseFolder*>(&dialog)) {
+                seen.open = QDir::cleanPath(open->JvDirectoryEdit1->text());
+                open->JvDirectoryEdit1Button->click();
+                return int(QDialog::Rejected);
+            }
+            return reply(dialog, seen.openPicker);
+        });
+        fMain->ButtonOpenClick();
+        SetModalDialogHook([&](QDialog& dialog) { return reply(dialog, seen.soundAdd); });
+        Unanswerable(seen.soundAdd);
+        fSound->ButtonAdd->click();
+        SetModalDialogHook([&](QDialog& dialog) { return reply(dialog, seen.makeExe); });
+        ProjectMessageHook = [](TProjectMessageKind, const QString&, const QString&) {
+            return QMessageBox::No;
+        };
+        QTimer::singleShot(0, [] {
+            if (!FormProjectNew) return;
+            if (FormProjectNew->RowCount() > 0) FormProjectNew->BtnMakeExeClick();
+            FormProjectNew->reject();
+        });
+        Unanswerable(seen.makeExe);
+        fMain->ButtonManagerClick();
+        ProjectMessageHook = nullptr;
+        SetModalDialogHook(nullptr);
+        fMain->ButtonBrowseClick();
+        seen.browse = FormBrowse ? QDir::cleanPath(FormBrowse->TreeFolder()) : QString();
+        return seen;
+    }
+    // A file dialog run in an event loop of its own, out of the tests' reach, is noted and closed as soon as
+    // that loop runs, rather than waiting for a user.
+    static void Unanswerable(QString& start) {
+        QTimer::singleShot(0, [&start] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                start = "a dialog no test can answer, at " + StartOf(*files);
+                files->reject();
+            }
+        });
+    }
+    void SetUp() override {
+        MainWindowUseTest::SetUp();
+        RegisterMakeExeCommand(Paths::ProgramFolder() + "quorvane.sld");
+    }
+};
+
+TEST_F(FileDialogStartTest, TheyStartInTheShowsFolderElseInTheUsersOwn) {
+    const TUserFolders user;
+    const QString shown = QDir::cleanPath(fDir.path());
+    Start({fDir.path()});
+    TSeen seen = Look();
+    EXPECT_EQ(seen.open.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.openPicker.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.soundAdd.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.makeExe.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.browse.toStdString(), shown.toStdString());
+    fMain->close();
+
+    // Nothing shown: pictures start among the user's pictures, sounds among the user's music.
+    QFile::remove(Paths::SettingsFile());
+    Start({});
+    seen = Look();
+    EXPECT_EQ(seen.open.toStdString(), user.Pictures().toStdString());
+    EXPECT_EQ(seen.openPicker.toStdString(), user.Pictures().toStdString());
+    EXPECT_EQ(seen.soundAdd.toStdString(), user.Music().toStdString());
+    EXPECT_EQ(seen.browse.toStdString(), user.Pictures().toStdString());
+    fMain->close();
+}
+
+TEST_F(FileDialogStartTest, EachStartsWhereItWasLastUsed) {
+    const TUserFolders user;
+    QTemporaryDir songs, packages, pictures;
+    TPcmBuffer pcm;
+    pcm.sampleRate = 8000;
+    pcm.channels = 1;
+    pcm.samples.assign(800, int16_t(0));
+    ASSERT_TRUE(WriteWavFile(songs.path() + "/song.wav", pcm));
+    Picture(pictures.path() + "/p.png", 20, 10, Qt::red);
+    Start({fDir.path()});
+    Settings.ProcessCompletedSound.clear();
+    // A song added from one folder, a show made into another, a folder opened.
+    Look([&](QFileDialog& dialog) {
+        if (dialog.fileMode() == QFileDialog::ExistingFiles)
+            dialog.selectFile(songs.path() + "/song.wav");
+        else if (dialog.acceptMode() == QFileDialog::AcceptSave)
+            dialog.selectFile(packages.path() + "/show.exe");
+        else
+            return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_EQ(fSound->SoundList().join('|').toStdString(), (songs.path() + "/song.wav").toStdString());
+    ASSERT_TRUE(QFileInfo::exists(packages.path() + "/show.exe"));
+    SetModalDialogHook([&](QDialog& dialog) {
+        static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->setText(pictures.path());
+        return int(QDialog::Accepted);
+    });
+    fMain->ButtonOpenClick();
+    SetModalDialogHook(nullptr);
+    ASSERT_EQ(SlideList.size(), 1);
+    const TSeen seen = Look();
+    EXPECT_EQ(seen.soundAdd.toStdString(), QDir::cleanPath(songs.path()).toStdString());
+    EXPECT_EQ(seen.makeExe.toStdString(), QDir::cleanPath(packages.path()).toStdString());
+    EXPECT_EQ(seen.open.toStdString(), QDir::cleanPath(pictures.path()).toStdString());
+    fMain->close();
+    // The folder opened last is also where Open starts at the next start, whatever the show then holds.
+    Start({fDir.path()});
+    SetModalDialogHook([&](QDialog& dialog) {
+        EXPECT_EQ(
+            QDir::cleanPath(static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->text()).toStdString(),
+            QDir::cleanPath(pictures.path()).toStdString());
+        return int(QDialog::Rejected);
+    });
+    fMain->ButtonOpenClick();
+    SetModalDialogHook(nullptr);
+}
