@@ -512,12 +512,28 @@ void TFormMain::ApplyWindowPlacement() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->virtualGeometry().size());
     const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
+    // A place no screen shows (a monitor unplugged since) would leave the window out of sight or out of
+    // reach: its title bar and most of it go onto a screen. The window's position is its frame's then, so a
+    // window manager draws the title bar where it is asked to.
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas << screen->availableGeometry();
+    const QMargins frame = ExpectedFrameMargins(this);
+    const QRect outer = bounds.marginsAdded(frame);
+    const QRect onScreen = KeepFrameOnScreens(outer, frame.top(), areas);
+    auto place = [&] {
+        if (onScreen == outer) {
+            setGeometry(bounds);
+        } else {
+            resize(onScreen.marginsRemoved(frame).size());
+            move(onScreen.topLeft());
+        }
+    };
     if (state != 0) {
-        setGeometry(bounds);
+        place();
         if (state == 2) setWindowState(Qt::WindowMaximized);
     } else {
         setWindowState(Qt::WindowNoState);
-        setGeometry(bounds);
+        place();
     }
 }
 
