@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -197,6 +199,28 @@ QIcon GlyphIcon(TGlyph glyph, const QPalette& bar) {
     return icon;
 }
 
+// Hands a window the mouse moves over any of its widgets, also those that do not track the mouse themselves
+// (the status bar, the caption bar), which Qt passes to the application's filters only.
+class TMouseMoveWatch : public QObject {
+public:
+    TMouseMoveWatch(QWidget* window, std::function<void(QObject*, const QMouseEvent&)> moved)
+        : QObject(window), fWindow(window), fMoved(std::move(moved)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == fWindow)
+            fMoved(watched, *static_cast<QMouseEvent*>(event));
+        return false;
+    }
+
+private:
+    QWidget* fWindow;
+    std::function<void(QObject*, const QMouseEvent&)> fMoved;
+};
+
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -293,6 +317,8 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
             [this] { FolderMonitor1Notifications0Change(); });
     ImageView1->installEventFilter(this);
     ImageView1->setMouseTracking(true);
+    new TMouseMoveWatch(this,
+                        [this](QObject* over, const QMouseEvent& event) { WindowMouseMove(over, event); });
     // A zoomed picture moves under the hand and with the wheel.
     ImageView1->SetDragScroll(true);
     ImageView1->SetWheelScroll(true);
@@ -637,6 +663,7 @@ void TFormMain::StartFromCommandLine() {
         CurrentSlideIndex = ResumedIndex(SlideList.isEmpty() ? -1 : 0);
         FullScreenStarted = true;
         FullScreenActive = true;
+        StartCursorHiding();
     }
     // 4. First show.
     if (FirstShowPending) {
@@ -1622,9 +1649,7 @@ void TFormMain::EnterFullScreen() {
     TBToolbar1->hide();
     fNormalPlacement = EnterWindowFullScreen(this);
     SavedBounds = fNormalPlacement.Bounds;
-    ImageView1->setCursor(Qt::BlankCursor);
-    fCursorHidden = true;
-    TimerHideCursor->start();
+    StartCursorHiding();
     ApplyFullScreenBackground();
     FullScreenActive = true;
     raise();
@@ -1652,8 +1677,7 @@ void TFormMain::FullNormalScreenClick() {
     }
     TBToolbar1->show();
     SkinData1SkinChanged();
-    ImageView1->unsetCursor();
-    fCursorHidden = false;
+    SetCursorHidden(false);
     TimerHideCursor->stop();
     FullScreenActive = false;
     // Back to the state the window had before: maximised, or normal where the window manager had it (at
@@ -1664,25 +1688,42 @@ void TFormMain::FullNormalScreenClick() {
 }
 
 void TFormMain::TimerHideCursorTimer() {
-    if (FullScreenActive && !fCursorHidden) {
+    if (FullScreenActive && !fCursorHidden) SetCursorHidden(true);
+}
+
+void TFormMain::SetCursorHidden(bool hidden) {
+    fCursorHidden = hidden;
+    if (hidden) {
+        // The window's cursor is the status bar's and the caption bar's; the view has one of its own.
+        setCursor(Qt::BlankCursor);
         ImageView1->setCursor(Qt::BlankCursor);
-        fCursorHidden = true;
+    } else {
+        unsetCursor();
+        ImageView1->setCursor(ImageView1->Zoom() > 100.0 ? Qt::OpenHandCursor : Qt::ArrowCursor);
     }
+}
+
+void TFormMain::StartCursorHiding() {
+    // However full screen was entered: hidden at once, back on a move, hidden again once the mouse rests. The
+    // pointer's place now is where a move is counted from.
+    SetCursorHidden(true);
+    fLastMouseX = QCursor::pos().x();
+    TimerHideCursor->start();
+}
+
+void TFormMain::WindowMouseMove(QObject* over, const QMouseEvent& event) {
+    const int x = event.globalPosition().toPoint().x();
+    if (ScreenSaverMode) {
+        if (over == ImageView1 && ++fScreenSaverMoves >= 11) close();
+    } else if (FullScreenActive && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
+        SetCursorHidden(false);
+        TimerHideCursor->start();
+    }
+    fLastMouseX = x;
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ImageView1 && event->type() == QEvent::Resize) fResolutionCheck->start();
-    if (watched == ImageView1 && event->type() == QEvent::MouseMove) {
-        const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
-        if (ScreenSaverMode) {
-            if (++fScreenSaverMoves >= 11) close();
-        } else if (FullScreenActive && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
-            ImageView1->unsetCursor();
-            fCursorHidden = false;
-            TimerHideCursor->start();
-        }
-        fLastMouseX = x;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -745,3 +745,58 @@ TEST_F(FileDialogStartTest, EachStartsWhereItWasLastUsed) {
     fMain->ButtonOpenClick();
     SetModalDialogHook(nullptr);
 }
+
+TEST_F(MainWindowUseTest, FullScreenHidesTheArrowAtOnceHoweverItWasEntered) {
+    auto shape = [&](QWidget* w) { return w->cursor().shape(); };
+    auto hidden = [&] {
+        return shape(fMain->ImageView1) == Qt::BlankCursor && shape(fMain->PromptBar1) == Qt::BlankCursor &&
+               shape(fMain->PromptPanel0) == Qt::BlankCursor;
+    };
+    auto shown = [&] {
+        return shape(fMain->ImageView1) != Qt::BlankCursor && shape(fMain->PromptBar1) != Qt::BlankCursor &&
+               shape(fMain->PromptPanel0) != Qt::BlankCursor;
+    };
+    for (const char* way : {"switch", "button", "menu"}) {
+        SCOPED_TRACE(way);
+        QFile::remove(Paths::SettingsFile());
+        if (std::string(way) == "switch") {
+            Start({fDir.path(), "/fullscr"});
+        } else {
+            Start({fDir.path()});
+            if (std::string(way) == "button") {
+                fMain->ButtonFullscr->trigger();
+            } else {
+                QAction* item = nullptr;
+                for (QAction* a : fMain->PopupMenu2->actions())
+                    if (a->objectName() == "FullNormalScreen") item = a;
+                ASSERT_NE(item, nullptr);
+                item->trigger();
+            }
+        }
+        ASSERT_TRUE(FullScreenActive);
+        ASSERT_TRUE(fMain->PromptBar1->isVisible());
+        // Hidden from the start, over the picture and the status bar alike, with the rest timer running.
+        EXPECT_TRUE(hidden());
+        EXPECT_TRUE(fMain->TimerHideCursor->isActive());
+        // A move over the status bar brings it back and starts the rest timer again.
+        QTest::mouseMove(fMain->PromptPanel0, QPoint(4, 4));
+        QTest::mouseMove(fMain->PromptPanel0, QPoint(40, 4));
+        EXPECT_TRUE(shown());
+        EXPECT_TRUE(fMain->TimerHideCursor->isActive());
+        // The timer's tick, once the mouse rests, hides it again everywhere.
+        fMain->TimerHideCursorTimer();
+        EXPECT_TRUE(hidden());
+        // Moving only up and down leaves it hidden.
+        QTest::mouseMove(fMain->ImageView1, QPoint(40, 4));
+        fMain->TimerHideCursorTimer();
+        QTest::mouseMove(fMain->ImageView1, QPoint(40, 60));
+        EXPECT_TRUE(hidden());
+        // Leaving full screen shows it again for good.
+        fMain->TimerKeyTimer();
+        QTest::keyClick(fMain.get(), Qt::Key_Escape);
+        ASSERT_FALSE(FullScreenActive);
+        EXPECT_TRUE(shown());
+        EXPECT_FALSE(fMain->TimerHideCursor->isActive());
+        fMain->close();
+    }
+}
