@@ -221,9 +221,12 @@ bool WindowManagerSizesFullScreen() {
 }
 
 QMargins ExpectedFrameMargins(QWidget* window) {
-    if (const QWindow* handle = window->windowHandle()) {
-        const QMargins drawn = handle->frameMargins();
-        if (!drawn.isNull()) return drawn;
+    // Its own frame once drawn, else the frame of the window it belongs to: the manager frames both alike.
+    for (QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (const QWindow* handle = w->windowHandle()) {
+            const QMargins drawn = handle->frameMargins();
+            if (!drawn.isNull()) return drawn;
+        }
     }
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !X11WindowManagerRuns()) return QMargins();
     // Not framed yet: managers draw a title bar about as high as the style's and borders a few pixels wide.

@@ -26,9 +26,9 @@ TWindowPlacement EnterWindowFullScreen(QWidget* window);
 // were remembered).
 void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved);
 
-// The frame a window manager draws around a window: as drawn, once the window is framed; before that, on X11
-// with a manager running, the title bar and borders it can be expected to draw; none where no manager frames
-// windows.
+// The frame a window manager draws around a window: as drawn, once the window (or the window it belongs to)
+// is framed; before that, on X11 with a manager running, the title bar and borders it can be expected to
+// draw; none where no manager frames windows.
 QMargins ExpectedFrameMargins(QWidget* window);
 
 // Where a window goes whose frame would lie at frame, so that its title bar (the frame's top titleBar rows)

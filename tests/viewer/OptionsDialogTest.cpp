@@ -662,4 +662,26 @@ TEST_F(OptionsDialogTest, OneCopyBoxShowsWhatTheNextStartDoes) {
     }
 }
 
+TEST_F(OptionsDialogTest, ALanguageFileCannotMakeTheDialogLargerThanItsScreen) {
+    const QString name = QString("Huge%1.lng").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(Paths::DataFolder()));
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    ASSERT_TRUE(WriteAll(Paths::DataFolder() + name,
+                         encoder(QStringLiteral("[Translations]\r\nFormOptions.Width=20000\r\n"
+                                                "FormOptions.Height=20000\r\n"))));
+    StoreOption("Language", name);
+    Start({fDir.path()});
+    RunOptions([](TFormOptions& o) {
+        QCoreApplication::processEvents();
+        const QRect area = o.screen()->availableGeometry();
+        const QRect frame = o.frameGeometry();
+        EXPECT_LE(frame.width(), area.width()) << "on a screen " << area.width() << " wide";
+        EXPECT_LE(frame.height(), area.height()) << "on a screen " << area.height() << " high";
+        for (QWidget* button : {static_cast<QWidget*>(o.BtnOk), static_cast<QWidget*>(o.BtnCancel)})
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                << button->objectName().toStdString() << " off the screen";
+        return false;
+    });
+    QFile::remove(Paths::DataFolder() + name);
+}
 } // namespace
