@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <initializer_list>
 
 #include "browser/UnitBrowse.h"
 #include "browser/UnitCrop.h"
@@ -131,7 +132,7 @@ QIcon ToolBarIcon(const QStyle* style, QStyle::StandardPixmap which) {
     return icon;
 }
 
-enum class TGlyph { Previous, Play, Stop, Next, FullScreen, Exit };
+enum class TGlyph { Previous, Play, Stop, Next, FullScreen, Exit, MoreRight, MoreDown };
 
 // A plain tool-bar glyph in one colour, drawn on a 32-unit square scaled to side pixels.
 QPixmap DrawGlyph(TGlyph glyph, QColor color, int side) {
@@ -179,20 +180,35 @@ QPixmap DrawGlyph(TGlyph glyph, QColor color, int side) {
         p.drawLine(QPointF(8, 8), QPointF(24, 24));
         p.drawLine(QPointF(24, 8), QPointF(8, 24));
         break;
+    case TGlyph::MoreRight:
+    case TGlyph::MoreDown: {
+        // Two chevrons towards the buttons the bar has no room for; drawn bold, as the arrow is shown small.
+        if (glyph == TGlyph::MoreDown) {
+            p.translate(32, 0);
+            p.rotate(90);
+        }
+        p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        for (const double x : {6.0, 17.0}) {
+            const QPointF chevron[3] = {{x, 7}, {x + 9, 16}, {x, 25}};
+            p.drawPolyline(chevron, 3);
+        }
+        break;
+    }
     }
     return pixmap;
 }
 
 // The glyph in the tool bar's text colour, and halfway to its face colour when disabled: it reads as enabled
 // or disabled on light and dark bars alike, which a theme's dark icon does not.
-QIcon GlyphIcon(TGlyph glyph, const QPalette& bar) {
+QIcon GlyphIcon(TGlyph glyph, const QPalette& bar, std::initializer_list<int> sides = {24, 32}) {
     const QColor normal = bar.color(QPalette::Active, QPalette::ButtonText);
     const QColor face = bar.color(QPalette::Active, QPalette::Button);
     const QColor disabled = QColor::fromRgbF(float((normal.redF() + face.redF()) / 2),
                                              float((normal.greenF() + face.greenF()) / 2),
                                              float((normal.blueF() + face.blueF()) / 2));
     QIcon icon;
-    for (const int side : {24, 32}) {
+    for (const int side : sides) {
         icon.addPixmap(DrawGlyph(glyph, normal, side), QIcon::Normal);
         icon.addPixmap(DrawGlyph(glyph, disabled, side), QIcon::Disabled);
     }
@@ -290,6 +306,8 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     Rotate90cw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowForward));
     ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
     UpdateToolBarGlyphs();
+    // The bar's own arrow takes the style's look back whenever the bar turns.
+    connect(TBToolbar1, &QToolBar::orientationChanged, this, [this] { UpdateToolBarGlyphs(); });
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -467,6 +485,11 @@ void TFormMain::UpdateToolBarGlyphs() {
     ButtonFullscr->setIcon(GlyphIcon(TGlyph::FullScreen, bar));
     ButtonExit->setIcon(GlyphIcon(TGlyph::Exit, bar));
     SetStartLook(fStartImageIndex == 9);
+    // The arrow to the buttons a short bar cannot show: the style's is dark grey, lost on a dark skin.
+    if (auto* more = TBToolbar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setIcon(
+            GlyphIcon(TBToolbar1->orientation() == Qt::Vertical ? TGlyph::MoreDown : TGlyph::MoreRight, bar,
+                      {12, 16, 24, 32}));
 }
 
 bool TFormMain::ShowRunning() const {

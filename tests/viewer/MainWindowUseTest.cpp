@@ -558,6 +558,29 @@ TEST_F(MainWindowUseTest, ToolBarStaysReadableInEverySkinAndBackground) {
     }
 }
 
+TEST_F(MainWindowUseTest, ToolBarOverflowArrowIsDrawnInTheGlyphColour) {
+    // A window too low for the whole tool bar on the left: the bar's arrow to the rest stands out from the
+    // bar in every skin.
+    std::vector<std::pair<std::string, QStringList>> cases = {{"plain", {"ToolbarPos=2"}}};
+    for (int skin = 0; skin < 9; ++skin)
+        cases.push_back({"skin " + std::to_string(skin),
+                         {"UseSkin=1", "SkinIndex=" + QString::number(skin), "ToolbarPos=2"}});
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        QFile::remove(Paths::SettingsFile());
+        for (const QString& option : options) StoreOption(option.section('=', 0, 0), option.section('=', 1));
+        Start({fDir.path()});
+        fMain->resize(fMain->width(), 300);
+        QCoreApplication::processEvents();
+        auto* arrow = fMain->TBToolbar1->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(arrow, nullptr);
+        ASSERT_TRUE(arrow->isVisible()) << "the whole bar fits";
+        const QImage window = fMain->grab().toImage();
+        const QImage part = window.copy(QRect(arrow->mapTo(fMain.get(), QPoint(0, 0)), arrow->size()));
+        EXPECT_GE(Contrast(part), 3.0);
+    }
+}
+
 TEST_F(MainWindowUseTest, QuickStartSaysHowTheLastFolderComesBack) {
     // The page names the Open dialog's choice in the dialog's own words...
     QString choice;
