@@ -1,7 +1,8 @@
 // The main window as a user meets it: folder monitoring after an automatic open, file names that look like
 // slide-line fields, stopping a show on a video slide, Delete followed by navigation, full screen over a
-// background of the window's own, the keys and scrolling of a zoomed picture, the Help button and the
-// folder the Open dialog starts in.
+// background of the window's own and its hidden mouse arrow, the keys and scrolling of a zoomed picture, the
+// Help button and what the quick-start page says, the tool bar in every skin, and the folders the file
+// dialogs start in.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The options dialog from the main window's Options command: every setting shown and stored back unchanged,
 // every control edited, Cancel after the controls that write at once, the effect box with the transition
-// list, the previews, and what the main window takes over afterwards.
+// list, the previews, what the main window takes over afterwards, and the dialog as a language file sizes it.
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
