@@ -758,16 +758,24 @@ TEST_F(FileDialogStartTest, EachStartsWhereItWasLastUsed) {
     EXPECT_EQ(seen.makeExe.toStdString(), QDir::cleanPath(packages.path()).toStdString());
     EXPECT_EQ(seen.open.toStdString(), QDir::cleanPath(pictures.path()).toStdString());
     fMain->close();
-    // The folder opened last is also where Open starts at the next start, whatever the show then holds.
-    Start({fDir.path()});
-    SetModalDialogHook([&](QDialog& dialog) {
-        EXPECT_EQ(
-            QDir::cleanPath(static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->text()).toStdString(),
-            QDir::cleanPath(pictures.path()).toStdString());
-        return int(QDialog::Rejected);
-    });
-    fMain->ButtonOpenClick();
-    SetModalDialogHook(nullptr);
+    // The folder opened last is also where Open starts at the next start, whatever the show then holds; once
+    // that folder has gone, Open starts in the show's.
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone);
+        if (gone) {
+            ASSERT_TRUE(QDir(pictures.path()).removeRecursively());
+        }
+        Start({fDir.path()});
+        QString start;
+        SetModalDialogHook([&](QDialog& dialog) {
+            start = QDir::cleanPath(static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->text());
+            return int(QDialog::Rejected);
+        });
+        fMain->ButtonOpenClick();
+        SetModalDialogHook(nullptr);
+        EXPECT_EQ(start.toStdString(), QDir::cleanPath(gone ? fDir.path() : pictures.path()).toStdString());
+        fMain->close();
+    }
 }
 
 TEST_F(MainWindowUseTest, FullScreenHidesTheArrowAtOnceHoweverItWasEntered) {
