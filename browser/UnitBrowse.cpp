@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -38,10 +37,9 @@ const QString kFavoritesFilter = QStringLiteral("Quorvane Project|*.qvrz|Text fi
 // Cells large enough to tell photographs apart, small enough for several columns beside the preview.
 constexpr int kCellSize = 200;
 
+// The browser keeps its folder for the rest of the run; it first opens on the show's folder.
 QString StartFolder() {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
-    return QDir::homePath();
+    return FileDialogStartFolder(QString(), TDialogFiles::Pictures);
 }
 } // namespace
 
@@ -209,10 +207,10 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
     ConnectCommands();
     ConnectEditCommands();
 
-    OpenDialog1 = {
-        QStringLiteral("Open Quorvane project from file ..."), kFavoritesFilter, QStringLiteral("qvrz"), {}};
-    SaveDialog1 = {
-        QStringLiteral("Save Quorvane project to file ..."), kFavoritesFilter, QStringLiteral("qvrz"), {}};
+    OpenDialog1 = {QStringLiteral("Open Quorvane project from file ..."), kFavoritesFilter,
+                   QStringLiteral("qvrz"), QString(), QString()};
+    SaveDialog1 = {QStringLiteral("Save Quorvane project to file ..."), kFavoritesFilter,
+                   QStringLiteral("qvrz"), QString(), QString()};
 
     // 1. Lists, sort state and command states.
     FavoritesList.clear();

@@ -17,8 +17,22 @@
 #include "projects/ProjectFile.h"
 #include "projects/UnitProject1.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "show/UnitSound.h"
+#include "widgets/WindowModes.h"
+
+namespace {
+// The folder the last show was made into in this run, where the save dialog opens next.
+QString& LastPackageFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString PackageStartFolder() {
+    return FileDialogStartFolder(LastPackageFolder(), TDialogFiles::Pictures);
+}
+} // namespace
 
 void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStringList& sounds,
                                const TMakeExeUi& ui) {
@@ -42,15 +56,16 @@ void MakeExeFromProjectManager(const std::vector<TPackageRow>& rows, const QStri
     if (ui.AskTarget) {
         target = ui.AskTarget(defaultExt, filter);
     } else {
-        QFileDialog dialog(ui.Parent);
+        QFileDialog dialog(ui.Parent, QString(), PackageStartFolder());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters({QStringLiteral("Executable Slide Show Project (EXE) (*.exe)"),
                                QStringLiteral("ScreenSaver (SCR) (*.scr)")});
         dialog.setDefaultSuffix(defaultExt);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             target = dialog.selectedFiles().first();
     }
     if (target.isEmpty()) return;
+    LastPackageFolder() = QFileInfo(target).absolutePath();
 
     if (ui.Marquee) ui.Marquee(true);
     TPackageJob job;
@@ -123,7 +138,11 @@ void RegisterMakeExeCommand(const QString& templatePath) {
             form.SaveDialog1.DefaultExt = defaultExt;
             form.SaveDialog1.Filter = filter;
             form.SaveDialog1.FileName.clear();
-            return form.ExecuteSaveDialog() ? form.SaveDialog1.FileName : QString();
+            // The project's own Save keeps its start: the dialog is shared.
+            form.SaveDialog1.InitialDir = PackageStartFolder();
+            const bool chosen = form.ExecuteSaveDialog();
+            form.SaveDialog1.InitialDir.clear();
+            return chosen ? form.SaveDialog1.FileName : QString();
         };
         ui.Marquee = [&](bool on) {
             if (on)

@@ -297,9 +297,9 @@ TFormProjectNew::TFormProjectNew(QWidget* parent)
     for (const TProjectFilter& f : ProjectFilters)
         FilterComboBox2->addItem(QString::fromLatin1(f.Name), QString::fromLatin1(f.Masks));
     SaveDialog1 = {QStringLiteral("Save Quorvane project to file ..."), kProjectFilter,
-                   QStringLiteral("qvrz"), QString()};
+                   QStringLiteral("qvrz"), QString(), QString()};
     OpenDialog1 = {QStringLiteral("Open Quorvane project from file ..."), kProjectFilter,
-                   QStringLiteral("qvrz"), QString()};
+                   QStringLiteral("qvrz"), QString(), QString()};
 
     JvDirectoryListBox1->SetDirectory(QDir::currentPath());
     JvFileListBox1->SetDirectory(JvDirectoryListBox1->Directory());
@@ -1071,8 +1071,9 @@ bool RunProjectFileDialog(QWidget* parent, TProjectFileDialog& dialog, bool save
     fd.setDefaultSuffix(dialog.DefaultExt);
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!dialog.InitialDir.isEmpty()) fd.setDirectory(dialog.InitialDir);
     if (!dialog.FileName.isEmpty()) fd.selectFile(dialog.FileName);
-    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    if (ExecModal(fd) != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
     dialog.FileName = fd.selectedFiles().first();
     return true;
 }

@@ -64,7 +64,8 @@ struct TProjectFileDialog {
     QString Title;
     QString Filter; // "Name|*.ext|Name|*.ext"
     QString DefaultExt;
-    QString FileName; // the chosen file after Execute
+    QString FileName;   // the chosen file after Execute
+    QString InitialDir; // where the dialog opens when FileName names no folder; empty: the system's choice
 };
 
 // Runs the system's file dialog for dialog ("Name|*.ext|..." filter); false on Cancel. With save, an existing

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -42,6 +43,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "platform/core/TextCodec.h"
+#include "widgets/WindowModes.h"
 
 namespace {
 
@@ -549,7 +551,16 @@ bool SetInteger(QObject* object, const QString& name, int value) {
         widget->move(name == kLeft ? place : widget->x(), name == kTop ? place : widget->y());
         return true;
     }
-    const int extent = std::clamp(value, 0, kMaxExtent);
+    int extent = std::clamp(value, 0, kMaxExtent);
+    // A window, or a control its layout must make room for, no larger than the screen the window opens on
+    // (frame included): its buttons stay within reach.
+    if ((name == kWidth || name == kHeight) && (laidOut || widget->isWindow())) {
+        if (const QScreen* screen = widget->screen()) {
+            const QSize room =
+                screen->availableGeometry().size().shrunkBy(ExpectedFrameMargins(widget->window()));
+            extent = std::min(extent, std::max(0, name == kWidth ? room.width() : room.height()));
+        }
+    }
     if (name == kWidth) {
         if (laidOut)
             widget->setFixedWidth(extent);

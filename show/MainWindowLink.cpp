@@ -1,9 +1,27 @@
 // The one main window the other windows reach.
 #include "show/MainWindowLink.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/core/Paths.h"
+
 namespace {
 TMainWindowLink* gLink = nullptr;
+
+// The folder path names: itself when it is a folder, else the folder it lies in; empty when that is gone.
+QString ExistingFolderOf(const QString& path) {
+    if (path.isEmpty()) return QString();
+    const QFileInfo info(path);
+    if (info.isDir()) return QDir::cleanPath(info.absoluteFilePath());
+    const QFileInfo parent(info.absolutePath());
+    return parent.isDir() ? QDir::cleanPath(parent.absoluteFilePath()) : QString();
+}
 } // namespace
+
+QString TMainWindowLink::ViewedFolder() const {
+    return ExistingFolderOf(LastOpenedPath());
+}
 
 TMainWindowLink* MainWindowLink() {
     return gLink;
@@ -15,4 +33,13 @@ void SetMainWindowLink(TMainWindowLink* link) {
 
 QString MainWindowTitle() {
     return gLink ? gLink->ProgramTitle() : QString();
+}
+
+QString FileDialogStartFolder(const QString& lastUsed, TDialogFiles files) {
+    QString folder = ExistingFolderOf(lastUsed);
+    if (folder.isEmpty() && gLink) folder = ExistingFolderOf(gLink->ViewedFolder());
+    if (folder.isEmpty())
+        folder =
+            QDir::cleanPath(files == TDialogFiles::Music ? Paths::MusicFolder() : Paths::PicturesFolder());
+    return folder;
 }

@@ -22,6 +22,9 @@ public:
     virtual void SetCurrentSlide(int index) = 0;
     // The folder or file the show was opened from; empty when none.
     virtual QString LastOpenedPath() const = 0;
+    // The folder the show's pictures come from, where the user is at work: the opened folder (the folder of
+    // an opened file); empty when there is none.
+    virtual QString ViewedFolder() const;
     // Shows the first slide of the list just handed over.
     virtual void StartFromList() = 0;
     // Shows the current slide again.
@@ -49,3 +52,9 @@ void SetMainWindowLink(TMainWindowLink* link);
 
 // The title of the program's message boxes; empty while no main window exists.
 QString MainWindowTitle();
+
+// Which of the user's own folders a file dialog falls back to.
+enum class TDialogFiles { Pictures, Music };
+// The folder a file dialog opens in: the folder last used for it (lastUsed, a folder or a file in it) while
+// it exists, else the folder of the show in the main window, else the user's Pictures or Music folder.
+QString FileDialogStartFolder(const QString& lastUsed, TDialogFiles files);

@@ -499,12 +499,14 @@ bool SaveSettingsToIni(QString* error) {
 }
 
 bool ReadOneCopyEarly() {
+    // The store's own default: what Options shows for a store without the key is what the start-up does.
+    const bool byDefault = TSettings{}.OneCopy;
     try {
         return TIniFile(Paths::SettingsFile())
-            .ReadBool(QStringLiteral("Options"), QStringLiteral("OneCopy"), true);
+            .ReadBool(QStringLiteral("Options"), QStringLiteral("OneCopy"), byDefault);
     } catch (const EQuorvaneError&) {
         // The start-up must not fail here; LoadSettings reports the unreadable store.
-        return true;
+        return byDefault;
     }
 }
 

@@ -231,8 +231,8 @@ void ClampSettings(TSettings& settings);
 // on failure or a refused value (after the message described at SaveSettings).
 bool WriteSettings(TIniFile& store);
 
-// "OneCopy" of "Options", read directly from the user store before LoadSettings (default true), and written
-// directly when the options dialog closes.
+// "OneCopy" of "Options", read directly from the user store before LoadSettings (with the store's default, so
+// the start-up does what the options dialog shows), and written directly when the options dialog closes.
 bool ReadOneCopyEarly();
 bool WriteOneCopy(bool value, QString* error = nullptr);
 

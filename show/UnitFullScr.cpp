@@ -58,6 +58,7 @@ void ShowFullScreenPreview(QWidget* owner, const TLangChanger& translator, const
     translator.TranslateForm(&dialog);
     dialog.ImageView1->IEBitmap().Assign(picture);
     dialog.ImageView1->Update();
-    dialog.setWindowState(Qt::WindowMaximized);
+    // Maximised with a window manager and without one, where nothing else would size it.
+    SetWindowMaximized(&dialog);
     ExecModal(dialog);
 }

@@ -10,9 +10,11 @@
 #include "platform/core/Application.h"
 #include "platform/media/MediaErrors.h"
 #include "show/LangChanger.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "show/SlideShow.h"
 #include "ui_TFormSound.h"
+#include "widgets/WindowModes.h"
 
 TFormSound* FormSound = nullptr;
 int TotalSoundLength = 0;
@@ -135,17 +137,21 @@ void TFormSound::SelectProgrammatically(QListWidgetItem* item, bool selected) {
 
 void TFormSound::ButtonAddClick() {
     if (MediaPlayer1->DeviceID() != 0) MediaPlayer1->Close();
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, QString(), QString(),
-        FileFilter({{"Sound files (wav, mp3 , mid)", "*.wav *.WAV *.MP3 *.mp3 *.mid *.MID"},
-                    {"WAV files", "*.wav *.WAV"},
-                    {"MP3 files", "*.MP3 *.mp3"},
-                    {"MID files", "*.mid *.MID"},
-                    {"All files", "*"}}));
+    QFileDialog dialog(this, QString(), FileDialogStartFolder(fAddFolder, TDialogFiles::Music),
+                       FileFilter({{"Sound files (wav, mp3 , mid)", "*.wav *.WAV *.MP3 *.mp3 *.mid *.MID"},
+                                   {"WAV files", "*.wav *.WAV"},
+                                   {"MP3 files", "*.MP3 *.mp3"},
+                                   {"MID files", "*.mid *.MID"},
+                                   {"All files", "*"}}));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList chosen =
+        ExecModal(dialog) == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     if (chosen.isEmpty()) {
         UpdateCaption();
         return;
     }
+    fAddFolder = chosen.first();
     AddFiles(chosen);
 }
 

@@ -98,6 +98,8 @@ private:
     std::unique_ptr<Ui::TFormSound> ui;
     bool fRecording = false;
     int fSelectGuard = 0;
+    // The folder sounds were last added from, where Add opens next.
+    QString fAddFolder;
 };
 
 extern TFormSound* FormSound;

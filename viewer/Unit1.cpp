@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <initializer_list>
 
 #include "browser/UnitBrowse.h"
 #include "browser/UnitCrop.h"
@@ -131,7 +134,7 @@ QIcon ToolBarIcon(const QStyle* style, QStyle::StandardPixmap which) {
     return icon;
 }
 
-enum class TGlyph { Previous, Play, Stop, Next, FullScreen, Exit };
+enum class TGlyph { Previous, Play, Stop, Next, FullScreen, Exit, MoreRight, MoreDown };
 
 // A plain tool-bar glyph in one colour, drawn on a 32-unit square scaled to side pixels.
 QPixmap DrawGlyph(TGlyph glyph, QColor color, int side) {
@@ -179,25 +182,62 @@ QPixmap DrawGlyph(TGlyph glyph, QColor color, int side) {
         p.drawLine(QPointF(8, 8), QPointF(24, 24));
         p.drawLine(QPointF(24, 8), QPointF(8, 24));
         break;
+    case TGlyph::MoreRight:
+    case TGlyph::MoreDown: {
+        // Two chevrons towards the buttons the bar has no room for; drawn bold, as the arrow is shown small.
+        if (glyph == TGlyph::MoreDown) {
+            p.translate(32, 0);
+            p.rotate(90);
+        }
+        p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        for (const double x : {6.0, 17.0}) {
+            const QPointF chevron[3] = {{x, 7}, {x + 9, 16}, {x, 25}};
+            p.drawPolyline(chevron, 3);
+        }
+        break;
+    }
     }
     return pixmap;
 }
 
 // The glyph in the tool bar's text colour, and halfway to its face colour when disabled: it reads as enabled
 // or disabled on light and dark bars alike, which a theme's dark icon does not.
-QIcon GlyphIcon(TGlyph glyph, const QPalette& bar) {
+QIcon GlyphIcon(TGlyph glyph, const QPalette& bar, std::initializer_list<int> sides = {24, 32}) {
     const QColor normal = bar.color(QPalette::Active, QPalette::ButtonText);
     const QColor face = bar.color(QPalette::Active, QPalette::Button);
     const QColor disabled = QColor::fromRgbF(float((normal.redF() + face.redF()) / 2),
                                              float((normal.greenF() + face.greenF()) / 2),
                                              float((normal.blueF() + face.blueF()) / 2));
     QIcon icon;
-    for (const int side : {24, 32}) {
+    for (const int side : sides) {
         icon.addPixmap(DrawGlyph(glyph, normal, side), QIcon::Normal);
         icon.addPixmap(DrawGlyph(glyph, disabled, side), QIcon::Disabled);
     }
     return icon;
 }
+
+// Hands a window the mouse moves over any of its widgets, also those that do not track the mouse themselves
+// (the status bar, the caption bar), which Qt passes to the application's filters only.
+class TMouseMoveWatch : public QObject {
+public:
+    TMouseMoveWatch(QWidget* window, std::function<void(QObject*, const QMouseEvent&)> moved)
+        : QObject(window), fWindow(window), fMoved(std::move(moved)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == fWindow)
+            fMoved(watched, *static_cast<QMouseEvent*>(event));
+        return false;
+    }
+
+private:
+    QWidget* fWindow;
+    std::function<void(QObject*, const QMouseEvent&)> fMoved;
+};
 
 int ToIntOr(const QString& text, int def) {
     bool ok = false;
@@ -268,6 +308,8 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     Rotate90cw->setIcon(ToolBarIcon(st, QStyle::SP_ArrowForward));
     ui->ButtonHelp->setIcon(ToolBarIcon(st, QStyle::SP_DialogHelpButton));
     UpdateToolBarGlyphs();
+    // The bar's own arrow takes the style's look back whenever the bar turns.
+    connect(TBToolbar1, &QToolBar::orientationChanged, this, [this] { UpdateToolBarGlyphs(); });
     ui->ButtonGetLanguage->setVisible(false);
     for (QAction* a :
          {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
@@ -295,6 +337,8 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
             [this] { FolderMonitor1Notifications0Change(); });
     ImageView1->installEventFilter(this);
     ImageView1->setMouseTracking(true);
+    new TMouseMoveWatch(this,
+                        [this](QObject* over, const QMouseEvent& event) { WindowMouseMove(over, event); });
     // A zoomed picture moves under the hand and with the wheel.
     ImageView1->SetDragScroll(true);
     ImageView1->SetWheelScroll(true);
@@ -443,6 +487,11 @@ void TFormMain::UpdateToolBarGlyphs() {
     ButtonFullscr->setIcon(GlyphIcon(TGlyph::FullScreen, bar));
     ButtonExit->setIcon(GlyphIcon(TGlyph::Exit, bar));
     SetStartLook(fStartImageIndex == 9);
+    // The arrow to the buttons a short bar cannot show: the style's is dark grey, lost on a dark skin.
+    if (auto* more = TBToolbar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setIcon(
+            GlyphIcon(TBToolbar1->orientation() == Qt::Vertical ? TGlyph::MoreDown : TGlyph::MoreRight, bar,
+                      {12, 16, 24, 32}));
 }
 
 bool TFormMain::ShowRunning() const {
@@ -514,12 +563,28 @@ void TFormMain::ApplyWindowPlacement() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->virtualGeometry().size());
     const QRect bounds(QPoint(Settings.WindowLeft, Settings.WindowTop), size);
+    // A place no screen shows (a monitor unplugged since) would leave the window out of sight or out of
+    // reach: its title bar and most of it go onto a screen. The window's position is its frame's then, so a
+    // window manager draws the title bar where it is asked to.
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas << screen->availableGeometry();
+    const QMargins frame = ExpectedFrameMargins(this);
+    const QRect outer = bounds.marginsAdded(frame);
+    const QRect onScreen = KeepFrameOnScreens(outer, frame.top(), areas);
+    auto place = [&] {
+        if (onScreen == outer) {
+            setGeometry(bounds);
+        } else {
+            resize(onScreen.marginsRemoved(frame).size());
+            move(onScreen.topLeft());
+        }
+    };
     if (state != 0) {
-        setGeometry(bounds);
+        place();
         if (state == 2) setWindowState(Qt::WindowMaximized);
     } else {
         setWindowState(Qt::WindowNoState);
-        setGeometry(bounds);
+        place();
     }
 }
 
@@ -646,6 +711,7 @@ void TFormMain::StartFromCommandLine() {
         CurrentSlideIndex = ResumedIndex(SlideList.isEmpty() ? -1 : 0);
         FullScreenStarted = true;
         FullScreenActive = true;
+        StartCursorHiding();
     }
     // 4. First show.
     if (FirstShowPending) {
@@ -1231,6 +1297,13 @@ QString TFormMain::LastOpenedPath() const {
     return OpenedPath;
 }
 
+QString TFormMain::ViewedFolder() const {
+    const QString opened = TMainWindowLink::ViewedFolder();
+    if (!opened.isEmpty() || CurrentSlidePath.isEmpty()) return opened;
+    const QFileInfo shown(QFileInfo(CurrentSlidePath).absolutePath());
+    return shown.isDir() ? shown.absoluteFilePath() : QString();
+}
+
 QString TFormMain::ProgramTitle() const {
     return ApplicationTitle;
 }
@@ -1709,9 +1782,7 @@ void TFormMain::EnterFullScreen() {
     TBToolbar1->hide();
     fNormalPlacement = EnterWindowFullScreen(this);
     SavedBounds = fNormalPlacement.Bounds;
-    ImageView1->setCursor(Qt::BlankCursor);
-    fCursorHidden = true;
-    TimerHideCursor->start();
+    StartCursorHiding();
     ApplyFullScreenBackground();
     FullScreenActive = true;
     raise();
@@ -1739,8 +1810,7 @@ void TFormMain::FullNormalScreenClick() {
     }
     TBToolbar1->show();
     SkinData1SkinChanged();
-    ImageView1->unsetCursor();
-    fCursorHidden = false;
+    SetCursorHidden(false);
     TimerHideCursor->stop();
     FullScreenActive = false;
     // Back to the state the window had before: maximised, or normal where the window manager had it (at
@@ -1751,25 +1821,42 @@ void TFormMain::FullNormalScreenClick() {
 }
 
 void TFormMain::TimerHideCursorTimer() {
-    if (FullScreenActive && !fCursorHidden) {
+    if (FullScreenActive && !fCursorHidden) SetCursorHidden(true);
+}
+
+void TFormMain::SetCursorHidden(bool hidden) {
+    fCursorHidden = hidden;
+    if (hidden) {
+        // The window's cursor is the status bar's and the caption bar's; the view has one of its own.
+        setCursor(Qt::BlankCursor);
         ImageView1->setCursor(Qt::BlankCursor);
-        fCursorHidden = true;
+    } else {
+        unsetCursor();
+        ImageView1->setCursor(ImageView1->Zoom() > 100.0 ? Qt::OpenHandCursor : Qt::ArrowCursor);
     }
+}
+
+void TFormMain::StartCursorHiding() {
+    // However full screen was entered: hidden at once, back on a move, hidden again once the mouse rests. The
+    // pointer's place now is where a move is counted from.
+    SetCursorHidden(true);
+    fLastMouseX = QCursor::pos().x();
+    TimerHideCursor->start();
+}
+
+void TFormMain::WindowMouseMove(QObject* over, const QMouseEvent& event) {
+    const int x = event.globalPosition().toPoint().x();
+    if (ScreenSaverMode) {
+        if (over == ImageView1 && ++fScreenSaverMoves >= 11) close();
+    } else if (FullScreenActive && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
+        SetCursorHidden(false);
+        TimerHideCursor->start();
+    }
+    fLastMouseX = x;
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ImageView1 && event->type() == QEvent::Resize) fResolutionCheck->start();
-    if (watched == ImageView1 && event->type() == QEvent::MouseMove) {
-        const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
-        if (ScreenSaverMode) {
-            if (++fScreenSaverMoves >= 11) close();
-        } else if (FullScreenActive && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
-            ImageView1->unsetCursor();
-            fCursorHidden = false;
-            TimerHideCursor->start();
-        }
-        fLastMouseX = x;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 

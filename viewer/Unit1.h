@@ -38,6 +38,7 @@ struct TIOParamsSnapshot {
 };
 } // namespace Ui
 
+class QMouseEvent;
 class TFormMain;
 class TSlideLoader;
 
@@ -170,6 +171,8 @@ public:
     void ButtonFullscrClick();
     void FullNormalScreenClick();
     void TimerHideCursorTimer();
+    // A mouse move over any widget of the window (over: the widget it was sent to).
+    void WindowMouseMove(QObject* over, const QMouseEvent& event);
     void Rotate90cwClick();
     void Rotate90ccwClick();
     void Rotate180Click();
@@ -198,6 +201,8 @@ public:
     void SetSlideLines(const QStringList& lines) override;
     void SetCurrentSlide(int index) override;
     QString LastOpenedPath() const override;
+    // The opened folder, else the folder of the slide shown (dropped files have no opened folder).
+    QString ViewedFolder() const override;
     QString ProgramTitle() const override;
     QString ProgramVersion() const override;
     QWidget* LinkWindow() override;
@@ -251,6 +256,9 @@ private:
     // Show and print: each new file of the watched folder as one print job with the stored print settings.
     void PrintMonitoredFiles(const QStringList& files);
     void EnterFullScreen();
+    // The full-screen cursor: hidden over the whole window, or the view's own again.
+    void SetCursorHidden(bool hidden);
+    void StartCursorHiding();
     void RotateTo(const QString& code);
     // One slide's line as ShowSlide read it.
     struct TSlideShowing {

@@ -2,12 +2,16 @@
 #include "viewer/UnitBrowseFolder.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/core/Paths.h"
 #include "show/Dialogs.h"
+#include "show/MainWindowLink.h"
 #include "show/SettingsStore.h"
 #include "ui_TFormBrowseFolder.h"
 #include "viewer/UnitMonitoring.h"
@@ -97,13 +101,22 @@ void TFormBrowseFolder::FormShow() {
     // A hand-edited index outside the filters opens "All graphics".
     if (Settings.FileFilter < 0 || Settings.FileFilter >= OpenFolderFilterCount) Settings.FileFilter = 0;
     FilterComboBox1->setCurrentIndex(Settings.FileFilter);
-    JvDirectoryEdit1->setText(Settings.LastFolder);
+    JvDirectoryEdit1->setText(StartPath());
     CheckBoxInclude->setChecked(Settings.IncludeSubfolders);
     chkbxAutoOpen->setChecked(Settings.AutoOpenFolder);
     CheckFolderMonitor1->setChecked(Settings.FolderMonitor);
     CheckFolderMonitor1Click();
     RadioGroupNewFiles.SetItemIndex(Settings.FolderMonitorMode);
     SortingGroup.SetItemIndex(Settings.SortFiles);
+}
+
+QString TFormBrowseFolder::StartPath() {
+    // What was opened here last, while it is there. Until something is, the store holds its default (the
+    // Pictures folder), and the folder of the show the user is looking at comes first.
+    const QString last = Settings.LastFolder;
+    const bool openedHere = !last.isEmpty() && QFileInfo::exists(last) &&
+                            QDir::cleanPath(last) != QDir::cleanPath(Paths::PicturesFolder());
+    return openedHere ? last : FileDialogStartFolder(QString(), TDialogFiles::Pictures);
 }
 
 void TFormBrowseFolder::CheckFolderMonitor1Click() {
@@ -125,7 +138,8 @@ void TFormBrowseFolder::ButtonAdvClick() {
 }
 
 void TFormBrowseFolder::JvDirectoryEdit1ButtonClick() {
-    QString folder = JvDirectoryEdit1->text();
+    // The folder in the edit (the folder of a list file there), else where the dialog starts anyway.
+    QString folder = FileDialogStartFolder(JvDirectoryEdit1->text(), TDialogFiles::Pictures);
     if (AskFolder(this, folder)) JvDirectoryEdit1->setText(folder);
 }
 

@@ -59,6 +59,9 @@ public:
     QPushButton* BitBtnCancel;
 
     void FormShow();
+    // What the folder edit starts with: the folder or list file opened here last, else the show's folder,
+    // else the user's Pictures folder.
+    static QString StartPath();
     void CheckFolderMonitor1Click();
     // These two store their box at once; Cancel keeps what they stored.
     void CheckBoxIncludeClick();

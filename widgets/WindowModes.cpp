@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -217,6 +218,48 @@ private:
 bool WindowManagerSizesFullScreen() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
     return X11WindowManagerSizesFullScreen();
+}
+
+QMargins ExpectedFrameMargins(QWidget* window) {
+    // Its own frame once drawn, else the frame of the window it belongs to: the manager frames both alike.
+    for (QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (const QWindow* handle = w->windowHandle()) {
+            const QMargins drawn = handle->frameMargins();
+            if (!drawn.isNull()) return drawn;
+        }
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !X11WindowManagerRuns()) return QMargins();
+    // Not framed yet: managers draw a title bar about as high as the style's and borders a few pixels wide.
+    const QStyle* style = window->style();
+    const int border = std::max(1, style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window));
+    const int title = std::max(16, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    return QMargins(border, title + border, border, border);
+}
+
+QRect KeepFrameOnScreens(const QRect& frame, int titleBar, const QList<QRect>& areas) {
+    if (areas.isEmpty() || frame.isEmpty()) return frame;
+    auto overlap = [&frame](const QRect& area) {
+        const QRect common = area & frame;
+        return common.isEmpty() ? qint64(0) : qint64(common.width()) * common.height();
+    };
+    auto distance = [&frame](const QRect& area) {
+        const QPoint d = area.center() - frame.center();
+        return qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    };
+    QRect area = areas.first();
+    for (const QRect& a : areas)
+        if (overlap(a) > overlap(area) ||
+            (overlap(area) == 0 && overlap(a) == 0 && distance(a) < distance(area)))
+            area = a;
+    // The title bar is where the user takes hold of the window: all its height on the screen, and at least
+    // half its length.
+    const QRect title = QRect(frame.left(), frame.top(), frame.width(), std::max(1, titleBar)) & area;
+    const bool titleShown = title.height() == std::max(1, titleBar) && title.width() * 2 >= frame.width();
+    if (titleShown && overlap(area) * 2 > qint64(frame.width()) * frame.height()) return frame;
+    QRect placed(frame.topLeft(), frame.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+    return placed;
 }
 
 void SetWindowMaximized(QWidget* window) {

@@ -2,6 +2,8 @@
 // buttons, and the one place modal dialogs are run from, so tests can answer them.
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QRect>
 #include <Qt>
 #include <functional>
@@ -23,6 +25,16 @@ TWindowPlacement EnterWindowFullScreen(QWidget* window);
 // the window back where it had it; without one the window gets its bounds back (kept as they are when none
 // were remembered).
 void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved);
+
+// The frame a window manager draws around a window: as drawn, once the window (or the window it belongs to)
+// is framed; before that, on X11 with a manager running, the title bar and borders it can be expected to
+// draw; none where no manager frames windows.
+QMargins ExpectedFrameMargins(QWidget* window);
+
+// Where a window goes whose frame would lie at frame, so that its title bar (the frame's top titleBar rows)
+// and most of it are on a screen: frame itself when they are; otherwise frame cut to the size of a screen and
+// moved onto it, the screen it overlaps most, else the nearest. areas: the screens' work areas.
+QRect KeepFrameOnScreens(const QRect& frame, int titleBar, const QList<QRect>& areas);
 
 // Shows a window maximised once it is shown. Without a window manager nothing would size it: it gets its
 // screen's work area itself.

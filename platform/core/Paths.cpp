@@ -127,6 +127,11 @@ QString PicturesFolder() {
     return WithSlash(!pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
 }
 
+QString MusicFolder() {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return WithSlash(!music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath());
+}
+
 QString LowerExt(const QString& path) {
     qsizetype slash = path.lastIndexOf(u'/');
     qsizetype dot = path.lastIndexOf(u'.');

@@ -29,6 +29,8 @@ QString AppDataFolder();
 QString DocumentsFolder();
 // The user's pictures folder (XDG_PICTURES_DIR) when it exists, else the home folder; trailing "/".
 QString PicturesFolder();
+// The user's music folder (XDG_MUSIC_DIR) when it exists, else the home folder; trailing "/".
+QString MusicFolder();
 // Lower-cased extension with its dot (".jpg"), or empty.
 QString LowerExt(const QString& path);
 // Folder part with a trailing "/" ("/a/b/c.jpg" -> "/a/b/").

@@ -40,6 +40,33 @@ QWidget* NoticeOwner() {
     return shown;
 }
 
+// Keeps the notice above the program's windows until it is closed. Without a window manager the window shown
+// or raised last lies on top (the main window raised at the start, a dialog opened later), so the notice is
+// raised again after it; a manager keeps it above by its own stacking rules and takes the raise as a request.
+class TKeepAbove : public QObject {
+public:
+    explicit TKeepAbove(QWidget* notice) : QObject(notice), fNotice(notice) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) && watched != fNotice &&
+            watched->isWidgetType()) {
+            const auto* window = static_cast<QWidget*>(watched);
+            // Once the window is on the screen: a window is mapped after its show event.
+            if (window->isWindow() && window->windowType() != Qt::Popup &&
+                window->windowType() != Qt::ToolTip)
+                QMetaObject::invokeMethod(
+                    fNotice, [notice = fNotice] { notice->raise(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* fNotice;
+};
+
 // The notice does not hold up the music or the slides: the box is not modal and goes when it is closed. It
 // belongs to the window in front, so the window manager keeps it above that window even in full screen (a
 // box of its own would fall behind the main window as soon as that is raised); it leaves the keys with that
@@ -57,6 +84,10 @@ void ShowNotice(const QString& text) {
     box->setAttribute(Qt::WA_QuitOnClose, false);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setModal(false);
+    // A window manager keeps the box above the program's dialogs too, modal ones included, which it would
+    // otherwise keep above every other window of the program.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    new TKeepAbove(box);
     box->show();
     box->raise();
 }

@@ -1,6 +1,6 @@
 // The browser on a real X server, with and without a window manager: its window first opens wholly on a
-// screen too small for its designed size, and its threshold dialog has a title bar without buttons under
-// openbox.
+// screen too small for its designed size, its full-screen preview fills the screen, and its threshold dialog
+// has a title bar without buttons under openbox.
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,6 +27,9 @@ TEST(BrowserWindowsOnX11Child, DISABLED_OpenTheBrowser) {
     if (role == QLatin1String("threshold")) {
         ClickCell(*b.ImageMView1, 0);
         b.TBConvertToBWThreshold->trigger();
+    } else if (role == QLatin1String("preview")) {
+        ClickCell(*b.ImageMView1, 0);
+        b.ItemFullScr->trigger();
     } else {
         QEventLoop().exec(); // until the parent ends this process
     }
@@ -54,6 +57,33 @@ TEST_P(BrowserOnX11, FirstOpensWhollyOnAScreenSmallerThanItsDesignedSize) {
         return x.Screen().contains(frame);
     })) << "frame at "
         << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height();
+}
+
+TEST_P(BrowserOnX11, FullScreenPreviewOpensMaximised) {
+    TXServer x;
+    QString error;
+    ASSERT_TRUE(x.Start(GetParam(), &error)) << error.toStdString();
+    TX11Child child;
+    ASSERT_TRUE(child.Start(x, "BrowserWindowsOnX11Child.DISABLED_OpenTheBrowser", "preview", &error))
+        << error.toStdString();
+    const QString window = child.WaitForWindow(x, "Full Screen Preview");
+    ASSERT_FALSE(window.isEmpty()) << x.WindowManagerReport().toStdString();
+    // The whole screen, framed by the manager where there is one.
+    QRect frame;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            frame = x.FrameGeometry(window);
+            return frame == x.Screen();
+        },
+        15000))
+        << "frame at " << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height();
+    if (GetParam()) {
+        EXPECT_TRUE(WaitUntil([&] {
+            const QString state = x.WindowManagerState(window);
+            return state.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
+                   state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+        })) << x.WindowManagerState(window).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, BrowserOnX11, ::testing::Values(true, false),

@@ -300,12 +300,17 @@ TEST_F(SettingsStoreTest, Save_MergeKeepsUnknownKeysAndReadOnlyKeys) {
     EXPECT_TRUE(fMessages.isEmpty());
 }
 
-TEST_F(SettingsStoreTest, OneCopy_ReadEarlyDefaultsToTrue) {
-    EXPECT_TRUE(ReadOneCopyEarly());
-    ASSERT_TRUE(WriteOneCopy(false));
+TEST_F(SettingsStoreTest, OneCopy_ReadEarlyDefaultsAsTheStore) {
+    // Nothing stored: the early read and the store agree (and so do Options and the next start).
     EXPECT_FALSE(ReadOneCopyEarly());
     LoadSettings();
     EXPECT_FALSE(Settings.OneCopy);
+    ASSERT_TRUE(WriteOneCopy(true));
+    EXPECT_TRUE(ReadOneCopyEarly());
+    LoadSettings();
+    EXPECT_TRUE(Settings.OneCopy);
+    ASSERT_TRUE(WriteOneCopy(false));
+    EXPECT_FALSE(ReadOneCopyEarly());
 }
 
 TEST_F(SettingsStoreTest, SaveSettingsToIni_FailureIsReported) {
@@ -358,7 +363,7 @@ TEST_F(SettingsStoreTest, Save_FailedWriteShowsMessageOnceAndKeepsOldStore) {
 TEST_F(SettingsStoreTest, Load_UnreadableStoreReachesTheCaller) {
     QDir().mkpath(Paths::SettingsFile()); // a folder where the file should be
     EXPECT_THROW(LoadSettings(), EIniError);
-    EXPECT_TRUE(ReadOneCopyEarly());
+    EXPECT_FALSE(ReadOneCopyEarly()) << "the store's default, as the running program has it";
     QDir().rmdir(Paths::SettingsFile());
 }
 

@@ -1,12 +1,15 @@
 // The main window as a user meets it: folder monitoring after an automatic open, file names that look like
 // slide-line fields, stopping a show on a video slide, Delete followed by navigation, full screen over a
-// background of the window's own, the keys and scrolling of a zoomed picture, the Help button and the
-// folder the Open dialog starts in.
+// background of the window's own and its hidden mouse arrow, the keys and scrolling of a zoomed picture, the
+// Help button and what the quick-start page says, the tool bar in every skin, and the folders the file
+// dialogs start in.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "TestFiles.h"
 #include "VideoTestSupport.h"
 #include "browser/UnitBrowse.h"
 #include "platform/core/Application.h"
@@ -552,5 +556,279 @@ TEST_F(MainWindowUseTest, ToolBarStaysReadableInEverySkinAndBackground) {
             }
             EXPECT_GE(Contrast(caption), 3.0);
         }
+    }
+}
+
+TEST_F(MainWindowUseTest, ToolBarOverflowArrowIsDrawnInTheGlyphColour) {
+    // A window too low for the whole tool bar on the left: the bar's arrow to the rest stands out from the
+    // bar in every skin.
+    std::vector<std::pair<std::string, QStringList>> cases = {{"plain", {"ToolbarPos=2"}}};
+    for (int skin = 0; skin < 9; ++skin)
+        cases.push_back({"skin " + std::to_string(skin),
+                         {"UseSkin=1", "SkinIndex=" + QString::number(skin), "ToolbarPos=2"}});
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        QFile::remove(Paths::SettingsFile());
+        for (const QString& option : options) StoreOption(option.section('=', 0, 0), option.section('=', 1));
+        Start({fDir.path()});
+        fMain->resize(fMain->width(), 300);
+        QCoreApplication::processEvents();
+        auto* arrow = fMain->TBToolbar1->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(arrow, nullptr);
+        ASSERT_TRUE(arrow->isVisible()) << "the whole bar fits";
+        const QImage window = fMain->grab().toImage();
+        const QImage part = window.copy(QRect(arrow->mapTo(fMain.get(), QPoint(0, 0)), arrow->size()));
+        EXPECT_GE(Contrast(part), 3.0);
+    }
+}
+
+TEST_F(MainWindowUseTest, QuickStartSaysHowTheLastFolderComesBack) {
+    // The page names the Open dialog's choice in the dialog's own words...
+    QString choice;
+    {
+        TFormBrowseFolder dialog;
+        choice = dialog.chkbxAutoOpen->text();
+    }
+    const QString page = QString::fromUtf8(ReadAll(HelpFolder() + "quick_start.htm"));
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.contains(choice)) << "the page does not say how the last folder comes back";
+    // ...and the choice is what brings the folder back at the next start.
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        QFile::remove(Paths::SettingsFile());
+        Start({});
+        SetModalDialogHook([&](QDialog& dialog) {
+            auto& open = static_cast<TFormBrowseFolder&>(dialog);
+            open.JvDirectoryEdit1->setText(fDir.path());
+            if (open.chkbxAutoOpen->isChecked() != ticked) open.chkbxAutoOpen->click();
+            return int(QDialog::Accepted);
+        });
+        fMain->ButtonOpenClick();
+        SetModalDialogHook(nullptr);
+        ASSERT_EQ(SlideList.size(), 3);
+        fMain->close();
+        Start({});
+        EXPECT_EQ(SlideList.size(), ticked ? 3 : 0);
+        fMain->close();
+    }
+}
+
+namespace {
+// The folder a file dialog opens in.
+QString StartOf(QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    return files ? QDir::cleanPath(files->directory().absolutePath()) : QStringLiteral("not a file dialog");
+}
+
+// The user's Pictures and Music folders as the desktop names them, for one test.
+class TUserFolders {
+public:
+    TUserFolders() : fOldConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fConfig.path()));
+        QDir().mkpath(Pictures());
+        QDir().mkpath(Music());
+        WriteAll(fConfig.path() + "/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + QFile::encodeName(Pictures()) +
+                                                         "\"\nXDG_MUSIC_DIR=\"" + QFile::encodeName(Music()) +
+                                                         "\"\n");
+    }
+    ~TUserFolders() { qputenv("XDG_CONFIG_HOME", fOldConfig); }
+    QString Pictures() const { return fConfig.path() + "/My Pictures"; }
+    QString Music() const { return fConfig.path() + "/My Music"; }
+
+private:
+    QTemporaryDir fConfig;
+    QByteArray fOldConfig;
+};
+} // namespace
+
+class FileDialogStartTest : public MainWindowUseTest {
+protected:
+    struct TSeen {
+        QString open, openPicker, browse, soundAdd, makeExe;
+    };
+    // Where Open (and its folder picker), Sound > Add, the project manager's Make EXE and Browse start;
+    // answer may pick a file in a file dialog (and then returns Accepted).
+    TSeen Look(const std::function<int(QFileDialog&)>& answer = {}) {
+        TSeen seen;
+        auto reply = [&](QDialog& dialog, QString& start) {
+            start = StartOf(dialog);
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            return files && answer ? answer(*files) : int(QDialog::Rejected);
+        };
+        SetModalDialogHook([&](QDialog& dialog) {
+            if (auto* open = dynamic_cast<TFormBrowseFolder*>(&dialog)) {
+                seen.open = QDir::cleanPath(open->JvDirectoryEdit1->text());
+                open->JvDirectoryEdit1Button->click();
+                return int(QDialog::Rejected);
+            }
+            return reply(dialog, seen.openPicker);
+        });
+        fMain->ButtonOpenClick();
+        SetModalDialogHook([&](QDialog& dialog) { return reply(dialog, seen.soundAdd); });
+        Unanswerable(seen.soundAdd);
+        fSound->ButtonAdd->click();
+        SetModalDialogHook([&](QDialog& dialog) { return reply(dialog, seen.makeExe); });
+        ProjectMessageHook = [](TProjectMessageKind, const QString&, const QString&) {
+            return QMessageBox::No;
+        };
+        QTimer::singleShot(0, [] {
+            if (!FormProjectNew) return;
+            if (FormProjectNew->RowCount() > 0) FormProjectNew->BtnMakeExeClick();
+            FormProjectNew->reject();
+        });
+        Unanswerable(seen.makeExe);
+        fMain->ButtonManagerClick();
+        ProjectMessageHook = nullptr;
+        SetModalDialogHook(nullptr);
+        fMain->ButtonBrowseClick();
+        seen.browse = FormBrowse ? QDir::cleanPath(FormBrowse->TreeFolder()) : QString();
+        return seen;
+    }
+    // A file dialog run in an event loop of its own, out of the tests' reach, is noted and closed as soon as
+    // that loop runs, rather than waiting for a user.
+    static void Unanswerable(QString& start) {
+        QTimer::singleShot(0, [&start] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                start = "a dialog no test can answer, at " + StartOf(*files);
+                files->reject();
+            }
+        });
+    }
+    void SetUp() override {
+        MainWindowUseTest::SetUp();
+        RegisterMakeExeCommand(Paths::ProgramFolder() + "quorvane.sld");
+    }
+};
+
+TEST_F(FileDialogStartTest, TheyStartInTheShowsFolderElseInTheUsersOwn) {
+    const TUserFolders user;
+    const QString shown = QDir::cleanPath(fDir.path());
+    Start({fDir.path()});
+    TSeen seen = Look();
+    EXPECT_EQ(seen.open.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.openPicker.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.soundAdd.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.makeExe.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.browse.toStdString(), shown.toStdString());
+    fMain->close();
+
+    // Nothing shown: pictures start among the user's pictures, sounds among the user's music.
+    QFile::remove(Paths::SettingsFile());
+    Start({});
+    seen = Look();
+    EXPECT_EQ(seen.open.toStdString(), user.Pictures().toStdString());
+    EXPECT_EQ(seen.openPicker.toStdString(), user.Pictures().toStdString());
+    EXPECT_EQ(seen.soundAdd.toStdString(), user.Music().toStdString());
+    EXPECT_EQ(seen.browse.toStdString(), user.Pictures().toStdString());
+    fMain->close();
+}
+
+TEST_F(FileDialogStartTest, EachStartsWhereItWasLastUsed) {
+    const TUserFolders user;
+    QTemporaryDir songs, packages, pictures;
+    TPcmBuffer pcm;
+    pcm.sampleRate = 8000;
+    pcm.channels = 1;
+    pcm.samples.assign(800, int16_t(0));
+    ASSERT_TRUE(WriteWavFile(songs.path() + "/song.wav", pcm));
+    Picture(pictures.path() + "/p.png", 20, 10, Qt::red);
+    Start({fDir.path()});
+    Settings.ProcessCompletedSound.clear();
+    // A song added from one folder, a show made into another, a folder opened.
+    Look([&](QFileDialog& dialog) {
+        if (dialog.fileMode() == QFileDialog::ExistingFiles)
+            dialog.selectFile(songs.path() + "/song.wav");
+        else if (dialog.acceptMode() == QFileDialog::AcceptSave)
+            dialog.selectFile(packages.path() + "/show.exe");
+        else
+            return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_EQ(fSound->SoundList().join('|').toStdString(), (songs.path() + "/song.wav").toStdString());
+    ASSERT_TRUE(QFileInfo::exists(packages.path() + "/show.exe"));
+    SetModalDialogHook([&](QDialog& dialog) {
+        static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->setText(pictures.path());
+        return int(QDialog::Accepted);
+    });
+    fMain->ButtonOpenClick();
+    SetModalDialogHook(nullptr);
+    ASSERT_EQ(SlideList.size(), 1);
+    const TSeen seen = Look();
+    EXPECT_EQ(seen.soundAdd.toStdString(), QDir::cleanPath(songs.path()).toStdString());
+    EXPECT_EQ(seen.makeExe.toStdString(), QDir::cleanPath(packages.path()).toStdString());
+    EXPECT_EQ(seen.open.toStdString(), QDir::cleanPath(pictures.path()).toStdString());
+    fMain->close();
+    // The folder opened last is also where Open starts at the next start, whatever the show then holds; once
+    // that folder has gone, Open starts in the show's.
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone);
+        if (gone) {
+            ASSERT_TRUE(QDir(pictures.path()).removeRecursively());
+        }
+        Start({fDir.path()});
+        QString start;
+        SetModalDialogHook([&](QDialog& dialog) {
+            start = QDir::cleanPath(static_cast<TFormBrowseFolder&>(dialog).JvDirectoryEdit1->text());
+            return int(QDialog::Rejected);
+        });
+        fMain->ButtonOpenClick();
+        SetModalDialogHook(nullptr);
+        EXPECT_EQ(start.toStdString(), QDir::cleanPath(gone ? fDir.path() : pictures.path()).toStdString());
+        fMain->close();
+    }
+}
+
+TEST_F(MainWindowUseTest, FullScreenHidesTheArrowAtOnceHoweverItWasEntered) {
+    auto shape = [&](QWidget* w) { return w->cursor().shape(); };
+    auto hidden = [&] {
+        return shape(fMain->ImageView1) == Qt::BlankCursor && shape(fMain->PromptBar1) == Qt::BlankCursor &&
+               shape(fMain->PromptPanel0) == Qt::BlankCursor;
+    };
+    auto shown = [&] {
+        return shape(fMain->ImageView1) != Qt::BlankCursor && shape(fMain->PromptBar1) != Qt::BlankCursor &&
+               shape(fMain->PromptPanel0) != Qt::BlankCursor;
+    };
+    for (const char* way : {"switch", "button", "menu"}) {
+        SCOPED_TRACE(way);
+        QFile::remove(Paths::SettingsFile());
+        if (std::string(way) == "switch") {
+            Start({fDir.path(), "/fullscr"});
+        } else {
+            Start({fDir.path()});
+            if (std::string(way) == "button") {
+                fMain->ButtonFullscr->trigger();
+            } else {
+                QAction* item = nullptr;
+                for (QAction* a : fMain->PopupMenu2->actions())
+                    if (a->objectName() == "FullNormalScreen") item = a;
+                ASSERT_NE(item, nullptr);
+                item->trigger();
+            }
+        }
+        ASSERT_TRUE(FullScreenActive);
+        ASSERT_TRUE(fMain->PromptBar1->isVisible());
+        // Hidden from the start, over the picture and the status bar alike, with the rest timer running.
+        EXPECT_TRUE(hidden());
+        EXPECT_TRUE(fMain->TimerHideCursor->isActive());
+        // A move over the status bar brings it back and starts the rest timer again.
+        QTest::mouseMove(fMain->PromptPanel0, QPoint(4, 4));
+        QTest::mouseMove(fMain->PromptPanel0, QPoint(40, 4));
+        EXPECT_TRUE(shown());
+        EXPECT_TRUE(fMain->TimerHideCursor->isActive());
+        // The timer's tick, once the mouse rests, hides it again everywhere.
+        fMain->TimerHideCursorTimer();
+        EXPECT_TRUE(hidden());
+        // Moving only up and down leaves it hidden.
+        QTest::mouseMove(fMain->ImageView1, QPoint(40, 4));
+        fMain->TimerHideCursorTimer();
+        QTest::mouseMove(fMain->ImageView1, QPoint(40, 60));
+        EXPECT_TRUE(hidden());
+        // Leaving full screen shows it again for good.
+        fMain->TimerKeyTimer();
+        QTest::keyClick(fMain.get(), Qt::Key_Escape);
+        ASSERT_FALSE(FullScreenActive);
+        EXPECT_TRUE(shown());
+        EXPECT_FALSE(fMain->TimerHideCursor->isActive());
+        fMain->close();
     }
 }

@@ -1,6 +1,6 @@
 // The options dialog from the main window's Options command: every setting shown and stored back unchanged,
 // every control edited, Cancel after the controls that write at once, the effect box with the transition
-// list, the previews, and what the main window takes over afterwards.
+// list, the previews, what the main window takes over afterwards, and the dialog as a language file sizes it.
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -642,5 +642,46 @@ TEST(OptionsLanguages, EnglishFirstThenTheOthersOfBothFoldersOnceSorted) {
     EXPECT_EQ(LanguageFileNames({own.path(), program.path()}),
               (QStringList{"English.lng", "A.lng", "b.lng", "Deutsch.lng", "Native.lng"}));
     EXPECT_EQ(LanguageFileNames({program.path() + "/none"}), QStringList{"English.lng"});
+}
+TEST_F(OptionsDialogTest, OneCopyBoxShowsWhatTheNextStartDoes) {
+    // The box and the start-up's single-instance test read the same stored value with the same default.
+    for (const char* stored : {"", "0", "1"}) {
+        SCOPED_TRACE(stored);
+        QFile::remove(Paths::SettingsFile());
+        if (*stored) StoreOption("OneCopy", stored);
+        Start({fDir.path()});
+        const bool nextStart = ReadOneCopyEarly();
+        bool shown = !nextStart;
+        RunOptions([&](TFormOptions& o) {
+            shown = o.CheckBoxOneCopy->isChecked();
+            return false;
+        });
+        EXPECT_EQ(shown, nextStart);
+        EXPECT_EQ(ReadOneCopyEarly(), nextStart) << "Cancel changed what the next start does";
+        fMain->close();
+    }
+}
+
+TEST_F(OptionsDialogTest, ALanguageFileCannotMakeTheDialogLargerThanItsScreen) {
+    const QString name = QString("Huge%1.lng").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(Paths::DataFolder()));
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    ASSERT_TRUE(WriteAll(Paths::DataFolder() + name,
+                         encoder(QStringLiteral("[Translations]\r\nFormOptions.Width=20000\r\n"
+                                                "FormOptions.Height=20000\r\n"))));
+    StoreOption("Language", name);
+    Start({fDir.path()});
+    RunOptions([](TFormOptions& o) {
+        QCoreApplication::processEvents();
+        const QRect area = o.screen()->availableGeometry();
+        const QRect frame = o.frameGeometry();
+        EXPECT_LE(frame.width(), area.width()) << "on a screen " << area.width() << " wide";
+        EXPECT_LE(frame.height(), area.height()) << "on a screen " << area.height() << " high";
+        for (QWidget* button : {static_cast<QWidget*>(o.BtnOk), static_cast<QWidget*>(o.BtnCancel)})
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                << button->objectName().toStdString() << " off the screen";
+        return false;
+    });
+    QFile::remove(Paths::DataFolder() + name);
 }
 } // namespace

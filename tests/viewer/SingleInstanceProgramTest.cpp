@@ -42,3 +42,26 @@ TEST(MainProgramSingleInstance, PlantedLinksToAnotherFolderAreNotFollowed) {
     EXPECT_EQ(st.st_mode & 07777, 0755u) << "the linked folder's mode was changed";
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
+
+TEST(MainProgramSingleInstance, WithNoStoredChoiceASecondCopyRunsAsOptionsShows) {
+    // A fresh user: nothing stored, so "Allow only one instance" is unticked in Options and a second start
+    // runs beside the first.
+    TProgramHome home;
+    QProcess first, second;
+    for (QProcess* program : {&first, &second}) home.Prepare(*program);
+    first.start(Paths::ProgramFolder() + QStringLiteral("quorvane"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const auto stopFirst = KillAtScopeEnd(first);
+    // Each copy makes its private temporary folder once past the single-instance test.
+    ASSERT_TRUE(WaitUntil([&] { return home.TempFolders().size() == 1; }));
+    second.start(Paths::ProgramFolder() + QStringLiteral("quorvane"), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const auto stopSecond = KillAtScopeEnd(second);
+    EXPECT_TRUE(WaitUntil([&] { return home.TempFolders().size() == 2; }))
+        << "the second copy said the program is already running";
+    for (QProcess* program : {&second, &first}) {
+        if (program->state() == QProcess::NotRunning) continue;
+        ASSERT_EQ(::kill(pid_t(program->processId()), SIGTERM), 0);
+        ASSERT_TRUE(program->waitForFinished(30000));
+    }
+}

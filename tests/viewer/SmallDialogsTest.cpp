@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +37,9 @@ protected:
 };
 
 TEST_F(SmallDialogsTest, OpenFolderDialogShowsAndStoresItsSettings) {
-    Settings.LastFolder = "/photos/2020";
+    const QString photos = fDir.path() + "/2020";
+    ASSERT_TRUE(QDir().mkpath(photos));
+    Settings.LastFolder = photos;
     Settings.FileFilter = 7;
     Settings.IncludeSubfolders = true;
     Settings.SortFiles = 1;
@@ -45,7 +48,7 @@ TEST_F(SmallDialogsTest, OpenFolderDialogShowsAndStoresItsSettings) {
     Settings.AutoOpenFolder = true;
     TFormBrowseFolder form;
     Show(form, [&](QDialog&) {
-        EXPECT_EQ(form.JvDirectoryEdit1->text(), "/photos/2020");
+        EXPECT_EQ(form.JvDirectoryEdit1->text(), photos);
         EXPECT_EQ(form.FilterComboBox1->currentText(), "Portable Network Graphics (PNG)");
         EXPECT_EQ(form.FilterComboBox1->Mask(), "*.png");
         EXPECT_TRUE(form.CheckBoxInclude->isChecked());
@@ -72,7 +75,7 @@ TEST_F(SmallDialogsTest, OpenFolderDialogShowsAndStoresItsSettings) {
     EXPECT_FALSE(Settings.FolderMonitor);
     EXPECT_EQ(Settings.FolderMonitorMode, 0);
     EXPECT_FALSE(Settings.AutoOpenFolder);
-    EXPECT_EQ(Settings.LastFolder, "/photos/2020"); // the open command stores the folder, not the dialog
+    EXPECT_EQ(Settings.LastFolder, photos); // the open command stores the folder, not the dialog
 }
 
 TEST_F(SmallDialogsTest, FilterIndexOutsideTheFiltersOpensAllGraphics) {
