@@ -61,8 +61,23 @@ void ShowUnreadable(QWidget* parent, const QStringList& files) {
 
 } // namespace
 
+const QImage& TFormBrowse::PrintPreviewPicture() const {
+    return Preview.Picture().Image();
+}
+
+QString TFormBrowse::PrintPreviewFile() const {
+    return Preview.FileName();
+}
+
+QStringList TFormBrowse::PrintSheetFiles(int count) const {
+    QStringList files;
+    const int shown = std::min(ImageMView1->ImageCount(), count);
+    for (int i = 0; i < shown; ++i) files << ImageMView1->ImageFileName(i);
+    return files;
+}
+
 QString PrintFromBrowser(TFormBrowse& browser) {
-    TFormPrint form(&browser);
+    TFormPrint form(&browser, &browser);
     if (ShowModalForm(form, FormPrint) != QDialog::Accepted) return {};
     const int choice = form.ComboWhatPrint->currentIndex();
     TImageMView& grid = *browser.ImageMView1;

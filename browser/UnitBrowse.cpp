@@ -212,7 +212,7 @@ TFormBrowse::TFormBrowse(QWidget* owner) : QMainWindow(owner), ui(std::make_uniq
     SaveDialog1 = {QStringLiteral("Save Quorvane project to file ..."), kFavoritesFilter,
                    QStringLiteral("qvrz"), QString(), QString()};
 
-    // 1. Lists, sort state and command states.
+    // Empty lists, sorted by name ascending, with the image commands off until a thumbnail is chosen.
     FavoritesList.clear();
     FolderImageList.clear();
     SortKeyList.clear();
@@ -280,7 +280,7 @@ TLangChanger& TFormBrowse::Translator() const {
 }
 
 void TFormBrowse::FormCreate() {
-    // 2. Panel widths, the translated status words.
+    // Panel widths and the translated status words.
     Splitter2->setSizes({int(width() * 0.4), width() - int(width() * 0.4)});
     // The preview gets the larger part of the left side.
     Splitter1->setSizes({height() * 2 / 5, height() - height() * 2 / 5});
@@ -422,7 +422,7 @@ void TFormBrowse::PageControl1Change() {
 }
 
 void TFormBrowse::FillGrid(bool keepPreview) {
-    // 1. The favourites command adds on the folders tab and removes on the favourites tab.
+    // The favourites command adds on the folders tab and removes on the favourites tab.
     const bool favorites = PageControl1->currentIndex() == 1;
     QStyle* st = style();
     const QIcon icon =
@@ -435,18 +435,17 @@ void TFormBrowse::FillGrid(bool keepPreview) {
         a->setToolTip(hint);
         a->setStatusTip(hint);
     }
-    // 2.
     ImageMView1->Clear();
     if (!keepPreview) ClearPreview();
     ImageMView1->SetTextBackground(palette().color(QPalette::Button));
-    // 3. Missing files stay in the list but get no cell.
+    // Missing files stay in the list but get no cell.
     const QStringList& list = ActiveList();
     for (int i = 0; i < list.size(); ++i) {
         if (!QFileInfo::exists(list[i])) continue;
         ImageMView1->AppendImage(list[i], QString::number(ImageMView1->ImageCount() + 1),
                                  Paths::ExtractFileName(list[i]), i);
     }
-    // 4. Chosen by code: the preview stays as it is.
+    // Chosen by code: the preview stays as it is.
     ImageMView1->SetSelectedImage(0);
 }
 

@@ -23,6 +23,7 @@
 #include "browser/FileOperations.h"
 #include "browser/PreviewDocument.h"
 #include "projects/FilePanel.h"
+#include "projects/PrintPreviewSource.h"
 #include "projects/UnitProject1.h"
 #include "widgets/TImageMView.h"
 #include "widgets/TImageView.h"
@@ -33,7 +34,7 @@ class TFormBrowse;
 
 class TLangChanger;
 
-class TFormBrowse : public QMainWindow {
+class TFormBrowse : public QMainWindow, public TPrintPreviewSource {
     Q_OBJECT
 public:
     // Created once by the main window, which owns it; closing only hides it.
@@ -128,6 +129,10 @@ public:
     // unsaved changes; when that is cancelled, the preview stays and no cell is selected).
     void AfterFileCommand(const QList<QPair<QString, QString>>& moved, const QStringList& deleted);
     void ItemPrintClick();
+    // What the print settings dialog previews: the preview's picture and the grid's files (BrowsePrint.cpp).
+    const QImage& PrintPreviewPicture() const override;
+    QString PrintPreviewFile() const override;
+    QStringList PrintSheetFiles(int count) const override;
     // Sorts the active tab's list and refills the grid.
     void SortList();
 

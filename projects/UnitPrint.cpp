@@ -7,7 +7,6 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "browser/UnitBrowse.h"
 #include "platform/print/TQtPrinter.h"
 #include "show/LangChanger.h"
 #include "show/SettingsStore.h"
@@ -86,8 +85,9 @@ TPrintLayout PrintLayoutFromSettings(const TSettings& settings) {
     return layout;
 }
 
-TFormPrint::TFormPrint(QWidget* owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TFormPrint>()), fPrinter(OpenProgramPrinter()) {
+TFormPrint::TFormPrint(QWidget* owner, const TPrintPreviewSource* source)
+    : QDialog(owner), ui(std::make_unique<Ui::TFormPrint>()), fPrinter(OpenProgramPrinter()),
+      fSource(source) {
     PrintPreviewSuspended = true;
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -191,50 +191,49 @@ void TFormPrint::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormPrint::FormShow() {
-    // 1. A stored unit that is neither inches nor centimetres counts as inches: the lengths are shown as
-    // stored, not converted from an unknown unit.
+    // A stored unit that is neither inches nor centimetres counts as inches: the lengths are shown as stored,
+    // not converted from an unknown unit.
     PrintPreviewSuspended = true;
     CurrentUnit = Settings.PrinterUnit == 1 ? 1 : 0;
-    // 2.
     PageControl1->setCurrentIndex(0);
-    // 3. Changes the settings even when the dialog is then cancelled.
+    // A size too small to lay out is raised in the settings themselves, even when the dialog is then
+    // cancelled.
     if (Settings.PrinterWidth < 0.0001f) Settings.PrinterWidth = 0.0001f;
     if (Settings.PrinterHeight < 0.0001f) Settings.PrinterHeight = 0.0001f;
-    // 4.
     Edit5->setText(ShowPrintNumber(Settings.PrinterWidth));
     Edit6->setText(ShowPrintNumber(Settings.PrinterHeight));
     Edit7->setText(ShowPrintNumber(Settings.PrinterGamma));
-    // 5.
+    // A size mode or unit out of range shows the default. Each combo is set quietly and its handler run once
+    // by hand, as setting the index it already has raises no change.
     {
         const QSignalBlocker block(ComboBox1);
         ComboBox1->setCurrentIndex(
             Settings.PrinterSizeIndex >= 0 && Settings.PrinterSizeIndex <= 3 ? Settings.PrinterSizeIndex : 1);
     }
     ComboBox1Change();
-    // 6.
     {
         const QSignalBlocker block(ComboBox2);
         ComboBox2->setCurrentIndex(
             Settings.PrinterUnit >= 0 && Settings.PrinterUnit <= 1 ? Settings.PrinterUnit : 0);
     }
     ComboBox2Change();
-    // 7.
     Edit1->setText(ShowPrintNumber(Settings.PrinterMarginTop));
     Edit4->setText(ShowPrintNumber(Settings.PrinterMarginBottom));
     Edit2->setText(ShowPrintNumber(Settings.PrinterMarginLeft));
     Edit3->setText(ShowPrintNumber(Settings.PrinterMarginRight));
-    // 8.
+    // A position outside the nine becomes the centre, in the settings too.
     if (Settings.PrinterPosition < 1 || Settings.PrinterPosition > 9) Settings.PrinterPosition = 5;
     PositionButtons->button(Settings.PrinterPosition)->setChecked(true);
-    // 9. The first choice, whatever was chosen last time.
     CheckAutoOrient->setChecked(Settings.AutoOrientation);
+    // What to print starts at the first choice, whatever was chosen last time, and is a choice only when a
+    // window lends its pictures.
     {
         const QSignalBlocker block(ComboWhatPrint);
         ComboWhatPrint->setCurrentIndex(0);
     }
-    ComboWhatPrint->setEnabled(FormBrowse != nullptr);
+    ComboWhatPrint->setEnabled(fSource != nullptr);
     ComboWhatPrintChange();
-    // 10.
+    // Filled: the layout and the first preview at once, without waiting for the controls to rest.
     PrintPreviewSuspended = false;
     printpreview();
     DrawPreview();
@@ -270,14 +269,13 @@ int TFormPrint::ThumbsDown() const {
 
 void TFormPrint::printpreview() {
     if (PrintPreviewSuspended) return;
-    // 1. The page turns with the browser's picture.
-    if (CheckAutoOrient->isChecked() && FormBrowse && !FormBrowse->Preview.IsEmpty()) {
-        const TIEBitmap& picture = FormBrowse->Preview.Picture();
+    // The page turns with the source's picture.
+    if (CheckAutoOrient->isChecked() && fSource && !fSource->PrintPreviewPicture().isNull()) {
+        const QImage& picture = fSource->PrintPreviewPicture();
         const TPageOrientation wanted =
-            picture.Width() > picture.Height() ? TPageOrientation::Landscape : TPageOrientation::Portrait;
+            picture.width() > picture.height() ? TPageOrientation::Landscape : TPageOrientation::Portrait;
         if (fPrinter->Orientation() != wanted) fPrinter->SetOrientation(wanted);
     }
-    // 2.
     const double factor = UnitFactor(CurrentUnit);
     MarginTop = ReadPrintNumber(Edit1->text(), 0) / factor;
     MarginLeft = ReadPrintNumber(Edit2->text(), 0) / factor;
@@ -289,17 +287,16 @@ void TFormPrint::printpreview() {
     VerticalPos = VerticalPosOf(PressedPosition());
     HorizontalPos = HorizontalPosOf(PressedPosition());
     PrintSize = PrintSizeOf(ComboBox1->currentIndex());
-    // 3.-5. once the controls rest.
-    if (FormBrowse) fPreviewTimer.start();
+    // The preview is drawn once the controls rest.
+    if (fSource) fPreviewTimer.start();
 }
 
 TPrintPicture TFormPrint::PreviewPicture(QSize paper) {
-    const TPreviewDocument& preview = FormBrowse->Preview;
-    const QImage& picture = preview.Picture().Image();
+    const QImage& picture = fSource->PrintPreviewPicture();
     if (picture.isNull()) return {};
     // The file's resolution places a picture of the normal size mode.
-    if (fPreviewPictureFile != preview.FileName()) {
-        fPreviewPictureFile = preview.FileName();
+    if (const QString file = fSource->PrintPreviewFile(); fPreviewPictureFile != file) {
+        fPreviewPictureFile = file;
         TPrintPicture header;
         if (!ReadPrintPictureHeader(fPreviewPictureFile, header, nullptr)) header = {};
         fPreviewPicture.DpiX = header.DpiX;
@@ -317,30 +314,28 @@ TPrintPicture TFormPrint::PreviewPicture(QSize paper) {
 
 void TFormPrint::DrawPreview() {
     fPreviewTimer.stop();
-    // 3. Without the browser there is nothing to preview.
-    if (PrintPreviewSuspended || !FormBrowse) return;
+    // Without a source there is nothing to preview.
+    if (PrintPreviewSuspended || !fSource) return;
     const QSize view = ImageView1->size();
     const TPrintPage page = PageOf(*fPrinter);
     const TPrintLayout layout = Layout();
     const QColor background = ImageView1->Background();
     QImage out;
     if (ComboWhatPrint->currentIndex() == 2) {
-        // 5. The first sheet as printing makes it, composed at the size of the printable area in the view.
+        // The first sheet as printing makes it, composed at the size of the printable area in the view.
         const int sheetDpi = ContactSheetDpi(page.Dpi);
         const QSize sheetSize(int(qint64(page.Printable.width()) * sheetDpi / std::max(1, page.Dpi)),
                               int(qint64(page.Printable.height()) * sheetDpi / std::max(1, page.Dpi)));
         const TPreviewGeometry geometry = PreviewGeometry(view, page, layout, sheetSize, sheetDpi, sheetDpi);
         QImage sheet;
         if (!geometry.Printable.isEmpty()) {
-            QStringList files;
-            const int count = std::min(FormBrowse->ImageMView1->ImageCount(), ThumbsAcross() * ThumbsDown());
-            for (int i = 0; i < count; ++i) files << FormBrowse->ImageMView1->ImageFileName(i);
+            const QStringList files = fSource->PrintSheetFiles(ThumbsAcross() * ThumbsDown());
             sheet = ComposeContactSheet(sheetSize.scaled(geometry.Printable.size(), Qt::KeepAspectRatio),
                                         ThumbsAcross(), ThumbsDown(), files, &fSheetPictures, nullptr);
         }
         out = PreviewPrintImage(view, page, {sheet, sheetSize, sheetDpi, sheetDpi}, layout, background);
     } else {
-        // 4. The browser's picture; with none, the paper alone.
+        // The source's picture; with none, the paper alone.
         const TPreviewGeometry geometry =
             PreviewGeometry(view, page, layout, page.Printable, page.Dpi, page.Dpi);
         out = PreviewPrintImage(view, page, PreviewPicture(geometry.Printable.size()), layout, background);

@@ -21,6 +21,7 @@
 #include "platform/print/PageLayout.h"
 #include "platform/print/PrintJobs.h"
 #include "platform/print/TPrinter.h"
+#include "projects/PrintPreviewSource.h"
 #include "widgets/TImageView.h"
 #include "widgets/TUpDown.h"
 
@@ -49,7 +50,9 @@ TPrintLayout PrintLayoutFromSettings(const TSettings& settings);
 class TFormPrint : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormPrint(QWidget* owner = nullptr);
+    // source: what the preview shows, when a window with pictures lends it; it outlives the dialog. Without
+    // one there is no preview and only the first choice of what to print.
+    explicit TFormPrint(QWidget* owner = nullptr, const TPrintPreviewSource* source = nullptr);
     ~TFormPrint() override;
 
     // Controls, by their designer names.
@@ -106,12 +109,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The browser's preview picture reduced to about the view's size, kept while the picture stays.
+    // The source's picture reduced to about the view's size, kept while the picture stays.
     TPrintPicture PreviewPicture(QSize paper);
     int PressedPosition() const;
 
     std::unique_ptr<Ui::TFormPrint> ui;
     std::unique_ptr<TPrinter> fPrinter;
+    const TPrintPreviewSource* fSource;
     QTimer fPreviewTimer;
     TSheetPictures fSheetPictures;
     TPrintPicture fPreviewPicture;

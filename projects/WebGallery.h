@@ -51,8 +51,8 @@ QSize ImageBoxForItem(int item, QSize custom);
 QSize ThumbBoxForItem(int item, QSize custom);
 
 // The size a w x h picture gets when fitted into a box: the width of the box when w/h is at least the box's
-// ratio (compared in single precision), else its height; the other side in proportion, rounded down, at least
-// 1. Smaller pictures are enlarged.
+// ratio (compared in single precision), else its height; the other side in proportion, rounded down, and at
+// least one pixel. Smaller pictures are enlarged.
 QSize FitIntoBox(int w, int h, QSize box);
 
 // The file name of a slide's image page: the name with its extension replaced by ".htm".

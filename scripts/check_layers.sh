@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include rules of the layers: a folder never includes a folder above it, the player and the
-# shared show units never include the main program's forms, and the browser and the project manager reach the
-# main window only through the link in show/, never by its folder. Prints every breach; exits 1 when there is
-# one.
+# shared show units never include the main program's forms, the browser and the project manager reach the
+# main window only through the link in show/, never by its folder, and the project manager's dialogs are
+# handed what they show of the browser rather than reaching into it. Prints every breach; exits 1 when there
+# is one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -32,6 +33,6 @@ check widgets show viewer projects player browser
 check show viewer projects player browser
 check player viewer projects browser
 check browser viewer
-check projects viewer
+check projects browser viewer
 
 exit $status

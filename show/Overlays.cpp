@@ -286,16 +286,16 @@ namespace {
 void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom,
                       const TOverlayPicture& picture, float fontScale, bool cell, const TSettings& s) {
     TVectSurface& surface = vect.Surface();
-    // 2, 3.
+    // The text with its line marks as breaks and its macros filled in for this picture.
     QString text = s.txt_str;
     text.replace(QLatin1String("{-}"), QLatin1String("\r\n"));
     text = ExpandOverlayMacros(text, MacrosFor(picture));
     if (text.isEmpty()) return;
-    // 4.
+    // Where the block goes and which way its lines run, for this picture's orientation.
     const TOverlayLayout layout = OverlayLayout(s, picture.Width, picture.Height);
     const int rot = layout.Rotation;
     const bool across = rot == 1 || rot == 3;
-    // 5.
+    // A fresh template and the font, scaled with the view, that every line is measured with.
     vect.ResetTemplate();
     TIEVObject& t = vect.ObjTemplate();
     TIEVFont font;
@@ -304,7 +304,7 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
     font.Style = s.txt_fstyleSet;
     font.Color = ColorToQColor(s.txt_color);
     auto measure = [&](const QString& line) { return surface.TextExtent(font, line); };
-    // 6, 7. Only what can show is laid out: no more lines than fit across the area the way the lines
+    // Only what can show is laid out: no more lines than fit across the area the way the lines
     // follow each other. A longer text would be measured and wrapped in full, on every slide, for nothing.
     const int wrapWidth = across ? bottom - top : right - left;
     const int maxLines =
@@ -313,7 +313,7 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
     const QStringList wrapped = WrapLines(
         lines, wrapWidth, [&](const QString& line) { return measure(line).width(); }, maxLines);
     if (!wrapped.isEmpty()) lines = wrapped;
-    // 8.
+    // The block: each line as tall as the tallest, the lines one after the other.
     int widest = 0, tallest = 0;
     std::vector<int> heights;
     for (const QString& line : lines) {
@@ -329,7 +329,7 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
     const int length = std::max(widest, std::min(int(widest * 1.1), wrapWidth));
     const int w = across ? block : length;
     const int h = across ? length : block;
-    // 9. A block as long as the area, or longer (a wrapped line keeps its closing blank, a word may not fit),
+    // A block as long as the area, or longer (a wrapped line keeps its closing blank, a word may not fit),
     // starts where the area starts, so that each line shows from its first letter.
     QPoint at = BlockPosition(layout.Position, w, h, left, top, right, bottom);
     if (across)
@@ -338,7 +338,7 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
         at.setX(std::max(left, std::min(at.x(), right - w)));
     int x = at.x() + layout.X;
     int y = int(double(at.y()) + double(layout.Y) * double(fontScale));
-    // 10.
+    // Alignment, shadow, transparency and background are shared by the frame and the lines.
     const int align = s.txt_align;
     t.TextAlign = align == 2 ? iejCenter : align == 3 ? iejRight : iejLeft;
     t.SoftShadow = s.txt_shad;
@@ -347,7 +347,7 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
     const QColor backgroundColor = ColorToQColor(s.txt_bgcolor);
     t.BrushStyle = background;
     t.BrushColor = backgroundColor;
-    // 11. The frame, filled as the lines behind it will be.
+    // The frame, filled as the lines behind it will be.
     if (s.txt_bord) {
         t.Kind = iekBOX;
         t.Left = x;
@@ -359,7 +359,7 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
         vect.CopyObjectToBack(vect.AddNewObject());
         vect.RemoveObject(vect.ObjectsCount() - 1);
     }
-    // 12.
+    // The lines: no outline, their background behind them, the font turned with the block.
     t.PenStyle = psClear;
     t.TextBrushStyle = background;
     t.TextBrushColor = backgroundColor;
@@ -367,10 +367,11 @@ void DrawOverlayBlock(TImageVect& vect, int left, int top, int right, int bottom
     t.Font = font;
     t.Width = w;
     t.Height = h;
-    // 13.
+    // Turned by 180 or 270 degrees, the first line lies at the block's far edge: placing starts there and
+    // steps back line by line.
     if (rot == 2) y += h;
     if (rot == 3) x += w;
-    // 14.
+    // One text object per line, each following the last in the direction the lines run.
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineHeight = heights[size_t(i)];
         t.Kind = iekTEXT;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <random>
 
 #ifdef __SSE2__
@@ -150,6 +151,7 @@ void TIETransitionEffects::Run(bool updateOnStop) {
     if (fTransition == iettNone || !fOwner) return;
     if (fRunning) fOwner->TransitionUnlockPaint();
     fUpdateOnStop = updateOnStop;
+    fFailure.clear();
     fRunning = true;
     fStep = 0;
     fFirstStep = true;
@@ -239,13 +241,21 @@ void TIETransitionEffects::TimerEvent() {
             fStep = StepForElapsed(TimingFor(fTransition), t);
             fFirstStep = false;
         }
+    } catch (const std::exception& e) {
+        StopOnFailure(QString::fromUtf8(e.what()));
+        return;
     } catch (...) {
-        if (fOnTransitionStep) fOnTransitionStep(-1);
-        Stop();
+        StopOnFailure(QStringLiteral("Unknown error"));
         return;
     }
     // Nothing of this tick touches the engine after Stop: a stop handler may start the next run.
     if (finished) Stop();
+}
+
+void TIETransitionEffects::StopOnFailure(const QString& reason) {
+    fFailure = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+    if (fOnTransitionStep) fOnTransitionStep(-1);
+    Stop();
 }
 
 void TIETransitionEffects::PrepareBitmap(const TIEBitmap& originalBitmap, const TIEBitmap& targetBitmap) {

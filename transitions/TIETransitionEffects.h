@@ -107,6 +107,9 @@ public:
     void SetOnTransitionPaint(TIEOnTransitionPaint e) { fOnTransitionPaint = std::move(e); }
     int Step() const { return fStep; }
     bool FirstStep() const { return fFirstStep; }
+    // Why the last live run stopped on an error inside a frame (the exception's message); empty while it runs
+    // and when it ran out or was stopped. Readable from the step event's -1 on.
+    const QString& Failure() const { return fFailure; }
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
     // The pixels of memory the engine keeps for its three bitmaps between runs.
@@ -181,6 +184,8 @@ public:
 
 private:
     bool Prepared() const;
+    // Ends a live run that failed inside a frame: the reason is kept, the step event gets -1, then Stop.
+    void StopOnFailure(const QString& reason);
     void BuildRowTables();
     void DispatchRoutine(const TTransitionDispatch& entry, int step);
     void DrawPlayerWipeEdge(int transition, int step);
@@ -474,6 +479,7 @@ private:
     QRect fStartRect, fEndRect;
     TNotifyEvent fOnTransitionStop;
     TIETransitionStepEvent fOnTransitionStep;
+    QString fFailure;
     QColor fBackground{Qt::black};
     uint32_t fPacmanLastUpdate = 0;
     uint8_t fPacmanState = 0;

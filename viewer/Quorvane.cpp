@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
 
-    // 1. A ".scr" copy asked for its preview or configuration ends before any form is built.
+    // A ".scr" copy asked for its preview or configuration ends before any form is built.
     if (IsScreenSaverExitRequest(Paths::ProgramPath(), args)) return 0;
 
-    // 2, 3. Single instance.
+    // The instance lock is taken whatever the setting; only with "one copy" on does a second start give way
+    // to the first.
     const bool oneCopy = ReadOneCopyEarly();
     TSingleInstance instance(QString::fromLatin1(kMutexName));
     if (!instance.Acquired() && oneCopy) {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // 4. The three forms, in this order; they live until the program ends.
+    // The three forms, in this order; they live until the program ends.
     SettingsMessageHook = [](const QString& text) {
         ShowMessageBox(QApplication::activeWindow(), QMessageBox::Warning, QStringLiteral("Quorvane"), text);
     };
@@ -68,6 +69,6 @@ int main(int argc, char** argv) {
     }
     Paths::RemoveTempDir();
     EndWithoutWaitingForDecodes(0);
-    // 5. The lock is released with the instance object.
+    // The lock is released with the instance object.
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QPushButton>
 
+#include "browser/UnitBrowse.h"
 #include "projects/UnitPrint.h"
 #include "show/Dialogs.h"
 #include "show/SettingsStore.h"
@@ -51,6 +52,7 @@ void TFormMonitoring::BitBtnOkClick() {
 }
 
 void TFormMonitoring::ButtonPrintClick() {
-    TFormPrint form(this);
+    // Once the browser has been opened, the dialog previews its picture as it does for the browser's Print.
+    TFormPrint form(this, FormBrowse);
     ShowModalForm(form, FormPrint);
 }

@@ -432,7 +432,15 @@ void TImageView::SetupTransition() {
     if (fTransition) return;
     fTransition = std::make_unique<TIETransitionEffects>(static_cast<TTransitionOwner*>(this));
     fTransition->SetOnTransitionStop([this] { emit OnTransitionStop(); });
-    fTransition->SetOnTransitionStep([this](int step) { emit OnTransitionStep(step); });
+    fTransition->SetOnTransitionStep([this](int step) {
+        // The show goes on past a failed transition, so the reason is written where it can be found later.
+        if (step < 0) {
+            const QString& reason = fTransition->Failure();
+            qWarning("Transition stopped: %s", qUtf8Printable(reason));
+            emit OnTransitionFailed(reason);
+        }
+        emit OnTransitionStep(step);
+    });
     fTransition->SetOnTransitionPaint([this](TIEBitmap& bitmap, TIETransitionEffects& engine, int step) {
         emit OnTransitionPaint(&bitmap, &engine, step);
     });

@@ -140,6 +140,9 @@ signals:
     void OnTransitionStop();
     // Before each live frame with its step 0..1024, or -1 after a failure inside a frame.
     void OnTransitionStep(int step);
+    // A failure inside a frame ended the run, for this reason (the error's message); raised before the step
+    // event's -1 and the stop event. The view also writes it to the standard error output.
+    void OnTransitionFailed(const QString& reason);
     // After each live frame with the composed frame.
     void OnTransitionPaint(TIEBitmap* bitmap, TIETransitionEffects* transition, int step);
     // After a step of the wheel zoom has changed the zoom.

@@ -1,6 +1,8 @@
 // The engine: live runs driven by a fake clock and manual ticks, the step curves, the stop event, offline
 // frames by percentage, and the engine's own random state.
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "platform/core/Errors.h"
 #include "platform/core/Numeric.h"
@@ -180,14 +182,52 @@ TEST(TransitionEngine, StopHandlerThatPreparesAgainKeepsItsSnapshot) {
     EXPECT_TRUE(SameImage(rig.owner.LastFrame, SourcePicture(6, 4)));
 }
 
-TEST(TransitionEngine, FailureInsideAFrameRaisesStepMinusOneThenStops) {
-    LiveRig rig;
-    rig.Start(iettCrossDissolve, 1000);
-    rig.engine.SetTransition(TIETransitionType(251));
-    rig.TickAt(1000);
-    EXPECT_EQ(rig.steps, (std::vector<int>{0, -1}));
-    EXPECT_EQ(rig.stops, 1);
-    EXPECT_FALSE(rig.owner.Locked);
+TEST(TransitionEngine, FailureInsideAFrameRaisesStepMinusOneThenStopsAndKeepsTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(LiveRig&)> breakFrame;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"our error", [](LiveRig& rig) { rig.engine.SetTransition(TIETransitionType(251)); },
+         QStringLiteral("Unknown Transition!")},
+        {"standard exception",
+         [](LiveRig& rig) {
+             rig.engine.SetOnTransitionPaint([](TIEBitmap&, TIETransitionEffects&, int) {
+                 throw std::runtime_error("no room for the frame");
+             });
+         },
+         QStringLiteral("no room for the frame")},
+        {"anything else",
+         [](LiveRig& rig) {
+             rig.engine.SetOnTransitionPaint([](TIEBitmap&, TIETransitionEffects&, int) { throw 7; });
+         },
+         QStringLiteral("Unknown error")},
+    };
+    for (const Case& c : cases) {
+        LiveRig rig;
+        QString reasonAtStep;
+        rig.engine.SetOnTransitionStep([&](int s) {
+            rig.steps.push_back(s);
+            if (s < 0) reasonAtStep = rig.engine.Failure();
+        });
+        rig.Start(iettCrossDissolve, 1000);
+        c.breakFrame(rig);
+        rig.TickAt(1000);
+        EXPECT_EQ(rig.steps, (std::vector<int>{0, -1})) << c.name;
+        EXPECT_EQ(rig.stops, 1) << c.name;
+        EXPECT_FALSE(rig.owner.Locked) << c.name;
+        EXPECT_EQ(reasonAtStep.toStdString(), c.reason.toStdString()) << c.name;
+        EXPECT_EQ(rig.engine.Failure().toStdString(), c.reason.toStdString()) << c.name;
+
+        // The next run starts without the old reason and ends without one.
+        rig.engine.SetOnTransitionPaint(nullptr);
+        rig.Start(iettCrossDissolve, 100);
+        EXPECT_TRUE(rig.engine.Failure().isEmpty()) << c.name;
+        rig.TickAt(2000);
+        EXPECT_EQ(rig.stops, 2) << c.name;
+        EXPECT_TRUE(rig.engine.Failure().isEmpty()) << c.name;
+    }
 }
 
 TEST(TransitionEngine, PaintHandlerSharingTheFrameNeverSeesStaleRows) {

@@ -1,13 +1,16 @@
 // Folder monitoring in "Show and Print": every new picture of the watched folder is shown and printed as a
 // job of its own with the stored print settings; without a printer the status bar says so once and the
-// pictures are shown.
+// pictures are shown. Its print settings preview the browser's picture once the browser is open.
 #include <QStatusBar>
 
+#include "browser/UnitBrowse.h"
 #include "platform/core/IniFile.h"
 #include "platform/print/FakePrinter.h"
 #include "platform/print/TQtPrinter.h"
+#include "projects/UnitPrint.h"
 #include "show/SettingsStore.h"
 #include "viewer/MainWindowFixture.h"
+#include "viewer/UnitMonitoring.h"
 
 namespace {
 
@@ -114,6 +117,29 @@ TEST_F(MonitoringPrintTest, WithoutAPrinterTheStatusBarSaysSoOnceAndTheShowGoesO
     EXPECT_TRUE(fMain->PromptBar1->currentMessage().isEmpty());
     EXPECT_TRUE(fRecord->Calls.isEmpty());
     EXPECT_TRUE(fMessages.isEmpty());
+}
+
+TEST_F(MonitoringPrintTest, PrintSettingsPreviewTheBrowsersPictureOnceTheBrowserIsOpen) {
+    Start({fDir.path()});
+    fMain->ButtonBrowseClick();
+    TFormBrowse& browser = *FormBrowse;
+    browser.ShowTreeFolder(fDir.path());
+    browser.ImageMView1ImageSelect(2); // img3.png, 60 x 30
+    ASSERT_EQ(browser.Preview.Picture().Width(), 60);
+    bool shown = false;
+    SetModalDialogHook([&](QDialog& dialog) {
+        auto* print = qobject_cast<TFormPrint*>(&dialog);
+        if (!print) return int(QDialog::Rejected);
+        shown = true;
+        EXPECT_TRUE(print->ComboWhatPrint->isEnabled());
+        // Auto orientation turned the page with the browser's wide picture, and the preview shows it.
+        EXPECT_EQ(fRecord->Orientation, TPageOrientation::Landscape);
+        EXPECT_GT(print->ImageView1->IEBitmap().Width(), 1);
+        return int(QDialog::Rejected);
+    });
+    TFormMonitoring monitoring(fMain.get());
+    monitoring.ButtonPrintClick();
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-// Live transitions on the image view under the offscreen platform: snapshot, run, abort, the stop event.
+// Live transitions on the image view under the offscreen platform: snapshot, run, abort, the stop event and
+// the reason of a failed frame.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,6 +15,12 @@ namespace {
 struct ViewRig : TViewRig {
     ViewRig() : TViewRig(40, 30, Solid(40, 30, 0xFF102030)) {}
 };
+
+// The warnings written while a test looks at them.
+QStringList* gWarnings = nullptr;
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg && gWarnings) gWarnings->append(text);
+}
 
 } // namespace
 
@@ -67,6 +75,32 @@ TEST(TImageViewTransition, ManualTicksRunFromSnapshotToNewPicture) {
     rig.view.Transition()->TimerEvent();
     EXPECT_EQ(stops.count(), 1);
     EXPECT_EQ(steps.count(), 4);
+    EXPECT_FALSE(rig.view.GetTransitionRunning());
+}
+
+TEST(TImageViewTransition, AFailedFrameReportsItsReasonBeforeTheStop) {
+    ViewRig rig;
+    rig.Next(0xFF405060);
+    QStringList events;
+    QObject::connect(&rig.view, &TImageView::OnTransitionFailed,
+                     [&](const QString& reason) { events << "failed: " + reason; });
+    QObject::connect(&rig.view, &TImageView::OnTransitionStep, [&](int step) {
+        if (step < 0) events << "step -1";
+    });
+    QObject::connect(&rig.view, &TImageView::OnTransitionStop, [&] { events << "stop"; });
+    QStringList written;
+    gWarnings = &written;
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        gWarnings = nullptr;
+    });
+
+    rig.view.RunTransition(iettCrossDissolve, 1000);
+    rig.view.Transition()->SetTransition(TIETransitionType(251)); // no such effect: drawing a frame throws
+    rig.view.Transition()->TimerEvent();
+    EXPECT_EQ(events.join(" | ").toStdString(), "failed: Unknown Transition! | step -1 | stop");
+    EXPECT_EQ(written.join(" | ").toStdString(), "Transition stopped: Unknown Transition!");
     EXPECT_FALSE(rig.view.GetTransitionRunning());
 }
 

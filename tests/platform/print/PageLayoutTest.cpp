@@ -155,8 +155,8 @@ TEST(ContactSheet, SheetCountAndClampedAcrossAndDown) {
 namespace {
 
 TEST(PreviewPrintImage, ThePaperAroundThePrintableAreaAtTheViewsScale) {
-    // A sheet 1050 x 1300 with a printable area 850 x 1100 one inch in (100 dpi), in a view that scales by
-    // 0.1.
+    // A sheet 1050 x 1300 with a printable area 850 x 1100 one inch in (100 dpi), in a view that scales it by
+    // a tenth.
     const TPrintPage page{QRect(-100, -100, 1050, 1300), QSize(850, 1100), 100};
     const QSize view(6 + 105 + 6 + 4, 400);
     const TPreviewGeometry g = PreviewGeometry(view, page, TPrintLayout(), QSize(200, 100), 96, 96);
