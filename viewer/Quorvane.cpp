@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
         FormTransitionList = &transitions;
         mainWindow = &main;
         main.show();
-        app.ExecShowingExceptions();
+        // A shutdown signal taken while the window was being shown (during a message box of its start) has
+        // closed it before the message loop ran, and that loop would wait for a close that has been.
+        if (!ShutdownSignalReceived() || main.isVisible()) app.ExecShowingExceptions();
         mainWindow = nullptr;
         FormSound = nullptr;
         FormTransitionList = nullptr;

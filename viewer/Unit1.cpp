@@ -398,7 +398,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     } catch (const EQuorvaneError& e) {
         // The user's store is kept as it is: nothing is written back at close over a store we could not read.
         fSettingsLoadFailed = true;
-        fSettingsLoadError = e.Message();
+        fSettingsLoadError = e.Message() + QStringLiteral("\nThe program starts with its default settings.");
     }
     // 8, 9.
     SetWindowCaption(ApplicationTitle);
