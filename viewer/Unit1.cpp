@@ -32,6 +32,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
@@ -659,14 +660,17 @@ void TFormMain::DropListOfMissingFiles() {
 }
 
 void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
-    QString text;
+    QString text, why;
     if (!QFileInfo::exists(path))
         text = QStringLiteral("The file or folder does not exist:");
     else if (listFile)
         text = QStringLiteral("The list file holds no picture that can be shown:");
+    else if (QFileInfo(path).isDir() && !(why = FileOps::FolderReadError(path)).isEmpty())
+        text = QStringLiteral("The folder cannot be read:");
     else
         text = QStringLiteral("The folder holds no pictures:");
     text = LangChanger1.TranslateMessage(text) + QLatin1Char(' ') + path;
+    if (!why.isEmpty()) text += QStringLiteral(" (") + why + u')';
     ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, text), text);
 }
 
