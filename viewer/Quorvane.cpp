@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/core/Application.h"
+#include "platform/core/OwnedTemporaries.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "platform/core/ShutdownSignals.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
                        QStringLiteral("This application is already running."));
         return 0;
     }
+
+    // What runs that were killed left beside their outputs goes now, not only when something is next
+    // written there.
+    OwnedTemporaries::KeepFoldersIn(Paths::DataFolder() + QStringLiteral("outputfolders.txt"));
 
     // 4. The three forms, in this order; they live until the program ends.
     SettingsMessageHook = [](const QString& text) {
