@@ -237,6 +237,8 @@ public:
         qint64 pixels = 0;
         qint64 side = 0;
         qint64 largestW = 0, largestH = 0; // the largest of them
+        // A grid whose tiles do not cover its canvas: libheif would make the whole canvas of a few tiles.
+        bool uncovered = false;
     };
     TDecode Decode(uint32_t item, int threads) const { return DecodeOf(item, threads, 0); }
 
@@ -410,8 +412,9 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
         const QByteArray descriptor = ItemData(item, 32);
         const auto* d = reinterpret_cast<const uint8_t*>(descriptor.constData());
         const uint8_t* end = d + descriptor.size();
-        bool ok = descriptor.size() >= 2;
+        bool ok = descriptor.size() >= 4;
         uint64_t w = 0, h = 0;
+        const int rows = ok ? d[2] + 1 : 0, columns = ok ? d[3] + 1 : 0;
         if (ok) {
             const int sizeBytes = (d[1] & 1) ? 4 : 2;
             d += grid ? 4 : 2 + 8; // version, flags, rows and columns, or fill values
@@ -430,6 +433,11 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
         }
         // A canvas side of 0 is made as large as a tile by libheif, not left empty.
         if (ok) add(std::max(qint64(w), largest.largestW), std::max(qint64(h), largest.largestH));
+        // The tiles of a grid, all of one size, cover its canvas (the last ones may reach beyond it).
+        if (ok && grid && largest.largestW > 0 && largest.largestH > 0)
+            result.uncovered = std::max(qint64(w), largest.largestW) > largest.largestW * columns ||
+                               std::max(qint64(h), largest.largestH) > largest.largestH * rows;
+        result.uncovered = result.uncovered || largest.uncovered;
         const qint64 atOnce = grid ? std::min<qint64>(threads, qint64(item.inputs.size())) : 1;
         result.pixels += largest.pixels * atOnce;
         result.side = std::max(result.side, largest.side);
@@ -628,8 +636,16 @@ bool ReserveDecode(const TSource& src, heif_context* context, const heif_image_h
     const qint64 bytesPerPixel = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 12 : 8;
     // A refusal names the largest picture libheif would make.
     const bool larger = decode.largestW * decode.largestH > w * h;
-    return Reserve(src, larger ? decode.largestW : w, larger ? decode.largestH : h, w * h * 4,
-                   pixels * bytesPerPixel);
+    const qint64 largestW = larger ? decode.largestW : w, largestH = larger ? decode.largestH : h;
+    if (decode.uncovered) {
+        SetError(
+            src.error,
+            DamagedText(
+                src.path,
+                QStringLiteral("the tiles of its %1 x %2 grid do not cover it").arg(largestW).arg(largestH)));
+        return false;
+    }
+    return Reserve(src, largestW, largestH, w * h * 4, pixels * bytesPerPixel);
 }
 
 bool Decode(const TSource& src, const heif_image_handle* handle, TIEBitmap& out) {
