@@ -15,8 +15,9 @@ const char* const kNames[] = {"fuzz.jpg", "fuzz.png", "fuzz.tif", "fuzz.gif", "f
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv); // Qt's image plug-ins (BMP, icons, PNM) need one
-    // The decoding helper is stopped well before the fuzzer's own time-out would count its input as hanging.
-    ImageCodecs::SetIsolatedTimeLimit(5);
+    // The decoding helper is stopped (after a second of processor time, a few on the clock) well before the
+    // script would count its input as slow: what it cannot decode in time is refused by design.
+    ImageCodecs::SetIsolatedTimeLimit(1);
     return 0;
 }
 
