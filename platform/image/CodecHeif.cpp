@@ -237,8 +237,10 @@ public:
         qint64 pixels = 0;
         qint64 side = 0;
         qint64 largestW = 0, largestH = 0; // the largest of them
-        // A grid whose tiles do not cover its canvas: libheif would make the whole canvas of a few tiles.
-        bool uncovered = false;
+        // A picture its data cannot make: a grid whose own tiles do not cover its canvas (too few, or a few
+        // named again and again), or a coded picture far larger than its bytes can hold. libheif would make
+        // the whole picture (and decode every tile named) out of a few bytes of a file.
+        bool implausible = false;
     };
     TDecode Decode(uint32_t item, int threads) const { return DecodeOf(item, threads, 0); }
 
@@ -406,6 +408,15 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
             if (IsType(*property, "hvcC")) {
                 const QSize coded = HevcCodedSize(*property);
                 add(coded.width(), coded.height());
+                // Even a picture of one flat colour takes a byte of HEVC for far fewer pixels than this.
+                constexpr qint64 kHevcPixelsPerByte = qint64(1) << 20;
+                const qint64 pixels = qint64(coded.width()) * coded.height();
+                const qint64 bytes = item.method == 0 && item.offset < uint64_t(fData.size())
+                                         ? qint64(std::min<uint64_t>(item.length ? item.length : UINT64_MAX,
+                                                                     fData.size() - item.offset))
+                                         : qint64(fData.size());
+                if (pixels > kAlwaysPlausiblePixels && pixels / kHevcPixelsPerByte > bytes)
+                    result.implausible = true;
             }
     } else if (std::memcmp(type, "grid", 4) == 0 || std::memcmp(type, "iovl", 4) == 0) {
         const bool grid = std::memcmp(type, "grid", 4) == 0;
@@ -426,18 +437,35 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
         std::vector<uint32_t> distinct = item.inputs;
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        qint64 distinctPixels = 0;
         for (uint32_t input : distinct) {
             const TDecode tile = DecodeOf(input, 1, depth + 1);
+            distinctPixels += tile.largestW * tile.largestH;
             if (tile.pixels > largest.pixels) largest = tile;
             largest.side = std::max(largest.side, tile.side);
         }
         // A canvas side of 0 is made as large as a tile by libheif, not left empty.
         if (ok) add(std::max(qint64(w), largest.largestW), std::max(qint64(h), largest.largestH));
-        // The tiles of a grid, all of one size, cover its canvas (the last ones may reach beyond it).
-        if (ok && grid && largest.largestW > 0 && largest.largestH > 0)
-            result.uncovered = std::max(qint64(w), largest.largestW) > largest.largestW * columns ||
-                               std::max(qint64(h), largest.largestH) > largest.largestH * rows;
-        result.uncovered = result.uncovered || largest.uncovered;
+        // A canvas without width or height is no picture, whatever libheif makes of it. The tiles of a grid,
+        // all of one size, cover its canvas (the last ones may reach beyond it); the layers of a huge overlay
+        // cover much of it.
+        if (ok && grid && (w == 0 || h == 0)) result.implausible = true;
+        // Tiles this reading cannot follow cannot be seen to cover a huge canvas either.
+        if (ok && grid && (largest.largestW <= 0 || largest.largestH <= 0) &&
+            qint64(w) * qint64(h) > kAlwaysPlausiblePixels)
+            result.implausible = true;
+        if (ok && !grid && qint64(w) * qint64(h) > kAlwaysPlausiblePixels &&
+            distinctPixels < qint64(w) * qint64(h) / 2)
+            result.implausible = true;
+        if (ok && grid && largest.largestW > 0 && largest.largestH > 0) {
+            const qint64 canvasW = std::max(qint64(w), largest.largestW),
+                         canvasH = std::max(qint64(h), largest.largestH);
+            result.implausible =
+                result.implausible || canvasW > largest.largestW * columns ||
+                canvasH > largest.largestH * rows ||
+                (canvasW * canvasH > kAlwaysPlausiblePixels && distinctPixels < canvasW * canvasH / 2);
+        }
+        result.implausible = result.implausible || largest.implausible;
         const qint64 atOnce = grid ? std::min<qint64>(threads, qint64(item.inputs.size())) : 1;
         result.pixels += largest.pixels * atOnce;
         result.side = std::max(result.side, largest.side);
@@ -637,12 +665,11 @@ bool ReserveDecode(const TSource& src, heif_context* context, const heif_image_h
     // A refusal names the largest picture libheif would make.
     const bool larger = decode.largestW * decode.largestH > w * h;
     const qint64 largestW = larger ? decode.largestW : w, largestH = larger ? decode.largestH : h;
-    if (decode.uncovered) {
-        SetError(
-            src.error,
-            DamagedText(
-                src.path,
-                QStringLiteral("the tiles of its %1 x %2 grid do not cover it").arg(largestW).arg(largestH)));
+    if (decode.implausible) {
+        SetError(src.error,
+                 DamagedText(src.path, QStringLiteral("its data cannot make the %1 x %2 picture it names")
+                                           .arg(largestW)
+                                           .arg(largestH)));
         return false;
     }
     return Reserve(src, largestW, largestH, w * h * 4, pixels * bytesPerPixel);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "FuzzSupport.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/image/ImageCodecs.h"
 #include "platform/image/TImageIO.h"
 
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // The decoding helper is stopped (after a second of processor time, a few on the clock) well before the
     // script would count its input as slow: what it cannot decode in time is refused by design.
     ImageCodecs::SetIsolatedTimeLimit(1);
+    // The fuzzer's memory limit is below what one decode of the largest picture may take alone, and such a
+    // decode takes seconds by design: here a picture beyond the budget shared by all decodes is refused.
+    TMemoryBudget::Process().SetLimit(TMemoryBudget::DefaultLimit());
     return 0;
 }
 
