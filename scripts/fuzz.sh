@@ -58,7 +58,9 @@ for target in "${targets[@]}"; do
     status=1
   fi
   units=$(grep -E "^stat::number_of_executed_units" "$dir/$target.log" | awk '{print $2}' | tail -1)
+  # libFuzzer counts whole seconds.
   slowest=$(grep -E "^stat::slowest_unit_time_sec" "$dir/$target.log" | awk '{print $2}' | tail -1)
+  [ "$slowest" = 0 ] && slowest="under 1"
   echo "$target: ${units:-?} units executed, ${#found[@]} findings (${slowUnits} slow units), slowest unit ${slowest:-?} s" >&2
   grep -E "^stat::peak_rss_mb" "$dir/$target.log" | sed "s/^/$target /" >&2 || true
   # Fork mode reports the executions of all its children on its last progress line.
