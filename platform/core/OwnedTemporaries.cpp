@@ -115,10 +115,20 @@ QString gStateFile;
 QSet<QString> gRecorded;
 thread_local bool gWritingRecord = false;
 
+// The record lives in a real folder of this user: one that a link planted at its name points elsewhere is
+// neither read nor written.
+bool OwnFolder(const QString& folder) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
 QStringList ReadRecord(const QString& stateFile) {
     QStringList folders;
     QFile file(stateFile);
-    if (!QFileInfo(stateFile).isFile() || !file.open(QIODevice::ReadOnly)) return folders;
+    if (!OwnFolder(QFileInfo(stateFile).absolutePath()) || !QFileInfo(stateFile).isFile() ||
+        !file.open(QIODevice::ReadOnly))
+        return folders;
     for (const QByteArray& line : file.read(kMaxRecordBytes).split('\n')) {
         const QString folder = QString::fromUtf8(line);
         if (folder.startsWith(u'/') && !folders.contains(folder)) folders << folder;
@@ -141,8 +151,10 @@ void Record(const QString& folder) {
     folders.removeAll(absolute);
     folders << absolute;
     while (folders.size() > kRecordedFolders) folders.removeFirst();
+    QDir().mkpath(QFileInfo(stateFolder).absolutePath());
+    ::mkdir(QFile::encodeName(stateFolder).constData(), 0700);
+    if (!OwnFolder(stateFolder)) return;
     gWritingRecord = true;
-    QDir().mkpath(stateFolder);
     SafeReplaceFile(gStateFile, (folders.join(u'\n') + u'\n').toUtf8(), nullptr);
     gWritingRecord = false;
 }
