@@ -230,22 +230,35 @@ int RunAndWait(const QString& program, const QStringList& arguments, const std::
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// How the sound step ended: the sound is in the output; it could not be added (the silent video is to take
+// the output's name); or ffmpeg made a muxed file that is not whole (a full disk), which must replace
+// nothing.
+enum class TMuxed { Added, NotAdded, Cut };
+
+// The last line ffmpeg printed: with "-loglevel error" every line it prints is an error.
+QString LastLine(const QByteArray& output) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
+}
+
 // The two ffmpeg runs: the sound cut to the video's length, then muxed with the video into a temporary file
-// beside the output, which replaces the output only when ffmpeg succeeded and the file holds a video and an
-// audio stream. True when the output was replaced; the temporary files are gone either way.
-bool MuxSound(const TVideoJob& job, const QString& video, const QString& out, qint64 lengthMs,
-              const std::function<bool()>& poll, QByteArray& log) {
+// beside the output, which replaces the output only when ffmpeg succeeded without an error and the file
+// holds an audio stream and every frame of the silent video, as long as it. ffmpeg may end with success
+// after it could not finish its file ("Error writing trailer ...: No space left on device"): such a file is
+// Cut, and why says what ffmpeg said. The temporary files are gone either way.
+TMuxed MuxSound(const TVideoJob& job, const QString& video, int frames, const QString& out, qint64 lengthMs,
+                const std::function<bool()>& poll, QByteArray& log, QString& why) {
     const QString suffix = QFileInfo(job.Sound).suffix();
     const QString ext = suffix.isEmpty() ? QString() : u'.' + suffix;
     // A MIDI file holds no sound ffmpeg can copy into a video, and a cut to 00:00:00 holds nothing.
     if (job.FfmpegProgram.isEmpty() || ext.compare(QLatin1String(".mid"), Qt::CaseInsensitive) == 0 ||
         lengthMs < 1000)
-        return false;
+        return TMuxed::NotAdded;
     const QString t1 = TemporaryFolder() + QStringLiteral("/qvtm_misic_temp1") + ext;
     const QString t2 = TemporaryFolder() + QStringLiteral("/qvtm_misic_temp2") + ext;
     QFile::remove(t1);
     QFile::remove(t2);
-    bool ok = false;
+    TMuxed outcome = TMuxed::NotAdded;
     if (QFile::copy(job.Sound, t1)) {
         const QString hms = FormatHms(lengthMs / 1000);
         const int cut = RunAndWait(job.FfmpegProgram,
@@ -254,25 +267,41 @@ bool MuxSound(const TVideoJob& job, const QString& video, const QString& out, qi
                                     QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-y"), t2},
                                    poll, log);
         TSafeReplace muxed(out);
-        QString why;
-        if (cut == 0 && QFileInfo(t2).isFile() && muxed.Open(&why)) {
+        QString replaceError;
+        if (cut == 0 && QFileInfo(t2).isFile() && muxed.Open(&replaceError)) {
             // The temporary's name says nothing of its format: "-f avi" does.
-            const int mux = RunAndWait(
-                job.FfmpegProgram,
-                {QStringLiteral("-i"), video, QStringLiteral("-i"), t2, QStringLiteral("-acodec"),
-                 QStringLiteral("copy"), QStringLiteral("-vcodec"), QStringLiteral("copy"),
-                 QStringLiteral("-f"), QStringLiteral("avi"), QStringLiteral("-y"), muxed.TempPath()},
-                poll, log);
+            QByteArray said;
+            const int mux =
+                RunAndWait(job.FfmpegProgram,
+                           {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), video,
+                            QStringLiteral("-i"), t2, QStringLiteral("-acodec"), QStringLiteral("copy"),
+                            QStringLiteral("-vcodec"), QStringLiteral("copy"), QStringLiteral("-f"),
+                            QStringLiteral("avi"), QStringLiteral("-y"), muxed.TempPath()},
+                           poll, said);
+            KeepTail(log, said);
             if (mux == 0) {
-                const TMediaFileInfo info = ProbeMediaFile(muxed.TempPath());
-                ok = info.HasVideo && info.HasAudio && muxed.Commit(&why);
+                const TMediaFileInfo info = ProbeMediaFile(muxed.TempPath(), true);
+                const TMediaFileInfo silent = ProbeMediaFile(video);
+                const qint64 frameMs = 1000 / std::max(job.FrameRate, 1) + 1;
+                if (!LastLine(said).isEmpty()) {
+                    outcome = TMuxed::Cut;
+                    why = LastLine(said);
+                } else if (info.HasVideo &&
+                           (info.VideoFrames != frames || info.DurationMs < silent.DurationMs - frameMs)) {
+                    outcome = TMuxed::Cut;
+                    why = QStringLiteral("the video with sound holds %1 of its %2 frames")
+                              .arg(info.VideoFrames)
+                              .arg(frames);
+                } else if (info.HasVideo && info.HasAudio && muxed.Commit(&replaceError)) {
+                    outcome = TMuxed::Added;
+                }
             }
         }
-        if (!why.isEmpty()) KeepTail(log, why.toLocal8Bit() + '\n');
+        if (!replaceError.isEmpty()) KeepTail(log, replaceError.toLocal8Bit() + '\n');
     }
     QFile::remove(t1);
     QFile::remove(t2);
-    return ok;
+    return outcome;
 }
 
 } // namespace
@@ -503,8 +532,18 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
     result.SoundAsked = !aborted && !job.Sound.isEmpty();
     if (result.SoundAsked) {
         QByteArray log;
-        result.SoundAdded = MuxSound(job, video, out, result.VideoLengthMs, poll, log);
+        QString why;
+        const TMuxed muxed = MuxSound(job, video, result.Frames, out, result.VideoLengthMs, poll, log, why);
         result.FfmpegOutput = QString::fromLocal8Bit(log);
+        if (muxed == TMuxed::Cut) {
+            // The disk that could not take the video with sound is no place to go on: the earlier output
+            // stays as it was, and nothing of this run is left.
+            QFile::remove(video);
+            result.Outcome = TVideoOutcome::WriteFailed;
+            result.Error = QStringLiteral("ffmpeg could not add the sound: %1").arg(why);
+            return result;
+        }
+        result.SoundAdded = muxed == TMuxed::Added;
     }
     if (result.SoundAdded) {
         QFile::remove(video);

@@ -78,8 +78,10 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
 
 // Renders the job into a fresh temporary AVI in the output's folder, then gives it the output's name:
 // directly, or through the two ffmpeg runs when a sound is given (cut, then mux); when the sound cannot be
-// added the silent video is kept. A failure removes the temporary file and leaves an earlier output as it
-// was. Nothing temporary outlives the call.
+// added the silent video is kept. A video with sound that ffmpeg could not finish (it printed an error, or
+// lacks frames or length of the silent video: a full disk) is a write failure that names ffmpeg's reason. A
+// failure removes the temporary files and leaves an earlier output as it was. Nothing temporary outlives the
+// call.
 TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks = {});
 
 // The ffmpeg program: beside this program, else the first on PATH; absolute, or empty when there is none.

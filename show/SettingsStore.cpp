@@ -468,8 +468,14 @@ bool WriteSettings(TIniFile& store) {
 
 void LoadSettings() {
     DefaultBackgroundFile = Paths::ProgramFolder() + QStringLiteral("back4.jpg");
-    TIniFile store(Paths::SettingsFile());
-    ReadSettings(store);
+    try {
+        TIniFile store(Paths::SettingsFile());
+        ReadSettings(store);
+    } catch (const EIniError&) {
+        TIniFile defaults;
+        ReadSettings(defaults);
+        throw;
+    }
 }
 
 void SaveSettings() {

@@ -203,7 +203,8 @@ extern std::function<void(const QString&)> SettingsMessageHook;
 // data", then on a line of its own the reason, which names the file and what the system said.
 void ReportSettingsNotSaved(const QString& reason);
 
-// Reads every setting from the user store. Throws EIniError when the store exists but cannot be read.
+// Reads every setting from the user store. When the store exists but cannot be read (or is no regular file
+// of a sane size), every setting takes its default and EIniError tells why.
 void LoadSettings();
 // Writes every setting to the user store, merged per key with what is there. Throws EIniError when the store
 // cannot be opened; a failed write is shown (ReportSettingsNotSaved) when Settings.InfoIniError is on. A

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/core/Application.h"
+#include "platform/core/OwnedTemporaries.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "platform/core/ShutdownSignals.h"
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // What runs that were killed left beside their outputs goes now, not only when something is next
+    // written there.
+    OwnedTemporaries::KeepFoldersIn(Paths::DataFolder() + QStringLiteral("outputfolders.txt"));
+
     // The three forms, in this order; they live until the program ends.
     SettingsMessageHook = [](const QString& text) {
         ShowMessageBox(QApplication::activeWindow(), QMessageBox::Warning, QStringLiteral("Quorvane"), text);
@@ -62,7 +67,9 @@ int main(int argc, char** argv) {
         FormTransitionList = &transitions;
         mainWindow = &main;
         main.show();
-        app.ExecShowingExceptions();
+        // A shutdown signal taken while the window was being shown (during a message box of its start) has
+        // closed it before the message loop ran, and that loop would wait for a close that has been.
+        if (!ShutdownSignalReceived() || main.isVisible()) app.ExecShowingExceptions();
         mainWindow = nullptr;
         FormSound = nullptr;
         FormTransitionList = nullptr;

@@ -36,6 +36,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
@@ -444,7 +445,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     } catch (const EQuorvaneError& e) {
         // The user's store is kept as it is: nothing is written back at close over a store we could not read.
         fSettingsLoadFailed = true;
-        fSettingsLoadError = e.Message();
+        fSettingsLoadError = e.Message() + QStringLiteral("\nThe program starts with its default settings.");
     }
     // 8, 9.
     SetWindowCaption(ApplicationTitle);
@@ -764,14 +765,17 @@ void TFormMain::ReportLeftOut(const TLeftOut& leftOut) {
 }
 
 void TFormMain::ReportNothingToShow(const QString& path, bool listFile) {
-    QString text;
+    QString text, why;
     if (!QFileInfo::exists(path))
         text = QStringLiteral("The file or folder does not exist:");
     else if (listFile)
         text = QStringLiteral("The list file holds no picture that can be shown:");
+    else if (QFileInfo(path).isDir() && !(why = FileOps::FolderReadError(path)).isEmpty())
+        text = QStringLiteral("The folder cannot be read:");
     else
         text = QStringLiteral("The folder holds no pictures:");
     text = LangChanger1.TranslateMessage(text) + QLatin1Char(' ') + path;
+    if (!why.isEmpty()) text += QStringLiteral(" (") + why + u')';
     ReportInCaption(BuildWindowCaption(ApplicationTitle, -1, 0, text), text);
 }
 

@@ -230,8 +230,8 @@ private:
     void ApplyWindowPlacement();
     void StoreWindowPlacement();
     void ReportInCaption(const QString& caption, const QString& status, int statusTimeoutMs = 0);
-    // Why an open found nothing to show: the path is missing, the folder holds no pictures, or the list file
-    // names none that can be shown.
+    // Why an open found nothing to show: the path is missing, the folder cannot be read (and the system's
+    // reason) or holds no pictures, or the list file names none that can be shown.
     void ReportNothingToShow(const QString& path, bool listFile);
     // What a show that runs by itself left out at its start, each file with its reason: named in the status
     // bar and told once in a notice that does not wait.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +152,17 @@ QString ErrnoText(int err) {
     char buffer[256];
     // The GNU form returns a pointer to the text, which need not be the buffer.
     return QString::fromLocal8Bit(strerror_r(err, buffer, sizeof buffer));
+}
+
+QString FolderReadError(const QString& folder) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return ErrnoText(errno);
+    errno = 0;
+    // Opening is not all: some file systems refuse only the reading of the names.
+    const bool read = ::readdir(dir) != nullptr || errno == 0;
+    const int err = errno;
+    ::closedir(dir);
+    return read ? QString() : ErrnoText(err);
 }
 
 QString FolderOf(const QString& path) {

@@ -56,6 +56,9 @@ void SetHook(THook hook);
 // The system's text for an errno value.
 QString ErrnoText(int err);
 
+// Why a folder's names cannot be read ("Permission denied"), or empty when they can.
+QString FolderReadError(const QString& folder);
+
 // The folder part of a path, without a trailing "/" ("/" for a file at the root, "." for a bare name).
 QString FolderOf(const QString& path);
 

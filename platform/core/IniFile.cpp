@@ -5,8 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/Errors.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
 
@@ -15,13 +21,56 @@ bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Far above any settings, package or language file, far below what would hold up a start.
+constexpr qint64 kMaxIniBytes = qint64(16) << 20;
+
+[[noreturn]] void CannotRead(const QString& fileName, const QString& why) {
+    throw EIniError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, why));
+}
+
+// Only a regular file of a sane size is read: a pipe would wait for a writer for ever, a device such as
+// /dev/zero never ends, and a huge file would take the memory of several copies of itself. Opened without
+// waiting (a pipe with no writer), then judged by what was opened, not by its name.
 QByteArray ReadWholeFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EIniError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EIniError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) CannotRead(fileName, FileOps::ErrnoText(errno) + u'.');
+    struct stat st {};
+    const bool opened = ::fstat(fd, &st) == 0;
+    const int statError = errno;
+    if (!opened || !S_ISREG(st.st_mode) || st.st_size > kMaxIniBytes) {
+        ::close(fd);
+        if (!opened) CannotRead(fileName, FileOps::ErrnoText(statError) + u'.');
+        if (!S_ISREG(st.st_mode)) CannotRead(fileName, QStringLiteral("It is not a regular file."));
+        CannotRead(fileName, QStringLiteral("It is too large (%1 bytes; at most %2 are read).")
+                                 .arg(qint64(st.st_size))
+                                 .arg(kMaxIniBytes));
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            // The file grew since it was looked at.
+            if (bytes.size() > kMaxIniBytes) {
+                ::close(fd);
+                CannotRead(fileName,
+                           QStringLiteral("It is too large (at most %1 bytes are read).").arg(kMaxIniBytes));
+            }
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, kMaxIniBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            CannotRead(fileName, FileOps::ErrnoText(err) + u'.');
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
     return bytes;
 }
 

@@ -6,16 +6,25 @@
 #include <unistd.h>
 #include <utility>
 
+namespace {
+qint64 HalfTheMachine(qint64 atMost) {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return atMost;
+    return std::min(atMost, qint64(pages) * pageSize / 2);
+}
+} // namespace
+
 TMemoryBudget& TMemoryBudget::Process() {
-    static TMemoryBudget budget(DefaultLimit());
+    static TMemoryBudget budget(DefaultLimit(), DefaultAloneLimit());
     return budget;
 }
 
 qint64 TMemoryBudget::DefaultLimit() {
-    constexpr qint64 kLimit = qint64(1152) << 20;
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return kLimit;
-    return std::min(kLimit, qint64(pages) * pageSize / 2);
+    return HalfTheMachine(qint64(1152) << 20);
+}
+
+qint64 TMemoryBudget::DefaultAloneLimit() {
+    return HalfTheMachine(qint64(6) << 30);
 }
 
 qint64 TMemoryBudget::Limit() const {
@@ -23,10 +32,16 @@ qint64 TMemoryBudget::Limit() const {
     return fLimit;
 }
 
-void TMemoryBudget::SetLimit(qint64 limit) {
+qint64 TMemoryBudget::AloneLimit() const {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fAlone;
+}
+
+void TMemoryBudget::SetLimit(qint64 limit, qint64 alone) {
     {
         std::lock_guard<std::mutex> lock(fMutex);
         fLimit = limit;
+        fAlone = std::max(alone, limit);
     }
     fChanged.notify_all();
 }
@@ -57,7 +72,7 @@ TMemoryBudget::TGrant TMemoryBudget::Acquire(qint64 bytes, const std::atomic<boo
     };
     const auto held = fHeld.find(self);
     const qint64 own = held == fHeld.end() ? 0 : held->second;
-    if (bytes > fLimit - own) return TGrant::NeverFits;
+    if (bytes > fAlone - own) return TGrant::NeverFits;
     if (own > 0) return grant();
     const uint64_t ticket = fNextTicket++;
     fQueue.push_back(ticket);
@@ -68,13 +83,13 @@ TMemoryBudget::TGrant TMemoryBudget::Acquire(qint64 bytes, const std::atomic<boo
             fChanged.notify_all(); // the next in line may fit now
             return TGrant::Cancelled;
         }
-        if (bytes > fLimit) { // the limit was lowered while this waited
+        if (bytes > fAlone) { // the limit was lowered while this waited
             fQueue.erase(std::find(fQueue.begin(), fQueue.end(), ticket));
             lock.unlock();
             fChanged.notify_all();
             return TGrant::NeverFits;
         }
-        if (fQueue.front() == ticket && fInUse + bytes <= fLimit) break;
+        if (fQueue.front() == ticket && (fInUse + bytes <= fLimit || fInUse == 0)) break;
         fChanged.wait(lock);
     }
     fQueue.pop_front();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,19 +19,26 @@ public:
         Cancelled  // the caller's cancel flag was set while it waited
     };
 
-    explicit TMemoryBudget(qint64 limit) : fLimit(limit) {}
+    // limit: what the requests of all threads hold together; alone: what one request may hold while it is
+    // the only one (at least limit).
+    explicit TMemoryBudget(qint64 limit, qint64 alone = 0) : fLimit(limit), fAlone(std::max(alone, limit)) {}
     TMemoryBudget(const TMemoryBudget&) = delete;
     TMemoryBudget& operator=(const TMemoryBudget&) = delete;
 
-    // The budget every decode of the process draws from, of DefaultLimit().
+    // The budget every decode of the process draws from, of DefaultLimit() and DefaultAloneLimit().
     static TMemoryBudget& Process();
-    // 1152 MiB (the largest picture a reader accepts and what decoding it takes beside), or half the
+    // 1152 MiB (the largest picture a reader accepts and what the usual readers take beside it), or half the
     // machine's memory when that is less.
     static qint64 DefaultLimit();
+    // What the hungriest reader takes for the largest picture (6 GiB: 20 bytes a pixel for a JPEG 2000 of
+    // four components), or half the machine's memory when that is less: a picture that some readers cannot
+    // decode within the shared limit is decoded alone rather than refused.
+    static qint64 DefaultAloneLimit();
 
     qint64 Limit() const;
-    // A new limit; requests that wait are looked at again.
-    void SetLimit(qint64 limit);
+    qint64 AloneLimit() const;
+    // New limits (alone at least limit; 0: the same as limit); requests that wait are looked at again.
+    void SetLimit(qint64 limit, qint64 alone = 0);
     qint64 InUse() const;
     // Requests waiting for memory now.
     int Waiting() const;
@@ -39,16 +47,19 @@ public:
 
 private:
     friend class TMemoryLease;
-    // Waits until bytes fit beside what others hold, in the order the requests came. A thread that already
-    // holds memory of this budget is never made to wait (it might wait for itself, or for a thread that waits
-    // for it): its request is granted at once when it fits together with what the thread holds, even when
-    // other threads' memory then takes the total over the limit for a while.
+    // Waits until bytes fit beside what others hold, in the order the requests came; a request larger than
+    // the limit (up to the alone limit) waits until nothing else is held, and those after it wait for it to
+    // be given back. A thread that already holds memory of this budget is never made to wait (it might wait
+    // for itself, or for a thread that waits for it): its request is granted at once when it fits together
+    // with what the thread holds, even when other threads' memory then takes the total over the limit for a
+    // while.
     TGrant Acquire(qint64 bytes, const std::atomic<bool>* cancel);
     void Release(std::thread::id owner, qint64 bytes);
 
     mutable std::mutex fMutex;
     std::condition_variable fChanged;
     qint64 fLimit;
+    qint64 fAlone;
     qint64 fInUse = 0;
     std::unordered_map<std::thread::id, qint64> fHeld;
     std::deque<uint64_t> fQueue; // tickets of the waiting requests, oldest first

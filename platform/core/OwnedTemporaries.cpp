@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/core/SafeReplace.h"
 
 namespace OwnedTemporaries {
 namespace {
@@ -102,6 +106,59 @@ QString Shortened(const QString& text, int bytes) {
     return s;
 }
 
+// The record of the folders written into: the state file, the folders this process has added to it, and
+// whether this thread is writing the record (its own temporary is not recorded).
+constexpr int kRecordedFolders = 32;
+constexpr qint64 kMaxRecordBytes = 64 * 1024;
+std::mutex gRecordMutex;
+QString gStateFile;
+QSet<QString> gRecorded;
+thread_local bool gWritingRecord = false;
+
+// The record lives in a real folder of this user: one that a link planted at its name points elsewhere is
+// neither read nor written.
+bool OwnFolder(const QString& folder) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
+QStringList ReadRecord(const QString& stateFile) {
+    QStringList folders;
+    QFile file(stateFile);
+    if (!OwnFolder(QFileInfo(stateFile).absolutePath()) || !QFileInfo(stateFile).isFile() ||
+        !file.open(QIODevice::ReadOnly))
+        return folders;
+    for (const QByteArray& line : file.read(kMaxRecordBytes).split('\n')) {
+        const QString folder = QString::fromUtf8(line);
+        if (folder.startsWith(u'/') && !folders.contains(folder)) folders << folder;
+    }
+    return folders;
+}
+
+void Record(const QString& folder) {
+    if (gWritingRecord) return;
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(gRecordMutex);
+    // A name with a line break would read back as other folders.
+    if (gStateFile.isEmpty() || gRecorded.contains(absolute) || absolute.contains(u'\n') ||
+        absolute.contains(u'\r'))
+        return;
+    gRecorded.insert(absolute);
+    const QString stateFolder = QFileInfo(gStateFile).absolutePath();
+    if (absolute == stateFolder) return;
+    QStringList folders = ReadRecord(gStateFile);
+    folders.removeAll(absolute);
+    folders << absolute;
+    while (folders.size() > kRecordedFolders) folders.removeFirst();
+    QDir().mkpath(QFileInfo(stateFolder).absolutePath());
+    ::mkdir(QFile::encodeName(stateFolder).constData(), 0700);
+    if (!OwnFolder(stateFolder)) return;
+    gWritingRecord = true;
+    SafeReplaceFile(gStateFile, (folders.join(u'\n') + u'\n').toUtf8(), nullptr);
+    gWritingRecord = false;
+}
+
 // One pass over a folder's names.
 int SweepNow(const QString& folder) {
     // Without the table of processes every owner would look gone.
@@ -172,6 +229,7 @@ QString VideoPattern(const QString& folder) {
 }
 
 int CreateFile(QString& pattern) {
+    Record(pattern.left(std::max<qsizetype>(pattern.lastIndexOf(u'/'), 1)));
     QByteArray native = QFile::encodeName(pattern);
     // The characters after the six X stay as they are (".avi").
     const int x = int(native.lastIndexOf("XXXXXX"));
@@ -209,6 +267,16 @@ int SweepFolder(const QString& folder) {
     std::lock_guard<std::mutex> lock(gMutex);
     gRestUntil[folder] = finished + (finished - started) * 10;
     return removed;
+}
+
+void KeepFoldersIn(const QString& stateFile) {
+    if (!stateFile.isEmpty()) {
+        SweepFolder(QFileInfo(stateFile).absolutePath());
+        for (const QString& folder : ReadRecord(stateFile)) SweepFolder(folder);
+    }
+    std::lock_guard<std::mutex> lock(gRecordMutex);
+    gStateFile = stateFile;
+    gRecorded.clear();
 }
 
 } // namespace OwnedTemporaries

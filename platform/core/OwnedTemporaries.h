@@ -39,4 +39,11 @@ bool OwnerRuns(qint64 pid, quint64 startTicks);
 // long rests ten times as long before its next sweep. Returns the number of entries removed.
 int SweepFolder(const QString& folder);
 
+// Sweeps (as SweepFolder) the folders listed in stateFile and the state file's own folder, then keeps the
+// list there: every folder that this process makes a temporary of the last three kinds in is added, before
+// the temporary is made, so a run that is killed meanwhile has named the folder where it left its part. The
+// last 32 folders are kept, newest last, one absolute path a line. Called once at start by a program that
+// writes outputs; without it (or after a call with an empty name) nothing is recorded.
+void KeepFoldersIn(const QString& stateFile);
+
 } // namespace OwnedTemporaries

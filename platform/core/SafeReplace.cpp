@@ -33,20 +33,43 @@ QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// Follows a chain of symbolic links to the file it ends at (which need not exist yet). Empty for a chain
-// that does not end.
-QString FollowLinks(const QString& path) {
+enum class TFollow { Done, Loop, Foreign };
+
+// Whether the kernel's guard for shared folders lets this process follow a link: in a folder that everybody
+// may write into and that keeps others' names (sticky), only a link of this user or of the folder's owner is
+// followed. Another user's link there may point anywhere this user can write.
+bool MayFollow(const QString& link, const struct stat& linkStatus) {
+    if (linkStatus.st_uid == ::geteuid()) return true;
+    struct stat folder {};
+    if (::stat(Native(FolderOf(link)).constData(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || linkStatus.st_uid == folder.st_uid;
+}
+
+// Follows a chain of symbolic links to the file it ends at (which need not exist yet) into end. Refuses a
+// chain that does not end, and one through a link that the guard for shared folders forbids to follow.
+TFollow FollowLinks(const QString& path, QString& end) {
     QString current = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
-        if (::lstat(Native(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (::lstat(Native(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            end = current;
+            return TFollow::Done;
+        }
+        if (!MayFollow(current, st)) {
+            end = current;
+            return TFollow::Foreign;
+        }
         std::vector<char> buffer(size_t(std::max<off_t>(st.st_size, 255)) + 1);
         const ssize_t n = ::readlink(Native(current).constData(), buffer.data(), buffer.size() - 1);
-        if (n < 0) return current;
+        if (n < 0) {
+            end = current;
+            return TFollow::Done;
+        }
         const QString link = QFile::decodeName(QByteArray(buffer.data(), n));
         current = link.startsWith(u'/') ? link : FolderOf(current) + u'/' + link;
     }
-    return QString();
+    return TFollow::Loop;
 }
 
 // The mode new files get: 0666 less the process's file-creation mask, read without changing it (umask()
@@ -95,8 +118,20 @@ bool TSafeReplace::Open(QString* error) {
         if (error) *error = QStringLiteral("No file name was given.");
         return false;
     }
-    fFinal = FollowLinks(fTarget);
-    if (fFinal.isEmpty()) return Fail(error, QStringLiteral("save"), ELOOP);
+    switch (FollowLinks(fTarget, fFinal)) {
+    case TFollow::Done:
+        break;
+    case TFollow::Loop:
+        return Fail(error, QStringLiteral("save"), ELOOP);
+    case TFollow::Foreign:
+        Cancel();
+        if (error)
+            *error = QStringLiteral("Cannot save \"%1\": \"%2\" is a link that another user made in a folder "
+                                    "shared by all users; it is not followed.")
+                         .arg(fTarget, fFinal);
+        fFinal.clear();
+        return false;
+    }
     const qsizetype slash = fFinal.lastIndexOf(u'/');
     const QString name = fFinal.mid(slash + 1);
     if (name.isEmpty()) return Fail(error, QStringLiteral("save"), EISDIR);

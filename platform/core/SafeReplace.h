@@ -11,10 +11,12 @@
 // own folder, named after this process (OwnedTemporaries: those of killed writers are swept there); every
 // write is checked, the data is synced to disk, the temporary file takes the old file's mode (or the default
 // mode for a new file, or the one SetMode gives) and is renamed over the target, and the folder is synced.
-// When the target is a symbolic link, the file it points to is replaced and the link stays. On any failure
-// the old file is left byte for byte as it was, the temporary file is removed and the error names the file
-// and the system's reason ("No space left on device"). Nothing is written to the target until Commit;
-// destroying an uncommitted object discards the new content.
+// When the target is a symbolic link, the file it points to is replaced and the link stays; as the kernel
+// guards shared folders, a link that another user (not the folder's owner) made in a sticky folder everybody
+// may write into is refused, and nothing is written. On any failure the old file is left byte for byte as it
+// was, the temporary file is removed and the error names the file and the system's reason ("No space left on
+// device"). Nothing is written to the target until Commit; destroying an uncommitted object discards the new
+// content.
 class TSafeReplace {
 public:
     explicit TSafeReplace(const QString& target);

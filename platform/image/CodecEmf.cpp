@@ -1,8 +1,9 @@
 // Enhanced metafiles, our own player: the records real files use are drawn onto a QPainter (shapes, paths,
 // pens, brushes, fonts and text, device-independent bitmaps, mapping modes and world transforms, clipping,
 // saved states) at the size the caller needs, on white. Unknown records are passed over; a malformed record
-// ends the drawing and keeps what was drawn. The drawing's work is bounded, whatever the file asks: it ends
-// in the same way once its records, path and clip elements or painted pixels reach the bound.
+// ends the drawing and keeps what was drawn. The drawing's work is bounded, whatever the file asks and at any
+// size: it ends in the same way once its records, path and clip elements or painted work reach the bound, and
+// a drawing with a side beyond what Qt's rasterizer draws quickly is refused as too complex.
 #include "platform/image/ImageCodecs.h"
 
 #include <QFontMetricsF>
@@ -174,14 +175,32 @@ struct TState {
     std::optional<QPainterPath> clip; // in reference device pixels
 };
 
-// The work bound of one drawing: records, path elements and clip elements in all (a few a microsecond),
-// painted pixels up to eight times the picture's (each costs a few nanoseconds; a shape counts by its bounds,
-// a line by its length and width), and no combination of clips larger than the most complex real ones need:
-// Qt's path clipper takes time that grows faster than the elements it combines.
+// The work bound of one drawing: records, path elements and clip elements in all (a few a microsecond), and
+// painted work up to eight times the picture's pixels but never more than kMaxPainted pixels' worth. A shape
+// counts by the pixels it covers and by its outline: Qt's antialiasing rasterizer visits a cell for every
+// row and column an edge crosses (as dear as kCellWork pixels), and it renders an outline in bands of as
+// many rows as its pool of cells holds, walking every edge that reaches into a band along its whole length
+// again (kBandWork pixels a cell): long edges over many rows cost about the square of their length (fifty
+// of them over a canvas 32000 pixels high took over five minutes, two hundred lines 20000 pixels long
+// thirteen seconds). A line counts by its length and width, a dashed one far more for its dashes, one wider
+// than a pixel by the outline of its two sides too; large glyphs by their outlines; a stretched bitmap eight
+// times its pixels. No combination of clips is larger than the most complex real ones need: Qt's path
+// clipper takes time that grows faster than the elements it combines.
 constexpr qint64 kMaxUnits = qint64(1) << 24;
 constexpr double kPaintedPictures = 8;
 constexpr double kPaintedSlack = double(1 << 24);
+constexpr double kMaxPainted = double(1 << 28);
+constexpr double kCellWork = 30;
+constexpr double kBandWork = 4;
+constexpr double kBandCells = 170;
+// A glyph at least this many pixels high is filled as an outline, not drawn from Qt's cache of glyphs.
+constexpr double kOutlinedGlyph = 64;
+constexpr double kDashedLengthWork = 16;
+constexpr double kStretchedBitmapWork = 8;
 constexpr int kMaxClipElements = 4096;
+// Qt's rasterizer keeps to coordinates below this; beyond it every shape is cut by slow path operations.
+// A drawing is made at most this large on each side.
+constexpr int kMaxDrawnSide = 32767;
 
 class TEmfPlayer {
 public:
@@ -189,7 +208,8 @@ public:
                int handles, QSize output)
         : fPainter(painter), fOutput(toOutput), fMm(deviceMillimetres), fPx(devicePixels),
           fObjects(size_t(std::max(handles, 1))), fOutputRect(QPointF(0, 0), QSizeF(output)),
-          fAreaLimit(kPaintedPictures * output.width() * output.height() + kPaintedSlack) {
+          fAreaLimit(
+              std::min(kPaintedPictures * output.width() * output.height() + kPaintedSlack, kMaxPainted)) {
         Apply();
     }
 
@@ -257,7 +277,8 @@ private:
             fClipChanged = false;
             fPainter.setTransform(fOutput);
             if (fState.clip) {
-                if (!Afford(fState.clip->elementCount())) return;
+                // A clip path is rasterized as a shape is filled.
+                if (!Afford(fState.clip->elementCount(), OutlineWork(*fState.clip, fOutput))) return;
                 fPainter.setClipPath(*fState.clip);
             } else {
                 fPainter.setClipping(false);
@@ -314,12 +335,60 @@ private:
         Apply();
     }
 
-    // Output pixels a fill of path with the painter's transform covers at most.
-    double FillArea(const QPainterPath& path) const {
-        const QRectF r = fPainter.transform().mapRect(path.controlPointRect()) & fOutputRect;
-        return r.width() * r.height();
+    // The cells of an outline mapped by t into the output (the rows and columns each edge spans there, the
+    // closing edge of each figure too, curves by their control points), and the sum over its edges of their
+    // cells times the rows of each line they are drawn as: how far the band renderer walks them.
+    struct TOutline {
+        double cells = 0, reach = 0;
+    };
+    TOutline Outline(const QPainterPath& path, const QTransform& t) const {
+        const double rows = fOutputRect.height(), columns = fOutputRect.width();
+        auto span = [](double a, double b, double limit) {
+            if ((a < 0 && b < 0) || (a > limit && b > limit)) return 1.0;
+            return std::min(std::abs(b - a), limit) + 1;
+        };
+        TOutline outline;
+        QPointF start, previous;
+        // A curve is flattened into about as many short lines as the square root of its length in pixels.
+        auto edge = [&](QPointF from, QPointF to, bool curve) {
+            const double down = span(from.y(), to.y(), rows), cells = down + span(from.x(), to.x(), columns);
+            outline.cells += cells;
+            outline.reach += cells * (curve ? std::sqrt(down) : down);
+        };
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            const QPointF p = t.map(QPointF(e.x, e.y));
+            if (e.isMoveTo()) {
+                if (i > 0) edge(previous, start, false);
+                start = p;
+            } else {
+                edge(previous, p, !e.isLineTo());
+            }
+            previous = p;
+        }
+        edge(previous, start, false);
+        return outline;
     }
-    // Output pixels a stroke of path with pen covers at most: its length times its width, or its bounds.
+    // What rasterizing an outline costs beside the pixels it covers; a stroke's outline has the path's edges
+    // on each of its two sides.
+    double OutlineWork(const QPainterPath& path, const QTransform& t, double sides = 1) const {
+        const TOutline outline = Outline(path, t);
+        const QRectF covered = t.mapRect(path.controlPointRect()) & fOutputRect;
+        const double cellsPerRow = sides * outline.cells / std::max(1.0, covered.height());
+        // A band is at least one row high.
+        const double bandsPerRow = std::min(1.0, cellsPerRow / kBandCells);
+        return sides * (outline.cells * kCellWork + outline.reach * bandsPerRow * kBandWork);
+    }
+    // The work of a fill of path with the painter's transform: the output pixels it covers at most and its
+    // outline.
+    double FillArea(const QPainterPath& path) const {
+        const QTransform& t = fPainter.transform();
+        const QRectF r = t.mapRect(path.controlPointRect()) & fOutputRect;
+        return r.width() * r.height() + OutlineWork(path, t);
+    }
+    // The work of a stroke of path with pen: the output pixels it covers at most (its length times its
+    // width, or its bounds), far more for a dashed line; a pen wider than a pixel is drawn as an outline of
+    // both sides of the line.
     double StrokeArea(const QPainterPath& path, const QPen& pen) const {
         if (pen.style() == Qt::NoPen) return 0;
         const QTransform& t = fPainter.transform();
@@ -327,7 +396,12 @@ private:
         const double width = std::max(1.0, pen.widthF() * scale);
         const QRectF r =
             t.mapRect(path.controlPointRect()).adjusted(-width, -width, width, width) & fOutputRect;
-        return std::min(r.width() * r.height(), path.length() * scale * width);
+        const double length = path.length() * scale;
+        double work = std::min(r.width() * r.height(), length * width);
+        if (pen.style() != Qt::SolidLine) work += length * kDashedLengthWork;
+        // A pen of some width is drawn as the outline of the line's two sides.
+        if (!pen.isCosmetic()) work += OutlineWork(path, t, 2);
+        return work;
     }
 
     // Adds a shape to the open path, or draws it.
@@ -626,7 +700,13 @@ bool TEmfPlayer::Text(uint32_t type, TRecord& r) {
                                .rotate(-spec.escapement / 10.0)
                                .mapRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height())) &
                            fOutputRect;
-    if (!Afford(text.size(), textBox.width() * textBox.height())) return true;
+    // Large glyphs are filled as outlines, a few edges of each crossing every row of the text.
+    const double glyphRows = std::min(metrics.height(), fOutputRect.height());
+    const double outlines =
+        metrics.height() >= kOutlinedGlyph
+            ? double(text.size()) * 4 * glyphRows * (kCellWork + glyphRows * 4 / kBandCells * kBandWork)
+            : 0;
+    if (!Afford(text.size(), textBox.width() * textBox.height() + outlines)) return true;
     fPainter.save();
     if ((options & kClipped) && !rect.isEmpty()) fPainter.setClipRect(rect, Qt::IntersectClip);
     fPainter.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
@@ -664,7 +744,7 @@ bool TEmfPlayer::Bitmap(uint32_t type, TRecord& r) {
     {
         QPainterPath box;
         box.addRect(dest);
-        if (!Afford(1, FillArea(box))) return true;
+        if (!Afford(1, FillArea(box) * kStretchedBitmapWork)) return true;
     }
     if (cbBmi == 0) {
         // No bitmap: a fill of the destination with the brush, black or white.
@@ -1029,7 +1109,23 @@ bool ImageCodecs::LoadEmf(const TSource& src, TIEBitmap& out) {
     if (!CheckSize(src, w, h)) return false;
     if (src.headerOnly) return true;
 
-    const QSize outSize = ScaledDecodeSize(int(w), int(h), src.box, src.bound);
+    QSize outSize = ScaledDecodeSize(int(w), int(h), src.box, src.bound);
+    // Wanted smaller than its own size, a drawing whose proportions would give it an overlong side beside
+    // one of a pixel or two is drawn at the longest side that is drawn quickly: its caller scales it down.
+    if (src.box.width() > 0 || src.box.height() > 0)
+        outSize = outSize.boundedTo(QSize(kMaxDrawnSide, kMaxDrawnSide))
+                      .expandedTo(NeededSize(int(w), int(h), src.box, src.bound));
+    if (outSize.width() > kMaxDrawnSide || outSize.height() > kMaxDrawnSide) {
+        SetError(
+            src.error,
+            QStringLiteral("The picture \"%1\" is too complex to draw at %2 x %3 pixels: a metafile is drawn "
+                           "at most %4 pixels a side.")
+                .arg(src.path)
+                .arg(outSize.width())
+                .arg(outSize.height())
+                .arg(kMaxDrawnSide));
+        return false;
+    }
     const size_t end = std::min<size_t>(size, fileBytes ? fileBytes : size);
     // Beside the picture, one bitmap of the file at a time is read (and converted, and drawn from a copy).
     if (!Reserve(src, outSize.width(), outSize.height(), qint64(outSize.width()) * outSize.height() * 4,

@@ -171,12 +171,16 @@ bool ImageCodecs::LoadGif(const TSource& src, TIEBitmap* first, std::vector<TIEB
                 }
             }
             if (canvas.isNull()) {
-                // The canvas, what a frame disposed to the previous state keeps of it, and every frame kept.
+                // The canvas, what a frame disposed to the previous state keeps of it (when the first frame
+                // alone is decoded, only that frame can be), and every frame kept.
                 const qint64 screen = qint64(sw) * sh * 4;
                 const qint64 kept =
                     frames ? std::min<qint64>(CountFrames(src.data), TImageIO::MaxPixels / (qint64(sw) * sh))
                            : 0;
-                if (!Reserve(src, sw, sh, screen, screen + kept * screen + fw * 4)) return false;
+                const qint64 previous = frames                                 ? screen
+                                        : gcb.DisposalMode == DISPOSE_PREVIOUS ? fw * fh * 4
+                                                                               : 0;
+                if (!Reserve(src, sw, sh, screen, previous + kept * screen + fw * 4)) return false;
                 canvas = QImage(sw, sh, QImage::Format_ARGB32);
                 if (canvas.isNull()) {
                     SetError(src.error, NoMemoryText(src.path, sw, sh));

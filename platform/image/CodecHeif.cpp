@@ -237,6 +237,10 @@ public:
         qint64 pixels = 0;
         qint64 side = 0;
         qint64 largestW = 0, largestH = 0; // the largest of them
+        // A picture its data cannot make: a grid whose own tiles do not cover its canvas (too few, or a few
+        // named again and again), or a coded picture far larger than its bytes can hold. libheif would make
+        // the whole picture (and decode every tile named) out of a few bytes of a file.
+        bool implausible = false;
     };
     TDecode Decode(uint32_t item, int threads) const { return DecodeOf(item, threads, 0); }
 
@@ -404,14 +408,24 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
             if (IsType(*property, "hvcC")) {
                 const QSize coded = HevcCodedSize(*property);
                 add(coded.width(), coded.height());
+                // Even a picture of one flat colour takes a byte of HEVC for far fewer pixels than this.
+                constexpr qint64 kHevcPixelsPerByte = qint64(1) << 20;
+                const qint64 pixels = qint64(coded.width()) * coded.height();
+                const qint64 bytes = item.method == 0 && item.offset < uint64_t(fData.size())
+                                         ? qint64(std::min<uint64_t>(item.length ? item.length : UINT64_MAX,
+                                                                     fData.size() - item.offset))
+                                         : qint64(fData.size());
+                if (pixels > kAlwaysPlausiblePixels && pixels / kHevcPixelsPerByte > bytes)
+                    result.implausible = true;
             }
     } else if (std::memcmp(type, "grid", 4) == 0 || std::memcmp(type, "iovl", 4) == 0) {
         const bool grid = std::memcmp(type, "grid", 4) == 0;
         const QByteArray descriptor = ItemData(item, 32);
         const auto* d = reinterpret_cast<const uint8_t*>(descriptor.constData());
         const uint8_t* end = d + descriptor.size();
-        bool ok = descriptor.size() >= 2;
+        bool ok = descriptor.size() >= 4;
         uint64_t w = 0, h = 0;
+        const int rows = ok ? d[2] + 1 : 0, columns = ok ? d[3] + 1 : 0;
         if (ok) {
             const int sizeBytes = (d[1] & 1) ? 4 : 2;
             d += grid ? 4 : 2 + 8; // version, flags, rows and columns, or fill values
@@ -423,13 +437,35 @@ THeifItems::TDecode THeifItems::DecodeOf(uint32_t id, int threads, int depth) co
         std::vector<uint32_t> distinct = item.inputs;
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        qint64 distinctPixels = 0;
         for (uint32_t input : distinct) {
             const TDecode tile = DecodeOf(input, 1, depth + 1);
+            distinctPixels += tile.largestW * tile.largestH;
             if (tile.pixels > largest.pixels) largest = tile;
             largest.side = std::max(largest.side, tile.side);
         }
         // A canvas side of 0 is made as large as a tile by libheif, not left empty.
         if (ok) add(std::max(qint64(w), largest.largestW), std::max(qint64(h), largest.largestH));
+        // A canvas without width or height is no picture, whatever libheif makes of it. The tiles of a grid,
+        // all of one size, cover its canvas (the last ones may reach beyond it); the layers of a huge overlay
+        // cover much of it.
+        if (ok && grid && (w == 0 || h == 0)) result.implausible = true;
+        // Tiles this reading cannot follow cannot be seen to cover a huge canvas either.
+        if (ok && grid && (largest.largestW <= 0 || largest.largestH <= 0) &&
+            qint64(w) * qint64(h) > kAlwaysPlausiblePixels)
+            result.implausible = true;
+        if (ok && !grid && qint64(w) * qint64(h) > kAlwaysPlausiblePixels &&
+            distinctPixels < qint64(w) * qint64(h) / 2)
+            result.implausible = true;
+        if (ok && grid && largest.largestW > 0 && largest.largestH > 0) {
+            const qint64 canvasW = std::max(qint64(w), largest.largestW),
+                         canvasH = std::max(qint64(h), largest.largestH);
+            result.implausible =
+                result.implausible || canvasW > largest.largestW * columns ||
+                canvasH > largest.largestH * rows ||
+                (canvasW * canvasH > kAlwaysPlausiblePixels && distinctPixels < canvasW * canvasH / 2);
+        }
+        result.implausible = result.implausible || largest.implausible;
         const qint64 atOnce = grid ? std::min<qint64>(threads, qint64(item.inputs.size())) : 1;
         result.pixels += largest.pixels * atOnce;
         result.side = std::max(result.side, largest.side);
@@ -628,8 +664,15 @@ bool ReserveDecode(const TSource& src, heif_context* context, const heif_image_h
     const qint64 bytesPerPixel = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 12 : 8;
     // A refusal names the largest picture libheif would make.
     const bool larger = decode.largestW * decode.largestH > w * h;
-    return Reserve(src, larger ? decode.largestW : w, larger ? decode.largestH : h, w * h * 4,
-                   pixels * bytesPerPixel);
+    const qint64 largestW = larger ? decode.largestW : w, largestH = larger ? decode.largestH : h;
+    if (decode.implausible) {
+        SetError(src.error,
+                 DamagedText(src.path, QStringLiteral("its data cannot make the %1 x %2 picture it names")
+                                           .arg(largestW)
+                                           .arg(largestH)));
+        return false;
+    }
+    return Reserve(src, largestW, largestH, w * h * 4, pixels * bytesPerPixel);
 }
 
 bool Decode(const TSource& src, const heif_image_handle* handle, TIEBitmap& out) {

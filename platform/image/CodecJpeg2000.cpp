@@ -174,7 +174,8 @@ bool ImageCodecs::LoadJpeg2000(const TSource& src, TIEBitmap& out) {
                      dy = std::max<qint64>(image->comps[c].dy, 1);
         samples += ((reducedW + dx - 1) / dx) * ((reducedH + dy - 1) / dy);
     }
-    if (!Reserve(src, reducedW, reducedH, reducedW * reducedH * 4, samples * 4)) return false;
+    // Beside them its tiles' and code blocks' own buffers take about half a byte a sample.
+    if (!Reserve(src, reducedW, reducedH, reducedW * reducedH * 4, samples * 4 + samples / 2)) return false;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return damaged("the pixel data cannot be read");
     const opj_image_comp_t* comps = image->comps;

@@ -30,6 +30,16 @@ QString ImageCodecs::NoMemoryText(const QString& path, qint64 w, qint64 h) {
     return QStringLiteral("Not enough memory to load \"%1\" (%2 x %3 pixels).").arg(path).arg(w).arg(h);
 }
 
+QString ImageCodecs::BeyondBudgetText(const QString& path, qint64 w, qint64 h, qint64 bytes, qint64 limit) {
+    return QStringLiteral("The picture \"%1\" is too large to load: its %2 x %3 pixels take %4 MB, and one "
+                          "picture may take at most %5 MB here.")
+        .arg(path)
+        .arg(w)
+        .arg(h)
+        .arg((bytes + (1 << 20) - 1) >> 20)
+        .arg(limit >> 20);
+}
+
 QString ImageCodecs::StoppedText(const QString& path) {
     return QStringLiteral("Loading \"%1\" was stopped.").arg(path);
 }
@@ -43,7 +53,7 @@ bool ImageCodecs::Reserve(const TSource& src, qint64 w, qint64 h, qint64 picture
     case TMemoryBudget::TGrant::Granted:
         return true;
     case TMemoryBudget::TGrant::NeverFits:
-        SetError(src.error, NoMemoryText(src.path, w, h));
+        SetError(src.error, BeyondBudgetText(src.path, w, h, bytes, TMemoryBudget::Process().AloneLimit()));
         return false;
     case TMemoryBudget::TGrant::Cancelled:
         SetError(src.error, StoppedText(src.path));
@@ -280,7 +290,11 @@ bool ReadIconThroughQt(const TSource& src, const char* qtFormat, QImage& image) 
             if (firstError.isEmpty()) firstError = entryError;
             continue;
         }
-        if (!ReserveForQt(src, entry.w, entry.h, QImage::Format_Invalid)) return false;
+        // Qt's reader decodes a PNG entry straight into the picture; a bitmap entry goes through a copy of
+        // its own and its mask.
+        if (!Reserve(src, entry.w, entry.h, entry.w * entry.h * 4,
+                     entry.png ? entry.w * 8 : entry.w * entry.h * 4 + entry.bytes))
+            return false;
         QBuffer buffer;
         buffer.setData(src.data);
         buffer.open(QIODevice::ReadOnly);

@@ -41,7 +41,7 @@ struct TSource {
 // pictureBytes for the picture it makes (twice when it is turned upright afterwards) and workBytes for the
 // decoder's own buffers. Each decoder calls it once, with everything at once, since the memory of a decode
 // that has begun cannot be given back for others while it waits. Waits while other decodes hold the memory;
-// false with the error set when the decode can never fit or its load was stopped.
+// false with the error set when the decode can never fit (BeyondBudgetText) or its load was stopped.
 bool Reserve(const TSource& src, qint64 w, qint64 h, qint64 pictureBytes, qint64 workBytes = 0);
 
 // A resolution stored as dots per metre, in dots per inch; 0 (not stated) gives the default of TIOParams.
@@ -51,7 +51,11 @@ void SampleLayoutFromQt(QImage::Format format, TIOParams& params);
 
 QString DamagedText(const QString& path, const QString& why);
 QString TooLargeText(const QString& path, qint64 w, qint64 h);
+// The system could not give the memory a picture needs.
 QString NoMemoryText(const QString& path, qint64 w, qint64 h);
+// The memory a picture needs (bytes) is more than the program lets one decode hold (limit): its own rule,
+// not a want of memory.
+QString BeyondBudgetText(const QString& path, qint64 w, qint64 h, qint64 bytes, qint64 limit);
 QString StoppedText(const QString& path);
 inline void SetError(QString* error, const QString& text) {
     if (error) *error = text;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "FuzzSupport.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/image/ImageCodecs.h"
 #include "platform/image/TImageIO.h"
 
@@ -15,8 +16,12 @@ const char* const kNames[] = {"fuzz.jpg", "fuzz.png", "fuzz.tif", "fuzz.gif", "f
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv); // Qt's image plug-ins (BMP, icons, PNM) need one
-    // The decoding helper is stopped well before the fuzzer's own time-out would count its input as hanging.
-    ImageCodecs::SetIsolatedTimeLimit(5);
+    // The decoding helper is stopped (after a second of processor time, a few on the clock) well before the
+    // script would count its input as slow: what it cannot decode in time is refused by design.
+    ImageCodecs::SetIsolatedTimeLimit(1);
+    // The fuzzer's memory limit is below what one decode of the largest picture may take alone, and such a
+    // decode takes seconds by design: here a picture beyond the budget shared by all decodes is refused.
+    TMemoryBudget::Process().SetLimit(TMemoryBudget::DefaultLimit());
     return 0;
 }
 

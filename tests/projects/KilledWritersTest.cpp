@@ -12,6 +12,7 @@
 
 #include "ProgramRun.h"
 #include "TestFiles.h"
+#include "platform/core/OwnedTemporaries.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
@@ -63,6 +64,9 @@ void KilledNow() {
 TEST(KilledWriterChild, DISABLED_KilledMidway) {
     const TJobs jobs(qEnvironmentVariable("QV_KILLED_FOLDER"));
     if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+    // As the main program does at its start.
+    if (qEnvironmentVariableIsSet("QV_KILLED_RECORD"))
+        OwnedTemporaries::KeepFoldersIn(qEnvironmentVariable("QV_KILLED_RECORD"));
     if (qgetenv("QV_KILLED_JOB") == "package") {
         TPackageHooks hooks;
         hooks.Poll = [] {
@@ -79,6 +83,56 @@ TEST(KilledWriterChild, DISABLED_KilledMidway) {
         MakeVideo(jobs.Video(QStringLiteral("show.avi")), hooks);
     }
     FAIL() << "the job ran to its end";
+}
+
+namespace {
+
+// Runs job ("package" or "video") in a child that is killed midway, writing into folder; the child keeps the
+// record of its folders in record when it is not empty. Returns what the child left in folder beyond the
+// files that were there before.
+QStringList KilledJobLeftovers(const char* job, const QString& folder, const QString& record) {
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QTemporaryDir temporaryRoot;
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_KILLED_FOLDER"), folder);
+    env.insert(QStringLiteral("QV_KILLED_JOB"), QLatin1String(job));
+    env.insert(QStringLiteral("TMPDIR"), temporaryRoot.path());
+    if (!record.isEmpty()) env.insert(QStringLiteral("QV_KILLED_RECORD"), record);
+    writer.setProcessEnvironment(env);
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=KilledWriterChild.DISABLED_KilledMidway")});
+    EXPECT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(writer.readAllStandardOutput().contains("WRITER-STARTED"));
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : before) left.removeOne(name);
+    return left;
+}
+
+} // namespace
+
+// The next start of the program sweeps the folders its killed run wrote into, without anything written
+// there again.
+TEST(KilledWriters, PartLeftByAKilledJobIsRemovedAtTheNextStart) {
+    for (const char* job : {"package", "video"}) {
+        SCOPED_TRACE(job);
+        QTemporaryDir folder, data;
+        const TJobs jobs(folder.path());
+        const QString record = data.filePath(QStringLiteral("Quorvane/outputfolders.txt"));
+        ASSERT_EQ(KilledJobLeftovers(job, folder.path(), record).size(), 1);
+        EXPECT_TRUE(ReadAll(record).split('\n').contains(folder.path().toUtf8()))
+            << ReadAll(record).toStdString();
+
+        // The next start, which writes nothing there.
+        OwnedTemporaries::KeepFoldersIn(record);
+        OwnedTemporaries::KeepFoldersIn(QString());
+        const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(names.filter(QStringLiteral("qvtm_")).isEmpty() &&
+                    names.filter(QStringLiteral(".qv")).isEmpty())
+            << names.join(u' ').toStdString();
+    }
 }
 
 TEST(KilledWriters, PartLeftByAKilledJobIsRemovedByTheNextJobInItsFolder) {
@@ -99,24 +153,10 @@ TEST(KilledWriters, PartLeftByAKilledJobIsRemovedByTheNextJobInItsFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.job);
-        QTemporaryDir folder, temporaryRoot;
+        QTemporaryDir folder;
         const TJobs jobs(folder.path());
         const QStringList own = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-
-        QProcess writer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QV_KILLED_FOLDER"), folder.path());
-        env.insert(QStringLiteral("QV_KILLED_JOB"), QLatin1String(c.job));
-        env.insert(QStringLiteral("TMPDIR"), temporaryRoot.path());
-        writer.setProcessEnvironment(env);
-        writer.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_filter=KilledWriterChild.DISABLED_KilledMidway")});
-        ASSERT_TRUE(writer.waitForFinished(60000));
-        ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
-        ASSERT_TRUE(writer.readAllStandardOutput().contains("WRITER-STARTED"));
-        const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-        ASSERT_EQ(left.size(), own.size() + 1) << left.join(u' ').toStdString();
+        ASSERT_EQ(KilledJobLeftovers(c.job, folder.path(), QString()).size(), 1);
 
         ASSERT_TRUE(c.next(jobs));
         QStringList expected = own + QStringList{QLatin1String(c.output)};

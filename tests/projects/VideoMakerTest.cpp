@@ -15,9 +15,11 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "FileSizeLimit.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "VideoTestSupport.h"
@@ -159,9 +161,13 @@ protected:
     }
 
     // A fake ffmpeg on PATH: it records every run's arguments; mode "real" passes them on to the real
-    // program, "fail" writes junk into the output of the mux and fails, "omit" makes no output but exits 0.
+    // program, "fail" writes junk into the output of the mux and fails, "omit" makes no output but exits 0,
+    // "full" lets the real program mux and then does what it does on a full disk: cuts the file short, says
+    // so and exits 0 all the same.
     QString InstallFakeFfmpeg(const QString& mode) {
-        const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        // Found on the test's own PATH, not on one a fake installed before.
+        const QString real = QStandardPaths::findExecutable(
+            QStringLiteral("ffmpeg"), QString::fromLocal8Bit(fOldPath).split(u':', Qt::SkipEmptyParts));
         const QString folder = Path(QStringLiteral("fakebin"));
         QDir().mkpath(folder);
         const QString script = folder + QStringLiteral("/ffmpeg");
@@ -172,6 +178,12 @@ protected:
                            .arg(fFfmpegLog);
         if (mode == QLatin1String("real"))
             body += QStringLiteral("exec '%1' -nostdin -loglevel error \"$@\"\n").arg(real);
+        else if (mode == QLatin1String("full"))
+            body += QStringLiteral("'%1' -nostdin -loglevel error \"$@\" || exit $?\n"
+                                   "[ $mux = 1 ] || exit 0\n"
+                                   "truncate -s 20000 \"$last\"\n"
+                                   "echo \"Error writing trailer of $last: No space left on device\" >&2\n")
+                        .arg(real);
         else if (mode == QLatin1String("fail"))
             body +=
                 QStringLiteral("[ $mux = 1 ] && { echo junk > \"$last\"; exit 1; }\necho cut > \"$last\"\n");
@@ -528,15 +540,15 @@ TEST_F(VideoMakerTest, SoundIsCutAndMuxedByTwoFfmpegRuns) {
     const QList<QStringList> runs = FfmpegRuns();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0], (QStringList{"-i", t1, "-ss", "00:00:00", "-to", "00:00:02", "-c", "copy", "-y", t2}));
-    // ffmpeg writes a temporary file beside the output, which then replaces it.
-    ASSERT_EQ(runs[1].size(), 12);
-    EXPECT_EQ(runs[1].mid(2, 9),
+    // ffmpeg writes a temporary file beside the output, which then replaces it; it prints only errors.
+    ASSERT_EQ(runs[1].size(), 14);
+    EXPECT_EQ(runs[1].mid(0, 3), (QStringList{"-loglevel", "error", "-i"}));
+    EXPECT_EQ(runs[1].mid(4, 9),
               (QStringList{"-i", t2, "-acodec", "copy", "-vcodec", "copy", "-f", "avi", "-y"}));
-    EXPECT_EQ(runs[1][0], QStringLiteral("-i"));
-    EXPECT_TRUE(QFileInfo(runs[1][1]).fileName().startsWith(QStringLiteral("qvtm_video_temp1-")));
-    EXPECT_EQ(QFileInfo(runs[1][1]).path(), fDir.path());
-    EXPECT_EQ(QFileInfo(runs[1][11]).path(), fDir.path());
-    EXPECT_NE(runs[1][11], Out());
+    EXPECT_TRUE(QFileInfo(runs[1][3]).fileName().startsWith(QStringLiteral("qvtm_video_temp1-")));
+    EXPECT_EQ(QFileInfo(runs[1][3]).path(), fDir.path());
+    EXPECT_EQ(QFileInfo(runs[1][13]).path(), fDir.path());
+    EXPECT_NE(runs[1][13], Out());
     const TMediaFileInfo info = ProbeMediaFile(Out(), true);
     EXPECT_TRUE(info.HasVideo);
     EXPECT_TRUE(info.HasAudio);
@@ -589,6 +601,54 @@ TEST_F(VideoMakerTest, SoundThatCannotBeAddedLeavesTheSilentVideo) {
         EXPECT_FALSE(info.HasAudio);
         EXPECT_EQ(info.VideoCodec, QStringLiteral("mjpeg"));
         EXPECT_TRUE(Leftovers(fDir.path()).isEmpty()) << Leftovers(fDir.path()).join(u' ').toStdString();
+    }
+}
+
+// The disk fills while ffmpeg muxes the sound: ffmpeg cannot finish its file, says so, and still ends with
+// success. The cut file replaces nothing: the earlier video stays, nothing of the run is left, and the
+// message names ffmpeg's reason. Once under a real file-size limit, which ffmpeg meets as this process does,
+// and once as ffmpeg reports a full disk.
+TEST_F(VideoMakerTest, SoundOnAFullDiskKeepsTheEarlierVideoAndSaysWhy) {
+    const QString real = InstallFakeFfmpeg(QStringLiteral("real"));
+    ASSERT_FALSE(real.isEmpty()) << "the ffmpeg program is needed";
+    SetRows({{Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide)), 0}}, QStringLiteral("3.5"));
+    // The silent video first, to learn its size: the limit then leaves room for it and not for its sound.
+    MakeVideoThroughDialog();
+    const qint64 silentBytes = QFileInfo(Out()).size();
+    ASSERT_GT(silentBytes, 0);
+    ASSERT_TRUE(fSound.AddSoundLine(Wav(QStringLiteral("song.wav"), 3)));
+    struct TCase {
+        const char* name;
+        const char* ffmpeg;
+        bool limited;
+        const char* reason;
+    };
+    const TCase cases[] = {
+        {"file-size limit", "real", true, "File too large"},
+        {"full disk", "full", false, "No space left on device"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallFakeFfmpeg(QLatin1String(c.ffmpeg));
+        WriteAll(Out(), "old");
+        fMessages.clear();
+        {
+            std::optional<TFileSizeLimit> limit;
+            if (c.limited) {
+                ASSERT_TRUE(limit.emplace(silentBytes + 4096).Set());
+            }
+            MakeVideoThroughDialog();
+        }
+        EXPECT_EQ(FfmpegRuns().size() % 2, 0);
+        ASSERT_EQ(fMessages.size(), 2) << fMessages.join(u'\n').toStdString();
+        EXPECT_TRUE(fMessages[1].startsWith(Told(QStringLiteral("The video could not be written: "))))
+            << fMessages[1].toStdString();
+        EXPECT_TRUE(fMessages[1].contains(QLatin1String(c.reason))) << fMessages[1].toStdString();
+        EXPECT_EQ(ReadAll(Out()), QByteArray("old"));
+        EXPECT_TRUE(Leftovers(fDir.path()).isEmpty()) << Leftovers(fDir.path()).join(u' ').toStdString();
+        EXPECT_TRUE(
+            QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".qv")).isEmpty());
+        EXPECT_TRUE(fForm->ButtonVideo->isEnabled());
     }
 }
 

@@ -8,16 +8,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "DecodeBombs.h"
 #include "EventWait.h"
 #include "FileSizeLimit.h"
 #include "PeakMemory.h"
+#include "PermissionBits.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "VideoSlideProbe.h"
@@ -690,19 +693,36 @@ TEST_F(MainWindowTest, OpenProblemsAreToldInTheCaptionAndStatusBar) {
     QDir().mkpath(dotted);
     QFile::copy(fDir.path() + "/img1.png", dotted + "/a.png");
     QFile::copy(fDir.path() + "/img2.png", dotted + "/b.png");
+    // A folder of pictures that this user may not read.
+    const QString locked = fDir.path() + "/locked";
+    QDir().mkpath(locked);
+    QFile::copy(fDir.path() + "/img1.png", locked + "/a.png");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
     struct Case {
         QString path;
         QString told; // in the caption and the status bar; empty: nothing to tell
         int slides;
+        bool asUser = false; // permission bits hold, also for root
     };
     const Case cases[] = {
         {fDir.path() + "/no-such-folder", "does not exist: " + fDir.path() + "/no-such-folder", 0},
         {empty, "The folder holds no pictures: " + empty, 0},
+        {locked, "The folder cannot be read: " + locked + " (Permission denied)", 0, true},
         {listFile, "The list file holds no picture that can be shown: " + listFile, 0},
         {damagedFolder, damagedFolder + "/bad.jpg cannot be read: The picture file", 1},
         {dotted, "", 2},
     };
     for (const Case& c : cases) {
+        std::optional<TPermissionBitsHold> bits;
+        if (c.asUser && !bits.emplace().Held()) {
+            std::printf("[  SKIPPED ] %s: root's capabilities cannot be put aside here\n",
+                        qPrintable(c.path));
+            continue;
+        }
         Start({c.path});
         QCoreApplication::processEvents();
         EXPECT_EQ(SlideList.size(), c.slides) << c.path.toStdString();

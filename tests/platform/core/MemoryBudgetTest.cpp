@@ -1,6 +1,6 @@
-// The decoding budget: requests wait in arrival order until memory comes back, one that can never fit is
-// refused at once, a thread that holds memory is never made to wait (so it cannot wait for itself or for a
-// thread that waits for it), and a cancelled wait ends.
+// The decoding budget: requests wait in arrival order until memory comes back, one larger than the shared
+// limit waits to run alone, one that can never fit is refused at once, a thread that holds memory is never
+// made to wait (so it cannot wait for itself or for a thread that waits for it), and a cancelled wait ends.
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -85,6 +85,26 @@ TEST(MemoryBudget, RequestsThatCanNeverFitOrWouldWaitForTheirOwnThreadAreAnswere
     more.Release();
     held.Release();
     EXPECT_EQ(waiting.Grant(), TGrant::Granted);
+}
+
+// A picture that some readers need more than the shared limit for is decoded alone, not refused: its request
+// waits until nothing else is held, and those after it wait until it is given back.
+TEST(MemoryBudget, ARequestBeyondTheLimitIsGrantedAloneUpToTheAloneLimit) {
+    TMemoryBudget budget(100, 300);
+    TMemoryLease never;
+    EXPECT_EQ(never.Hold(budget, 301), TGrant::NeverFits);
+    TRequest first(budget, 60);
+    ASSERT_EQ(first.Grant(), TGrant::Granted);
+    TRequest large(budget, 250);
+    ASSERT_TRUE(WaitUntil([&] { return budget.Waiting() == 1; }));
+    TRequest after(budget, 10); // would fit beside the first, but comes after the large one
+    ASSERT_TRUE(WaitUntil([&] { return budget.Waiting() == 2; }));
+    first.LetGo();
+    EXPECT_EQ(large.Grant(), TGrant::Granted);
+    EXPECT_EQ(budget.InUse(), 250);
+    EXPECT_FALSE(after.Answered());
+    large.LetGo();
+    EXPECT_EQ(after.Grant(), TGrant::Granted);
 }
 
 TEST(MemoryBudget, ACancelledWaitEndsAndTheNextInLineGoesOn) {

@@ -30,7 +30,15 @@ TEST(DecodeBomb, TinyFilesDeclaringHugePicturesAreRefusedCheaply) {
         {"text-700mb.png", DecodeBombs::PngLongChunk(700u << 20), "the data ends too early"},
         // A grid of one 64 x 64 tile whose canvas is 1.9 billion pixels wide and 0 high: libheif makes it as
         // high as the tile (found by the fuzzer).
-        {"grid-of-zero-height.heic", ReadAll(ImageTest::DataDir() + "grid-of-zero-height.heic"), "memory"},
+        {"grid-of-zero-height.heic", ReadAll(ImageTest::DataDir() + "grid-of-zero-height.heic"),
+         "its data cannot make the 1885954932 x 64 picture it names"},
+        // Found by the fuzzer once a picture beyond the shared budget could be decoded alone: a grid of
+        // 16000 x 16000 whose tile libheif finds and this reading does not (it took 11 seconds and 1.7 GB),
+        // and one whose tile states no size (libheif aborted on it).
+        {"grid-of-unnamed-tiles.heic", ReadAll(ImageTest::DataDir() + "heif-grid-of-unnamed-tiles.heic"),
+         "its data cannot make the 16000 x 16000 picture it names"},
+        {"grid-of-sizeless-tile.heic", ReadAll(ImageTest::DataDir() + "heif-grid-of-sizeless-tile.heic"),
+         "its data cannot make the"},
     };
     for (const TCase& c : cases) {
         ResetPeakMemory();
@@ -73,8 +81,9 @@ TEST(DecodeBomb, SmallRunLengthAndGifPicturesStillLoad) {
 }
 
 // HEIF files of a few hundred bytes whose grid composes a picture of 16000 x 16000 out of one small tile,
-// told or not told by the size the file announces: refused before libheif allocates the picture (it would
-// take nearly 2 GB for each). A grid of the size it announces still loads.
+// told or not told by the size the file announces: refused as damaged (a grid's own tiles cover its
+// canvas) before libheif allocates the picture (it would take 3 GB for each). A grid of the size it announces
+// still loads.
 TEST(DecodeBomb, HeifGridsComposingHugePicturesAreRefusedCheaply) {
     QImage flat(64, 64, QImage::Format_RGB32);
     flat.fill(QColor(30, 120, 200));
@@ -99,11 +108,14 @@ TEST(DecodeBomb, HeifGridsComposingHugePicturesAreRefusedCheaply) {
     };
     const TCase cases[] = {
         {"announced.heic", FormatWriters::HeicGrid(tile, 64, 64, 1, 1, 16000, 16000),
-         "Not enough memory to load \"announced.heic\" (16000 x 16000 pixels)"},
+         "\"announced.heic\" is damaged or incomplete: its data cannot make the 16000 x 16000 picture it "
+         "names"},
         {"small-announced.heic", FormatWriters::HeicGrid(tile, 64, 64, 1, 1, 16000, 16000, 64, 64),
-         "Not enough memory to load \"small-announced.heic\" (16000 x 16000 pixels)"},
+         "\"small-announced.heic\" is damaged or incomplete: its data cannot make the 16000 x 16000 picture "
+         "it names"},
         {"narrow-announced.heic", FormatWriters::HeicGrid(tile, 64, 64, 16, 16, 16000, 16000, 64, 16000),
-         "Not enough memory to load \"narrow-announced.heic\" (16000 x 16000 pixels)"},
+         "\"narrow-announced.heic\" is damaged or incomplete: its data cannot make the 16000 x 16000 picture "
+         "it names"},
         // Grid data in two pieces: libheif's own limit, set to the announced size, refuses it.
         {"split.heic", FormatWriters::HeicGrid(tile, 64, 64, 1, 1, 16000, 16000, 64, 64, true),
          "Security limit exceeded"},

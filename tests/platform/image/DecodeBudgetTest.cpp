@@ -8,11 +8,13 @@
 #include <QTemporaryDir>
 #include <future>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <png.h>
 #include <thread>
 
 #include "FormatWriters.h"
 #include "JxrWriter.h"
+#include "PeakMemory.h"
 #include "ProgramRun.h"
 #include "platform/core/MemoryBudget.h"
 #include "platform/image/ImageTestUtil.h"
@@ -23,10 +25,12 @@ using namespace FormatWriters;
 
 namespace {
 
-// The process's budget at the given limit until the guard ends.
-[[nodiscard]] auto BudgetLimit(qint64 bytes) {
-    TMemoryBudget::Process().SetLimit(bytes);
-    return qScopeGuard([] { TMemoryBudget::Process().SetLimit(TMemoryBudget::DefaultLimit()); });
+// The process's budget at the given limits (alone 0: the same as limit) until the guard ends.
+[[nodiscard]] auto BudgetLimit(qint64 bytes, qint64 alone = 0) {
+    TMemoryBudget::Process().SetLimit(bytes, alone);
+    return qScopeGuard([] {
+        TMemoryBudget::Process().SetLimit(TMemoryBudget::DefaultLimit(), TMemoryBudget::DefaultAloneLimit());
+    });
 }
 
 QImage Flat(int w, int h, QRgb rgb) {
@@ -101,13 +105,110 @@ TEST(DecodeBudget, EveryReaderIsRefusedWhenItsPictureCanNeverFit) {
         {
             const auto limit = BudgetLimit(64 * 1024);
             EXPECT_FALSE(io.LoadFromMemory(c.data, picture, &error, {}, TDecodeBound::EachSide, c.name));
-            EXPECT_TRUE(error.startsWith("Not enough memory to load")) << error.toStdString();
+            EXPECT_TRUE(error.contains("is too large to load")) << error.toStdString();
             EXPECT_TRUE(picture.IsEmpty());
         }
         ASSERT_TRUE(io.LoadFromMemory(c.data, picture, &error, {}, TDecodeBound::EachSide, c.name))
             << error.toStdString();
         EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(kSide, kSide));
         EXPECT_EQ(TMemoryBudget::Process().InUse(), 0);
+    }
+}
+
+// The memory a load really takes, in bytes: the growth of the process's peak resident size.
+qint64 PeakGrowthOfLoad(const QByteArray& data, const char* name) {
+    malloc_trim(0);
+    const auto residentKb = [](const char* field) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return qint64(0);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(field)) return line.mid(6).trimmed().split(' ').first().toLongLong();
+        return qint64(0);
+    };
+    ResetPeakMemory();
+    const qint64 before = residentKb("VmRSS:");
+    TImageIO io;
+    TIEBitmap picture;
+    QString error;
+    EXPECT_TRUE(io.LoadFromMemory(data, picture, &error, {}, TDecodeBound::EachSide, name))
+        << error.toStdString();
+    return (residentKb("VmHWM:") - before) * 1024;
+}
+
+// One picture size gets one answer in every format: a reader that needs more than the budget shared by all
+// decodes (lossless WebP keeps a copy of its own, JPEG 2000 four bytes a sample) decodes its picture alone
+// rather than being refused. What each reader draws from the budget is what it really takes, and a picture
+// beyond what the program lets one decode take is refused saying so.
+TEST(DecodeBudget, OneSizeLoadsInEveryFormatAndEachReaderDrawsWhatItTakes) {
+    constexpr int kSide = 1600;
+    constexpr qint64 kPicture = qint64(kSide) * kSide * 4;
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < kSide; ++x)
+            row[x] = 0xff000000u | uint32_t((x * 7 + y * 3) & 0xff) << 16 | uint32_t((x ^ y) & 0xff) << 8 |
+                     uint32_t((x + y) & 0xff);
+    }
+    const QByteArray png = Encoded(image, ioPNG);
+    // An icon holding one PNG entry of that size (its directory's sizes say 256, as for any larger entry).
+    QByteArray ico;
+    Put16(ico, 0);
+    Put16(ico, 1);
+    Put16(ico, 1);
+    ico.append(4, '\0');
+    Put16(ico, 1);
+    Put16(ico, 32);
+    Put32(ico, png.size());
+    Put32(ico, 22);
+    ico += png;
+    struct TCase {
+        const char* name;
+        QByteArray data;
+        // libde265's threads keep memory of their own from one decode to the next: what a HEIF decode takes
+        // does not show in the process's peak.
+        bool measured = true;
+    };
+    const TCase cases[] = {
+        {"p.jpg", Encoded(image, ioJPEG)},
+        {"p.png", png},
+        {"p.tif", Encoded(image, ioTIFF)},
+        {"p.gif", Encoded(image, ioGIF)},
+        {"p.ico", ico},
+        {"p.pcx", Encoded(image, ioPCX)},
+        {"p.jp2", Encoded(image, ioJP2)},
+        {"lossless.webp", WebpStill(image, true)},
+        {"p.heic", Heic(image), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.data.isEmpty()) continue; // no HEVC encoder
+        TImageIO io;
+        TIEBitmap picture;
+        QString error;
+        {
+            const auto limit = BudgetLimit(kPicture * 5 / 4, kPicture * 5);
+            EXPECT_TRUE(io.LoadFromMemory(c.data, picture, &error, {}, TDecodeBound::EachSide, c.name))
+                << error.toStdString();
+            EXPECT_EQ(picture.Width(), kSide);
+        }
+#if defined(__SANITIZE_ADDRESS__)
+        continue; // the sanitizer's allocator keeps and pads memory: what a load takes cannot be read
+#endif
+        if (!c.measured) continue;
+        const qint64 taken = PeakGrowthOfLoad(c.data, c.name);
+        {
+            const auto limit = BudgetLimit(taken * 13 / 10 + (2 << 20));
+            EXPECT_TRUE(io.LoadFromMemory(c.data, picture, &error, {}, TDecodeBound::EachSide, c.name))
+                << "draws more than the " << (taken >> 20) << " MB it takes: " << error.toStdString();
+        }
+        {
+            const auto limit = BudgetLimit(taken * 8 / 10 - (2 << 20));
+            EXPECT_FALSE(io.LoadFromMemory(c.data, picture, &error, {}, TDecodeBound::EachSide, c.name))
+                << "draws far less than the " << (taken >> 20) << " MB it takes";
+            EXPECT_TRUE(error.contains("is too large to load") &&
+                        error.contains("one picture may take at most"))
+                << error.toStdString();
+        }
     }
 }
 
@@ -260,7 +361,7 @@ TEST(DecodeBudget, APngNeededSmallDecodesAtAFractionAndDrawsOnlyThatMuch) {
         if (c.interlaced) continue;
         // The whole picture would not fit the budget: only the reduced one was drawn.
         EXPECT_FALSE(io.LoadFromMemory(png, picture, &error, {}, TDecodeBound::EachSide, "q.png"));
-        EXPECT_TRUE(error.startsWith("Not enough memory to load")) << error.toStdString();
+        EXPECT_TRUE(error.contains("is too large to load")) << error.toStdString();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FormatWriters.h"
+#include "TestFiles.h"
 #include "platform/image/ImageCodecs.h"
 #include "platform/image/ImageTestUtil.h"
 #include "platform/image/TImageIO.h"
@@ -71,6 +72,52 @@ TEST(DecodeWorkBound, EmfDrawingBeyondItsBoundStopsAndKeepsWhatItDrew) {
             << error.toStdString();
         ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(400, 300));
         EXPECT_EQ(HasRed(b), c.drawnToTheEnd);
+    }
+}
+
+// Metafiles under 1 KB that took minutes at full size: canvases millions of pixels long on one side (Qt's
+// rasterizer slows down beyond 32767) are refused as too complex at that size and drawn when needed smaller;
+// a few long edges over a tall canvas (each row they cross together costs more) stop at the work bound.
+TEST(DecodeWorkBound, EmfOfAnyCanvasEndsQuicklyOrIsRefusedAsTooComplex) {
+    struct TCase {
+        const char* name;
+        QSize full;  // empty: refused at full size
+        QSize small; // drawn when asked to fit 400 x 400 (empty: not asked)
+    };
+    const TCase cases[] = {
+        {"emf-tall-canvas.emf", QSize(), QSize(1, 32767)},
+        {"emf-wide-canvas.emf", QSize(), QSize(32767, 1)},
+        {"emf-zigzag-edges.emf", QSize(2000, 32000), QSize()},
+    };
+    // How many pixels of a row are not white: the brush of the shapes fills much of every row.
+    auto painted = [](const TIEBitmap& b, int y) {
+        int count = 0;
+        for (int x = 0; x < b.Width(); ++x) count += (b.Pixel(x, y) & 0xffffff) != 0xffffff;
+        return count;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = ReadAll(ImageTest::DataDir() + c.name);
+        ASSERT_FALSE(data.isEmpty());
+        ASSERT_LT(data.size(), 1024);
+        TImageIO io;
+        TIEBitmap b;
+        QString error;
+        const bool loaded = io.LoadFromMemory(data, b, &error, {}, TDecodeBound::EachSide, c.name);
+        if (c.full.isEmpty()) {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(error.contains(QStringLiteral("is too complex to draw at"))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("at most 32767 pixels a side"))) << error.toStdString();
+        } else {
+            ASSERT_TRUE(loaded) << error.toStdString();
+            ASSERT_EQ(QSize(b.Width(), b.Height()), c.full);
+            EXPECT_EQ(painted(b, b.Height() / 2), 0) << "drawn beyond the bound";
+        }
+        if (c.small.isEmpty()) continue;
+        ASSERT_TRUE(io.LoadFromMemory(data, b, &error, QSize(400, 400), TDecodeBound::FitInside, c.name))
+            << error.toStdString();
+        EXPECT_EQ(QSize(b.Width(), b.Height()), c.small);
+        EXPECT_GT(painted(b, b.Height() / 2), 0) << "nothing drawn at the smaller size";
     }
 }
 
