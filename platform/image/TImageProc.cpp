@@ -412,6 +412,66 @@ QImage BilinearResample(const QImage& src, int dstW, int dstH) {
 
 } // namespace
 
+// The rows of the horizontal pass live in a ring of 2 x taps rows, each row written twice (at its place and
+// taps rows further), so the taps rows any target row reads always lie one after another.
+struct TRowResampler::TData {
+    TContributions cx, cy;
+    THorizontalRow horizontal = BestHorizontalRow();
+    TVerticalRow vertical = BestVerticalRow();
+    QImage& target;
+    QImage ring;
+    std::vector<uint32_t> row;
+    int srcHeight = 0;
+    int next = 0;    // the source row Push takes next
+    int nextOut = 0; // the target row made next
+    explicit TData(QImage& t) : target(t) {}
+};
+
+qint64 TRowResampler::WorkBytes(int srcWidth, int srcHeight, int width, int height, TResampleFilter filter) {
+    const TFilterShape shape = ShapeOf(filter);
+    const double radius = shape.support * std::max(double(srcHeight) / std::max(height, 1), 1.0);
+    const qint64 taps = std::min<qint64>(srcHeight, int(std::ceil(radius)) * 2 + 1);
+    return qint64(srcWidth) * 4 + 2 * taps * width * 4 + (qint64(width) + height) * (taps * 2 + 4);
+}
+
+TRowResampler::TRowResampler(int srcWidth, int srcHeight, QImage& target, TResampleFilter filter)
+    : d(std::make_unique<TData>(target)) {
+    const TFilterShape shape = ShapeOf(filter);
+    d->cx = Contributions(srcWidth, target.width(), shape);
+    d->cy = Contributions(srcHeight, target.height(), shape);
+    d->srcHeight = srcHeight;
+    d->ring = QImage(target.width(), 2 * d->cy.taps, target.format());
+    d->row.resize(size_t(srcWidth));
+}
+
+TRowResampler::~TRowResampler() = default;
+
+bool TRowResampler::IsValid() const {
+    return !d->ring.isNull();
+}
+
+uint32_t* TRowResampler::Row() {
+    return d->row.data();
+}
+
+void TRowResampler::Push() {
+    TData& r = *d;
+    if (r.next >= r.srcHeight || r.nextOut >= r.target.height()) return;
+    const int taps = r.cy.taps;
+    const int y = r.next++;
+    // Rows above the first one a target row reads are not needed.
+    if (y < r.cy.start[size_t(r.nextOut)]) return;
+    auto* slot = reinterpret_cast<uint32_t*>(r.ring.scanLine(y % taps));
+    r.horizontal(r.row.data(), slot, r.target.width(), r.cx);
+    std::memcpy(r.ring.scanLine(y % taps + taps), slot, size_t(r.target.width()) * 4);
+    while (r.nextOut < r.target.height() && r.cy.start[size_t(r.nextOut)] + taps - 1 <= y) {
+        const int first = r.cy.start[size_t(r.nextOut)];
+        r.vertical(r.ring, reinterpret_cast<uint32_t*>(r.target.scanLine(r.nextOut)), r.target.width(),
+                   &r.cy.weights[size_t(r.nextOut) * taps], first % taps, taps);
+        ++r.nextOut;
+    }
+}
+
 bool TImageProc::Rotate(TIEBitmap& bitmap, int degreesCounterClockwise) {
     if (degreesCounterClockwise % 90 != 0) return false;
     const int turns = ((degreesCounterClockwise / 90) % 4 + 4) % 4;

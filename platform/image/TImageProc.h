@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Resampling filters. The numbers are stored in settings files (0, 4, 5 and 9 in particular); keep them.
@@ -36,6 +37,31 @@ enum TMorphOp : uint8_t { moErode, moDilate, moOpen, moClose };
 
 // Progress of a long operation in percent, with the object that asked for it.
 using TProgressEvent = std::function<void(void* sender, int percent)>;
+
+// Scales a picture to a given size as its rows arrive from top to bottom (a decoder's output), holding only
+// the rows its filter still needs: the same pixels as TImageProc::Resample gives for an opaque picture with
+// the same filter, without the whole source picture ever being in memory. For the separable filters (all but
+// rfNone and rfFastLinear).
+class TRowResampler {
+public:
+    static bool Streams(TResampleFilter filter) { return filter != rfNone && filter != rfFastLinear; }
+    // Memory the rows in flight take for a source of srcWidth x srcHeight made into width x height.
+    static qint64 WorkBytes(int srcWidth, int srcHeight, int width, int height, TResampleFilter filter);
+    // target is allocated at the size wanted, in the source rows' format (RGB32 or ARGB32, opaque).
+    TRowResampler(int srcWidth, int srcHeight, QImage& target, TResampleFilter filter);
+    ~TRowResampler();
+    TRowResampler(const TRowResampler&) = delete;
+    TRowResampler& operator=(const TRowResampler&) = delete;
+    // False when the memory for the rows in flight could not be had.
+    bool IsValid() const;
+    // Where the next source row goes (srcWidth pixels); Push takes it once it is written there.
+    uint32_t* Row();
+    void Push();
+
+private:
+    struct TData;
+    std::unique_ptr<TData> d;
+};
 
 class TImageProc {
 public:
