@@ -3,6 +3,8 @@
 #include "platform/core/MemoryBudget.h"
 
 #include <algorithm>
+#include <climits>
+#include <malloc.h>
 #include <unistd.h>
 #include <utility>
 
@@ -16,6 +18,16 @@ qint64 TMemoryBudget::DefaultLimit() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return kLimit;
     return std::min(kLimit, qint64(pages) * pageSize / 2);
+}
+
+qint64 TMemoryBudget::KeptFreeBytes() {
+    return DefaultLimit() / 4;
+}
+
+void TMemoryBudget::KeepFreedMemory() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, int(std::min<qint64>(KeptFreeBytes(), INT_MAX)));
 }
 
 qint64 TMemoryBudget::Limit() const {

@@ -27,6 +27,15 @@ public:
     // 1152 MiB (the largest picture a reader accepts and what decoding it takes beside), or half the
     // machine's memory when that is less.
     static qint64 DefaultLimit();
+    // Keeps the memory of pictures and their decoders in the process once it is freed, so the next picture
+    // reuses pages already touched instead of taking fresh ones from the system (a first touch costs far
+    // more than the decoding work on a page on these machines). All threads share one heap (a thread's own
+    // heap cannot hold a large picture and hands it back whole when it is freed), large blocks come from
+    // the heap rather than mappings of their own, and free memory at the heap's end goes back to the system
+    // only beyond KeptFreeBytes(). A program calls this first thing in main, before any thread starts.
+    static void KeepFreedMemory();
+    // A quarter of the default limit: what a few decodes of large photos take at once.
+    static qint64 KeptFreeBytes();
 
     qint64 Limit() const;
     // A new limit; requests that wait are looked at again.
