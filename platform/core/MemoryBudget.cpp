@@ -30,6 +30,10 @@ void TMemoryBudget::KeepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, int(std::min<qint64>(KeptFreeBytes(), INT_MAX)));
 }
 
+void TMemoryBudget::TrimFreeMemory() {
+    if (qint64(mallinfo2().fordblks) > KeptFreeBytes()) malloc_trim(0);
+}
+
 qint64 TMemoryBudget::Limit() const {
     std::lock_guard<std::mutex> lock(fMutex);
     return fLimit;
@@ -98,13 +102,16 @@ TMemoryBudget::TGrant TMemoryBudget::Acquire(qint64 bytes, const std::atomic<boo
 
 void TMemoryBudget::Release(std::thread::id owner, qint64 bytes) {
     if (bytes <= 0) return;
+    bool idle;
     {
         std::lock_guard<std::mutex> lock(fMutex);
         fInUse -= bytes;
         const auto held = fHeld.find(owner);
         if (held != fHeld.end() && (held->second -= bytes) <= 0) fHeld.erase(held);
+        idle = fInUse == 0;
     }
     fChanged.notify_all();
+    if (idle) TrimFreeMemory();
 }
 
 TMemoryLease& TMemoryLease::operator=(TMemoryLease&& other) noexcept {

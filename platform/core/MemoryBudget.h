@@ -36,6 +36,10 @@ public:
     static void KeepFreedMemory();
     // A quarter of the default limit: what a few decodes of large photos take at once.
     static qint64 KeptFreeBytes();
+    // Gives free memory back to the system when the process keeps more of it than KeptFreeBytes(), as after
+    // a very large picture or a long job; what a run of ordinary slides frees stays for the next ones. Each
+    // budget calls it when the last memory drawn from it is given back.
+    static void TrimFreeMemory();
 
     qint64 Limit() const;
     // A new limit; requests that wait are looked at again.
