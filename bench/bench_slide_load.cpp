@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -163,6 +164,12 @@ void CountUsage(benchmark::State& state, int who, const TUsage& before) {
     state.counters["faults"] = (after.faults - before.faults) / n;
 }
 
+// True the first time a benchmark of that name runs in this process.
+bool WarmUp(const std::string& name) {
+    static std::set<std::string> warmed;
+    return warmed.insert(name).second;
+}
+
 // The main window's load of a slide, as its display asks for it: read on the slide loader's worker and handed
 // back to this thread; with the motion on, also the start frame it cuts from that picture (the motion
 // afterwards shows the same picture: one decode per slide). The picture before is let go when the next one
@@ -174,8 +181,7 @@ void ViewerLoad(benchmark::State& state, const TPhoto& photo, QSize view, bool m
     TSlideLoader loader;
     loader.RunInline = false;
     TIEBitmap shown;
-    const TUsage before = Usage(RUSAGE_SELF);
-    for (auto _ : state) {
+    auto load = [&] {
         QEventLoop wait;
         TSlidePicture picture;
         loader.Start<TSlidePicture>(
@@ -185,6 +191,14 @@ void ViewerLoad(benchmark::State& state, const TPhoto& photo, QSize view, bool m
                 wait.quit();
             });
         if (loader.Pending()) wait.exec();
+        return picture;
+    };
+    // A running program has shown slides before: the first load of each case, which touches its memory for
+    // the first time, is not timed.
+    if (WarmUp("viewer" + photo.Name() + std::to_string(view.width()) + (motion ? "motion" : ""))) load();
+    const TUsage before = Usage(RUSAGE_SELF);
+    for (auto _ : state) {
+        TSlidePicture picture = load();
         if (!picture.Ok) {
             state.SkipWithError(picture.Error.toStdString().c_str());
             break;
@@ -242,11 +256,18 @@ void DjpegLoad(benchmark::State& state, const TPhoto& photo, QSize view) {
 void QtLoad(benchmark::State& state, const TPhoto& photo, QSize view) {
     const QString path = PhotoFile(photo);
     const QSize size = Fitted(photo, view);
-    for (auto _ : state) {
-        QImageReader reader(path);
+    auto read = [&](QImageReader& reader) {
         reader.setAutoTransform(true);
         reader.setScaledSize(size);
-        const QImage img = reader.read();
+        return reader.read();
+    };
+    if (WarmUp("qt" + photo.Name() + std::to_string(view.width()))) {
+        QImageReader reader(path);
+        read(reader);
+    }
+    for (auto _ : state) {
+        QImageReader reader(path);
+        const QImage img = read(reader);
         if (img.isNull()) {
             state.SkipWithError(reader.errorString().toStdString().c_str());
             break;

@@ -204,7 +204,7 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
     }
     if (stream) {
         s.resampler =
-            std::make_unique<TRowResampler>(decoded.width(), decoded.height(), s.image, src.fitFilter);
+            std::make_unique<TRowResampler>(decoded.width(), decoded.height(), s.image, src.fitFilter, true);
         if (!s.resampler->IsValid()) {
             s.noMemory = true;
             jpeg_destroy_decompress(&s.cinfo);
@@ -218,6 +218,7 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
             jpeg_read_scanlines(&s.cinfo, &rowPtr, 1);
             s.resampler->Push();
         }
+        s.resampler->Finish();
         jpeg_finish_decompress(&s.cinfo);
         jpeg_destroy_decompress(&s.cinfo);
         return true;
@@ -387,6 +388,7 @@ bool RecodeJpegInto(TJpegRecode& s, const TSource& src, int quality, QSize previ
             std::memcpy(s.preview.scanLine(int(s.in.output_scanline) - 1), s.row.data(), s.row.size());
         }
     }
+    if (s.previewRows) s.previewRows->Finish();
     jpeg_finish_decompress(&s.in);
     jpeg_finish_compress(&s.out);
     s.Destroy();

@@ -221,14 +221,18 @@ TEST(TImageProc, RowResampler_GivesResamplesPixelsFromRowsInFlight) {
                          << "filter " << int(f) << " to " << size.width() << "x" << size.height());
             TIEBitmap expected;
             TImageProc::Resample(src, expected, size.width(), size.height(), f);
-            TIEBitmap streamed(size.width(), size.height());
-            TRowResampler rows(src.Width(), src.Height(), streamed.Image(), f);
-            ASSERT_TRUE(rows.IsValid());
-            for (int y = 0; y < src.Height(); ++y) {
-                std::copy_n(src.ScanLine(y), src.Width(), rows.Row());
-                rows.Push();
+            // On the calling thread alone, and with a helper beside it.
+            for (const bool beside : {false, true}) {
+                TIEBitmap streamed(size.width(), size.height());
+                TRowResampler rows(src.Width(), src.Height(), streamed.Image(), f, beside);
+                ASSERT_TRUE(rows.IsValid());
+                for (int y = 0; y < src.Height(); ++y) {
+                    std::copy_n(src.ScanLine(y), src.Width(), rows.Row());
+                    rows.Push();
+                }
+                rows.Finish();
+                EXPECT_TRUE(SamePixels(streamed, expected)) << (beside ? "beside" : "alone");
             }
-            EXPECT_TRUE(SamePixels(streamed, expected));
         }
     }
 }
