@@ -424,5 +424,6 @@ int main(int argc, char** argv) {
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    Paths::RemoveTempDir();
     return 0;
 }
