@@ -131,12 +131,7 @@ TSlideLoader::~TSlideLoader() {
 void TSlideLoader::Cancel(bool keepAhead) {
     fDeliver = nullptr;
     fWanted = ++fNextId;
-    if (!keepAhead) {
-        fAheadKey.clear();
-        fAheadType = nullptr;
-        fAheadResult.reset();
-        fAheadId = 0;
-    }
+    if (!keepAhead) ForgetAhead();
     std::optional<TJob> dropped;
     const std::lock_guard lock(fShared->mutex);
     fShared->wanted = fWanted;
@@ -151,6 +146,13 @@ void TSlideLoader::Cancel(bool keepAhead) {
     }
 }
 
+void TSlideLoader::ForgetAhead() {
+    fAheadKey.clear();
+    fAheadType = nullptr;
+    fAheadResult.reset();
+    fAheadId = 0;
+}
+
 bool TSlideLoader::AheadReady() const {
     if (fAheadId == 0) return false;
     const std::lock_guard lock(fShared->mutex);
@@ -162,10 +164,7 @@ void TSlideLoader::StartJob(std::function<void()> run, std::function<void()> del
     fWanted = id;
     fDeliver = std::move(deliver);
     // What was decoded ahead is not what is shown now.
-    fAheadKey.clear();
-    fAheadType = nullptr;
-    fAheadResult.reset();
-    fAheadId = 0;
+    ForgetAhead();
     TJob job{id, BeforeDecode, std::move(run)};
     if (RunInline) {
         {
@@ -221,10 +220,7 @@ void TSlideLoader::StartAhead(const QString& key, const std::type_info& type, st
             if (fShared->waiting && fShared->waiting->id == fShared->wanted) {
                 fShared->ahead = 0;
                 lock.unlock();
-                fAheadKey.clear();
-                fAheadType = nullptr;
-                fAheadResult.reset();
-                fAheadId = 0;
+                ForgetAhead();
                 return;
             }
             fShared->waiting = std::move(job);
@@ -237,10 +233,7 @@ void TSlideLoader::StartAhead(const QString& key, const std::type_info& type, st
 
 void TSlideLoader::AdoptAhead(std::function<void()> deliver) {
     const quint64 id = fAheadId;
-    fAheadKey.clear();
-    fAheadType = nullptr;
-    fAheadResult.reset();
-    fAheadId = 0;
+    ForgetAhead();
     fWanted = id;
     fDeliver = std::move(deliver);
     bool ready = false;

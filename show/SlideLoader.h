@@ -75,6 +75,8 @@ private:
                     std::function<void()> run);
     // The decode kept ahead becomes the one whose result is handed over, by deliver.
     void AdoptAhead(std::function<void()> deliver);
+    // Lets go of this side's hold on the decode kept ahead.
+    void ForgetAhead();
     void Submit(TJob job);
     void Deliver(quint64 id);
     static void Work(std::shared_ptr<TShared> shared, TJob job);

@@ -31,7 +31,7 @@ void TMemoryBudget::KeepFreedMemory() {
 }
 
 void TMemoryBudget::TrimFreeMemory() {
-    if (qint64(mallinfo2().fordblks) > KeptFreeBytes()) malloc_trim(0);
+    malloc_trim(0);
 }
 
 qint64 TMemoryBudget::Limit() const {
@@ -102,16 +102,18 @@ TMemoryBudget::TGrant TMemoryBudget::Acquire(qint64 bytes, const std::atomic<boo
 
 void TMemoryBudget::Release(std::thread::id owner, qint64 bytes) {
     if (bytes <= 0) return;
-    bool idle;
+    bool trim = false;
     {
         std::lock_guard<std::mutex> lock(fMutex);
         fInUse -= bytes;
         const auto held = fHeld.find(owner);
         if (held != fHeld.end() && (held->second -= bytes) <= 0) fHeld.erase(held);
-        idle = fInUse == 0;
+        fLargeReleased = fLargeReleased || bytes > KeptFreeBytes();
+        trim = fInUse == 0 && fLargeReleased;
+        if (trim) fLargeReleased = false;
     }
     fChanged.notify_all();
-    if (idle) TrimFreeMemory();
+    if (trim) TrimFreeMemory();
 }
 
 TMemoryLease& TMemoryLease::operator=(TMemoryLease&& other) noexcept {

@@ -36,9 +36,9 @@ public:
     static void KeepFreedMemory();
     // A quarter of the default limit: what a few decodes of large photos take at once.
     static qint64 KeptFreeBytes();
-    // Gives free memory back to the system when the process keeps more of it than KeptFreeBytes(), as after
-    // a very large picture or a long job; what a run of ordinary slides frees stays for the next ones. Each
-    // budget calls it when the last memory drawn from it is given back.
+    // Gives the process's free memory back to the system, after a very large picture or a long job. A budget
+    // does so when the last memory drawn from it is given back and a lease larger than KeptFreeBytes() was
+    // among it; what a run of ordinary pictures frees stays for the next ones.
     static void TrimFreeMemory();
 
     qint64 Limit() const;
@@ -66,6 +66,7 @@ private:
     std::unordered_map<std::thread::id, qint64> fHeld;
     std::deque<uint64_t> fQueue; // tickets of the waiting requests, oldest first
     uint64_t fNextTicket = 0;
+    bool fLargeReleased = false; // a lease beyond what the process keeps free was given back
 };
 
 // Memory drawn from a budget, given back when the lease is released or destroyed (on any thread). Not for

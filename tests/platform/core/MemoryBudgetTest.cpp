@@ -1,7 +1,7 @@
 // The decoding budget: requests wait in arrival order until memory comes back, one that can never fit is
 // refused at once, a thread that holds memory is never made to wait (so it cannot wait for itself or for a
 // thread that waits for it), and a cancelled wait ends. A program that keeps its freed memory reuses a
-// picture's pages for the next one on any thread, and gives back what is free beyond the kept amount.
+// picture's pages for the next one on any thread, and gives a very large picture's memory back.
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -166,7 +166,7 @@ long FaultsOfAPictureOnANewThread(size_t bytes) {
     return faults;
 }
 
-TEST(MemoryBudget, AProgramThatKeepsFreedMemoryReusesItsPagesAndGivesBackTheExcess) {
+TEST(MemoryBudget, AProgramThatKeepsFreedMemoryReusesItsPagesAndGivesBackAVeryLargePicturesMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator takes the place of the one this sets up";
 #endif
@@ -193,12 +193,13 @@ TEST(MemoryBudgetChild, DISABLED_KeepsFreedMemory) {
     const long second = FaultsOfAPictureOnANewThread(kPicture);
     EXPECT_GT(first, long(kPicture / 4096 / 2));
     EXPECT_LT(second, long(kPicture / 4096 / 20)) << "first " << first;
-    // Far more than is kept, freed: it stays until the budget's last lease goes, then goes back.
+    // A picture far larger than is kept, freed: it stays until the lease it was drawn under goes, then goes
+    // back.
     const size_t huge = size_t(TMemoryBudget::KeptFreeBytes()) + (size_t(256) << 20);
     {
         TMemoryBudget budget(qint64(1) << 40);
         TMemoryLease lease;
-        ASSERT_EQ(lease.Hold(budget, 1), TMemoryBudget::TGrant::Granted);
+        ASSERT_EQ(lease.Hold(budget, qint64(huge)), TMemoryBudget::TGrant::Granted);
         void* block = std::malloc(huge);
         std::memset(block, 0x5a, huge);
         Keep(block);
