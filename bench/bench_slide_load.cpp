@@ -378,18 +378,23 @@ private:
 void Register() {
     // The photos are made before any timing starts: writing them must not disturb the first figures.
     for (const TPhoto& photo : kPhotos) PhotoFile(photo);
+    auto configure = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(kRepetitions)
+            ->UseRealTime()
+            ->ComputeStatistics("p95", Percentile95)
+            ->ComputeStatistics("max", Maximum)
+            ->ReportAggregatesOnly(true);
+    };
+    // The slide changes first, with the heap as a show leaves it: the peers' loads below leave theirs.
+    for (const QSize view : kViews)
+        for (const TPhoto& photo : kPhotos)
+            configure(benchmark::RegisterBenchmark(
+                ("slide-change/" + photo.Name() + "/" + ViewName(view)).c_str(), SlideChange, photo, view));
     for (const QSize view : kViews)
         for (const TPhoto& photo : kPhotos) {
             const std::string name = photo.Name() + "/" + ViewName(view);
-            auto configure = [](benchmark::internal::Benchmark* b) {
-                b->Unit(benchmark::kMillisecond)
-                    ->Iterations(1)
-                    ->Repetitions(kRepetitions)
-                    ->UseRealTime()
-                    ->ComputeStatistics("p95", Percentile95)
-                    ->ComputeStatistics("max", Maximum)
-                    ->ReportAggregatesOnly(true);
-            };
             configure(
                 benchmark::RegisterBenchmark(("viewer/" + name).c_str(), ViewerLoad, photo, view, false));
             configure(benchmark::RegisterBenchmark(("qt/" + name).c_str(), QtLoad, photo, view));
@@ -397,8 +402,6 @@ void Register() {
             if (!photo.progressive)
                 configure(
                     benchmark::RegisterBenchmark(("pan-on/" + name).c_str(), ViewerLoad, photo, view, true));
-            configure(
-                benchmark::RegisterBenchmark(("slide-change/" + name).c_str(), SlideChange, photo, view));
         }
 }
 
