@@ -9,6 +9,7 @@
 
 #include "BenchStats.h"
 
+#include "platform/core/MemoryBudget.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
 #include "widgets/TImageVect.h"
@@ -125,6 +126,8 @@ BENCHMARK(BM_Overlay1MbTextWithShadowAndFrameAtViewSize)->QV_P95_AND_MAX(10)->Un
 } // namespace
 
 int main(int argc, char** argv) {
+    // The memory policy of the programs that draw overlays.
+    TMemoryBudget::KeepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,9 @@
 // Writing an executable slide show: seconds per slide for 20 camera-like twelve-megapixel photos (smooth
 // scenes with film grain) against "djpeg | cjpeg -quality 90" of the same files, run as many at a time as the
-// writer uses threads (goal: at most 1.3 times the peer), and the copy speed and peak memory for a 200 MB
+// writer uses threads (goal: at most 1.1 times the peer), and the copy speed and peak memory for a 200 MB
 // sound (goal: at least 500 MB/s).
 #include "BenchMemory.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "projects/PackageWriter.h"
@@ -243,6 +244,8 @@ BENCHMARK(BM_DjpegCjpegSameFiles)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // The memory policy of the program whose writer this times.
+    TMemoryBudget::KeepFreedMemory();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -250,7 +253,7 @@ int main(int argc, char** argv) {
     if (!gOurs.empty() && !gPeer.empty())
         std::printf(
             "package writer: %.3f s per slide p95, %.3f max; djpeg | cjpeg -quality 90 on the same files, "
-            "%d at a time: %.3f p95, %.3f max; ratio at p95 %.2f (goal at most 1.3)\n",
+            "%d at a time: %.3f p95, %.3f max; ratio at p95 %.2f (goal at most 1.1)\n",
             BenchStats::P95(gOurs), BenchStats::Max(gOurs), QThread::idealThreadCount(),
             BenchStats::P95(gPeer), BenchStats::Max(gPeer), BenchStats::P95(gOurs) / BenchStats::P95(gPeer));
     if (!gOursCpu.empty() && !gPeerCpu.empty())

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchMemory.h"
+#include "platform/core/MemoryBudget.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -378,4 +379,11 @@ BENCHMARK_CAPTURE(BM_FfmpegPipeline, FMP4, QStringLiteral("FMP4"), QStringLitera
 BENCHMARK(BM_MemoryFlat)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressorSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The memory policy of the program that makes the videos.
+    TMemoryBudget::KeepFreedMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

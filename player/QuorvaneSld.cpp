@@ -5,6 +5,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Errors.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ShutdownSignals.h"
 #include "player/Unit1.h"
@@ -14,6 +15,7 @@
 #include "show/UnitTransitionList.h"
 
 int main(int argc, char** argv) {
+    TMemoryBudget::KeepFreedMemory();
     TApplication app(argc, argv);
     // A signal closes the player as its window's close does.
     QWidget* mainWindow = nullptr;

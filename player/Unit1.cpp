@@ -540,6 +540,7 @@ void TFormMain::ButtonStartClick() {
         SetStartLook(true);
         Settings.Timed = true;
         UpdateShowState();
+        DecodeNextSlideAhead();
     } else {
         SetStartLook(false);
         Settings.Timed = false;
@@ -553,6 +554,17 @@ void TFormMain::ButtonStartClick() {
 int TFormMain::RandomEffect() {
     return RandomCheckedEffect();
 }
+
+namespace {
+// What the decode of a slide's record is kept ahead under: the package does not change while it plays.
+QString AheadKey(const TImageEntry& entry, QSize bound, bool adjustOrientation) {
+    return QStringLiteral("%1|%2x%3|%4")
+        .arg(entry.ImageOffset)
+        .arg(bound.width())
+        .arg(bound.height())
+        .arg(adjustOrientation ? 1 : 0);
+}
+} // namespace
 
 bool TFormMain::ReadEntry(int index, TImageEntry& entry, QString* error) const {
     if (index >= 0 && index < SlideList.size() && ParseImageEntry(SlideList[index], entry)) return true;
@@ -634,9 +646,10 @@ void TFormMain::ShowKeyHelp() {
 void TFormMain::ShowSlide() {
     // 1, 2.
     FirstShowPending = false;
-    // This display supersedes the decode of an earlier one, whose picture is never shown.
+    // This display supersedes the decode of an earlier one, whose picture is never shown; a decode ahead of
+    // this very slide is taken over below.
     fSlideLoading = false;
-    SlideLoader->Cancel();
+    SlideLoader->Cancel(true);
     if (Settings.ImagesPerSlide) {
         ShowMultipleSlide();
         return;
@@ -665,14 +678,7 @@ void TFormMain::ShowSlide() {
         PresentSlide(slide, nullptr, nullptr);
         return;
     }
-    // The pan and the zoom need the whole picture; a still slide no more than the screen can show in either
-    // orientation.
-    QSize bound;
-    if (!Settings.PanoramaMode && !Settings.ZoomMode) {
-        const QSize screenSize = screen() ? screen()->size() * screen()->devicePixelRatio() : size();
-        const int side = std::max({screenSize.width(), screenSize.height(), 1});
-        bound = QSize(side, side);
-    }
+    const QSize bound = SlideBound();
     const bool adjust = Settings.AdjustOrientation;
     fSlideLoading = true;
     SlideLoader->Start<TPackagePicture>(
@@ -680,7 +686,53 @@ void TFormMain::ShowSlide() {
         [this, slide, record](TPackagePicture& picture) {
             fSlideLoading = false;
             PresentSlide(slide, record.get(), &picture);
-        });
+        },
+        AheadKey(entry, bound, adjust));
+}
+
+QSize TFormMain::SlideBound() const {
+    // The pan and the zoom need the whole picture; a still slide no more than the screen can show in either
+    // orientation.
+    if (Settings.PanoramaMode || Settings.ZoomMode) return {};
+    const QSize screenSize = screen() ? screen()->size() * screen()->devicePixelRatio() : size();
+    const int side = std::max({screenSize.width(), screenSize.height(), 1});
+    return QSize(side, side);
+}
+
+int TFormMain::NextTickIndex() const {
+    const int count = int(SlideList.size());
+    if (!fPackageMode || !Settings.Timed || Settings.ImagesPerSlide || CurrentSlideIndex < 0 ||
+        CurrentSlideIndex >= count)
+        return -1;
+    if (Settings.FolderMonitor || Settings.Forward) {
+        const bool atEnd =
+            fPackage.Position() >= fPackage.IndexOffset() || CurrentSlideIndex + 1 >= SlideList.size();
+        if (!atEnd) return CurrentSlideIndex + 1;
+        return ScreenSaverMode || Settings.Repeat ? 0 : -1;
+    }
+    if (Settings.Revers) {
+        if (CurrentSlideIndex > 0) return CurrentSlideIndex - 1;
+        return Settings.Repeat || ScreenSaverMode ? count - 1 : -1;
+    }
+    return -1;
+}
+
+void TFormMain::DecodeNextSlideAhead() {
+    const int next = NextTickIndex();
+    TImageEntry entry;
+    if (next < 0 || next == CurrentSlideIndex || !ReadEntry(next, entry, nullptr)) return;
+    const QSize bound = SlideBound();
+    const bool adjust = Settings.AdjustOrientation;
+    const QString key = AheadKey(entry, bound, adjust);
+    if (key == SlideLoader->AheadKey()) return;
+    // Read where the package is read, and the stream left where the show's direction expects it.
+    auto record = std::make_shared<TPackageRecord>();
+    const qint64 position = fPackage.Position();
+    const bool read = ReadPackageRecord(entry, next, *record, nullptr);
+    fPackage.Seek(position);
+    if (!read) return;
+    SlideLoader->DecodeAhead<TPackagePicture>(
+        key, [record, bound, adjust] { return DecodePackageRecord(*record, bound, adjust); });
 }
 
 void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, TPackagePicture* picture) {
@@ -752,6 +804,7 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
     ZoomChange();
     if (Settings.PanoramaMode && loaded && !ImageView1->TransitionRunning()) PanScrolling();
     Settings.SlideIndex = CurrentSlideIndex;
+    DecodeNextSlideAhead();
 }
 
 void TFormMain::ShowMultipleSlide() {

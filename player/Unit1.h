@@ -243,6 +243,13 @@ private:
     void ComposeGridSlide(std::vector<TGridRecord>& page);
     // Shows a slide whose record was decoded, or reports why it was not (record or picture null).
     void PresentSlide(TPlayerSlide slide, const TPackageRecord* record, TPackagePicture* picture);
+    // The size a slide is decoded for: empty for the pan and the zoom, which need the whole picture.
+    QSize SlideBound() const;
+    // The slide the show's next tick shows, by the show's direction; -1 when that cannot be told beforehand
+    // (random order, pages of several slides, the show stopped or ending there).
+    int NextTickIndex() const;
+    // Decodes the slide of the next tick while this one is on screen, as that tick's display will ask for it.
+    void DecodeNextSlideAhead();
     void CreateCommands();
     void OpenPackage();
     void EnterFullScreen();

@@ -145,22 +145,49 @@ constexpr qint64 kKeptPictureBytes = qint64(64) << 20;
 
 constexpr int kPreviewSide = 1600;
 
-void MakeRecord(const QString& path, bool adjustOrientation, bool wantPreview, TWorkerBuffers& buffers,
-                TRecord& record) {
+// A JPEG kept as a JPEG and not turned on the way is passed from the decoder to the encoder row by row: its
+// picture is never held whole. True when the record was made so, or failed with the error set.
+bool PassJpegRecord(const QString& path, bool adjustOrientation, bool wantPreview,
+                    TWorkerBuffers& buffers, TRecord& record, QSize& size) {
+    const QByteArray& file = buffers.File;
+    if (TImageIO::FileTypeFromContent(file.left(64)) != ioJPEG ||
+        StoredType(ioJPEG, false) != ioJPEG ||
+        (adjustOrientation && TImageIO::ReadExifOrientation(file) != 1))
+        return false;
+    // Nothing of the last picture is needed for this one.
+    buffers.Bitmap.Clear();
+    TImageIO& io = buffers.IO;
+    const QSize previewBox = wantPreview ? QSize(kPreviewSide, kPreviewSide) : QSize();
+    if (io.RecodeJpeg(file, 90, record.Encoded, &record.Error, path, previewBox, &record.Preview) != ioJPEG)
+        return !record.Error.isEmpty();
+    record.EncodedType = ioJPEG;
+    size = QSize(io.Params.OriginalWidth, io.Params.OriginalHeight);
+    return true;
+}
+
+void MakeRecord(const QString& path, bool adjustOrientation, bool wantPreview,
+                TWorkerBuffers& buffers, TRecord& record) {
     QString& error = record.Error;
     if (!ReadFileInto(path, buffers.File, error)) return;
     TImageIO& io = buffers.IO;
     io.AdjustOrientation = adjustOrientation;
     TIEBitmap& bitmap = buffers.Bitmap;
-    if (!io.LoadFromMemory(buffers.File, bitmap, &error, {}, TDecodeBound::EachSide, path)) return;
-    const TIOFileType sourceType = io.Params.FileType;
-    record.EncodedType = StoredType(sourceType, bitmap.HasAlpha());
-    QString why;
-    if (!TImageIO::EncodeToMemory(bitmap, record.EncodedType, record.Encoded, &why)) {
-        error = QStringLiteral("Cannot store \"%1\": %2").arg(path, why);
-        return;
+    QSize size;
+    const bool passed =
+        PassJpegRecord(path, adjustOrientation, wantPreview, buffers, record, size);
+    if (passed && !error.isEmpty()) return;
+    if (!passed) {
+        if (!io.LoadFromMemory(buffers.File, bitmap, &error, {}, TDecodeBound::EachSide, path)) return;
+        record.EncodedType = StoredType(io.Params.FileType, bitmap.HasAlpha());
+        QString why;
+        if (!TImageIO::EncodeToMemory(bitmap, record.EncodedType, record.Encoded, &why)) {
+            error = QStringLiteral("Cannot store \"%1\": %2").arg(path, why);
+            return;
+        }
+        size = QSize(bitmap.Width(), bitmap.Height());
     }
-    const bool turned = io.AdjustOrientation && io.Params.EXIF_Orientation != 1;
+    const TIOFileType sourceType = io.Params.FileType;
+    const bool turned = !passed && io.AdjustOrientation && io.Params.EXIF_Orientation != 1;
     const int orientation = turned ? 1 : io.Params.EXIF_Orientation;
     if (record.EncodedType == ioJPEG) {
         record.Orientation = OrientationSegment(orientation);
@@ -172,8 +199,8 @@ void MakeRecord(const QString& path, bool adjustOrientation, bool wantPreview, T
     params.FileType = sourceType;
     params.FileName = QFileInfo(path).absoluteFilePath();
     params.EXIFOrientation = orientation;
-    params.Width = bitmap.Width();
-    params.Height = bitmap.Height();
+    params.Width = size.width();
+    params.Height = size.height();
     switch (sourceType) {
     case ioGIF:
         params.GIFComment = io.Params.ImageDescription;
@@ -195,7 +222,7 @@ void MakeRecord(const QString& path, bool adjustOrientation, bool wantPreview, T
     }
     params.EXIFTitle = TImageCaptions::XPTitleFromBytes(buffers.File);
     record.Params = EncodeParamsBlock(params);
-    if (wantPreview) {
+    if (wantPreview && !passed) {
         const QImage& image = bitmap.Image();
         record.Preview = TIEBitmap(
             image.width() > kPreviewSide || image.height() > kPreviewSide

@@ -30,6 +30,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/OwnedTemporaries.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
@@ -147,15 +148,20 @@ private:
     QThreadPool fPool;
 };
 
-// While a video renders, blocks of 2 MB and more are mapped from the system and returned to it when freed.
-// Every slide allocates and frees pictures of several megabytes on several threads; with the allocator's own
-// rule (its mapping threshold rises to the largest block freed) they stay in its arenas, fragmented, and the
-// memory held grows with the number of slides. Afterwards the threshold goes to the ceiling the allocator's
-// own rule reaches, so the live transitions, which allocate large blocks per frame, keep reusing them.
+// While a video renders, blocks of 2 MB and more are mapped from the system and returned to it when freed,
+// unless the program keeps its freed memory in one heap (TMemoryBudget::KeepFreedMemory). Every slide
+// allocates and frees pictures of several megabytes on several threads; with the allocator's own rule (its
+// mapping threshold rises to the largest block freed) they stay in its arenas, fragmented, and the memory
+// held grows with the number of slides. Afterwards the threshold goes to the ceiling the allocator's own rule
+// reaches, so the live transitions, which allocate large blocks per frame, keep reusing them, and what the
+// video's frames left free beyond what the process keeps goes back to the system.
 class TLargeBlocksMapped {
 public:
     TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 2 << 20); }
-    ~TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 32 << 20); }
+    ~TLargeBlocksMapped() {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        TMemoryBudget::TrimFreeMemory();
+    }
     TLargeBlocksMapped(const TLargeBlocksMapped&) = delete;
     TLargeBlocksMapped& operator=(const TLargeBlocksMapped&) = delete;
 };
@@ -313,6 +319,8 @@ bool PrepareVideoFrame(const QString& path, int imageIndex, int resX, int resY, 
     const bool quarterTurn = imageIndex == 1 || imageIndex == 3;
     TImageIO io;
     io.AdjustOrientation = adjustOrientation;
+    // Made at its size in the frame as it is decoded, when it is larger.
+    io.FitFilter = rfTriangle;
     TIEBitmap picture;
     // The bound applies to the picture before the project's turn.
     const QSize bound = quarterTurn ? QSize(resY, resX) : QSize(resX, resY);

@@ -12,7 +12,7 @@ PACKAGES=(
   libsdl2-mixer-dev libmpg123-dev timgm6mb-soundfont
   fonts-liberation2 xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils imagemagick chromium libjpeg-turbo-progs
-  clang openbox xdotool libvips-tools poppler-utils debootstrap
+  clang openbox xdotool libvips-tools poppler-utils debootstrap feh
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/Numeric.h"
 #include "platform/image/TIEBitmap.h"
@@ -161,7 +163,7 @@ TDecodeRequest SlideDecodeRequest(QSize view, const QString& rotationCode, const
         // Fitted to the view's height, in the pan as before it.
         request = {QSize(0, view.height()), TDecodeBound::FitInside};
     } else if (s.Reduce) {
-        request = {view, TDecodeBound::FitInside};
+        request = {view, TDecodeBound::FitInside, TResampleFilter(s.ZoomFilter)};
     } else {
         return {}; // shown at its true size
     }
@@ -187,6 +189,7 @@ bool LoadSlideBitmap(const QString& path, const TDecodeRequest& request, bool ad
                      TIEBitmap& out, TIOParams& params, double& scale, QString* error) {
     TImageIO io;
     io.AdjustOrientation = adjustOrientation;
+    io.FitFilter = request.fitFilter;
     const bool ok = io.LoadFromFile(path, out, error, request.box, request.bound);
     params = io.Params;
     const QSize original = UprightOriginalSize(params, adjustOrientation);
@@ -199,7 +202,9 @@ bool NeedsLargerDecode(QSize decoded, QSize uprightOriginal, const TDecodeReques
     if (decoded.width() >= uprightOriginal.width() && decoded.height() >= uprightOriginal.height())
         return false;
     if (request.box.width() <= 0 && request.box.height() <= 0) return true;
-    const QSize need = TImageIO::NeededSize(uprightOriginal, request.box, request.bound);
+    const QSize need = request.fitFilter && request.bound == TDecodeBound::FitInside
+                           ? TImageIO::FittedSize(uprightOriginal, request.box)
+                           : TImageIO::NeededSize(uprightOriginal, request.box, request.bound);
     return decoded.width() < need.width() || decoded.height() < need.height();
 }
 
@@ -213,6 +218,26 @@ TSlidePicture ReadSlidePicture(const QString& path, const TDecodeRequest& reques
     picture.Ok = !decode || LoadSlideBitmap(path, request, adjustOrientation, picture.Bitmap, picture.Params,
                                             picture.Scale, &picture.Error);
     return picture;
+}
+
+QString SlideDecodeKey(const QString& path, const TDecodeRequest& request, bool adjustOrientation) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        return {};
+    const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    if (QDateTime::currentMSecsSinceEpoch() - modifiedMs <= 2000) return {};
+    return QStringLiteral("%1|%2|%3.%4|%5|%6x%7|%8|%9")
+               .arg(path)
+               .arg(qint64(st.st_size))
+               .arg(qint64(st.st_mtim.tv_sec))
+               .arg(qint64(st.st_mtim.tv_nsec))
+               .arg(quint64(st.st_ino))
+               .arg(request.box.width())
+               .arg(request.box.height())
+               .arg(int(request.bound))
+               .arg(adjustOrientation ? 1 : 0) +
+           (request.fitFilter ? QStringLiteral("|%1").arg(int(*request.fitFilter)) : QString());
 }
 
 bool IsFileBusy(const QString& path) {

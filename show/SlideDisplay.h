@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageIO.h"
@@ -19,10 +20,13 @@ class TRandom;
 struct TDecodeRequest {
     QSize box;
     TDecodeBound bound = TDecodeBound::EachSide;
+    // Set for a picture shown fitted into the box: it is made at exactly that size with the view's filter
+    // (TImageIO::FitFilter), so the view shows it as it is.
+    std::optional<TResampleFilter> fitFilter = std::nullopt;
 };
 // What a view of the given size shows of a slide turned by its rotation code: the picture fitted into it
-// (fitted to its height in panorama mode, at its true size when reducing is off), and the pan or zoom
-// motion's start and end rectangles filling it.
+// (made at that size with the settings' zoom filter), fitted to its height in panorama mode, at its true size
+// when reducing is off, and the pan or zoom motion's start and end rectangles filling it.
 TDecodeRequest SlideDecodeRequest(QSize view, const QString& rotationCode, const TSettings& settings);
 // A picture shown at zoom percent of its true size needs at least that share of its pixels.
 TDecodeRequest ZoomDecodeRequest(QSize uprightOriginal, double zoomPercent);
@@ -48,6 +52,12 @@ struct TSlidePicture {
 // safe on any thread.
 TSlidePicture ReadSlidePicture(const QString& path, const TDecodeRequest& request, bool adjustOrientation,
                                bool busyTest, bool decode);
+
+// What a decode of a slide's file for request is kept ahead under (TSlideLoader::DecodeAhead): the path, the
+// file as it is now (size, modification time, inode) and the request. Empty when the file cannot be read or
+// was touched in the last two seconds (it may still be written; IsFileBusy looks at such a file when its
+// turn comes). The same key later means the same file, settled, for the same request.
+QString SlideDecodeKey(const QString& path, const TDecodeRequest& request, bool adjustOrientation);
 
 // The effect text of a slide line against the settings. An empty text, or one that is not a whole number
 // from 0 to 249, means the setting Effect (0 there: a random effect); "0" means a random effect.

@@ -1,4 +1,4 @@
-// Slide decodes on worker threads, handed back to the window's thread by queued calls.
+// Slide decodes on a fixed set of worker threads, handed back to the window's thread by queued calls.
 #include "show/SlideLoader.h"
 
 #include <QMetaObject>
@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -43,6 +44,56 @@ void CountOut() {
     if (--c.running == 0) c.idle.notify_all();
 }
 
+// The threads every slide loader of the process decodes on. A worker, once started, stays and takes the next
+// decode, so a run of slides starts no thread and its decodes reuse the memory the ones before freed. There
+// are as many as decodes ever ran at once (two per loader at most).
+class TDecodeWorkers {
+public:
+    // Never destroyed: its threads run until the process ends.
+    static TDecodeWorkers& Get() {
+        static auto* workers = new TDecodeWorkers;
+        return *workers;
+    }
+    // Runs task on a free worker, or on a new one when none is free; false when no thread can be started.
+    bool Run(std::function<void()> task) {
+        std::unique_lock lock(fMutex);
+        fTasks.push_back(std::move(task));
+        if (fIdle >= int(fTasks.size())) {
+            lock.unlock();
+            fChanged.notify_one();
+            return true;
+        }
+        try {
+            std::thread([this] { Loop(); }).detach();
+        } catch (const std::system_error&) {
+            fTasks.pop_back();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(fMutex);
+        for (;;) {
+            ++fIdle;
+            fChanged.wait(lock, [this] { return !fTasks.empty(); });
+            --fIdle;
+            std::function<void()> task = std::move(fTasks.front());
+            fTasks.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::deque<std::function<void()>> fTasks;
+    int fIdle = 0;
+};
+
 } // namespace
 
 bool TSlideLoader::InlineByDefault = false;
@@ -56,7 +107,9 @@ struct TSlideLoader::TJob {
 struct TSlideLoader::TShared {
     std::mutex mutex;
     TSlideLoader* owner = nullptr; // null once the loader is destroyed
-    quint64 wanted = 0;
+    quint64 wanted = 0;            // the job whose result is handed over
+    quint64 ahead = 0;             // the job decoding ahead, whose result is kept
+    bool aheadDone = false;
     int workers = 0;
     std::optional<TJob> waiting; // the newest request that has no worker yet
 };
@@ -75,21 +128,51 @@ TSlideLoader::~TSlideLoader() {
     }
 }
 
-void TSlideLoader::Cancel() {
+void TSlideLoader::Cancel(bool keepAhead) {
     fDeliver = nullptr;
-    ++fWanted;
+    fWanted = ++fNextId;
+    if (!keepAhead) ForgetAhead();
     std::optional<TJob> dropped;
     const std::lock_guard lock(fShared->mutex);
     fShared->wanted = fWanted;
-    dropped = std::move(fShared->waiting);
-    fShared->waiting.reset();
+    if (!keepAhead) {
+        fShared->ahead = 0;
+        fShared->aheadDone = false;
+    }
+    // The request waiting for a worker goes, unless it is the decode kept ahead.
+    if (fShared->waiting && (!keepAhead || fShared->waiting->id != fShared->ahead)) {
+        dropped = std::move(fShared->waiting);
+        fShared->waiting.reset();
+    }
+}
+
+void TSlideLoader::ForgetAhead() {
+    fAheadKey.clear();
+    fAheadType = nullptr;
+    fAheadResult.reset();
+    fAheadId = 0;
+}
+
+bool TSlideLoader::AheadReady() const {
+    if (fAheadId == 0) return false;
+    const std::lock_guard lock(fShared->mutex);
+    return fShared->ahead == fAheadId && fShared->aheadDone;
 }
 
 void TSlideLoader::StartJob(std::function<void()> run, std::function<void()> deliver) {
-    const quint64 id = ++fWanted;
+    const quint64 id = ++fNextId;
+    fWanted = id;
     fDeliver = std::move(deliver);
+    // What was decoded ahead is not what is shown now.
+    ForgetAhead();
     TJob job{id, BeforeDecode, std::move(run)};
     if (RunInline) {
+        {
+            const std::lock_guard lock(fShared->mutex);
+            fShared->wanted = id;
+            fShared->ahead = 0;
+            fShared->aheadDone = false;
+        }
         if (job.gate) job.gate();
         job.run();
         Deliver(id);
@@ -99,6 +182,8 @@ void TSlideLoader::StartJob(std::function<void()> run, std::function<void()> del
     {
         std::unique_lock lock(fShared->mutex);
         fShared->wanted = id;
+        fShared->ahead = 0;
+        fShared->aheadDone = false;
         dropped = std::move(fShared->waiting);
         fShared->waiting.reset();
         if (fShared->workers >= kWorkersPerLoader) {
@@ -107,22 +192,88 @@ void TSlideLoader::StartJob(std::function<void()> run, std::function<void()> del
         }
         ++fShared->workers;
     }
-    CountIn();
-    try {
-        // The job is copied into the thread: a thread that cannot be started leaves it here to run.
-        std::thread(&TSlideLoader::Work, fShared, job).detach();
-        job = TJob();
-    } catch (const std::system_error&) {
-        // No thread to be had: this one decode runs here rather than never.
-        {
-            const std::lock_guard lock(fShared->mutex);
-            --fShared->workers;
-        }
-        CountOut();
+    Submit(std::move(job));
+}
+
+void TSlideLoader::StartAhead(const QString& key, const std::type_info& type, std::shared_ptr<void> result,
+                              std::function<void()> run) {
+    const quint64 id = ++fNextId;
+    fAheadKey = key;
+    fAheadType = &type;
+    fAheadResult = std::move(result);
+    fAheadId = id;
+    TJob job{id, BeforeDecode, std::move(run)};
+    if (RunInline) {
         if (job.gate) job.gate();
         job.run();
-        Deliver(id);
+        const std::lock_guard lock(fShared->mutex);
+        fShared->ahead = id;
+        fShared->aheadDone = true;
+        return;
     }
+    {
+        std::unique_lock lock(fShared->mutex);
+        fShared->ahead = id;
+        fShared->aheadDone = false;
+        if (fShared->workers >= kWorkersPerLoader) {
+            // A decode that is to be shown and waits for a worker goes first: then nothing is decoded ahead.
+            if (fShared->waiting && fShared->waiting->id == fShared->wanted) {
+                fShared->ahead = 0;
+                lock.unlock();
+                ForgetAhead();
+                return;
+            }
+            fShared->waiting = std::move(job);
+            return;
+        }
+        ++fShared->workers;
+    }
+    Submit(std::move(job));
+}
+
+void TSlideLoader::AdoptAhead(std::function<void()> deliver) {
+    const quint64 id = fAheadId;
+    ForgetAhead();
+    fWanted = id;
+    fDeliver = std::move(deliver);
+    bool ready = false;
+    std::optional<TJob> dropped;
+    {
+        const std::lock_guard lock(fShared->mutex);
+        ready = fShared->ahead == id && fShared->aheadDone;
+        fShared->wanted = id;
+        fShared->ahead = 0;
+        fShared->aheadDone = false;
+        // A request still waiting for a worker is superseded, unless it is this very decode.
+        if (fShared->waiting && fShared->waiting->id != id) {
+            dropped = std::move(fShared->waiting);
+            fShared->waiting.reset();
+        }
+    }
+    if (ready) Deliver(id);
+}
+
+void TSlideLoader::Submit(TJob job) {
+    CountIn();
+    // The job is copied into the task: a task that cannot be handed to a worker leaves it here to run.
+    if (TDecodeWorkers::Get().Run([shared = fShared, job] { Work(shared, job); })) return;
+    // No thread to be had: this one decode runs here rather than never.
+    {
+        const std::lock_guard lock(fShared->mutex);
+        --fShared->workers;
+    }
+    CountOut();
+    if (job.gate) job.gate();
+    job.run();
+    bool deliver = false;
+    {
+        const std::lock_guard lock(fShared->mutex);
+        if (fShared->wanted == job.id)
+            deliver = true;
+        else if (fShared->ahead == job.id)
+            fShared->aheadDone = true;
+    }
+    if (deliver) Deliver(job.id);
 }
 
 void TSlideLoader::Work(std::shared_ptr<TShared> shared, TJob job) {
@@ -131,7 +282,7 @@ void TSlideLoader::Work(std::shared_ptr<TShared> shared, TJob job) {
         bool wanted;
         {
             const std::lock_guard lock(shared->mutex);
-            wanted = shared->owner && shared->wanted == job.id;
+            wanted = shared->owner && (shared->wanted == job.id || shared->ahead == job.id);
         }
         if (wanted) job.run();
         // What the job held goes now: the result lives on only in the window's hand-over.
@@ -144,6 +295,8 @@ void TSlideLoader::Work(std::shared_ptr<TShared> shared, TJob job) {
             const quint64 id = job.id;
             QMetaObject::invokeMethod(
                 owner, [owner, id] { owner->Deliver(id); }, Qt::QueuedConnection);
+        } else if (wanted && shared->ahead == job.id) {
+            shared->aheadDone = true;
         }
         if (!shared->waiting) {
             --shared->workers;

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/core/Application.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/OwnedTemporaries.h"
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
@@ -26,6 +27,7 @@ const char* const kMutexName = "Quorvane-5E3A9C17B2D4";
 } // namespace
 
 int main(int argc, char** argv) {
+    TMemoryBudget::KeepFreedMemory();
     PrepareMediaBackend();
     TApplication app(argc, argv);
     // A signal closes the program as its window's close does; before the window exists it ends the loop.

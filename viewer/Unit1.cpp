@@ -1037,6 +1037,7 @@ void TFormMain::ButtonStartClick() {
         SetStartLook(true);
         Settings.Timed = true;
         UpdateShowState();
+        DecodeNextSlideAhead();
     } else {
         SetStartLook(false);
         Settings.Timed = false;
@@ -1377,9 +1378,10 @@ void TFormMain::ShowSlide() {
     // 1.
     StopVideo(false);
     FirstShowPending = false;
-    // This display supersedes the decode of an earlier one, whose picture is never shown.
+    // This display supersedes the decode of an earlier one, whose picture is never shown; a decode ahead of
+    // this very slide is taken over below.
     fSlideLoading = false;
-    SlideLoader->Cancel();
+    SlideLoader->Cancel(true);
     // 2.
     if (Settings.ImagesPerSlide) {
         ShowMultipleSlide();
@@ -1432,13 +1434,51 @@ void TFormMain::ShowSlide() {
     const bool adjust = Settings.AdjustOrientation;
     const QString path = slide.Path;
     const bool decode = !slide.Video;
+    // The file decoded ahead, when it is still as it was then, is shown at once.
+    const QString key = decode ? SlideDecodeKey(path, request, adjust) : QString();
     fSlideLoading = true;
     SlideLoader->Start<TSlidePicture>(
         [path, request, adjust, decode] { return ReadSlidePicture(path, request, adjust, true, decode); },
         [this, slide](TSlidePicture& picture) {
             fSlideLoading = false;
             PresentSlide(slide, &picture);
-        });
+        },
+        key);
+}
+
+int TFormMain::NextTickIndex() const {
+    const int count = int(SlideList.size());
+    if (!Settings.Timed || Settings.ImagesPerSlide || count == 0 || CurrentSlideIndex < 0 ||
+        CurrentSlideIndex >= count)
+        return -1;
+    if (Settings.FolderMonitor || Settings.Forward) {
+        if (fDeletedFollows) return CurrentSlideIndex;
+        if (CurrentSlideIndex < count - 1) return CurrentSlideIndex + 1;
+        return Settings.Repeat ? 0 : -1;
+    }
+    if (Settings.Revers && !Settings.Random) {
+        if (CurrentSlideIndex > 0) return CurrentSlideIndex - 1;
+        return Settings.Repeat ? count - 1 : -1;
+    }
+    return -1;
+}
+
+void TFormMain::DecodeNextSlideAhead() {
+    const int next = NextTickIndex();
+    if (next < 0 || next == CurrentSlideIndex || VideoSlide || AnimatedGifSlide) return;
+    const QString line = SlideList[next];
+    const QString path = ListLineField(line, 0);
+    const QString ext = Paths::LowerExt(path);
+    if (ext == QLatin1String(".avi") || ext == QLatin1String(".mp4") || ext == QLatin1String(".mkv") ||
+        !IsShowableFile(path))
+        return;
+    const TDecodeRequest request = SlideDecodeRequest(ImageView1->size(), ListLineField(line, 1), Settings);
+    const bool adjust = Settings.AdjustOrientation;
+    const QString key = SlideDecodeKey(path, request, adjust);
+    if (key.isEmpty() || key == SlideLoader->AheadKey()) return;
+    // The busy test is the key's: a file touched lately gets none, and one changed meanwhile another key.
+    SlideLoader->DecodeAhead<TSlidePicture>(
+        key, [path, request, adjust] { return ReadSlidePicture(path, request, adjust, false, true); });
 }
 
 void TFormMain::SetUpViewForSlide() {
@@ -1560,6 +1600,7 @@ void TFormMain::FinishDisplay() {
     ZoomChange();
     if (Settings.PanoramaMode && !ImageView1->TransitionRunning()) PanScrolling();
     Settings.SlideIndex = CurrentSlideIndex;
+    DecodeNextSlideAhead();
 }
 
 void TFormMain::ImageView1Stop() {

@@ -274,6 +274,11 @@ private:
     void PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded);
     // The end of every display of a slide.
     void FinishDisplay();
+    // The slide the show's next tick shows, by the show's direction; -1 when that cannot be told beforehand
+    // (random order, pages of several pictures, the show stopped or ending there).
+    int NextTickIndex() const;
+    // Decodes the slide of the next tick while this one is on screen, as that tick's display will ask for it.
+    void DecodeNextSlideAhead();
     void ShowLoadedPicture(TSlidePicture& picture);
     void ShowLargerDecode(const QString& path, TSlidePicture& picture);
     // Composes a page of several pictures from its files read ahead.

@@ -3,6 +3,8 @@
 #include "platform/core/MemoryBudget.h"
 
 #include <algorithm>
+#include <climits>
+#include <malloc.h>
 #include <unistd.h>
 #include <utility>
 
@@ -25,6 +27,20 @@ qint64 TMemoryBudget::DefaultLimit() {
 
 qint64 TMemoryBudget::DefaultAloneLimit() {
     return HalfTheMachine(qint64(6) << 30);
+}
+
+qint64 TMemoryBudget::KeptFreeBytes() {
+    return DefaultLimit() / 4;
+}
+
+void TMemoryBudget::KeepFreedMemory() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, int(std::min<qint64>(KeptFreeBytes(), INT_MAX)));
+}
+
+void TMemoryBudget::TrimFreeMemory() {
+    malloc_trim(0);
 }
 
 qint64 TMemoryBudget::Limit() const {
@@ -101,13 +117,18 @@ TMemoryBudget::TGrant TMemoryBudget::Acquire(qint64 bytes, const std::atomic<boo
 
 void TMemoryBudget::Release(std::thread::id owner, qint64 bytes) {
     if (bytes <= 0) return;
+    bool trim = false;
     {
         std::lock_guard<std::mutex> lock(fMutex);
         fInUse -= bytes;
         const auto held = fHeld.find(owner);
         if (held != fHeld.end() && (held->second -= bytes) <= 0) fHeld.erase(held);
+        fLargeReleased = fLargeReleased || bytes > KeptFreeBytes();
+        trim = fInUse == 0 && fLargeReleased;
+        if (trim) fLargeReleased = false;
     }
     fChanged.notify_all();
+    if (trim) TrimFreeMemory();
 }
 
 TMemoryLease& TMemoryLease::operator=(TMemoryLease&& other) noexcept {

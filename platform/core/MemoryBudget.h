@@ -34,6 +34,19 @@ public:
     // four components), or half the machine's memory when that is less: a picture that some readers cannot
     // decode within the shared limit is decoded alone rather than refused.
     static qint64 DefaultAloneLimit();
+    // Keeps the memory of pictures and their decoders in the process once it is freed, so the next picture
+    // reuses pages already touched instead of taking fresh ones from the system (a first touch costs far
+    // more than the decoding work on a page on these machines). All threads share one heap (a thread's own
+    // heap cannot hold a large picture and hands it back whole when it is freed), large blocks come from
+    // the heap rather than mappings of their own, and free memory at the heap's end goes back to the system
+    // only beyond KeptFreeBytes(). A program calls this first thing in main, before any thread starts.
+    static void KeepFreedMemory();
+    // A quarter of the default limit: what a few decodes of large photos take at once.
+    static qint64 KeptFreeBytes();
+    // Gives the process's free memory back to the system, after a very large picture or a long job. A budget
+    // does so when the last memory drawn from it is given back and a lease larger than KeptFreeBytes() was
+    // among it; what a run of ordinary pictures frees stays for the next ones.
+    static void TrimFreeMemory();
 
     qint64 Limit() const;
     qint64 AloneLimit() const;
@@ -64,6 +77,7 @@ private:
     std::unordered_map<std::thread::id, qint64> fHeld;
     std::deque<uint64_t> fQueue; // tickets of the waiting requests, oldest first
     uint64_t fNextTicket = 0;
+    bool fLargeReleased = false; // a lease beyond what the process keeps free was given back
 };
 
 // Memory drawn from a budget, given back when the lease is released or destroyed (on any thread). Not for

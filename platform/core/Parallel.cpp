@@ -89,3 +89,8 @@ void RunBands(int count, const std::function<void(int band)>& band) {
     std::unique_lock<std::mutex> guard(state->Lock);
     state->AllDone.wait(guard, [&] { return state->Done == state->Count; });
 }
+
+bool TryRunAside(std::function<void()> task) {
+    if (ParallelBands() < 2) return false;
+    return Pool().tryStart(std::move(task));
+}

@@ -26,3 +26,7 @@ void RunRowBands(int top, int bottom, long long pixels, const std::function<void
 // Where no pool thread is free (the pool busy, as it is when this is called from inside a band) the calling
 // thread makes the calls itself, so nesting never deadlocks.
 void RunBands(int count, const std::function<void(int band)>& band);
+
+// Starts task on an idle thread of the same pool and returns at once; false, with the task not run, when no
+// thread of the pool is idle. For work beside the caller's own that the caller can do itself as well.
+bool TryRunAside(std::function<void()> task);

@@ -47,6 +47,8 @@ struct TJpegDecode {
     TJpegError err{};
     QImage image;
     std::vector<uint8_t> row;
+    // Scales the decoded rows to the fitted size as they come.
+    std::unique_ptr<TRowResampler> resampler;
     bool tooLarge = false;
     bool implausible = false;
     bool noMemory = false;
@@ -65,6 +67,39 @@ constexpr J_COLOR_SPACE kJpegBgra =
     JCS_EXT_ARGB;
 #endif
 
+// What the header tells besides the pixels.
+void ReadJpegParams(const jpeg_decompress_struct& cinfo, TIOParams& params) {
+    params.OriginalWidth = int(cinfo.image_width);
+    params.OriginalHeight = int(cinfo.image_height);
+    params.BitsPerSample = cinfo.data_precision;
+    params.SamplesPerPixel = cinfo.num_components;
+    // Only a JFIF density in dots per inch (1) or per centimetre (2) is a resolution; 0 gives an aspect.
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 &&
+        (cinfo.density_unit == 1 || cinfo.density_unit == 2)) {
+        const double perInch = cinfo.density_unit == 1 ? 1.0 : 2.54;
+        params.DpiX = int(std::lround(cinfo.X_density * perInch));
+        params.DpiY = int(std::lround(cinfo.Y_density * perInch));
+    }
+}
+
+// Memory libjpeg keeps while it decodes the whole picture: some rows of each component for a single scan,
+// every coefficient of the picture for several scans (as DecodeJpegInto counts it).
+qint64 JpegDecodeWork(const jpeg_decompress_struct& cinfo) {
+    qint64 work = qint64(cinfo.image_width) * cinfo.num_components * 64;
+    if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)))
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& k = cinfo.comp_info[c];
+            const qint64 blocksW =
+                (qint64(cinfo.image_width) * k.h_samp_factor + 8 * cinfo.max_h_samp_factor - 1) /
+                (8 * cinfo.max_h_samp_factor);
+            const qint64 blocksH =
+                (qint64(cinfo.image_height) * k.v_samp_factor + 8 * cinfo.max_v_samp_factor - 1) /
+                (8 * cinfo.max_v_samp_factor);
+            work += (blocksW + 1) * (blocksH + 1) * qint64(DCTSIZE2 * sizeof(JCOEF));
+        }
+    return work;
+}
+
 // Decodes into s.image. All locals past setjmp are plain values: the error handler jumps back here.
 bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
     const QByteArray& data = src.data;
@@ -81,17 +116,7 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
     jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
                  (unsigned long)data.size());
     jpeg_read_header(&s.cinfo, TRUE);
-    params.OriginalWidth = int(s.cinfo.image_width);
-    params.OriginalHeight = int(s.cinfo.image_height);
-    params.BitsPerSample = s.cinfo.data_precision;
-    params.SamplesPerPixel = s.cinfo.num_components;
-    // Only a JFIF density in dots per inch (1) or per centimetre (2) is a resolution; 0 gives an aspect.
-    if (s.cinfo.saw_JFIF_marker && s.cinfo.X_density > 0 && s.cinfo.Y_density > 0 &&
-        (s.cinfo.density_unit == 1 || s.cinfo.density_unit == 2)) {
-        const double perInch = s.cinfo.density_unit == 1 ? 1.0 : 2.54;
-        params.DpiX = int(std::lround(s.cinfo.X_density * perInch));
-        params.DpiY = int(std::lround(s.cinfo.Y_density * perInch));
-    }
+    ReadJpegParams(s.cinfo, params);
     if (src.headerOnly) {
         jpeg_destroy_decompress(&s.cinfo);
         return true;
@@ -111,13 +136,18 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : kJpegBgra;
     s.cinfo.scale_num = 1;
     s.cinfo.scale_denom = 1;
+    const QSize stored(int(s.cinfo.image_width), int(s.cinfo.image_height));
+    // A picture to be made at its fitted size is scaled from the decoded rows as they come.
+    QSize fitted = src.fit && !cmyk ? FittedSize(stored.width(), stored.height(), src.box) : QSize();
+    if (fitted == stored) fitted = QSize();
     if (src.box.width() > 0 || src.box.height() > 0) {
         const QSize need =
-            NeededSize(int(s.cinfo.image_width), int(s.cinfo.image_height), src.box, src.bound);
-        // The smallest of libjpeg-turbo's eighths that still gives the needed size: the inverse DCT then
-        // makes the reduced picture directly, and fewer pixels are converted and stored. Seven eighths is
-        // passed over: its inverse DCT has no vector form and costs more than the whole picture.
-        for (unsigned m : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            fitted.isValid() ? fitted : NeededSize(stored.width(), stored.height(), src.box, src.bound);
+        // The smallest of libjpeg-turbo's vectorised scales (an eighth, a quarter, a half, the whole) that
+        // still gives the needed size: the inverse DCT then makes the reduced picture directly, and fewer
+        // pixels are converted and stored. The scales between run in plain C and cost more than the next
+        // larger vectorised one, scaling to a fitted size included (measured by bench_slide_load).
+        for (unsigned m : {1u, 2u, 4u}) {
             // libjpeg rounds the reduced size up.
             if ((s.cinfo.image_width * m + 7) / 8 >= unsigned(need.width()) &&
                 (s.cinfo.image_height * m + 7) / 8 >= unsigned(need.height())) {
@@ -129,7 +159,11 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
     }
     s.cinfo.dct_method = JDCT_ISLOW;
     jpeg_calc_output_dimensions(&s.cinfo);
-    const QSize size(int(s.cinfo.output_width), int(s.cinfo.output_height));
+    const QSize decoded(int(s.cinfo.output_width), int(s.cinfo.output_height));
+    // An eighth goes its own quicker way and is scaled afterwards.
+    const bool stream = fitted.isValid() && decoded != fitted && TRowResampler::Streams(src.fitFilter) &&
+                        !(s.cinfo.scale_num == 1 && s.cinfo.scale_denom == 8);
+    const QSize size = stream ? fitted : decoded;
     // A picture of the same size is decoded into the memory of the last one; otherwise the old picture goes
     // before the memory for the new one is drawn.
     const bool reuse =
@@ -149,6 +183,9 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
                 (8 * s.cinfo.max_v_samp_factor);
             work += (blocksW + 1) * (blocksH + 1) * qint64(DCTSIZE2 * sizeof(JCOEF));
         }
+    if (stream)
+        work += TRowResampler::WorkBytes(decoded.width(), decoded.height(), size.width(), size.height(),
+                                         src.fitFilter);
     if (!Reserve(src, size.width(), size.height(), qint64(size.width()) * size.height() * 4, work)) {
         s.reserveFailed = true;
         jpeg_destroy_decompress(&s.cinfo);
@@ -165,7 +202,27 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
         jpeg_destroy_decompress(&s.cinfo);
         return true;
     }
+    if (stream) {
+        s.resampler =
+            std::make_unique<TRowResampler>(decoded.width(), decoded.height(), s.image, src.fitFilter, true);
+        if (!s.resampler->IsValid()) {
+            s.noMemory = true;
+            jpeg_destroy_decompress(&s.cinfo);
+            return false;
+        }
+    }
     jpeg_start_decompress(&s.cinfo);
+    if (stream) {
+        while (s.cinfo.output_scanline < s.cinfo.output_height) {
+            JSAMPROW rowPtr = reinterpret_cast<JSAMPROW>(s.resampler->Row());
+            jpeg_read_scanlines(&s.cinfo, &rowPtr, 1);
+            s.resampler->Push();
+        }
+        s.resampler->Finish();
+        jpeg_finish_decompress(&s.cinfo);
+        jpeg_destroy_decompress(&s.cinfo);
+        return true;
+    }
     if (cmyk) s.row.resize(size_t(s.cinfo.output_width) * 4);
     // Adobe writes CMYK inverted (0 is full ink); other writers rarely write CMYK at all.
     const bool inverted = s.cinfo.saw_Adobe_marker;
@@ -220,6 +277,145 @@ bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
     if (src.headerOnly) return true;
     out.Image() = std::move(state->image);
     return true;
+}
+
+namespace {
+
+// A JPEG passed from the decoder to the encoder row by row. Both libraries' objects and the rows live here,
+// beyond the error handler's jump.
+struct TJpegRecode {
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    TJpegError err{};
+    bool inMade = false, outMade = false;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> row;
+    QImage preview;
+    std::unique_ptr<TRowResampler> previewRows;
+    bool tooLarge = false;
+    bool implausible = false;
+    bool notPassable = false; // CMYK: its colours are converted on the way, which the whole decode does
+    bool reserveFailed = false;
+    ~TJpegRecode() { std::free(buffer); }
+    void Destroy() {
+        if (inMade) jpeg_destroy_decompress(&in);
+        if (outMade) jpeg_destroy_compress(&out);
+        inMade = outMade = false;
+    }
+};
+
+bool RecodeJpegInto(TJpegRecode& s, const TSource& src, int quality, QSize previewBox) {
+    s.in.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = JpegErrorExit;
+    s.err.pub.emit_message = JpegEmitMessage;
+    s.out.err = &s.err.pub;
+    if (setjmp(s.err.jump)) {
+        s.Destroy();
+        return false;
+    }
+    jpeg_create_decompress(&s.in);
+    s.inMade = true;
+    jpeg_mem_src(&s.in, reinterpret_cast<const unsigned char*>(src.data.constData()),
+                 (unsigned long)src.data.size());
+    jpeg_read_header(&s.in, TRUE);
+    ReadJpegParams(s.in, src.params);
+    const qint64 w = s.in.image_width, h = s.in.image_height;
+    if (w * h > TImageIO::MaxPixels) {
+        s.tooLarge = true;
+        s.Destroy();
+        return false;
+    }
+    if (w * h > kAlwaysPlausiblePixels && w * h / kJpegPixelsPerByte > src.data.size()) {
+        s.implausible = true;
+        s.Destroy();
+        return false;
+    }
+    if (s.in.jpeg_color_space == JCS_CMYK || s.in.jpeg_color_space == JCS_YCCK) {
+        s.notPassable = true;
+        s.Destroy();
+        return false;
+    }
+    s.in.out_color_space = kJpegBgra;
+    s.in.dct_method = JDCT_ISLOW;
+    const QSize preview = previewBox.isValid() ? FittedSize(int(w), int(h), previewBox) : QSize();
+    // The encoder keeps a band of rows of each component, and the file it makes grows to about the size of
+    // the one read.
+    const qint64 work = JpegDecodeWork(s.in) + w * 4 + w * 3 * 16 * 2 + src.data.size() +
+                        (preview.isValid() ? TRowResampler::WorkBytes(int(w), int(h), preview.width(),
+                                                                      preview.height(), rfTriangle)
+                                           : 0);
+    if (!Reserve(src, w, h, preview.isValid() ? qint64(preview.width()) * preview.height() * 4 : 0, work)) {
+        s.reserveFailed = true;
+        s.Destroy();
+        return false;
+    }
+    s.row.resize(size_t(w) * 4);
+    if (preview.isValid()) {
+        // Without the memory for it there is no preview; the record is made all the same.
+        s.preview = QImage(preview, QImage::Format_RGB32);
+        if (!s.preview.isNull() && preview != QSize(int(w), int(h))) {
+            s.previewRows = std::make_unique<TRowResampler>(int(w), int(h), s.preview, rfTriangle);
+            if (!s.previewRows->IsValid()) {
+                s.previewRows.reset();
+                s.preview = QImage();
+            }
+        }
+    }
+    jpeg_create_compress(&s.out);
+    s.outMade = true;
+    jpeg_mem_dest(&s.out, &s.buffer, &s.size);
+    s.out.image_width = JDIMENSION(w);
+    s.out.image_height = JDIMENSION(h);
+    s.out.input_components = 4;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    s.out.in_color_space = JCS_EXT_BGRX;
+#else
+    s.out.in_color_space = JCS_EXT_XRGB;
+#endif
+    jpeg_set_defaults(&s.out);
+    jpeg_set_quality(&s.out, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_decompress(&s.in);
+    jpeg_start_compress(&s.out, TRUE);
+    while (s.in.output_scanline < s.in.output_height) {
+        JSAMPROW rowPtr = s.row.data();
+        jpeg_read_scanlines(&s.in, &rowPtr, 1);
+        jpeg_write_scanlines(&s.out, &rowPtr, 1);
+        if (s.previewRows) {
+            std::memcpy(s.previewRows->Row(), s.row.data(), s.row.size());
+            s.previewRows->Push();
+        } else if (!s.preview.isNull()) {
+            std::memcpy(s.preview.scanLine(int(s.in.output_scanline) - 1), s.row.data(), s.row.size());
+        }
+    }
+    if (s.previewRows) s.previewRows->Finish();
+    jpeg_finish_decompress(&s.in);
+    jpeg_finish_compress(&s.out);
+    s.Destroy();
+    return true;
+}
+
+} // namespace
+
+TPassResult ImageCodecs::RecodeJpeg(const TSource& src, int quality, QByteArray& out, QSize previewBox,
+                                    TIEBitmap* preview) {
+    out.clear();
+    auto state = std::make_unique<TJpegRecode>();
+    if (!RecodeJpegInto(*state, src, quality, previewBox)) {
+        if (state->notPassable) return TPassResult::NotPassable;
+        if (state->reserveFailed) return TPassResult::Failed;
+        if (state->tooLarge)
+            SetError(src.error, TooLargeText(src.path, src.params.OriginalWidth, src.params.OriginalHeight));
+        else if (state->implausible)
+            CheckPlausibleSize(src, src.params.OriginalWidth, src.params.OriginalHeight, src.data.size(),
+                               kJpegPixelsPerByte);
+        else
+            SetError(src.error, DamagedText(src.path, QString::fromLocal8Bit(state->err.message)));
+        return TPassResult::Failed;
+    }
+    out = QByteArray(reinterpret_cast<const char*>(state->buffer), qsizetype(state->size));
+    if (preview) preview->Image() = std::move(state->preview);
+    return TPassResult::Done;
 }
 
 namespace {

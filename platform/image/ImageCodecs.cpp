@@ -151,6 +151,15 @@ void ImageCodecs::SampleLayoutFromQt(QImage::Format format, TIOParams& params) {
     }
 }
 
+QSize ImageCodecs::FittedSize(int w, int h, QSize box) {
+    if (w <= 0 || h <= 0 || box.width() <= 0 || box.height() <= 0) return QSize(w, h);
+    if (w <= box.width() && h <= box.height()) return QSize(w, h);
+    // The side that limits is the box's exactly, so the view shows the picture at its own size.
+    if (qint64(box.width()) * h <= qint64(box.height()) * w)
+        return QSize(box.width(), std::clamp(int(std::lround(double(h) * box.width() / w)), 1, box.height()));
+    return QSize(std::clamp(int(std::lround(double(w) * box.height() / h)), 1, box.width()), box.height());
+}
+
 QSize ImageCodecs::ScaledDecodeSize(int w, int h, QSize box, TDecodeBound bound) {
     if (box.width() <= 0 && box.height() <= 0) return QSize(w, h);
     const QSize need = NeededSize(w, h, box, bound);

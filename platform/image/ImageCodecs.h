@@ -5,6 +5,7 @@
 #include "platform/core/MemoryBudget.h"
 #include "platform/image/TIEBitmap.h"
 #include "platform/image/TImageIO.h"
+#include "platform/image/TImageProc.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -35,7 +36,15 @@ struct TSource {
     // Null for decodes that draw nothing themselves: pictures inside a picture (whose decode counted them)
     // and the decoding helper program.
     TDecodeMemory* memory = nullptr;
+    // The picture is to be made exactly FittedSize of box (see TImageIO::FitFilter), scaled with fitFilter:
+    // a reader that can scales it as it decodes; what any reader leaves larger is scaled afterwards.
+    bool fit = false;
+    TResampleFilter fitFilter = rfLanczos3;
 };
+
+// The size of a w x h picture fitted into box with its proportions kept, one side exactly the box's; the
+// picture's own size when it fits already.
+QSize FittedSize(int w, int h, QSize box);
 
 // Draws from the process's decoding budget, before a decoder allocates, what decoding a w x h picture takes:
 // pictureBytes for the picture it makes (twice when it is turned upright afterwards) and workBytes for the
@@ -148,6 +157,16 @@ int IsolatedDecoderMain(int argc, char** argv);
 QSize ScaledDecodeSize(int w, int h, QSize box, TDecodeBound bound);
 
 bool LoadJpeg(const TSource& src, TIEBitmap& out);
+enum class TPassResult {
+    Done,
+    NotPassable, // a JPEG whose colours need converting (CMYK): it goes the way of a whole decode
+    Failed       // the error is set
+};
+// A JPEG re-encoded at quality without holding its picture: each row goes from the decoder to the encoder as
+// it comes, so the file made is the one EncodeJpeg makes of the picture LoadJpeg reads. With a valid
+// previewBox, preview gets the picture fitted into it. Fills params as LoadJpeg does.
+TPassResult RecodeJpeg(const TSource& src, int quality, QByteArray& out, QSize previewBox,
+                       TIEBitmap* preview);
 bool LoadPng(const TSource& src, TIEBitmap& out);
 bool LoadTiff(const TSource& src, TIEBitmap& out);
 // All frames of a GIF composed onto its logical screen, or only the first when frames is null (the frame

@@ -308,6 +308,10 @@ QSize TImageIO::NeededSize(QSize picture, QSize maxSize, TDecodeBound bound) {
     return ImageCodecs::NeededSize(picture.width(), picture.height(), maxSize, bound);
 }
 
+QSize TImageIO::FittedSize(QSize picture, QSize box) {
+    return ImageCodecs::FittedSize(picture.width(), picture.height(), box);
+}
+
 bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error, QSize maxSize,
                             TDecodeBound bound) {
     Params = TIOParams();
@@ -323,6 +327,21 @@ bool TImageIO::LoadFromFile(const QString& path, TIEBitmap& out, QString* error,
 bool TImageIO::LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize,
                               TDecodeBound bound, const QString& name) {
     return Decode(data, out, error, maxSize, bound, name, false);
+}
+
+TIOFileType TImageIO::RecodeJpeg(const QByteArray& data, int quality, QByteArray& out, QString* error,
+                                 const QString& name, QSize previewBox, TIEBitmap* preview) {
+    Params = TIOParams();
+    out.clear();
+    if (FileTypeFromContent(data.left(64)) != ioJPEG) return ioUnknown;
+    Params.FileType = ioJPEG;
+    Params.EXIF_Orientation = ReadExifOrientation(data);
+    TDecodeMemory memory{&fMemory, Cancel, false};
+    const TSource src{name, data, QSize(), TDecodeBound::EachSide, Params, error, false, &memory};
+    const TPassResult result = ImageCodecs::RecodeJpeg(src, quality, out, previewBox, preview);
+    // Nothing is held for further work: the rows are gone and the preview is the caller's.
+    fMemory.Release();
+    return result == TPassResult::Done ? ioJPEG : ioUnknown;
 }
 
 bool TImageIO::ReadParams(const QString& path, QString* error) {
@@ -348,7 +367,10 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
     // The box is meant for the upright picture; a transposing orientation swaps the stored sides.
     if (AdjustOrientation && Params.EXIF_Orientation >= 5) maxSize.transpose();
     TDecodeMemory memory{&fMemory, Cancel, AdjustOrientation};
-    const TSource src{path, data, maxSize, bound, Params, error, headerOnly, &memory};
+    const bool fit =
+        FitFilter && bound == TDecodeBound::FitInside && maxSize.width() > 0 && maxSize.height() > 0;
+    const TSource src{path,  data,       maxSize, bound, Params,
+                      error, headerOnly, &memory, fit,   FitFilter.value_or(rfLanczos3)};
     bool ok = false;
     switch (type) {
     case ioJPEG:
@@ -399,6 +421,13 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
         out.Clear();
         fMemory.Release();
         return ok;
+    }
+    if (fit && Params.OriginalWidth > 0 && Params.OriginalHeight > 0) {
+        // What a reader could not scale while decoding is scaled now, before it is turned upright.
+        const QSize fitted = ImageCodecs::FittedSize(Params.OriginalWidth, Params.OriginalHeight, maxSize);
+        if (out.Width() > fitted.width() || out.Height() > fitted.height())
+            TImageProc::Resample(out, out, std::min(out.Width(), fitted.width()),
+                                 std::min(out.Height(), fitted.height()), *FitFilter);
     }
     // Decoders of containers that carry Exif inside (HEIF) report the orientation while decoding.
     if (AdjustOrientation && Params.EXIF_Orientation != 1) ApplyOrientation(out, Params.EXIF_Orientation);

@@ -4,11 +4,13 @@
 
 #include "platform/core/MemoryBudget.h"
 #include "platform/image/TIEBitmap.h"
+#include "platform/image/TImageProc.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 enum TIOFileType {
@@ -77,6 +79,11 @@ public:
     // the whole picture, so that their work counts too.
     bool KeepMemory = false;
     void ReleaseMemory() { fMemory.Release(); }
+    // Set: a load with FitInside and a box of two sides makes the picture exactly as large as it is when
+    // fitted into the box (one side the box's, never larger than stored), scaled with this filter, as a view
+    // that shows it fitted would scale it. A JPEG is scaled row by row as it is decoded, so its decoded
+    // picture is never held whole. Unset, a load only reduces while decoding, and the caller scales the rest.
+    std::optional<TResampleFilter> FitFilter;
 
     // True when the lower-cased extension of path names a format this layer reads.
     static bool IsKnownReadFormat(const QString& path);
@@ -104,11 +111,24 @@ public:
     // The smallest size a reduced decoding of a picture of the given size may have under maxSize and bound
     // (the picture's own size at most).
     static QSize NeededSize(QSize picture, QSize maxSize, TDecodeBound bound);
+    // The size a load with FitFilter makes a picture of the given size: fitted into box with its proportions
+    // kept, the limiting side exactly the box's, never larger than the picture.
+    static QSize FittedSize(QSize picture, QSize box);
 
     // The same from a file's bytes already in memory; name (may be empty) gives messages and the format of
     // files without a signature.
     bool LoadFromMemory(const QByteArray& data, TIEBitmap& out, QString* error, QSize maxSize = {},
                         TDecodeBound bound = TDecodeBound::EachSide, const QString& name = {});
+
+    // Re-encodes a JPEG file's bytes as a JPEG of the given quality without holding its picture: each row
+    // goes from the decoder to the encoder as it is decoded, so only a few rows are ever in memory, and the
+    // file made is the one EncodeToMemory makes of the picture LoadFromMemory loads (its orientation not
+    // applied). With previewBox, preview gets the picture fitted into it. Fills Params as a load does and
+    // draws its memory from the budget the same way. Returns ioJPEG when done; ioUnknown with error set when
+    // the data is damaged or its memory could not be had; and for data that is no JPEG, or one whose colours
+    // must be converted (CMYK), ioUnknown with error left empty: such a picture is loaded whole instead.
+    TIOFileType RecodeJpeg(const QByteArray& data, int quality, QByteArray& out, QString* error,
+                           const QString& name = {}, QSize previewBox = {}, TIEBitmap* preview = nullptr);
 
     // Fills Params from the file's header alone, decoding no pixels (the header of a picture over the pixel
     // limit still reads). False with the reason in error when the file cannot be read or is no picture.

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/Cpu.h"
+#include "platform/core/Parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -411,6 +414,133 @@ QImage BilinearResample(const QImage& src, int dstW, int dstH) {
 }
 
 } // namespace
+
+// The rows of the horizontal pass live in a ring of 2 x taps rows, each row written twice (at its place and
+// taps rows further), so the taps rows any target row reads always lie one after another. The source rows
+// wait in a ring of their own until they are scaled; one thread at a time scales (the caller, or the helper
+// beside it), row after row.
+struct TRowResampler::TData {
+    static constexpr int kSourceRows = 32;
+    TContributions cx, cy;
+    THorizontalRow horizontal = BestHorizontalRow();
+    TVerticalRow vertical = BestVerticalRow();
+    QImage* target = nullptr;
+    QImage ring;
+    std::vector<uint32_t> rows; // kSourceRows source rows
+    int srcWidth = 0, srcHeight = 0;
+    int nextOut = 0; // the target row made next
+    std::mutex lock;
+    std::condition_variable changed;
+    int pushed = 0, scaled = 0;
+    bool scaling = false; // a thread scales a row now
+    bool stopped = false;
+
+    uint32_t* Source(int y) { return rows.data() + size_t(y % kSourceRows) * size_t(srcWidth); }
+
+    // Scales source row y: its horizontal pass, then every target row it completes.
+    void Scale(int y) {
+        const int taps = cy.taps;
+        // Rows above the first one a target row reads are not needed.
+        if (nextOut >= target->height() || y < cy.start[size_t(nextOut)]) return;
+        auto* slot = reinterpret_cast<uint32_t*>(ring.scanLine(y % taps));
+        horizontal(Source(y), slot, target->width(), cx);
+        std::memcpy(ring.scanLine(y % taps + taps), slot, size_t(target->width()) * 4);
+        while (nextOut < target->height() && cy.start[size_t(nextOut)] + taps - 1 <= y) {
+            vertical(ring, reinterpret_cast<uint32_t*>(target->scanLine(nextOut)), target->width(),
+                     &cy.weights[size_t(nextOut) * taps], cy.start[size_t(nextOut)] % taps, taps);
+            ++nextOut;
+        }
+    }
+    // Scales rows pushed and not scaled yet, at most `most` of them, unless another thread is at it. Called
+    // and returns with the lock held.
+    void ScaleSome(std::unique_lock<std::mutex>& held, int most) {
+        for (int n = 0; n < most && !scaling && !stopped && scaled < pushed; ++n) {
+            scaling = true;
+            const int y = scaled;
+            held.unlock();
+            Scale(y);
+            held.lock();
+            scaling = false;
+            scaled = y + 1;
+            changed.notify_all();
+        }
+    }
+    // The helper beside the caller: scales rows as they come, until the last or a stop.
+    void Help() {
+        std::unique_lock<std::mutex> held(lock);
+        while (!stopped && scaled < srcHeight) {
+            if (!scaling && scaled < pushed)
+                ScaleSome(held, srcHeight);
+            else
+                changed.wait(held);
+        }
+    }
+};
+
+qint64 TRowResampler::WorkBytes(int srcWidth, int srcHeight, int width, int height, TResampleFilter filter) {
+    const TFilterShape shape = ShapeOf(filter);
+    const double radius = shape.support * std::max(double(srcHeight) / std::max(height, 1), 1.0);
+    const qint64 taps = std::min<qint64>(srcHeight, int(std::ceil(radius)) * 2 + 1);
+    return qint64(srcWidth) * 4 * TData::kSourceRows + 2 * taps * width * 4 +
+           (qint64(width) + height) * (taps * 2 + 4);
+}
+
+TRowResampler::TRowResampler(int srcWidth, int srcHeight, QImage& target, TResampleFilter filter, bool beside)
+    : d(std::make_shared<TData>()) {
+    const TFilterShape shape = ShapeOf(filter);
+    d->target = &target;
+    d->cx = Contributions(srcWidth, target.width(), shape);
+    d->cy = Contributions(srcHeight, target.height(), shape);
+    d->srcWidth = srcWidth;
+    d->srcHeight = srcHeight;
+    d->ring = QImage(target.width(), 2 * d->cy.taps, target.format());
+    d->rows.resize(size_t(srcWidth) * TData::kSourceRows);
+    // The helper co-owns the state: it may start after the last row was scaled and find nothing to do.
+    if (beside && IsValid()) TryRunAside([data = d] { data->Help(); });
+}
+
+TRowResampler::~TRowResampler() {
+    std::unique_lock<std::mutex> held(d->lock);
+    d->stopped = true;
+    d->changed.notify_all();
+    // The target and the rows are the caller's to free once no thread scales any more.
+    d->changed.wait(held, [this] { return !d->scaling; });
+}
+
+bool TRowResampler::IsValid() const {
+    return !d->ring.isNull() && !d->target->isNull();
+}
+
+uint32_t* TRowResampler::Row() {
+    std::unique_lock<std::mutex> held(d->lock);
+    // The slot of the next row is free once the row that held it has been scaled.
+    while (d->pushed - d->scaled >= TData::kSourceRows) {
+        if (!d->scaling)
+            d->ScaleSome(held, 1);
+        else
+            d->changed.wait(held);
+    }
+    return d->Source(d->pushed);
+}
+
+void TRowResampler::Push() {
+    {
+        const std::lock_guard<std::mutex> held(d->lock);
+        if (d->pushed >= d->srcHeight) return;
+        ++d->pushed;
+    }
+    d->changed.notify_all();
+}
+
+void TRowResampler::Finish() {
+    std::unique_lock<std::mutex> held(d->lock);
+    while (d->scaled < d->pushed) {
+        if (!d->scaling)
+            d->ScaleSome(held, d->pushed);
+        else
+            d->changed.wait(held);
+    }
+}
 
 bool TImageProc::Rotate(TIEBitmap& bitmap, int degreesCounterClockwise) {
     if (degreesCounterClockwise % 90 != 0) return false;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Resampling filters. The numbers are stored in settings files (0, 4, 5 and 9 in particular); keep them.
@@ -36,6 +37,36 @@ enum TMorphOp : uint8_t { moErode, moDilate, moOpen, moClose };
 
 // Progress of a long operation in percent, with the object that asked for it.
 using TProgressEvent = std::function<void(void* sender, int percent)>;
+
+// Scales a picture to a given size as its rows arrive from top to bottom (a decoder's output), holding only
+// the rows its filter still needs: the same pixels as TImageProc::Resample gives for an opaque picture with
+// the same filter, without the whole source picture ever being in memory. For the separable filters (all but
+// rfNone and rfFastLinear). With beside set, the scaling runs on an idle thread of the band pool while the
+// caller makes the next rows, when one is idle; the caller scales what it has to itself, so nothing ever
+// waits for a thread that is not there.
+class TRowResampler {
+public:
+    static bool Streams(TResampleFilter filter) { return filter != rfNone && filter != rfFastLinear; }
+    // Memory the rows in flight take for a source of srcWidth x srcHeight made into width x height.
+    static qint64 WorkBytes(int srcWidth, int srcHeight, int width, int height, TResampleFilter filter);
+    // target is allocated at the size wanted, in the source rows' format (RGB32 or ARGB32, opaque).
+    TRowResampler(int srcWidth, int srcHeight, QImage& target, TResampleFilter filter, bool beside = false);
+    // Stops the scaling where it is, when the rows stopped coming before the last.
+    ~TRowResampler();
+    TRowResampler(const TRowResampler&) = delete;
+    TRowResampler& operator=(const TRowResampler&) = delete;
+    // False when the memory for the rows in flight could not be had.
+    bool IsValid() const;
+    // Where the next source row goes (srcWidth pixels); Push takes it once it is written there.
+    uint32_t* Row();
+    void Push();
+    // Returns once every row pushed is scaled into the target (the whole target after the last row).
+    void Finish();
+
+private:
+    struct TData;
+    std::shared_ptr<TData> d;
+};
 
 class TImageProc {
 public:

@@ -909,6 +909,45 @@ TEST_F(PackageWriterTest, ProjectManagerCommand_HugePicturesWithinTheMemoryBudge
     EXPECT_LT(grownMb, 3 * kPictureMb + 100 + kFreedButKeptMb) << grownMb << " MB";
 }
 
+// A JPEG kept as a JPEG goes from the decoder to the encoder row by row: storing photos of 192 MB each as
+// pictures holds a few rows of each at a time, and stores the bytes a whole decode would have given.
+TEST_F(PackageWriterTest, JpegPhotosPassRowByRowWithoutTheirWholePicture) {
+    constexpr int kW = 8000, kH = 6000;
+    TIEBitmap photo(kW, kH);
+    for (int y = 0; y < kH; ++y) {
+        uint32_t* row = photo.ScanLine(y);
+        for (int x = 0; x < kW; ++x)
+            row[x] = 0xFF000000u | uint32_t(x / 32 % 256) << 16 | uint32_t(y / 32 % 256) << 8 | 90u;
+    }
+    QByteArray jpeg;
+    ASSERT_TRUE(TImageIO::EncodeToMemory(photo, ioJPEG, jpeg, nullptr));
+    std::vector<TPackageRow> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back({Put(QStringLiteral("photo%1.jpg").arg(i), jpeg), {}, {}, 0});
+    // What a whole decode and encode would store.
+    TIEBitmap decoded;
+    ASSERT_TRUE(TImageIO().LoadFromMemory(jpeg, decoded, nullptr));
+    QByteArray expected;
+    ASSERT_TRUE(TImageIO::EncodeToMemory(decoded, ioJPEG, expected, nullptr));
+    decoded.Clear();
+    photo.Clear();
+    ResetPeakMemory();
+    const long before = PeakMemoryMb();
+    ASSERT_TRUE(WriteSlidePackage(Job(rows)).Ok);
+    const long grownMb = PeakMemoryMb() - before;
+    CheckComplete(3);
+    const TStoredSlide slide = ReadBack(2, true);
+    ASSERT_TRUE(slide.Read);
+    // The stored stream carries the orientation segment the writer puts in.
+    QByteArray stored = slide.Encoded;
+    const qsizetype segment = stored.indexOf(QByteArray("\xFF\xE1\x00\x22"
+                                                        "Exif",
+                                                        10));
+    ASSERT_GT(segment, 0);
+    stored.remove(segment, 36);
+    EXPECT_TRUE(stored == expected);
+    EXPECT_LT(grownMb, 64 + kFreedButKeptMb) << grownMb << " MB";
+}
+
 // The writer's thread decodes a picture between two rows (as a slide shown while events are processed would)
 // while the workers that made their rows wait for the writer: they hold none of the memory then, so the
 // decode is not kept waiting for threads that wait for it.

@@ -348,9 +348,9 @@ TEST_F(ProjectManagerTest, Preview_ClicksZoomDragMovesWheelZooms) {
     EXPECT_NEAR(view->Zoom(), fitted, 0.01);
 
     // Zoomed in far, the preview decodes the picture again at the size the zoom shows.
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(view, Qt::LeftButton, {}, centre);
+    for (int i = 0; i < 6; ++i) QTest::mouseClick(view, Qt::LeftButton, {}, centre);
     QCoreApplication::processEvents();
-    EXPECT_NEAR(view->Zoom(), fitted * 4, 0.05);
+    EXPECT_NEAR(view->Zoom(), fitted * 8, 0.1);
     EXPECT_GT(view->IEBitmap().Height(), decoded);
     EXPECT_GT(view->IEBitmap().Height(), view->IEBitmap().Width());
 

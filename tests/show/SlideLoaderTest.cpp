@@ -1,12 +1,15 @@
 // The slide loader: decodes run on workers and come back on the loader's thread; only the newest result is
 // handed over, a superseded request that has not begun never runs, and a loader that is gone (or cancelled)
-// hands nothing over while its worker finishes safely.
+// hands nothing over while its worker finishes safely. The workers stay for the next decodes, and a decode
+// kept ahead is handed over to the Start that names it without running again.
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <unistd.h>
 #include <vector>
 
 #include "DecodeGate.h"
@@ -79,6 +82,79 @@ TEST(SlideLoaderTest, CancelledOrDestroyedLoaderHandsNothingOver) {
             EXPECT_FALSE(loader->Pending());
         }
     }
+}
+
+TEST(SlideLoaderTest, DecodesOneAfterAnotherRunOnTheSameWorkers) {
+    // Each decode on a thread of its own would take fresh memory for its stack and heap every time.
+    std::set<pid_t> threads;
+    for (int i = 0; i < 8; ++i) {
+        TSlideLoader loader;
+        loader.RunInline = false;
+        pid_t thread = 0;
+        bool done = false;
+        loader.Start<pid_t>([] { return gettid(); },
+                            [&](pid_t& t) {
+                                thread = t;
+                                done = true;
+                            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kBound));
+        threads.insert(thread);
+        ASSERT_TRUE(TSlideLoader::WaitForDecodes(kBound));
+    }
+    EXPECT_FALSE(threads.count(gettid()));
+    EXPECT_LE(threads.size(), 2u);
+}
+
+TEST(SlideLoaderTest, DecodeKeptAheadIsHandedToTheStartThatNamesIt) {
+    for (const bool inlined : {false, true}) {
+        SCOPED_TRACE(inlined ? "inline" : "on workers");
+        auto record = std::make_shared<TRecord>();
+        TSlideLoader loader;
+        loader.RunInline = inlined;
+        loader.DecodeAhead<int>(QStringLiteral("next"), [record] {
+            ++record->runs;
+            return 21;
+        });
+        EXPECT_EQ(loader.AheadKey(), QStringLiteral("next"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loader.AheadReady(); }, kBound));
+        // Ready: handed over before Start returns, and not decoded again.
+        loader.Start<int>([record] { return ++record->runs, -1; },
+                          [record](int& result) { record->delivered.push_back(result); },
+                          QStringLiteral("next"));
+        EXPECT_EQ(record->delivered, std::vector<int>{21});
+        EXPECT_EQ(record->runs, 1);
+        EXPECT_FALSE(loader.Pending());
+        EXPECT_TRUE(loader.AheadKey().isEmpty());
+    }
+}
+
+TEST(SlideLoaderTest, DecodeAheadStillRunningIsWaitedForAndAnotherKeyDropsIt) {
+    auto gate = std::make_shared<TDecodeGate>();
+    auto record = std::make_shared<TRecord>();
+    TSlideLoader loader;
+    loader.RunInline = false;
+    loader.BeforeDecode = [gate] { gate->Pass(); };
+    // Still decoding when its slide is asked for: the one decode ahead is handed over when it ends.
+    gate->Hold();
+    loader.DecodeAhead<int>(QStringLiteral("a"), [record] { return ++record->runs, 1; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held() == 1; }, kBound));
+    loader.Start<int>([record] { return ++record->runs, -1; },
+                      [record](int& result) { record->delivered.push_back(result); }, QStringLiteral("a"));
+    EXPECT_TRUE(loader.Pending());
+    gate->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loader.Pending(); }, kBound));
+    EXPECT_EQ(record->delivered, std::vector<int>{1});
+    EXPECT_EQ(record->runs, 1);
+    // Another slide asked for: what was decoded ahead is dropped and the slide asked for is decoded.
+    loader.DecodeAhead<int>(QStringLiteral("b"), [record] { return ++record->runs, 2; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.AheadReady(); }, kBound));
+    loader.Start<int>([record] { return ++record->runs, 3; },
+                      [record](int& result) { record->delivered.push_back(result); }, QStringLiteral("c"));
+    EXPECT_TRUE(loader.AheadKey().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loader.Pending(); }, kBound));
+    EXPECT_EQ(record->delivered, (std::vector<int>{1, 3}));
+    EXPECT_EQ(record->runs, 3);
+    ASSERT_TRUE(TSlideLoader::WaitForDecodes(kBound));
 }
 
 } // namespace

@@ -998,6 +998,8 @@ TEST_F(LargePhotoTest, MotionReusesTheSlidesOneReducedDecode) {
     StoreOption("ZoomOut", "0");
     StoreOption("ShowDelay", "3000");
     StoreOption("Duration", "300");
+    // A zoom that needs no more than half the photo in this view.
+    StoreOption("ZoomVal", "10");
     Start({fDir.path()});
     fMain->ButtonRightClick();
     ASSERT_EQ(CurrentSlidePath, photo);

@@ -1,13 +1,16 @@
 // A slide whose decode takes long never stops the main window: while it is held the window paints, answers
 // keys and the slide timer, and closes; the newest slide asked for is the one shown; a page of several
-// pictures is read the same way; the real program ends on SIGTERM while a decode hangs.
+// pictures is read the same way; the real program ends on SIGTERM while a decode hangs. A running show
+// decodes its next slide during the delay, so the tick shows it at once.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/time.h>
 
 #include "DecodeGate.h"
 #include "ProgramRun.h"
@@ -95,6 +98,47 @@ TEST_F(SlowSlideTest, WindowPaintsAnswersKeysAndTicksWhileASlideDecodes) {
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 50);
     EXPECT_EQ(fMain->windowTitle(), Title(2));
     EXPECT_EQ(Settings.SlideIndex, 1);
+}
+
+TEST_F(SlowSlideTest, RunningShowDecodesTheNextSlideBeforeItsTick) {
+    // Files that have lain still for an hour: nothing is still writing them.
+    for (int i = 1; i <= 3; ++i) {
+        const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(
+            ::utimes(QFile::encodeName(fDir.path() + QString("/img%1.png").arg(i)).constData(), hourAgo), 0);
+    }
+    // A delay the show's own timer does not reach while the test gives the ticks.
+    ASSERT_NO_FATAL_FAILURE(StartOnWorkers({fDir.path(), "/showdelay=3600000"}));
+    auto decodes = std::make_shared<std::atomic<int>>(0);
+    fMain->SlideLoader->BeforeDecode = [decodes] { ++*decodes; };
+    fMain->ButtonStartClick();
+    ASSERT_TRUE(Settings.Timed);
+    // While the first slide is on screen, the second is decoded on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fMain->SlideLoader->AheadReady(); }, kBound));
+    EXPECT_EQ(*decodes, 1);
+    EXPECT_TRUE(fMain->SlideLoader->AheadKey().contains("/img2.png"));
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40);
+
+    // The tick shows it and starts its transition before the handler returns: nothing is left to decode.
+    fMain->Timer1Timer();
+    EXPECT_EQ(CurrentSlideIndex, 1);
+    EXPECT_FALSE(fMain->SlideLoading());
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 50);
+    EXPECT_EQ(fMain->windowTitle(), Title(2));
+    EXPECT_TRUE(fMain->ImageView1->TransitionRunning());
+    // Meanwhile the third is on its way.
+    EXPECT_TRUE(fMain->SlideLoader->AheadKey().contains("/img3.png"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fMain->SlideLoader->AheadReady(); }, kBound));
+    EXPECT_EQ(*decodes, 2);
+
+    // A file changed since it was decoded ahead is read again at its tick.
+    QImage changed(70, 30, QImage::Format_RGB32);
+    changed.fill(Qt::red);
+    ASSERT_TRUE(changed.save(fDir.path() + "/img3.png"));
+    fMain->ImageView1->AbortTransition();
+    fMain->Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fMain->SlideLoading(); }, kBound));
+    EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 70);
 }
 
 TEST_F(SlowSlideTest, NewerSlideSupersedesTheOneStillDecoding) {

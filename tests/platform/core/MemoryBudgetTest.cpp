@@ -1,10 +1,18 @@
 // The decoding budget: requests wait in arrival order until memory comes back, one larger than the shared
 // limit waits to run alone, one that can never fit is refused at once, a thread that holds memory is never
 // made to wait (so it cannot wait for itself or for a thread that waits for it), and a cancelled wait ends.
+// A program that keeps its freed memory reuses a picture's pages for the next one on any thread, and gives a
+// very large picture's memory back.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 #include "ProgramRun.h"
@@ -143,4 +151,88 @@ TEST(MemoryBudget, ALeaseKeepsWhatCoversARequestAndGivesBackOnAnyThread) {
     EXPECT_EQ(again.Hold(budget, 10, &cancel), TGrant::Cancelled);
 }
 
+// Page faults (first touches of memory) of this process so far.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The resident size of this process in megabytes.
+long ResidentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return 0;
+}
+
+// Makes the compiler keep what was written to memory that is freed right after.
+void Keep(void* p) {
+    asm volatile("" : : "r"(p) : "memory");
+}
+
+// A picture's worth of memory allocated, written whole and freed on a thread of its own, as decodes on
+// different threads do; the page faults that took.
+long FaultsOfAPictureOnANewThread(size_t bytes) {
+    long faults = 0;
+    std::thread([&] {
+        const long before = PageFaults();
+        void* picture = std::malloc(bytes);
+        std::memset(picture, 0x5a, bytes);
+        Keep(picture);
+        faults = PageFaults() - before;
+        std::free(picture);
+    }).join();
+    return faults;
+}
+
+TEST(MemoryBudget, AProgramThatKeepsFreedMemoryReusesItsPagesAndGivesBackAVeryLargePicturesMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator takes the place of the one this sets up";
+#endif
+    // The allocator is set up as the programs set it up first thing in main: in a process of its own.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=MemoryBudgetChild.DISABLED_KeepsFreedMemory")});
+    ASSERT_TRUE(child.waitForFinished(kProgramWaitMs));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 } // namespace
+
+// ---- run only as a process of its own ----
+
+TEST(MemoryBudgetChild, DISABLED_KeepsFreedMemory) {
+    TMemoryBudget::KeepFreedMemory();
+    // A 24-megapixel picture: the second one, on another thread, reuses the first one's pages.
+    constexpr size_t kPicture = size_t(96) << 20;
+    const long first = FaultsOfAPictureOnANewThread(kPicture);
+    const long second = FaultsOfAPictureOnANewThread(kPicture);
+    EXPECT_GT(first, long(kPicture / 4096 / 2));
+    EXPECT_LT(second, long(kPicture / 4096 / 20)) << "first " << first;
+    // A picture far larger than is kept, freed: it stays until the lease it was drawn under goes, then goes
+    // back.
+    const size_t huge = size_t(TMemoryBudget::KeptFreeBytes()) + (size_t(256) << 20);
+    {
+        TMemoryBudget budget(qint64(1) << 40);
+        TMemoryLease lease;
+        ASSERT_EQ(lease.Hold(budget, qint64(huge)), TMemoryBudget::TGrant::Granted);
+        void* block = std::malloc(huge);
+        std::memset(block, 0x5a, huge);
+        Keep(block);
+        // Something allocated after it, so the block is not at the heap's end where it would go by itself.
+        void* after = std::malloc(4096);
+        std::memset(after, 1, 4096);
+        Keep(after);
+        const long held = ResidentMb();
+        std::free(block);
+        EXPECT_GT(ResidentMb(), held - 64);
+        lease.Release();
+        EXPECT_LT(ResidentMb(), held - long(huge >> 20) / 2);
+        std::free(after);
+    }
+}

@@ -1,6 +1,7 @@
 // Tests of picture file reading and writing: round trips, damaged and oversized files, EXIF orientation and
 // reduced JPEG decoding.
 #include "platform/image/TImageIO.h"
+#include "platform/image/TImageProc.h"
 
 #include "platform/image/ImageTestUtil.h"
 
@@ -242,20 +243,22 @@ TEST_F(TImageIOTest, Exif_AbsentOrMalformedMeansOrientation1) {
     EXPECT_EQ(TImageIO::ReadExifOrientation(QByteArray("\xFF\xD8\xFF\xE1\x00", 5)), 1);
 }
 
-TEST_F(TImageIOTest, Jpeg_ReducedDecodeIsTheSmallestEighthThatKeepsTheBound) {
+TEST_F(TImageIOTest, Jpeg_ReducedDecodeIsTheSmallestVectorisedScaleThatKeepsTheBound) {
     const QString path = SaveHalves("r.jpg", 400, 300);
     struct TCase {
         QSize box;
         QSize expected;
         TDecodeBound bound = TDecodeBound::EachSide;
     };
+    // An eighth, a quarter, a half or the whole: the scales between are slower than the next larger one.
     const TCase cases[] = {
         // Fitted into 50 x 1000 the picture is 50 x 38: an eighth, rounded up, is enough.
         {QSize(50, 1000), QSize(50, 38), TDecodeBound::FitInside},
-        {QSize(120, 90), QSize(150, 113), TDecodeBound::FitInside}, // three eighths
-        {QSize(100, 100), QSize(150, 113), TDecodeBound::Cover},    // covering needs 134 x 100
+        {QSize(120, 90), QSize(200, 150), TDecodeBound::FitInside}, // a half, not three eighths
+        {QSize(100, 100), QSize(200, 150), TDecodeBound::Cover},    // covering needs 134 x 100
         {QSize(100, 75), QSize(100, 75)},                           // a quarter fits exactly
-        {QSize(120, 90), QSize(150, 113)},                          // a quarter would be too small
+        {QSize(120, 90), QSize(200, 150)},                          // a quarter would be too small
+        {QSize(250, 190), QSize(400, 300)},                         // five eighths would do: the whole
         {QSize(50, 38), QSize(50, 38)},                             // an eighth, rounded up
         {QSize(100, 20), QSize(100, 75)},                           // the longer need decides
         {QSize(50, 1000), QSize(400, 300)},                         // taller than the picture: no reduction
@@ -273,6 +276,57 @@ TEST_F(TImageIOTest, Jpeg_ReducedDecodeIsTheSmallestEighthThatKeepsTheBound) {
         EXPECT_EQ(io.Params.OriginalWidth, 400);
         EXPECT_LE(ColourDistance(loaded.Pixel(loaded.Width() / 2, 2), kTop), 8);
     }
+}
+
+TEST_F(TImageIOTest, FitFilter_MakesThePictureExactlyItsFittedSize) {
+    // Fine detail that every filter weighs differently, in all three channels.
+    TIEBitmap photo(400, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            photo.SetPixel(x, y,
+                           0xff000000u | uint32_t((x * 7 + y) % 256) << 16 | uint32_t((y * 5) % 256) << 8 |
+                               uint32_t((x ^ y) % 256));
+    TImageIO writer;
+    QString error;
+    ASSERT_TRUE(writer.SaveToFile(Path("fit.jpg"), photo, &error, 95)) << error.toStdString();
+    ASSERT_TRUE(writer.SaveToFile(Path("fit.png"), photo, &error)) << error.toStdString();
+    struct TCase {
+        QSize box, fitted;
+    };
+    const TCase cases[] = {
+        {QSize(120, 120), QSize(120, 90)},  // the width limits: exactly the box's
+        {QSize(300, 150), QSize(200, 150)}, // the height limits
+        {QSize(100, 75), QSize(100, 75)},   // a quarter exactly: decoded at that scale
+        {QSize(57, 1000), QSize(57, 43)},   // from a quarter, scaled row by row
+        {QSize(45, 1000), QSize(45, 34)},   // from an eighth, scaled after decoding
+        {QSize(800, 600), QSize(400, 300)}, // fits already: never enlarged
+    };
+    for (const char* name : {"fit.jpg", "fit.png"})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(name) + " in " + std::to_string(c.box.width()) + "x" +
+                         std::to_string(c.box.height()));
+            TImageIO io;
+            io.FitFilter = rfLanczos3;
+            TIEBitmap fitted;
+            ASSERT_TRUE(io.LoadFromFile(Path(name), fitted, &error, c.box, TDecodeBound::FitInside))
+                << error.toStdString();
+            EXPECT_EQ(QSize(fitted.Width(), fitted.Height()), c.fitted);
+            EXPECT_EQ(TImageIO::FittedSize(QSize(400, 300), c.box), c.fitted);
+            // The same pixels as the reduced decode scaled afterwards with that filter.
+            TImageIO plain;
+            TIEBitmap reduced;
+            ASSERT_TRUE(plain.LoadFromFile(Path(name), reduced, &error, c.fitted, TDecodeBound::FitInside));
+            TImageProc::Resample(reduced, reduced, c.fitted.width(), c.fitted.height(), rfLanczos3);
+            EXPECT_TRUE(fitted.Image() == reduced.Image());
+        }
+    // Without the filter, or for another bound, the load only reduces while decoding.
+    TImageIO io;
+    TIEBitmap loaded;
+    ASSERT_TRUE(io.LoadFromFile(Path("fit.jpg"), loaded, &error, QSize(120, 120), TDecodeBound::FitInside));
+    EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), QSize(200, 150));
+    io.FitFilter = rfLanczos3;
+    ASSERT_TRUE(io.LoadFromFile(Path("fit.jpg"), loaded, &error, QSize(120, 120), TDecodeBound::Cover));
+    EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), QSize(200, 150));
 }
 
 TEST_F(TImageIOTest, IsKnownReadFormat_ByLowerCasedExtension) {

@@ -211,6 +211,32 @@ TEST(TImageProc, Resample_SameObjectAsSourceAndTarget) {
     EXPECT_EQ(b.Pixel(3, 4), CoordPixel(7, 9));
 }
 
+TEST(TImageProc, RowResampler_GivesResamplesPixelsFromRowsInFlight) {
+    const TIEBitmap src = CoordBitmap(61, 47);
+    for (TResampleFilter f : kAllFilters) {
+        if (!TRowResampler::Streams(f)) continue;
+        // Reduced, enlarged, and each side alone.
+        for (const QSize size : {QSize(17, 13), QSize(90, 70), QSize(61, 20), QSize(30, 47), QSize(1, 1)}) {
+            SCOPED_TRACE(testing::Message()
+                         << "filter " << int(f) << " to " << size.width() << "x" << size.height());
+            TIEBitmap expected;
+            TImageProc::Resample(src, expected, size.width(), size.height(), f);
+            // On the calling thread alone, and with a helper beside it.
+            for (const bool beside : {false, true}) {
+                TIEBitmap streamed(size.width(), size.height());
+                TRowResampler rows(src.Width(), src.Height(), streamed.Image(), f, beside);
+                ASSERT_TRUE(rows.IsValid());
+                for (int y = 0; y < src.Height(); ++y) {
+                    std::copy_n(src.ScanLine(y), src.Width(), rows.Row());
+                    rows.Push();
+                }
+                rows.Finish();
+                EXPECT_TRUE(SamePixels(streamed, expected)) << (beside ? "beside" : "alone");
+            }
+        }
+    }
+}
+
 TEST(TImageProc, CalcAverageRGB_AveragesOverThePicture) {
     TIEBitmap b(100, 50);
     for (int y = 0; y < 50; ++y)
