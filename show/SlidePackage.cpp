@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <elf.h>
+#include <limits>
 
 #include "platform/core/SafeReplace.h"
 #include "platform/core/TextCodec.h"
@@ -89,6 +90,16 @@ void SetError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+// Where a part of offset + count * size bytes ends; a sum beyond what a file can hold stays at the largest
+// size, so a header with absurd numbers places its part past any file instead of wrapping round to before it.
+qint64 PartEnd(quint64 offset, quint64 count, quint64 size) {
+    quint64 bytes = 0, end = 0;
+    if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(offset, bytes, &end) ||
+        end > quint64(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    return qint64(end);
+}
+
 // Where the program itself ends in a file that starts with an ELF header: the end of its header tables and
 // of every part they place in the file. -1 when the file holds no ELF header this reader understands.
 template <class TEhdr, class TPhdr, class TShdr> qint64 ElfImageEnd(QFile& file, qint64 fileSize) {
@@ -101,25 +112,24 @@ template <class TEhdr, class TPhdr, class TShdr> qint64 ElfImageEnd(QFile& file,
     qint64 end = eh.e_ehsize;
     if (eh.e_phnum > 0) {
         if (eh.e_phentsize < sizeof(TPhdr)) return -1;
-        end = std::max<qint64>(end, qint64(eh.e_phoff) + qint64(eh.e_phnum) * eh.e_phentsize);
+        end = std::max(end, PartEnd(eh.e_phoff, eh.e_phnum, eh.e_phentsize));
         for (int i = 0; i < eh.e_phnum; ++i) {
             TPhdr ph{};
-            if (!read(qint64(eh.e_phoff) + qint64(i) * eh.e_phentsize, &ph, sizeof ph)) return end;
-            end = std::max<qint64>(end, qint64(ph.p_offset) + qint64(ph.p_filesz));
+            if (!read(PartEnd(eh.e_phoff, quint64(i), eh.e_phentsize), &ph, sizeof ph)) return end;
+            end = std::max(end, PartEnd(ph.p_offset, 1, ph.p_filesz));
         }
     }
     if (eh.e_shoff > 0) {
         if (eh.e_shentsize < sizeof(TShdr)) return -1;
-        qint64 count = eh.e_shnum;
+        quint64 count = eh.e_shnum;
         TShdr first{};
         // More sections than the header can count: the first section's size holds the number.
-        if (count == 0 && read(qint64(eh.e_shoff), &first, sizeof first)) count = qint64(first.sh_size);
-        end = std::max<qint64>(end, qint64(eh.e_shoff) + count * eh.e_shentsize);
-        for (qint64 i = 0; i < count && i < 65536; ++i) {
+        if (count == 0 && read(PartEnd(eh.e_shoff, 0, 0), &first, sizeof first)) count = first.sh_size;
+        end = std::max(end, PartEnd(eh.e_shoff, count, eh.e_shentsize));
+        for (quint64 i = 0; i < count && i < 65536; ++i) {
             TShdr sh{};
-            if (!read(qint64(eh.e_shoff) + i * eh.e_shentsize, &sh, sizeof sh)) return end;
-            if (sh.sh_type != SHT_NOBITS)
-                end = std::max<qint64>(end, qint64(sh.sh_offset) + qint64(sh.sh_size));
+            if (!read(PartEnd(eh.e_shoff, i, eh.e_shentsize), &sh, sizeof sh)) return end;
+            if (sh.sh_type != SHT_NOBITS) end = std::max(end, PartEnd(sh.sh_offset, 1, sh.sh_size));
         }
     }
     return end;

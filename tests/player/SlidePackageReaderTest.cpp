@@ -2,6 +2,8 @@
 // packages, each either a plain template or a clear error, never a read outside its range.
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <elf.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -278,6 +280,46 @@ TEST_F(SlidePackageReaderTest, PackageOnTheRealPlayerCutShortAnywhere_Damaged) {
         if (c.state == S::Damaged) {
             EXPECT_TRUE(r.Error().contains(QStringLiteral("damaged"))) << c.name;
         }
+    }
+}
+
+TEST_F(SlidePackageReaderTest, PlayerHeaderPlacingAPartPastAnyFile_NotAPackageAndNoWrapRound) {
+    // A header whose offset and size add up beyond what a file can hold places that part past this file's
+    // end, like a player cut short; the sums must not wrap round to a small end, which would call the
+    // player's own bytes a package that lost its end.
+    const QByteArray player = ReadAll(Paths::ProgramFolder() + QStringLiteral("quorvane.sld"));
+    ASSERT_GE(player.size(), qsizetype(sizeof(Elf64_Ehdr)));
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, player.constData(), sizeof eh);
+    ASSERT_GT(eh.e_phnum, 0);
+    const quint64 huge = 7959390318894084974ULL, alsoHuge = 5279989020790701428ULL;
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> patch;
+    } cases[] = {
+        {"program part",
+         [&](QByteArray& b) {
+             Elf64_Phdr ph;
+             std::memcpy(&ph, b.constData() + eh.e_phoff, sizeof ph);
+             ph.p_offset = huge;
+             ph.p_filesz = alsoHuge;
+             std::memcpy(b.data() + eh.e_phoff, &ph, sizeof ph);
+         }},
+        {"section table",
+         [&](QByteArray& b) {
+             Elf64_Ehdr patched = eh;
+             patched.e_shoff = huge;
+             patched.e_shnum = 65535;
+             patched.e_shentsize = 65535;
+             std::memcpy(b.data(), &patched, sizeof patched);
+         }},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = player;
+        c.patch(bytes);
+        TSlidePackageReader r;
+        EXPECT_EQ(r.Open(Put(bytes + QByteArray(10, 'x'))), TSlidePackageReader::TState::NotAPackage)
+            << c.name;
     }
 }
 
