@@ -644,7 +644,6 @@ void TFormMain::ShowKeyHelp() {
 }
 
 void TFormMain::ShowSlide() {
-    // 1, 2.
     FirstShowPending = false;
     // This display supersedes the decode of an earlier one, whose picture is never shown; a decode ahead of
     // this very slide is taken over below.
@@ -654,10 +653,10 @@ void TFormMain::ShowSlide() {
         ShowMultipleSlide();
         return;
     }
-    // 3.
+    // The slide's own interval counts once its entry is read; an index outside the list shows nothing.
     fCurrentSlideInterval = 0;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
-    // 5 to 9: the entry and its record are read here, where the package stream is read; the picture is
+    // The entry and its record are read here, where the package stream is read; the picture is
     // decoded on a worker while the slide shown stays, and its transition or motion runs on.
     CurrentSlidePath.clear();
     TImageEntry entry;
@@ -741,7 +740,7 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
     // What the entry said, also when the show state was updated while the picture was on its way.
     CurrentRotation = slide.Rotation;
     fCurrentSlideInterval = slide.Interval;
-    // 4.
+    // The view fits the slide as the settings say; a panorama keeps its size for the pan.
     if (Settings.PanoramaMode)
         ImageView1->SetFitMode(false, false);
     else
@@ -764,25 +763,26 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
     } else {
         TakePackagePicture(*record, *picture);
         ImageView1->IEBitmap() = std::move(picture->Bitmap);
-        // 10, 11, 12.
+        // The first slide has no transition to paint it; a panorama fills the view's height; the picture is
+        // turned as its entry says.
         if (FirstDisplay) ImageView1->Update();
         if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
         RotateByCode(ImageView1->IEBitmap(), CurrentRotation);
         // The pan or zoom after the transition moves over this same picture: the slide is decoded once.
         const bool motion = SlidesPan(Settings) || SlidesZoom(Settings);
         fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
-        // 13. Effects 214 and 246 run as they are in the player.
+        // The entry's effect, else the settings'; effects 214 and 246 run as they are in the player.
         CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, fKeepLoadedImage,
                                      Settings.EnableTransition, [this] { return RandomEffect(); });
-        // 14. The first frame of the pan or the zoom.
+        // The first frame of the pan or the zoom.
         TIEBitmap& shown = ImageView1->IEBitmap();
         MakeMotionStartFrame(shown, Settings, float(ViewAspectRatio), CurrentSlideIndex, ImageView1->size());
         ImageView1->Update();
-        // 15, 16.
+        // The window caption and the caption bar name the slide.
         setWindowTitle(BuildWindowCaption(QApplication::applicationName(), CurrentSlideIndex,
                                           int(SlideListCopy.size()), CurrentSlidePath));
         SetCaptionText(this, CurrentSlidePath);
-        // 18.
+        // Text overlay and picture watermark, drawn into the shown picture.
         if ((Settings.WatermarkEnable || Settings.wmi_enable) && !shown.IsEmpty()) {
             TBitmapSurface surface(shown);
             TImageVect vect(surface);
@@ -792,11 +792,11 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
             if (Settings.wmi_enable) DrawPackagedWatermark(vect, Settings);
         }
         ImageView1->Update();
-        // 19.
+        // The first display runs no transition.
         if (!FirstDisplay) ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
         fPanMotionStarted = fZoomMotionStarted = false;
     }
-    // 20.
+    // What every display ends with, a shown picture's and a damaged one's alike.
     CurrentRotation.clear();
     fKeepLoadedImage = false;
     FirstDisplay = false;
