@@ -57,6 +57,7 @@
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
+#include "show/ShowControl.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideLine.h"
 #include "show/SlideLoader.h"
@@ -290,7 +291,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     TimerKey = new QTimer(this);
     TimerKey->setInterval(100);
     TimerHideCursor = new QTimer(this);
-    TimerHideCursor->setInterval(3000);
+    TimerHideCursor->setInterval(kPointerRestMs);
     FolderMonitor1 = new QFileSystemWatcher(this);
     DShow = new TIEDirectShow(this);
     SlideLoader = new TSlideLoader(this);
@@ -702,12 +703,10 @@ void TFormMain::StartFromCommandLine() {
     // The "/fullscr" switch: full screen comes before the first slide, which is laid out for it.
     if (FullScreenSwitch && !FullScreenStarted) {
         TBToolbar1->hide();
-        fNormalPlacement = EnterWindowFullScreen(this);
-        SavedBounds = fNormalPlacement.Bounds;
+        EnterShowFullScreen(this, fNormalPlacement, SavedBounds, FullScreenActive);
         ApplyFullScreenBackground();
         CurrentSlideIndex = ResumedIndex(SlideList.isEmpty() ? -1 : 0);
         FullScreenStarted = true;
-        FullScreenActive = true;
         StartCursorHiding();
     }
     // The first slide; a running slide timer runs on after it.
@@ -906,7 +905,7 @@ void TFormMain::StopShowAtEnd() {
 }
 
 void TFormMain::ButtonRightClick() {
-    fLastMove = TMove::Next;
+    fLastMove = TShowMove::Next;
     if (fDeletedFollows) {
         fDeletedFollows = false;
         // The deleted picture is still on screen: the line that followed it is shown, and after the last
@@ -921,9 +920,9 @@ void TFormMain::ButtonRightClick() {
         FirstShowPending = false;
         return;
     }
-    if (CurrentSlideIndex < SlideList.size() - 1 || Settings.Repeat) {
-        ++CurrentSlideIndex;
-        if (CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
+    if (const std::optional<int> next =
+            SlideAfter(ShowPlace(Settings, int(SlideList.size()), CurrentSlideIndex))) {
+        CurrentSlideIndex = *next;
         if (!SlideList.isEmpty()) ShowSlide();
     } else if (ShowRunning() && !Settings.FolderMonitor) {
         StopShowAtEnd();
@@ -934,7 +933,7 @@ void TFormMain::ButtonRightClick() {
 void TFormMain::ButtonLeftClick() {
     // In random order Previous goes back to the slide shown before the last jump, once; passing over a
     // slide from there draws again.
-    fLastMove = Settings.Random && !Settings.ImagesPerSlide ? TMove::Random : TMove::Previous;
+    fLastMove = Settings.Random && !Settings.ImagesPerSlide ? TShowMove::Random : TShowMove::Previous;
     if (fDeletedFollows) {
         fDeletedFollows = false;
         // The deleted picture is still on screen: with no line before it, the list as it now stands is shown.
@@ -950,14 +949,9 @@ void TFormMain::ButtonLeftClick() {
             return;
         }
     }
-    if (CurrentSlideIndex > 0 || Settings.Repeat) {
-        if (CurrentSlideIndex <= 0)
-            CurrentSlideIndex = int(SlideList.size()) - 1;
-        else if (Settings.ImagesPerSlide)
-            CurrentSlideIndex =
-                std::max(CurrentSlideIndex + 1 - 2 * Settings.ThumbWidth * Settings.ThumbHeight, 0);
-        else
-            CurrentSlideIndex -= 1;
+    if (const std::optional<int> before =
+            SlideBefore(ShowPlace(Settings, int(SlideList.size()), CurrentSlideIndex))) {
+        CurrentSlideIndex = *before;
         if (Settings.Random && !Settings.ImagesPerSlide) CurrentSlideIndex = PreviousSlideIndex;
         if (SlideList.isEmpty())
             CurrentSlideIndex = 0;
@@ -970,7 +964,7 @@ void TFormMain::ButtonLeftClick() {
 }
 
 void TFormMain::ShowRandomSlide() {
-    fLastMove = TMove::Random;
+    fLastMove = TShowMove::Random;
     if (CurrentSlideIndex >= 0) PreviousSlideIndex = CurrentSlideIndex;
     CurrentSlideIndex = PickRandomIndex(int(SlideList.size()), RandomHistory, TRandom::Global());
     if (RandomResumePending) {
@@ -983,17 +977,36 @@ void TFormMain::ShowRandomSlide() {
     FirstShowPending = false;
 }
 
+void TFormMain::MakeMove(TShowMove move) {
+    switch (move) {
+    case TShowMove::Next:
+        ButtonRightClick();
+        break;
+    case TShowMove::Previous:
+        ButtonLeftClick();
+        break;
+    case TShowMove::Random:
+        ShowRandomSlide();
+        break;
+    case TShowMove::None:
+        break;
+    }
+}
+
 void TFormMain::UpdateShowState() {
     CurrentRotation.clear();
     SetStartLook(Settings.Timed);
-    if (!SlideList.isEmpty()) {
-        if (Settings.Timed) {
-            Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()),
-                                              TotalSoundLength, CurrentSlideInterval, Settings.ShowDelay));
-            if (!Timer1->isActive()) Timer1->start();
-        } else {
-            Timer1->stop();
-        }
+    switch (SlideTimerState(Settings, !SlideList.isEmpty())) {
+    case TSlideTimerState::Running:
+        Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()), TotalSoundLength,
+                                          CurrentSlideInterval, Settings.ShowDelay));
+        if (!Timer1->isActive()) Timer1->start();
+        break;
+    case TSlideTimerState::Stopped:
+        Timer1->stop();
+        break;
+    case TSlideTimerState::Unchanged:
+        break;
     }
     // The play list starts with the first show state after it was reset, and a one-track list replays here.
     if (FormSound) FormSound->UpdateShowStateMusic();
@@ -1008,22 +1021,14 @@ void TFormMain::Timer1Timer() {
     // A slide still on its way counts as its transition: the tick is passed over (in the music-synchronised
     // mode the show moves on, and the next display supersedes that decode).
     if (ImageView1->TransitionRunning() || fSlideLoading) {
-        if (Settings.SoundSynhroMode == 0) return;
+        if (TickWaitsForSlide(Settings)) return;
         ImageView1->AbortTransition();
     }
-    if (Settings.FolderMonitor) {
-        ButtonRightClick();
-    } else if (Settings.Forward) {
-        ButtonRightClick();
-    } else if (Settings.Revers) {
-        ButtonLeftClick();
-    } else if (Settings.Random) {
-        ShowRandomSlide();
-    }
+    MakeMove(TickMove(Settings));
 }
 
 void TFormMain::ButtonStartClick() {
-    if (Settings.SoundSynhroMode != 0 && !SlideList.isEmpty() && CurrentSlideIndex > 0) {
+    if (StartRewindsShow(Settings, int(SlideList.size()), CurrentSlideIndex)) {
         CurrentSlideIndex = 0;
         CurrentTrack = -1;
         ShowSlide();
@@ -1340,17 +1345,7 @@ void TFormMain::PassOverBusySlide() {
         this,
         [this, index] {
             if (CurrentSlideIndex != index || fSlideLoading || SlideList.isEmpty()) return;
-            switch (fLastMove) {
-            case TMove::Next:
-                ButtonRightClick();
-                break;
-            case TMove::Previous:
-                ButtonLeftClick();
-                break;
-            case TMove::Random:
-                ShowRandomSlide();
-                break;
-            }
+            MakeMove(fLastMove);
         },
         Qt::QueuedConnection);
 }
@@ -1447,16 +1442,18 @@ int TFormMain::NextTickIndex() const {
     if (!Settings.Timed || Settings.ImagesPerSlide || count == 0 || CurrentSlideIndex < 0 ||
         CurrentSlideIndex >= count)
         return -1;
-    if (Settings.FolderMonitor || Settings.Forward) {
+    const TShowPlace place = ShowPlace(Settings, count, CurrentSlideIndex);
+    switch (TickMove(Settings)) {
+    case TShowMove::Next:
         if (fDeletedFollows) return CurrentSlideIndex;
-        if (CurrentSlideIndex < count - 1) return CurrentSlideIndex + 1;
-        return Settings.Repeat ? 0 : -1;
+        return SlideAfter(place).value_or(-1);
+    case TShowMove::Previous:
+        // In random order Previous goes back to the slide shown before the last jump.
+        if (Settings.Random) return -1;
+        return SlideBefore(place).value_or(-1);
+    default:
+        return -1;
     }
-    if (Settings.Revers && !Settings.Random) {
-        if (CurrentSlideIndex > 0) return CurrentSlideIndex - 1;
-        return Settings.Repeat ? count - 1 : -1;
-    }
-    return -1;
 }
 
 void TFormMain::DecodeNextSlideAhead() {
@@ -1766,54 +1763,36 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
         close();
         return;
     }
-    const bool ctrlOnly = (shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Escape:
+    const TShowKeyAction action = ShowKeyAction(key, shift, Settings, ViewerShowKeys);
+    switch (action.command) {
+    case TShowCommand::Escape:
         if (FullScreenActive)
             FullNormalScreenClick();
         else
             close();
         break;
-    case Qt::Key_Space:
-        if (Settings.Random)
-            ShowRandomSlide();
-        else if (Settings.Forward)
-            ButtonRightClick();
-        else if (Settings.Revers)
-            ButtonLeftClick();
+    case TShowCommand::Move:
+        MakeMove(action.move);
         break;
-    case Qt::Key_Left:
-        if (ctrlOnly)
-            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, false);
-        else
-            ButtonLeftClick();
+    case TShowCommand::ShorterDelay:
+    case TShowCommand::LongerDelay:
+        Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, action.command == TShowCommand::LongerDelay);
         break;
-    case Qt::Key_Right:
-        if (ctrlOnly)
-            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, true);
-        else if (Settings.Random)
-            ShowRandomSlide();
-        else
-            ButtonRightClick();
+    case TShowCommand::StartStop:
+        StartStopSlideShowClick();
         break;
-    case Qt::Key_Down:
-        Settings.Timed = !Settings.Timed;
-        UpdateShowState();
+    case TShowCommand::ZoomIn:
+        ZoomIn1Click();
         break;
-    case Qt::Key_Delete:
-        DeleteCurrentSlide();
+    case TShowCommand::ZoomOut:
+        ZoomOut1Click();
         break;
-    case Qt::Key_F1:
-        Content1Click();
-        break;
-    case Qt::Key_Plus:
-        // Only the keypad's plus and minus zoom; the main row's keys do nothing here.
-        if (shift & Qt::KeypadModifier) ZoomIn1Click();
-        break;
-    case Qt::Key_Minus:
-        if (shift & Qt::KeypadModifier) ZoomOut1Click();
-        break;
-    default:
+    case TShowCommand::None:
+        // The main program's own keys: Delete removes the shown picture's file, F1 opens the help.
+        if (key == Qt::Key_Delete)
+            DeleteCurrentSlide();
+        else if (key == Qt::Key_F1)
+            Content1Click();
         break;
     }
 }
@@ -1824,11 +1803,9 @@ void TFormMain::TimerKeyTimer() {
 
 void TFormMain::EnterFullScreen() {
     TBToolbar1->hide();
-    fNormalPlacement = EnterWindowFullScreen(this);
-    SavedBounds = fNormalPlacement.Bounds;
+    EnterShowFullScreen(this, fNormalPlacement, SavedBounds, FullScreenActive);
     StartCursorHiding();
     ApplyFullScreenBackground();
-    FullScreenActive = true;
     raise();
     activateWindow();
 }
@@ -1892,7 +1869,7 @@ void TFormMain::WindowMouseMove(QObject* over, const QMouseEvent& event) {
     const int x = event.globalPosition().toPoint().x();
     if (ScreenSaverMode) {
         if (over == ImageView1 && ++fScreenSaverMoves >= 11) close();
-    } else if (FullScreenActive && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
+    } else if (FullScreenActive && fCursorHidden && MoveShowsPointer(fLastMouseX, x)) {
         SetCursorHidden(false);
         TimerHideCursor->start();
     }
