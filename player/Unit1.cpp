@@ -32,6 +32,7 @@
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
+#include "show/ShowControl.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideLoader.h"
 #include "show/SlideShow.h"
@@ -124,7 +125,7 @@ TFormMain::TFormMain(const QString& programPath, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     TimerHideCursor = new QTimer(this);
     TimerHideCursor->setObjectName(QStringLiteral("TimerHideCursor"));
-    TimerHideCursor->setInterval(3000);
+    TimerHideCursor->setInterval(kPointerRestMs);
     connect(TimerHideCursor, &QTimer::timeout, this, [this] { TimerHideCursorTimer(); });
     TimerKey = new QTimer(this);
     TimerKey->setObjectName(QStringLiteral("TimerKey"));
@@ -365,9 +366,7 @@ void TFormMain::FormShow() {
 void TFormMain::EnterFullScreen() {
     // The same full screen as the main program's: the window manager's, or the screen's geometry where no
     // manager runs.
-    fNormalPlacement = EnterWindowFullScreen(this);
-    SavedBounds = fNormalPlacement.Bounds;
-    FullScreenActive = true;
+    EnterShowFullScreen(this, fNormalPlacement, SavedBounds, FullScreenActive);
     ImageView1->setCursor(Qt::BlankCursor);
     TimerHideCursor->start();
 }
@@ -419,21 +418,22 @@ void TFormMain::EndShow() {
     close();
 }
 
+TShowPlace TFormMain::PackagePlace() const {
+    TShowPlace place = ShowPlace(Settings, int(SlideList.size()), CurrentSlideIndex);
+    // A screen saver never ends by itself, in either direction.
+    place.wrap = place.wrap || ScreenSaverMode;
+    // The record just read was the last one when the stream reached the index; an entry that could not be
+    // read leaves the stream where it was, so the last entry also counts as the end by its number.
+    place.lastReached = fPackage.Position() >= fPackage.IndexOffset();
+    return place;
+}
+
 void TFormMain::ButtonRightClick() {
     if (fPackageMode) {
-        // The record just read was the last one when the stream reached the index; an entry that could not
-        // be read leaves the stream where it was, so the last entry also counts as the end by its number.
-        const bool atEnd =
-            fPackage.Position() >= fPackage.IndexOffset() || CurrentSlideIndex + 1 >= SlideList.size();
-        if (!atEnd) {
-            ++CurrentSlideIndex;
-            ShowSlide();
-        } else if (ScreenSaverMode) {
-            fPackage.Seek(fPackage.Image());
-            CurrentSlideIndex = 0;
-            ShowSlide();
-        } else if (Settings.Repeat) {
-            CurrentSlideIndex = 0;
+        if (const std::optional<int> next = SlideAfter(PackagePlace())) {
+            // A screen saver goes round again from the package's first record.
+            if (ScreenSaverMode && *next <= CurrentSlideIndex) fPackage.Seek(fPackage.Image());
+            CurrentSlideIndex = *next;
             ShowSlide();
         } else {
             EndShow();
@@ -448,21 +448,11 @@ void TFormMain::ButtonRightClick() {
 
 void TFormMain::ButtonLeftClick() {
     if (fPackageMode) {
-        if (CurrentSlideIndex <= 0) {
-            // A screen saver never ends by itself, in either direction.
-            if (Settings.Repeat || ScreenSaverMode) {
-                CurrentSlideIndex = int(SlideList.size()) - 1;
-                ShowSlide();
-            } else {
-                EndShow();
-            }
-        } else {
-            if (Settings.ImagesPerSlide)
-                CurrentSlideIndex =
-                    std::max(CurrentSlideIndex + 1 - 2 * Settings.ThumbHeight * Settings.ThumbWidth, 0);
-            else
-                CurrentSlideIndex -= 1;
+        if (const std::optional<int> before = SlideBefore(PackagePlace())) {
+            CurrentSlideIndex = *before;
             ShowSlide();
+        } else {
+            EndShow();
         }
     } else if (ShowRunning()) {
         Timer1->stop();
@@ -496,16 +486,35 @@ bool TFormMain::ShowRunning() const {
     return ButtonStart->text() == TranslateMessage(kStopText) || fStartImageIndex == 9;
 }
 
+void TFormMain::MakeMove(TShowMove move) {
+    switch (move) {
+    case TShowMove::Next:
+        ButtonRightClick();
+        break;
+    case TShowMove::Previous:
+        ButtonLeftClick();
+        break;
+    case TShowMove::Random:
+        ShowRandomSlide();
+        break;
+    case TShowMove::None:
+        break;
+    }
+}
+
 void TFormMain::UpdateShowState() {
     CurrentRotation.clear();
     SetStartLook(Settings.Timed);
-    if (!SlideListCopy.isEmpty() || fPackageMode) {
-        if (Settings.Timed) {
-            Timer1->setInterval(CurrentSlideInterval());
-            if (!Timer1->isActive()) Timer1->start();
-        } else {
-            Timer1->stop();
-        }
+    switch (SlideTimerState(Settings, !SlideListCopy.isEmpty() || fPackageMode)) {
+    case TSlideTimerState::Running:
+        Timer1->setInterval(CurrentSlideInterval());
+        if (!Timer1->isActive()) Timer1->start();
+        break;
+    case TSlideTimerState::Stopped:
+        Timer1->stop();
+        break;
+    case TSlideTimerState::Unchanged:
+        break;
     }
     if (fPackageMode)
         fMusic->Start(Settings.SoundEnable, Settings.SoundSynhroMode != 0);
@@ -518,19 +527,14 @@ void TFormMain::Timer1Timer() {
     FirstShowPending = false;
     // A slide still on its way counts as its transition.
     if (ImageView1->TransitionRunning() || fSlideLoading) {
-        if (Settings.SoundSynhroMode == 0) return;
+        if (TickWaitsForSlide(Settings)) return;
         ImageView1->AbortTransition();
     }
-    if (Settings.FolderMonitor || Settings.Forward)
-        ButtonRightClick();
-    else if (Settings.Revers)
-        ButtonLeftClick();
-    else if (Settings.Random)
-        ShowRandomSlide();
+    MakeMove(TickMove(Settings));
 }
 
 void TFormMain::ButtonStartClick() {
-    if (Settings.SoundSynhroMode != 0 && !SlideList.isEmpty() && CurrentSlideIndex > 0) {
+    if (StartRewindsShow(Settings, int(SlideList.size()), CurrentSlideIndex)) {
         CurrentSlideIndex = 0;
         CurrentTrack = -1;
         if (fPackageMode) fPackage.Seek(fPackage.Image());
@@ -644,7 +648,6 @@ void TFormMain::ShowKeyHelp() {
 }
 
 void TFormMain::ShowSlide() {
-    // 1, 2.
     FirstShowPending = false;
     // This display supersedes the decode of an earlier one, whose picture is never shown; a decode ahead of
     // this very slide is taken over below.
@@ -654,10 +657,10 @@ void TFormMain::ShowSlide() {
         ShowMultipleSlide();
         return;
     }
-    // 3.
+    // The slide's own interval counts once its entry is read; an index outside the list shows nothing.
     fCurrentSlideInterval = 0;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) return;
-    // 5 to 9: the entry and its record are read here, where the package stream is read; the picture is
+    // The entry and its record are read here, where the package stream is read; the picture is
     // decoded on a worker while the slide shown stays, and its transition or motion runs on.
     CurrentSlidePath.clear();
     TImageEntry entry;
@@ -704,17 +707,15 @@ int TFormMain::NextTickIndex() const {
     if (!fPackageMode || !Settings.Timed || Settings.ImagesPerSlide || CurrentSlideIndex < 0 ||
         CurrentSlideIndex >= count)
         return -1;
-    if (Settings.FolderMonitor || Settings.Forward) {
-        const bool atEnd =
-            fPackage.Position() >= fPackage.IndexOffset() || CurrentSlideIndex + 1 >= SlideList.size();
-        if (!atEnd) return CurrentSlideIndex + 1;
-        return ScreenSaverMode || Settings.Repeat ? 0 : -1;
+    const TShowPlace place = PackagePlace();
+    switch (TickMove(Settings)) {
+    case TShowMove::Next:
+        return SlideAfter(place).value_or(-1);
+    case TShowMove::Previous:
+        return SlideBefore(place).value_or(-1);
+    default:
+        return -1;
     }
-    if (Settings.Revers) {
-        if (CurrentSlideIndex > 0) return CurrentSlideIndex - 1;
-        return Settings.Repeat || ScreenSaverMode ? count - 1 : -1;
-    }
-    return -1;
 }
 
 void TFormMain::DecodeNextSlideAhead() {
@@ -741,7 +742,7 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
     // What the entry said, also when the show state was updated while the picture was on its way.
     CurrentRotation = slide.Rotation;
     fCurrentSlideInterval = slide.Interval;
-    // 4.
+    // The view fits the slide as the settings say; a panorama keeps its size for the pan.
     if (Settings.PanoramaMode)
         ImageView1->SetFitMode(false, false);
     else
@@ -764,25 +765,26 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
     } else {
         TakePackagePicture(*record, *picture);
         ImageView1->IEBitmap() = std::move(picture->Bitmap);
-        // 10, 11, 12.
+        // The first slide has no transition to paint it; a panorama fills the view's height; the picture is
+        // turned as its entry says.
         if (FirstDisplay) ImageView1->Update();
         if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
         RotateByCode(ImageView1->IEBitmap(), CurrentRotation);
         // The pan or zoom after the transition moves over this same picture: the slide is decoded once.
         const bool motion = SlidesPan(Settings) || SlidesZoom(Settings);
         fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
-        // 13. Effects 214 and 246 run as they are in the player.
+        // The entry's effect, else the settings'; effects 214 and 246 run as they are in the player.
         CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, fKeepLoadedImage,
                                      Settings.EnableTransition, [this] { return RandomEffect(); });
-        // 14. The first frame of the pan or the zoom.
+        // The first frame of the pan or the zoom.
         TIEBitmap& shown = ImageView1->IEBitmap();
         MakeMotionStartFrame(shown, Settings, float(ViewAspectRatio), CurrentSlideIndex, ImageView1->size());
         ImageView1->Update();
-        // 15, 16.
+        // The window caption and the caption bar name the slide.
         setWindowTitle(BuildWindowCaption(QApplication::applicationName(), CurrentSlideIndex,
                                           int(SlideListCopy.size()), CurrentSlidePath));
         SetCaptionText(this, CurrentSlidePath);
-        // 18.
+        // Text overlay and picture watermark, drawn into the shown picture.
         if ((Settings.WatermarkEnable || Settings.wmi_enable) && !shown.IsEmpty()) {
             TBitmapSurface surface(shown);
             TImageVect vect(surface);
@@ -792,11 +794,11 @@ void TFormMain::PresentSlide(TPlayerSlide slide, const TPackageRecord* record, T
             if (Settings.wmi_enable) DrawPackagedWatermark(vect, Settings);
         }
         ImageView1->Update();
-        // 19.
+        // The first display runs no transition.
         if (!FirstDisplay) ImageView1->RunTransition(TIETransitionType(CurrentEffect), Settings.Duration);
         fPanMotionStarted = fZoomMotionStarted = false;
     }
-    // 20.
+    // What every display ends with, a shown picture's and a damaged one's alike.
     CurrentRotation.clear();
     fKeepLoadedImage = false;
     FirstDisplay = false;
@@ -1008,51 +1010,36 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
         return;
     }
     if (!KeyGuardOpen()) return;
-    const Qt::KeyboardModifiers held = shift & ~Qt::KeypadModifier;
-    switch (key) {
-    case Qt::Key_Escape:
+    const TShowKeyAction action = ShowKeyAction(key, shift, Settings, PlayerShowKeys);
+    switch (action.command) {
+    case TShowCommand::Escape:
         if (fPackageMode || fBorderStyle == TBorderStyle::Sizeable)
             close();
         else
             RestoreNormalWindow(false);
         break;
-    case Qt::Key_Space:
-        if (Settings.Random)
-            ShowRandomSlide();
-        else if (Settings.Forward)
-            ButtonRightClick();
-        else if (Settings.Revers)
-            ButtonLeftClick();
+    case TShowCommand::Move:
+        MakeMove(action.move);
         break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        // Ctrl with the arrow changes the delay, and only Ctrl alone does; other keys held with Ctrl do
-        // nothing. The delay follows the main program's rule.
-        if (held & Qt::ControlModifier) {
-            if (held == Qt::ControlModifier)
-                Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, key == Qt::Key_Right);
-        } else if (key == Qt::Key_Left) {
-            ButtonLeftClick();
-        } else {
-            ButtonRightClick();
+    case TShowCommand::ShorterDelay:
+    case TShowCommand::LongerDelay:
+        Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, action.command == TShowCommand::LongerDelay);
+        break;
+    case TShowCommand::StartStop:
+        StartStopSlideShowClick();
+        break;
+    case TShowCommand::ZoomIn:
+        ZoomIn1Click();
+        break;
+    case TShowCommand::ZoomOut:
+        ZoomOut1Click();
+        break;
+    case TShowCommand::None:
+        // The player's own key: C hides and shows the caption bar.
+        if (key == Qt::Key_C) {
+            Settings.ShowCaption = !Settings.ShowCaption;
+            TBToolWindow1->setVisible(Settings.ShowCaption);
         }
-        break;
-    case Qt::Key_Down:
-        Settings.Timed = !Settings.Timed;
-        UpdateShowState();
-        break;
-    case Qt::Key_C:
-        Settings.ShowCaption = !Settings.ShowCaption;
-        TBToolWindow1->setVisible(Settings.ShowCaption);
-        break;
-    case Qt::Key_Plus:
-        // Only the keypad's plus and minus zoom.
-        if (shift & Qt::KeypadModifier) ZoomIn1Click();
-        break;
-    case Qt::Key_Minus:
-        if (shift & Qt::KeypadModifier) ZoomOut1Click();
-        break;
-    default:
         break;
     }
 }
@@ -1073,9 +1060,7 @@ void TFormMain::ButtonFullscrClick() {
     ImageView1->AbortTransition();
     TBToolbar1->hide();
     SetBorderStyle(TBorderStyle::None);
-    fNormalPlacement = EnterWindowFullScreen(this);
-    SavedBounds = fNormalPlacement.Bounds;
-    FullScreenActive = true;
+    EnterShowFullScreen(this, fNormalPlacement, SavedBounds, FullScreenActive);
     raise();
     activateWindow();
     ShowSlide();
@@ -1120,7 +1105,7 @@ void TFormMain::ImageView1MouseMove(int x) {
     }
     // Only a real sideways move shows the hidden cursor again.
     if (TBToolbar1->isHidden() && ImageView1->cursor().shape() == Qt::BlankCursor &&
-        std::abs(x - fLastMouseX) > 5) {
+        MoveShowsPointer(fLastMouseX, x)) {
         ImageView1->unsetCursor();
         TimerHideCursor->start();
     }

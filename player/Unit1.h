@@ -18,6 +18,7 @@
 #include "player/PackagedMusic.h"
 #include "show/LangChanger.h"
 #include "show/MultipleSlide.h"
+#include "show/ShowControl.h"
 #include "show/SlidePackage.h"
 #include "show/SlideShow.h" // IsScreenSaverExitRequest, the ".scr" preview and configuration test
 #include "show/UnitSound.h"
@@ -130,6 +131,8 @@ public:
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
+    // Next, Previous or a random slide, as a tick or a key asks.
+    void MakeMove(TShowMove move);
     void Timer1Timer();
     void ButtonStartClick();
     // The Start button's look by Settings.Timed, the slide timer with the current slide's interval, and the
@@ -248,6 +251,9 @@ private:
     // The slide the show's next tick shows, by the show's direction; -1 when that cannot be told beforehand
     // (random order, pages of several slides, the show stopped or ending there).
     int NextTickIndex() const;
+    // Where a package show stands: a screen saver goes round in either direction, and the stream at the
+    // package's index means the last slide was read.
+    TShowPlace PackagePlace() const;
     // Decodes the slide of the next tick while this one is on screen, as that tick's display will ask for it.
     void DecodeNextSlideAhead();
     void CreateCommands();

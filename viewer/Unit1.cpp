@@ -57,6 +57,7 @@
 #include "show/MultipleSlide.h"
 #include "show/Overlays.h"
 #include "show/SettingsStore.h"
+#include "show/ShowControl.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideLine.h"
 #include "show/SlideLoader.h"
@@ -264,7 +265,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     FormMain = this;
     SetMainWindowLink(this);
     SetLangChangerForMessages(&LangChanger1);
-    // 1. Build the form.
+    // The form's widgets, the timers and workers, and what each command runs.
     ui->setupUi(this);
     ImageView1 = ui->ImageView1;
     LabelCaption = ui->LabelCaption;
@@ -290,7 +291,7 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     TimerKey = new QTimer(this);
     TimerKey->setInterval(100);
     TimerHideCursor = new QTimer(this);
-    TimerHideCursor->setInterval(3000);
+    TimerHideCursor->setInterval(kPointerRestMs);
     FolderMonitor1 = new QFileSystemWatcher(this);
     DShow = new TIEDirectShow(this);
     SlideLoader = new TSlideLoader(this);
@@ -408,13 +409,12 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     setAcceptDrops(true);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormClose(); });
 
-    // 2. Version and title.
+    // The title is the program's name and version, unless the "/title=" switch gives another.
     ReadFileVersion();
     ApplicationTitle = QStringLiteral("Quorvane ") + VersionString;
-    // 3. Special folders.
     AppDataDir = Paths::AppDataFolder();
     MyDocumentsDir = Paths::DocumentsFolder();
-    // 4. Start values.
+    // Nothing is listed, shown or playing yet; the switches are read once the window is shown.
     SwitchedOffList.clear();
     SlideList.clear();
     RandomHistory.clear();
@@ -434,11 +434,10 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
     CurrentSlidePath.clear();
     CurrentRotation.clear();
     CurrentSlideInterval = 0;
-    // 5. The private temporary folder.
     TempDir = Paths::TempDir();
-    // 6. A screen-saver copy stays on top.
+    // A screen-saver copy stays above every other window.
     if (ScreenSaverMode) setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    // 7. Settings; only the stored value or the switch turns monitoring on.
+    // Folder monitoring is on only when the stored settings or the "/monitor" switch turn it on.
     Settings.FolderMonitor = false;
     try {
         LoadSettings();
@@ -447,7 +446,6 @@ TFormMain::TFormMain(const QStringList& args, QWidget* parent)
         fSettingsLoadFailed = true;
         fSettingsLoadError = e.Message() + QStringLiteral("\nThe program starts with its default settings.");
     }
-    // 8, 9.
     SetWindowCaption(ApplicationTitle);
     CurrentEffect = uint8_t(Settings.Effect & 0xFF);
     CurrentTrack = -1;
@@ -508,33 +506,32 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
-    // 1. Placement.
+    // Where the window was at the last close; a window left beyond the screens comes back to the top left.
     ApplyWindowPlacement();
-    // 2.
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && x() > screen->virtualGeometry().width())
         Resetposition1Click();
-    // 3. Switches.
+    // The command-line switches override the stored settings for this run.
     TSwitches switches;
     ApplySwitches(fArgs, Settings, switches);
     ExitAtEndSwitch = switches.exitAtEnd;
     FullScreenSwitch = switches.fullScreen;
     ResumeSwitch = switches.resume;
     if (switches.titleSet) ApplicationTitle = switches.title;
-    // 4. Full screen has no border of its own (a window manager drops the frame of a full-screen window,
+    // Full screen has no border of its own (a window manager drops the frame of a full-screen window,
     // and without one there is none); the switch takes effect at the deferred start. Changing the frame of
     // a shown window would hide and map it again behind the window manager's back.
-    // 5. Language.
+    // The window's texts in the chosen language, and the view's shape the pan and zoom are framed for.
     LangChanger1.SetLanguage(Settings.Language);
     LangChanger1.TranslateForm(this);
     ViewAspectRatio =
         ImageView1->height() > 0 ? float(ImageView1->width()) / float(ImageView1->height()) : 1.0f;
-    // 7. Tool bar images.
+    // Small or large tool bar buttons, as chosen.
     TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
-    // 8. Caption bar.
+    // The caption bar's look, and the tool bar on the left where it was left.
     StyleCaptionBar(LabelCaption, TBToolWindow1, Settings);
     if (Settings.ToolbarPos == 2) addToolBar(Qt::LeftToolBarArea, TBToolbar1);
     TBToolWindow1->setVisible(Settings.ShowCaption);
-    // 9. Status bar.
+    // The status bar tells the show's keys; a screen saver shows none.
     SetPlainText(PromptPanel0,
                  LangChanger1.TranslateMessage("Stop/Resume slide show: Down Arrow key. Previous image: Left "
                                                "Arrow key. Next image: Right Arrow key."));
@@ -542,13 +539,13 @@ void TFormMain::FormShow() {
                  LangChanger1.TranslateMessage("Use right mouse button to exit from Full screen mode"));
     PromptBar1->setToolTip(PromptPanel0->text() + QStringLiteral("\r\n") + PromptPanel1->text());
     PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
-    // 10. Skin.
+    // The skin; a settings store that could not be read is told now that the window stands.
     SkinData1.LoadFromStore(Settings.SkinIndex);
     SkinData1.SetActive(Settings.UseSkin);
     SkinData1SkinChanged();
     if (fSettingsLoadFailed) TApplication::ShowException(fSettingsLoadError);
-    // 11. Deferred start. The layout changes made above settle first: a view resized after the first slide
-    // started would stop that slide's motion.
+    // The command line is acted on from the event loop, once the window is shown. The layout changes made
+    // above settle first: a view resized after the first slide started would stop that slide's motion.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     raise();
     activateWindow();
@@ -606,7 +603,7 @@ void TFormMain::Resetposition1Click() {
 }
 
 void TFormMain::StartFromCommandLine() {
-    // 1. Command-line path.
+    // A path on the command line: a list file's slides and sounds, or a folder's pictures.
     if (!fArgs.isEmpty() && fArgs.first() != QLatin1String("/splash")) {
         Timer1->stop();
         ClearSlideList();
@@ -679,7 +676,7 @@ void TFormMain::StartFromCommandLine() {
             UnwatchFolders();
         UpdateShowState();
     }
-    // 2. Auto-open.
+    // Nothing opened from the command line: the last run's folder, when the settings ask to open it again.
     if (Settings.AutoOpenFolder && QFileInfo(Settings.LastFolder).isDir() && SlideList.isEmpty()) {
         // What was opened is the folder: the caption names it and monitoring lists it again.
         OpenedPath = Settings.LastFolder;
@@ -703,18 +700,16 @@ void TFormMain::StartFromCommandLine() {
         if (!SlideList.isEmpty()) EnableNavigation();
         SetCaption(OpenedPath);
     }
-    // 3. Full screen from the switch.
+    // The "/fullscr" switch: full screen comes before the first slide, which is laid out for it.
     if (FullScreenSwitch && !FullScreenStarted) {
         TBToolbar1->hide();
-        fNormalPlacement = EnterWindowFullScreen(this);
-        SavedBounds = fNormalPlacement.Bounds;
+        EnterShowFullScreen(this, fNormalPlacement, SavedBounds, FullScreenActive);
         ApplyFullScreenBackground();
         CurrentSlideIndex = ResumedIndex(SlideList.isEmpty() ? -1 : 0);
         FullScreenStarted = true;
-        FullScreenActive = true;
         StartCursorHiding();
     }
-    // 4. First show.
+    // The first slide; a running slide timer runs on after it.
     if (FirstShowPending) {
         FirstShowPending = false;
         const bool wasEnabled = Timer1->isActive();
@@ -723,7 +718,7 @@ void TFormMain::StartFromCommandLine() {
         ShowSlide();
         if (wasEnabled) Timer1->start();
     }
-    // 5.
+    // The window takes the keys from the start.
     raise();
     activateWindow();
     ImageView1->setFocus();
@@ -910,7 +905,7 @@ void TFormMain::StopShowAtEnd() {
 }
 
 void TFormMain::ButtonRightClick() {
-    fLastMove = TMove::Next;
+    fLastMove = TShowMove::Next;
     if (fDeletedFollows) {
         fDeletedFollows = false;
         // The deleted picture is still on screen: the line that followed it is shown, and after the last
@@ -925,9 +920,9 @@ void TFormMain::ButtonRightClick() {
         FirstShowPending = false;
         return;
     }
-    if (CurrentSlideIndex < SlideList.size() - 1 || Settings.Repeat) {
-        ++CurrentSlideIndex;
-        if (CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
+    if (const std::optional<int> next =
+            SlideAfter(ShowPlace(Settings, int(SlideList.size()), CurrentSlideIndex))) {
+        CurrentSlideIndex = *next;
         if (!SlideList.isEmpty()) ShowSlide();
     } else if (ShowRunning() && !Settings.FolderMonitor) {
         StopShowAtEnd();
@@ -938,7 +933,7 @@ void TFormMain::ButtonRightClick() {
 void TFormMain::ButtonLeftClick() {
     // In random order Previous goes back to the slide shown before the last jump, once; passing over a
     // slide from there draws again.
-    fLastMove = Settings.Random && !Settings.ImagesPerSlide ? TMove::Random : TMove::Previous;
+    fLastMove = Settings.Random && !Settings.ImagesPerSlide ? TShowMove::Random : TShowMove::Previous;
     if (fDeletedFollows) {
         fDeletedFollows = false;
         // The deleted picture is still on screen: with no line before it, the list as it now stands is shown.
@@ -954,14 +949,9 @@ void TFormMain::ButtonLeftClick() {
             return;
         }
     }
-    if (CurrentSlideIndex > 0 || Settings.Repeat) {
-        if (CurrentSlideIndex <= 0)
-            CurrentSlideIndex = int(SlideList.size()) - 1;
-        else if (Settings.ImagesPerSlide)
-            CurrentSlideIndex =
-                std::max(CurrentSlideIndex + 1 - 2 * Settings.ThumbWidth * Settings.ThumbHeight, 0);
-        else
-            CurrentSlideIndex -= 1;
+    if (const std::optional<int> before =
+            SlideBefore(ShowPlace(Settings, int(SlideList.size()), CurrentSlideIndex))) {
+        CurrentSlideIndex = *before;
         if (Settings.Random && !Settings.ImagesPerSlide) CurrentSlideIndex = PreviousSlideIndex;
         if (SlideList.isEmpty())
             CurrentSlideIndex = 0;
@@ -974,7 +964,7 @@ void TFormMain::ButtonLeftClick() {
 }
 
 void TFormMain::ShowRandomSlide() {
-    fLastMove = TMove::Random;
+    fLastMove = TShowMove::Random;
     if (CurrentSlideIndex >= 0) PreviousSlideIndex = CurrentSlideIndex;
     CurrentSlideIndex = PickRandomIndex(int(SlideList.size()), RandomHistory, TRandom::Global());
     if (RandomResumePending) {
@@ -987,17 +977,36 @@ void TFormMain::ShowRandomSlide() {
     FirstShowPending = false;
 }
 
+void TFormMain::MakeMove(TShowMove move) {
+    switch (move) {
+    case TShowMove::Next:
+        ButtonRightClick();
+        break;
+    case TShowMove::Previous:
+        ButtonLeftClick();
+        break;
+    case TShowMove::Random:
+        ShowRandomSlide();
+        break;
+    case TShowMove::None:
+        break;
+    }
+}
+
 void TFormMain::UpdateShowState() {
     CurrentRotation.clear();
     SetStartLook(Settings.Timed);
-    if (!SlideList.isEmpty()) {
-        if (Settings.Timed) {
-            Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()),
-                                              TotalSoundLength, CurrentSlideInterval, Settings.ShowDelay));
-            if (!Timer1->isActive()) Timer1->start();
-        } else {
-            Timer1->stop();
-        }
+    switch (SlideTimerState(Settings, !SlideList.isEmpty())) {
+    case TSlideTimerState::Running:
+        Timer1->setInterval(SlideInterval(Settings.SoundSynhroMode, int(SlideList.size()), TotalSoundLength,
+                                          CurrentSlideInterval, Settings.ShowDelay));
+        if (!Timer1->isActive()) Timer1->start();
+        break;
+    case TSlideTimerState::Stopped:
+        Timer1->stop();
+        break;
+    case TSlideTimerState::Unchanged:
+        break;
     }
     // The play list starts with the first show state after it was reset, and a one-track list replays here.
     if (FormSound) FormSound->UpdateShowStateMusic();
@@ -1012,22 +1021,14 @@ void TFormMain::Timer1Timer() {
     // A slide still on its way counts as its transition: the tick is passed over (in the music-synchronised
     // mode the show moves on, and the next display supersedes that decode).
     if (ImageView1->TransitionRunning() || fSlideLoading) {
-        if (Settings.SoundSynhroMode == 0) return;
+        if (TickWaitsForSlide(Settings)) return;
         ImageView1->AbortTransition();
     }
-    if (Settings.FolderMonitor) {
-        ButtonRightClick();
-    } else if (Settings.Forward) {
-        ButtonRightClick();
-    } else if (Settings.Revers) {
-        ButtonLeftClick();
-    } else if (Settings.Random) {
-        ShowRandomSlide();
-    }
+    MakeMove(TickMove(Settings));
 }
 
 void TFormMain::ButtonStartClick() {
-    if (Settings.SoundSynhroMode != 0 && !SlideList.isEmpty() && CurrentSlideIndex > 0) {
+    if (StartRewindsShow(Settings, int(SlideList.size()), CurrentSlideIndex)) {
         CurrentSlideIndex = 0;
         CurrentTrack = -1;
         ShowSlide();
@@ -1066,39 +1067,38 @@ void TFormMain::ButtonSoundClick() {
 }
 
 void TFormMain::ButtonOptionsClick() {
-    // 1. No slide change and no play list under the dialog.
+    // No slide change and no play list under the dialog.
     Timer1->stop();
     MusicPlaying = false;
     if (FormSound) FormSound->MediaPlayer1->SetNotify(false);
     StopMusic();
-    // 2.
+    // The dialog starts from the window's place on screen; the window goes where the settings say after it.
     StoreWindowPlacement();
-    // 3. What follows runs after OK and after Cancel alike: some controls have written their settings at
+    // What follows runs after OK and after Cancel alike: some controls have written their settings at
     // once.
     {
         TFormOptions dialog(this);
         ShowModalForm(dialog, FormOptions);
     }
-    // 4.
     ApplyWindowPlacement();
-    // 5. The next start's single-instance test reads this before the rest of the settings.
+    // The next start's single-instance test reads this before the rest of the settings.
     QString error;
     if (!WriteOneCopy(Settings.OneCopy, &error))
         TApplication::ShowException(
             LangChanger1.TranslateMessage(QStringLiteral("An error occurred saving the registry keys (2)")));
-    // 6. Pictures are loaded with the orientation setting of the moment; nothing is held here.
-    // 7.
+    // Pictures are loaded with the orientation setting of the moment; nothing is held here.
+    // A picture enlarged or reduced beyond what the settings now allow goes back to its true size.
     if (!Settings.Enlarge && ImageView1->Zoom() > 100.0) ImageView1->SetZoom(100.0);
     if (!Settings.Reduce && ImageView1->Zoom() < 100.0) ImageView1->SetZoom(100.0);
-    // 8.
+    // Buttons, caption bar and status bar as the settings now say.
     TBToolbar1->setIconSize(Settings.SmallButtons ? QSize(24, 24) : QSize(32, 32));
     TBToolWindow1->setVisible(Settings.ShowCaption);
     PromptBar1->setVisible(Settings.ShowThePromptBar && !ScreenSaverMode);
-    // 9. The skin and the background follow, whether the skin is on or off; the slide on screen stays.
+    // The skin and the background follow, whether the skin is on or off; the slide on screen stays.
     SkinData1.LoadFromStore(Settings.SkinIndex);
     SkinData1.SetActive(Settings.UseSkin);
     ApplySkinAndBackground();
-    // 10. A music-synchronised show does not go on by itself after the dialog.
+    // A music-synchronised show does not go on by itself after the dialog.
     if (Settings.SoundSynhroMode != 0) {
         if (ShowRunning()) {
             SetStartLook(false);
@@ -1107,11 +1107,11 @@ void TFormMain::ButtonOptionsClick() {
     } else {
         UpdateShowState();
     }
-    // 11.
+    // The play list is heard again, from its first track.
     MusicPlaying = true;
     CurrentTrack = -1;
     if (FormSound) FormSound->MediaPlayer1->SetNotify(true);
-    // 12.
+    // A language chosen in the dialog takes effect at once.
     LangChanger1.SetLanguage(Settings.Language);
     LangChanger1.TranslateForm(this);
 }
@@ -1345,17 +1345,7 @@ void TFormMain::PassOverBusySlide() {
         this,
         [this, index] {
             if (CurrentSlideIndex != index || fSlideLoading || SlideList.isEmpty()) return;
-            switch (fLastMove) {
-            case TMove::Next:
-                ButtonRightClick();
-                break;
-            case TMove::Previous:
-                ButtonLeftClick();
-                break;
-            case TMove::Random:
-                ShowRandomSlide();
-                break;
-            }
+            MakeMove(fLastMove);
         },
         Qt::QueuedConnection);
 }
@@ -1375,23 +1365,23 @@ void TFormMain::ShowEmptyList() {
 
 void TFormMain::ShowSlide() {
     fDeletedFollows = false;
-    // 1.
+    // A video of the slide before stops here.
     StopVideo(false);
     FirstShowPending = false;
     // This display supersedes the decode of an earlier one, whose picture is never shown; a decode ahead of
     // this very slide is taken over below.
     fSlideLoading = false;
     SlideLoader->Cancel(true);
-    // 2.
     if (Settings.ImagesPerSlide) {
         ShowMultipleSlide();
         return;
     }
-    // 3.
+    // The slide's own interval counts once its line is read; an index outside the list starts again at the
+    // first line.
     CurrentSlideInterval = 0;
     if (SlideList.isEmpty()) return;
     if (CurrentSlideIndex < 0 || CurrentSlideIndex >= SlideList.size()) CurrentSlideIndex = 0;
-    // 5.
+    // What the slide's line says: its path, rotation, effect and interval.
     const QString line = SlideList[CurrentSlideIndex];
     TSlideShowing slide;
     slide.Path = CurrentSlidePath = ListLineField(line, 0);
@@ -1402,7 +1392,8 @@ void TFormMain::ShowSlide() {
     slide.Video =
         ext == QLatin1String(".avi") || ext == QLatin1String(".mp4") || ext == QLatin1String(".mkv");
 
-    // 6. A missing file.
+    // A file that is gone, or of no kind that can be shown: in a monitored folder its line goes and the show
+    // moves on, else the caption says the file is not found.
     if (!IsShowableFile(slide.Path) || !QFileInfo::exists(slide.Path)) {
         SetUpViewForSlide();
         VideoSlide = AnimatedGifSlide = false;
@@ -1421,7 +1412,7 @@ void TFormMain::ShowSlide() {
         FinishDisplay();
         return;
     }
-    // 8. The rotate commands show the picture already there again.
+    // The rotate commands show the picture already there again.
     if (KeepLoadedImage) {
         PresentSlide(slide, nullptr);
         return;
@@ -1451,16 +1442,18 @@ int TFormMain::NextTickIndex() const {
     if (!Settings.Timed || Settings.ImagesPerSlide || count == 0 || CurrentSlideIndex < 0 ||
         CurrentSlideIndex >= count)
         return -1;
-    if (Settings.FolderMonitor || Settings.Forward) {
+    const TShowPlace place = ShowPlace(Settings, count, CurrentSlideIndex);
+    switch (TickMove(Settings)) {
+    case TShowMove::Next:
         if (fDeletedFollows) return CurrentSlideIndex;
-        if (CurrentSlideIndex < count - 1) return CurrentSlideIndex + 1;
-        return Settings.Repeat ? 0 : -1;
+        return SlideAfter(place).value_or(-1);
+    case TShowMove::Previous:
+        // In random order Previous goes back to the slide shown before the last jump.
+        if (Settings.Random) return -1;
+        return SlideBefore(place).value_or(-1);
+    default:
+        return -1;
     }
-    if (Settings.Revers && !Settings.Random) {
-        if (CurrentSlideIndex > 0) return CurrentSlideIndex - 1;
-        return Settings.Repeat ? count - 1 : -1;
-    }
-    return -1;
 }
 
 void TFormMain::DecodeNextSlideAhead() {
@@ -1482,7 +1475,8 @@ void TFormMain::DecodeNextSlideAhead() {
 }
 
 void TFormMain::SetUpViewForSlide() {
-    // 4.
+    // The view's filter and fit as the settings say; a panorama keeps its size for the pan, with no scroll
+    // bars.
     ImageView1->SetZoomFilter(TResampleFilter(Settings.ZoomFilter));
     if (Settings.PanoramaMode) {
         ImageView1->SetFitMode(false, false);
@@ -1501,9 +1495,9 @@ void TFormMain::PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded) 
     CurrentSlideInterval = slide.Interval;
     const QString ext = Paths::LowerExt(slide.Path);
     SetUpViewForSlide();
-    // 7.
+    // The transition starts from the picture now on screen; the first slide has none.
     if (!FirstDisplay) ImageView1->PrepareTransition();
-    // 8.
+    // The picture read for the slide; after a rotate command, the one already there.
     if (loaded) {
         if (loaded->Busy) {
             VideoSlide = AnimatedGifSlide = false;
@@ -1537,39 +1531,41 @@ void TFormMain::PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded) 
         ImageView1->IEBitmap() = fUnrotated;
         ImageView1->SetSourceScale(fSourceScale);
     }
-    // 9.
+    // An animation (a GIF or WebP picture of several frames) and a video play once the transition ends.
     const bool animationFile = ext == QLatin1String(".gif") || ext == QLatin1String(".webp");
     AnimatedGifSlide = animationFile && fLoadedParams.GIF_ImageCount >= 2;
     VideoSlide = slide.Video;
-    // 10.
+    // The first slide has no transition to paint it.
     if (FirstDisplay) ImageView1->Update();
-    // 11.
+    // A panorama fills the view's height; the pan moves along its width.
     if (Settings.PanoramaMode && !ImageView1->IEBitmap().IsEmpty()) ImageView1->FitToHeight();
-    // 12.
+    // Turned as the slide's line says.
     ApplyRotation(ImageView1->IEBitmap(), CurrentRotation);
     fShownRotation = CurrentRotation;
     // The motion after the transition shows this same picture: the slide is decoded once.
     const bool motion = SlidesPan(Settings) || SlidesZoom(Settings);
     fMotionPicture = motion ? ImageView1->IEBitmap() : TIEBitmap();
-    // 13.
+    // The line's effect, else the settings' (a random one among those checked in the transition list).
     CurrentEffect = ChooseEffect(slide.EffectText, Settings.Effect, KeepLoadedImage,
                                  Settings.EnableTransition, [this] { return RandomEffect(); });
-    // 14. The first frame of the pan or the zoom.
+    // The first frame of the pan or the zoom.
     TIEBitmap& picture = ImageView1->IEBitmap();
     MakeMotionStartFrame(picture, Settings, float(ViewAspectRatio), CurrentSlideIndex, ImageView1->size());
     ImageView1->Update();
-    // 15, 16.
+    // The window caption and the caption bar name the slide; a picture only shown again after a rotate
+    // command keeps the caption bar's text.
     SetCaption(CurrentSlidePath);
     if (!KeepLoadedImage) SetCaptionText(LabelCaption, CurrentSlidePath, fLoadedIOParams, Settings);
-    // 17.
+    // In full screen the background may take the picture's average colour.
     if (FullScreenActive && Settings.backcolor_auto && !picture.IsEmpty()) {
         ImageView1->SetBackground(TImageProc::CalcAverageRGB(picture, 500));
         ImageView1->SetBackgroundStyle(TImageView::iebsSolid);
     }
-    // 18. Text overlay and picture watermark, drawn into the shown picture.
+    // Text overlay and picture watermark, drawn into the shown picture.
     DrawOverlays(ImageView1->IEBitmap());
     ImageView1->Update();
-    // 19.
+    // The main program runs effect 1 in place of effects 214 and 246; the first display and a video run no
+    // transition.
     if (CurrentEffect == 214 || CurrentEffect == 246) CurrentEffect = 1;
     const bool runs = !FirstDisplay && !VideoSlide && CurrentEffect != 0;
     if (!FirstDisplay && !VideoSlide)
@@ -1590,7 +1586,7 @@ void TFormMain::PresentSlide(const TSlideShowing& slide, TSlidePicture* loaded) 
 }
 
 void TFormMain::FinishDisplay() {
-    // 20. End of every display.
+    // What every display ends with, a shown picture's and a missing file's alike.
     CurrentRotation.clear();
     // A rotated picture may need more pixels than were decoded for the way it stood before.
     if (KeepLoadedImage) fResolutionCheck->start();
@@ -1604,10 +1600,10 @@ void TFormMain::FinishDisplay() {
 }
 
 void TFormMain::ImageView1Stop() {
-    // 1. The end of the slide's transition starts its motion.
+    // The end of the slide's transition starts its motion.
     if ((Settings.PanoramaMode || Settings.ZoomMode) && !fPanMotionStarted && !fZoomMotionStarted)
         PanScrolling();
-    // 2, 3. Animated pictures and videos play from here.
+    // Animated pictures and videos play from here.
     if (AnimatedGifSlide || VideoSlide) StartPlayback();
 }
 
@@ -1767,54 +1763,36 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
         close();
         return;
     }
-    const bool ctrlOnly = (shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Escape:
+    const TShowKeyAction action = ShowKeyAction(key, shift, Settings, ViewerShowKeys);
+    switch (action.command) {
+    case TShowCommand::Escape:
         if (FullScreenActive)
             FullNormalScreenClick();
         else
             close();
         break;
-    case Qt::Key_Space:
-        if (Settings.Random)
-            ShowRandomSlide();
-        else if (Settings.Forward)
-            ButtonRightClick();
-        else if (Settings.Revers)
-            ButtonLeftClick();
+    case TShowCommand::Move:
+        MakeMove(action.move);
         break;
-    case Qt::Key_Left:
-        if (ctrlOnly)
-            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, false);
-        else
-            ButtonLeftClick();
+    case TShowCommand::ShorterDelay:
+    case TShowCommand::LongerDelay:
+        Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, action.command == TShowCommand::LongerDelay);
         break;
-    case Qt::Key_Right:
-        if (ctrlOnly)
-            Settings.ShowDelay = StepShowDelay(Settings.ShowDelay, true);
-        else if (Settings.Random)
-            ShowRandomSlide();
-        else
-            ButtonRightClick();
+    case TShowCommand::StartStop:
+        StartStopSlideShowClick();
         break;
-    case Qt::Key_Down:
-        Settings.Timed = !Settings.Timed;
-        UpdateShowState();
+    case TShowCommand::ZoomIn:
+        ZoomIn1Click();
         break;
-    case Qt::Key_Delete:
-        DeleteCurrentSlide();
+    case TShowCommand::ZoomOut:
+        ZoomOut1Click();
         break;
-    case Qt::Key_F1:
-        Content1Click();
-        break;
-    case Qt::Key_Plus:
-        // Only the keypad's plus and minus zoom; the main row's keys do nothing here.
-        if (shift & Qt::KeypadModifier) ZoomIn1Click();
-        break;
-    case Qt::Key_Minus:
-        if (shift & Qt::KeypadModifier) ZoomOut1Click();
-        break;
-    default:
+    case TShowCommand::None:
+        // The main program's own keys: Delete removes the shown picture's file, F1 opens the help.
+        if (key == Qt::Key_Delete)
+            DeleteCurrentSlide();
+        else if (key == Qt::Key_F1)
+            Content1Click();
         break;
     }
 }
@@ -1825,11 +1803,9 @@ void TFormMain::TimerKeyTimer() {
 
 void TFormMain::EnterFullScreen() {
     TBToolbar1->hide();
-    fNormalPlacement = EnterWindowFullScreen(this);
-    SavedBounds = fNormalPlacement.Bounds;
+    EnterShowFullScreen(this, fNormalPlacement, SavedBounds, FullScreenActive);
     StartCursorHiding();
     ApplyFullScreenBackground();
-    FullScreenActive = true;
     raise();
     activateWindow();
 }
@@ -1893,7 +1869,7 @@ void TFormMain::WindowMouseMove(QObject* over, const QMouseEvent& event) {
     const int x = event.globalPosition().toPoint().x();
     if (ScreenSaverMode) {
         if (over == ImageView1 && ++fScreenSaverMoves >= 11) close();
-    } else if (FullScreenActive && fCursorHidden && std::abs(x - fLastMouseX) > 5) {
+    } else if (FullScreenActive && fCursorHidden && MoveShowsPointer(fLastMouseX, x)) {
         SetCursorHidden(false);
         TimerHideCursor->start();
     }

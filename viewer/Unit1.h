@@ -22,6 +22,7 @@
 #include "show/LangChanger.h"
 #include "show/MainWindowLink.h"
 #include "show/MultipleSlide.h"
+#include "show/ShowControl.h"
 #include "show/SlideDisplay.h"
 #include "show/SlideShow.h"
 #include "transitions/TransitionCatalogue.h"
@@ -139,6 +140,8 @@ public:
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
+    // Next, Previous or a random slide, as a tick or a key asks.
+    void MakeMove(TShowMove move);
     void UpdateShowState();
     void Timer1Timer();
     void ButtonStartClick();
@@ -342,7 +345,6 @@ private:
     // Delete removed the shown line: the line now at CurrentSlideIndex is the one that followed it.
     bool fDeletedFollows = false;
     // Which way the user or the show last moved: a slide that cannot be shown is passed over the same way.
-    enum class TMove { Next, Previous, Random };
-    TMove fLastMove = TMove::Next;
+    TShowMove fLastMove = TShowMove::Next;
     bool fSlideLoading = false;
 };
