@@ -147,11 +147,10 @@ constexpr int kPreviewSide = 1600;
 
 // A JPEG kept as a JPEG and not turned on the way is passed from the decoder to the encoder row by row: its
 // picture is never held whole. True when the record was made so, or failed with the error set.
-bool PassJpegRecord(const QString& path, bool adjustOrientation, bool wantPreview,
-                    TWorkerBuffers& buffers, TRecord& record, QSize& size) {
+bool PassJpegRecord(const QString& path, bool adjustOrientation, bool wantPreview, TWorkerBuffers& buffers,
+                    TRecord& record, QSize& size) {
     const QByteArray& file = buffers.File;
-    if (TImageIO::FileTypeFromContent(file.left(64)) != ioJPEG ||
-        StoredType(ioJPEG, false) != ioJPEG ||
+    if (TImageIO::FileTypeFromContent(file.left(64)) != ioJPEG || StoredType(ioJPEG, false) != ioJPEG ||
         (adjustOrientation && TImageIO::ReadExifOrientation(file) != 1))
         return false;
     // Nothing of the last picture is needed for this one.
@@ -165,16 +164,15 @@ bool PassJpegRecord(const QString& path, bool adjustOrientation, bool wantPrevie
     return true;
 }
 
-void MakeRecord(const QString& path, bool adjustOrientation, bool wantPreview,
-                TWorkerBuffers& buffers, TRecord& record) {
+void MakeRecord(const QString& path, bool adjustOrientation, bool wantPreview, TWorkerBuffers& buffers,
+                TRecord& record) {
     QString& error = record.Error;
     if (!ReadFileInto(path, buffers.File, error)) return;
     TImageIO& io = buffers.IO;
     io.AdjustOrientation = adjustOrientation;
     TIEBitmap& bitmap = buffers.Bitmap;
     QSize size;
-    const bool passed =
-        PassJpegRecord(path, adjustOrientation, wantPreview, buffers, record, size);
+    const bool passed = PassJpegRecord(path, adjustOrientation, wantPreview, buffers, record, size);
     if (passed && !error.isEmpty()) return;
     if (!passed) {
         if (!io.LoadFromMemory(buffers.File, bitmap, &error, {}, TDecodeBound::EachSide, path)) return;
