@@ -940,7 +940,7 @@ TEST_F(PackageWriterTest, JpegPhotosPassRowByRowWithoutTheirWholePicture) {
     // The stored stream carries the orientation segment the writer puts in.
     QByteArray stored = slide.Encoded;
     const qsizetype segment = stored.indexOf(QByteArray("\xFF\xE1\x00\x22"
-                                                        "Exif",
+                                                        "Exif\0\0",
                                                         10));
     ASSERT_GT(segment, 0);
     stored.remove(segment, 36);
