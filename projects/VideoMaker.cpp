@@ -154,13 +154,14 @@ private:
 // mapping threshold rises to the largest block freed) they stay in its arenas, fragmented, and the memory
 // held grows with the number of slides. Afterwards the threshold goes to the ceiling the allocator's own rule
 // reaches, so the live transitions, which allocate large blocks per frame, keep reusing them, and what the
-// video's frames left free beyond what the process keeps goes back to the system.
+// video's frames left free beyond what the process keeps goes back to the system. What it keeps is not given
+// back: the next video or picture would touch all of it afresh, which costs more than rendering it.
 class TLargeBlocksMapped {
 public:
     TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 2 << 20); }
     ~TLargeBlocksMapped() {
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        TMemoryBudget::TrimFreeMemory();
+        TMemoryBudget::TrimFreeMemoryBeyondKept();
     }
     TLargeBlocksMapped(const TLargeBlocksMapped&) = delete;
     TLargeBlocksMapped& operator=(const TLargeBlocksMapped&) = delete;

@@ -43,6 +43,12 @@ void TMemoryBudget::TrimFreeMemory() {
     malloc_trim(0);
 }
 
+void TMemoryBudget::TrimFreeMemoryBeyondKept() {
+    // Free blocks a trim gave back stay counted as free: once the process held more than it keeps, every
+    // later call trims again, which costs only what the untrimmed memory would have saved.
+    if (qint64(mallinfo2().fordblks) > KeptFreeBytes()) TrimFreeMemory();
+}
+
 qint64 TMemoryBudget::Limit() const {
     std::lock_guard<std::mutex> lock(fMutex);
     return fLimit;

@@ -47,6 +47,10 @@ public:
     // does so when the last memory drawn from it is given back and a lease larger than KeptFreeBytes() was
     // among it; what a run of ordinary pictures frees stays for the next ones.
     static void TrimFreeMemory();
+    // The same when the process holds more free memory than KeptFreeBytes(): after a job that frees all its
+    // pictures at once (a video), whose memory stays for the next job or picture as long as it is no more
+    // than what the process keeps.
+    static void TrimFreeMemoryBeyondKept();
 
     qint64 Limit() const;
     qint64 AloneLimit() const;
