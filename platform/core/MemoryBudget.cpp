@@ -43,10 +43,23 @@ void TMemoryBudget::TrimFreeMemory() {
     malloc_trim(0);
 }
 
-void TMemoryBudget::TrimFreeMemoryBeyondKept() {
-    // Free blocks a trim gave back stay counted as free: once the process held more than it keeps, every
-    // later call trims again, which costs only what the untrimmed memory would have saved.
-    if (qint64(mallinfo2().fordblks) > KeptFreeBytes()) TrimFreeMemory();
+namespace {
+// What the allocator has handed out and not yet been given back, mapped blocks included.
+qint64 BytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+} // namespace
+
+TJobMemory::TJobMemory() : fStart(BytesInUse()), fPeak(fStart) {}
+
+TJobMemory::~TJobMemory() {
+    Sample();
+    if (fPeak - fStart > TMemoryBudget::KeptFreeBytes()) TMemoryBudget::TrimFreeMemory();
+}
+
+void TJobMemory::Sample() {
+    fPeak = std::max(fPeak, BytesInUse());
 }
 
 qint64 TMemoryBudget::Limit() const {

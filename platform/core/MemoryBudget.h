@@ -47,10 +47,6 @@ public:
     // does so when the last memory drawn from it is given back and a lease larger than KeptFreeBytes() was
     // among it; what a run of ordinary pictures frees stays for the next ones.
     static void TrimFreeMemory();
-    // The same when the process holds more free memory than KeptFreeBytes(): after a job that frees all its
-    // pictures at once (a video), whose memory stays for the next job or picture as long as it is no more
-    // than what the process keeps.
-    static void TrimFreeMemoryBeyondKept();
 
     qint64 Limit() const;
     qint64 AloneLimit() const;
@@ -82,6 +78,23 @@ private:
     std::deque<uint64_t> fQueue; // tickets of the waiting requests, oldest first
     uint64_t fNextTicket = 0;
     bool fLargeReleased = false; // a lease beyond what the process keeps free was given back
+};
+
+// The memory a long job (a video) holds at once beyond what the process held when it began, sampled as the
+// job goes. At the job's end the process's free memory goes back to the system when that peak was larger
+// than KeptFreeBytes(), as after a very large picture; otherwise it stays for the next job or picture, which
+// reuses its pages instead of touching fresh ones. (The free memory the allocator counts cannot tell: blocks
+// a trim gave back stay counted as free.)
+class TJobMemory {
+public:
+    TJobMemory();
+    ~TJobMemory();
+    TJobMemory(const TJobMemory&) = delete;
+    TJobMemory& operator=(const TJobMemory&) = delete;
+    void Sample();
+
+private:
+    qint64 fStart, fPeak;
 };
 
 // Memory drawn from a budget, given back when the lease is released or destroyed (on any thread). Not for
