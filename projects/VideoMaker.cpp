@@ -153,15 +153,13 @@ private:
 // allocates and frees pictures of several megabytes on several threads; with the allocator's own rule (its
 // mapping threshold rises to the largest block freed) they stay in its arenas, fragmented, and the memory
 // held grows with the number of slides. Afterwards the threshold goes to the ceiling the allocator's own rule
-// reaches, so the live transitions, which allocate large blocks per frame, keep reusing them, and what the
-// video's frames left free beyond what the process keeps goes back to the system.
+// reaches, so the live transitions, which allocate large blocks per frame, keep reusing them, and the video's
+// memory goes back to the system when it held more than the process keeps. Less than that stays: the next
+// video or picture would touch all of it afresh, which costs more than rendering it.
 class TLargeBlocksMapped {
 public:
     TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 2 << 20); }
-    ~TLargeBlocksMapped() {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        TMemoryBudget::TrimFreeMemory();
-    }
+    ~TLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 32 << 20); }
     TLargeBlocksMapped(const TLargeBlocksMapped&) = delete;
     TLargeBlocksMapped& operator=(const TLargeBlocksMapped&) = delete;
 };
@@ -447,6 +445,9 @@ QString FindFfmpegProgram() {
 }
 
 TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
+    // Declared before the mapping rule: the peak is taken and the memory given back once that rule is
+    // restored.
+    TJobMemory memory;
     const TLargeBlocksMapped largeBlocksMapped;
     TVideoResult result;
     const QString out = QFileInfo(job.OutputPath).absoluteFilePath();
@@ -520,7 +521,10 @@ TVideoResult MakeVideo(const TVideoJob& job, const TVideoHooks& hooks) {
                 break;
             }
         }
-        if (item->SlideDone >= 0 && hooks.Progress) hooks.Progress(int(100.0 / n * (item->SlideDone + 1)));
+        if (item->SlideDone >= 0) {
+            memory.Sample();
+            if (hooks.Progress) hooks.Progress(int(100.0 / n * (item->SlideDone + 1)));
+        }
     }
     queue.Stop();
     if (worker.joinable()) worker.join();

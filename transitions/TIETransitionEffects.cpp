@@ -88,6 +88,18 @@ void TShotMemory::Lay(TIEBitmap& bitmap, int width, int height) {
                          std::make_unique<std::shared_ptr<TBlock>>(fBlock).release()));
 }
 
+void TShotMemory::Reserve(size_t pixels) {
+    if (pixels == 0 || (fBlock && fBlock->Capacity >= pixels)) return;
+    fBlock = std::make_shared<TBlock>();
+    fBlock->Pixels = std::make_unique_for_overwrite<uint32_t[]>(pixels);
+    fBlock->Capacity = pixels;
+    // One write a page brings the page in; the pictures laid over it later are drawn whole anyway.
+    constexpr size_t kPagePixels = 4096 / sizeof(uint32_t);
+    uint32_t* const pixelsAt = fBlock->Pixels.get();
+    for (size_t i = 0; i < pixels; i += kPagePixels) pixelsAt[i] = 0;
+    pixelsAt[pixels - 1] = 0;
+}
+
 size_t TShotMemory::Capacity() const {
     return fBlock ? fBlock->Capacity : 0;
 }
@@ -124,6 +136,13 @@ void TIETransitionEffects::SetSizes(int width, int height) {
     fTargetStore.Lay(fTargetImage, width, height);
     fMinLeft = 0;
     fMaxRight = 0;
+}
+
+void TIETransitionEffects::ReserveMemory(int width, int height) {
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    fViewStore.Reserve(pixels);
+    fSourceStore.Reserve(pixels);
+    fTargetStore.Reserve(pixels);
 }
 
 bool TIETransitionEffects::Prepared() const {

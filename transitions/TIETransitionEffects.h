@@ -33,6 +33,9 @@ public:
     TShotMemory& operator=(const TShotMemory&) = delete;
     // Makes bitmap a width x height picture (contents undefined) over this memory.
     void Lay(TIEBitmap& bitmap, int width, int height);
+    // Makes this memory hold at least pixels, every page of it touched, unless it already holds that much
+    // (in use or not): the first picture laid over it then takes no fresh memory from the system.
+    void Reserve(size_t pixels);
     // The pixels this memory holds now (0 before the first picture).
     size_t Capacity() const;
     struct TBlock;
@@ -69,6 +72,9 @@ public:
     TIETransitionEffects& operator=(const TIETransitionEffects&) = delete;
 
     void SetSizes(int width, int height);
+    // Takes and touches the memory of runs at width x height now, ahead of the first one, which then starts
+    // without waiting for fresh pages (tens of megabytes at a large size). Leaves a live run alone.
+    void ReserveMemory(int width, int height);
     void Run(bool updateOnStop);
     void Stop();
     void PrepareBitmap(const TIEBitmap& originalBitmap, const TIEBitmap& targetBitmap);

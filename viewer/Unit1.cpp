@@ -1459,6 +1459,8 @@ int TFormMain::NextTickIndex() const {
 void TFormMain::DecodeNextSlideAhead() {
     const int next = NextTickIndex();
     if (next < 0 || next == CurrentSlideIndex || VideoSlide || AnimatedGifSlide) return;
+    // The tick's transition draws into memory taken now, during the delay, not at the tick.
+    if (Settings.EnableTransition) ImageView1->ReserveTransitionMemory();
     const QString line = SlideList[next];
     const QString path = ListLineField(line, 0);
     const QString ext = Paths::LowerExt(path);

@@ -459,6 +459,12 @@ void TImageView::PrepareTransition() {
     PaintTo(fTransition->SourceShot(), QSize(fTransition->Width(), fTransition->Height()));
 }
 
+void TImageView::ReserveTransitionMemory() {
+    if (width() <= 0 || height() <= 0) return;
+    SetupTransition();
+    fTransition->ReserveMemory(width(), height());
+}
+
 void TImageView::RunTransition(TIETransitionType effect, int duration) {
     if (width() <= 0 || height() <= 0) return;
     if (effect == iettPanZoom) PrepareTransition();

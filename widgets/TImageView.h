@@ -112,6 +112,9 @@ public:
     bool GetTransitionRunning() const;
     bool TransitionRunning() const { return GetTransitionRunning(); }
     void PrepareTransition();
+    // The memory of a transition at the view's size, taken before it is needed (while a show waits for its
+    // tick), so the transition starts at once.
+    void ReserveTransitionMemory();
     // Duration in milliseconds; 0 or less means TransitionDuration.
     void RunTransition(TIETransitionType effect, int duration);
     // Pan-zoom motion between two rectangles of the picture.

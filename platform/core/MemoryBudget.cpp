@@ -43,6 +43,25 @@ void TMemoryBudget::TrimFreeMemory() {
     malloc_trim(0);
 }
 
+namespace {
+// What the allocator has handed out and not yet been given back, mapped blocks included.
+qint64 BytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+} // namespace
+
+TJobMemory::TJobMemory() : fStart(BytesInUse()), fPeak(fStart) {}
+
+TJobMemory::~TJobMemory() {
+    Sample();
+    if (fPeak - fStart > TMemoryBudget::KeptFreeBytes()) TMemoryBudget::TrimFreeMemory();
+}
+
+void TJobMemory::Sample() {
+    fPeak = std::max(fPeak, BytesInUse());
+}
+
 qint64 TMemoryBudget::Limit() const {
     std::lock_guard<std::mutex> lock(fMutex);
     return fLimit;

@@ -80,6 +80,23 @@ private:
     bool fLargeReleased = false; // a lease beyond what the process keeps free was given back
 };
 
+// The memory a long job (a video) holds at once beyond what the process held when it began, sampled as the
+// job goes. At the job's end the process's free memory goes back to the system when that peak was larger
+// than KeptFreeBytes(), as after a very large picture; otherwise it stays for the next job or picture, which
+// reuses its pages instead of touching fresh ones. (The free memory the allocator counts cannot tell: blocks
+// a trim gave back stay counted as free.)
+class TJobMemory {
+public:
+    TJobMemory();
+    ~TJobMemory();
+    TJobMemory(const TJobMemory&) = delete;
+    TJobMemory& operator=(const TJobMemory&) = delete;
+    void Sample();
+
+private:
+    qint64 fStart, fPeak;
+};
+
 // Memory drawn from a budget, given back when the lease is released or destroyed (on any thread). Not for
 // use by two threads at once.
 class TMemoryLease {

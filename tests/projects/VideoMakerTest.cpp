@@ -24,6 +24,7 @@
 #include "TestFiles.h"
 #include "VideoTestSupport.h"
 #include "platform/core/Application.h"
+#include "platform/core/MemoryBudget.h"
 #include "platform/core/Paths.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
@@ -844,6 +845,56 @@ TEST(VideoMakerKilled, DuringTheSoundStepKeepsTheOldVideoAndEndsFfmpeg) {
 
     EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(ffmpeg); }, 20000)) << "ffmpeg outlived the program";
     EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("show.avi"))).left(100).toStdString(), old.toStdString());
+}
+
+// A program keeps the memory a video freed, as it keeps a picture's: the next video reuses its pages instead
+// of touching fresh ones, which on these machines costs more than rendering the frames. Run in a process of
+// its own, whose allocator is set up as the programs set it up.
+TEST(VideoMakerMemory, ASecondVideoReusesTheFirstOnesMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator takes the place of the one the programs set up";
+#endif
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=VideoMakerMemoryChild.DISABLED_TwoVideos")});
+    ASSERT_TRUE(child.waitForFinished(kProgramWaitMs));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(VideoMakerMemoryChild, DISABLED_TwoVideos) {
+    TMemoryBudget::KeepFreedMemory();
+    if (TempDir.isEmpty()) TempDir = Paths::TempDir();
+    QTemporaryDir dir;
+    TVideoJob job;
+    job.OutputPath = dir.filePath(QStringLiteral("show.avi"));
+    job.ResX = 640;
+    job.ResY = 360;
+    job.FourCC = QStringLiteral("MJPG");
+    for (int j = 0; j < 3; ++j) {
+        TIEBitmap picture(1600, 1200);
+        for (int y = 0; y < 1200; ++y)
+            for (int x = 0; x < 1600; ++x)
+                picture.SetPixel(x, y, qRgb(x * 255 / 1600, y * 255 / 1200, 60 * j));
+        const QString path = dir.filePath(QStringLiteral("s%1.jpg").arg(j));
+        ASSERT_TRUE(TImageIO().SaveToFile(path, picture, nullptr));
+        job.Slides.push_back({path, 0, 1.5});
+    }
+    job.Effects.assign(3, 1);
+    auto faultsOfAVideo = [&] {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        EXPECT_EQ(MakeVideo(job).Outcome, TVideoOutcome::Completed);
+        getrusage(RUSAGE_SELF, &after);
+        return after.ru_minflt - before.ru_minflt;
+    };
+    const long first = faultsOfAVideo();
+    const long second = faultsOfAVideo();
+    // Three 640 x 360 frames alone are some 700 pages.
+    EXPECT_GT(first, 700);
+    EXPECT_LT(second, first / 4) << "first " << first;
 }
 
 #include "VideoMakerTest.moc"

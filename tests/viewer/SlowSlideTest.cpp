@@ -118,6 +118,12 @@ TEST_F(SlowSlideTest, RunningShowDecodesTheNextSlideBeforeItsTick) {
     EXPECT_EQ(*decodes, 1);
     EXPECT_TRUE(fMain->SlideLoader->AheadKey().contains("/img2.png"));
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 40);
+    // So is the memory of the tick's transition, three pictures at the view's size, taken during the delay.
+    const TIETransitionEffects* engine = fMain->ImageView1->Transition();
+    ASSERT_NE(engine, nullptr) << "no memory for the transition before its tick";
+    const size_t view = size_t(fMain->ImageView1->width()) * size_t(fMain->ImageView1->height());
+    const size_t held = engine->RetainedPixels();
+    EXPECT_GE(held, 3 * view);
 
     // The tick shows it and starts its transition before the handler returns: nothing is left to decode.
     fMain->Timer1Timer();
@@ -126,6 +132,7 @@ TEST_F(SlowSlideTest, RunningShowDecodesTheNextSlideBeforeItsTick) {
     EXPECT_EQ(fMain->ImageView1->IEBitmap().Width(), 50);
     EXPECT_EQ(fMain->windowTitle(), Title(2));
     EXPECT_TRUE(fMain->ImageView1->TransitionRunning());
+    EXPECT_EQ(engine->RetainedPixels(), held) << "the transition took memory at its tick";
     // Meanwhile the third is on its way.
     EXPECT_TRUE(fMain->SlideLoader->AheadKey().contains("/img3.png"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return fMain->SlideLoader->AheadReady(); }, kBound));

@@ -2,7 +2,7 @@
 // limit waits to run alone, one that can never fit is refused at once, a thread that holds memory is never
 // made to wait (so it cannot wait for itself or for a thread that waits for it), and a cancelled wait ends.
 // A program that keeps its freed memory reuses a picture's pages for the next one on any thread, and gives a
-// very large picture's memory back.
+// very large picture's memory back, and a long job's when the job held more than is kept.
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -233,6 +233,28 @@ TEST(MemoryBudgetChild, DISABLED_KeepsFreedMemory) {
         EXPECT_GT(ResidentMb(), held - 64);
         lease.Release();
         EXPECT_LT(ResidentMb(), held - long(huge >> 20) / 2);
+        std::free(after);
+    }
+    // A long job gives its memory back at its end only when it held more than is kept at once.
+    for (const size_t bytes : {kPicture, huge}) {
+        void* after = nullptr;
+        long held = 0;
+        {
+            TJobMemory job;
+            void* block = std::malloc(bytes);
+            std::memset(block, 0x5a, bytes);
+            Keep(block);
+            after = std::malloc(4096);
+            std::memset(after, 1, 4096);
+            Keep(after);
+            job.Sample();
+            held = ResidentMb();
+            std::free(block);
+        }
+        if (bytes == huge)
+            EXPECT_LT(ResidentMb(), held - long(huge >> 20) / 2);
+        else
+            EXPECT_GT(ResidentMb(), held - 64) << "a job of an ordinary picture's memory gave it back";
         std::free(after);
     }
 }
