@@ -36,7 +36,14 @@ QString MainWindowTitle() {
 }
 
 QString FileDialogStartFolder(const QString& lastUsed, TDialogFiles files) {
-    QString folder = ExistingFolderOf(lastUsed);
+    // The folder last used only while it is there: a gone one gives way to the show's folder, not to its
+    // parent, which the user never chose.
+    const QFileInfo last(lastUsed);
+    QString folder;
+    if (!lastUsed.isEmpty() && last.isDir())
+        folder = QDir::cleanPath(last.absoluteFilePath());
+    else if (!lastUsed.isEmpty() && last.isFile())
+        folder = QDir::cleanPath(last.absolutePath());
     if (folder.isEmpty() && gLink) folder = ExistingFolderOf(gLink->ViewedFolder());
     if (folder.isEmpty())
         folder =

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -776,6 +777,36 @@ TEST_F(FileDialogStartTest, EachStartsWhereItWasLastUsed) {
         EXPECT_EQ(start.toStdString(), QDir::cleanPath(gone ? fDir.path() : pictures.path()).toStdString());
         fMain->close();
     }
+}
+
+TEST_F(FileDialogStartTest, AFolderLastUsedThatIsGoneGivesWayToTheShowsFolder) {
+    // Not to the gone folder's parent, which is some other folder of the user's (or /tmp).
+    const QString shown = QDir::cleanPath(fDir.path());
+    auto songs = std::make_unique<QTemporaryDir>();
+    auto packages = std::make_unique<QTemporaryDir>();
+    TPcmBuffer pcm;
+    pcm.sampleRate = 8000;
+    pcm.channels = 1;
+    pcm.samples.assign(800, int16_t(0));
+    ASSERT_TRUE(WriteWavFile(songs->path() + "/song.wav", pcm));
+    Start({fDir.path()});
+    Settings.ProcessCompletedSound.clear();
+    Look([&](QFileDialog& dialog) {
+        if (dialog.fileMode() == QFileDialog::ExistingFiles)
+            dialog.selectFile(songs->path() + "/song.wav");
+        else if (dialog.acceptMode() == QFileDialog::AcceptSave)
+            dialog.selectFile(packages->path() + "/show.exe");
+        else
+            return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(QFileInfo::exists(packages->path() + "/show.exe"));
+    songs.reset();
+    packages.reset();
+    const TSeen seen = Look();
+    EXPECT_EQ(seen.soundAdd.toStdString(), shown.toStdString());
+    EXPECT_EQ(seen.makeExe.toStdString(), shown.toStdString());
+    fMain->close();
 }
 
 TEST_F(MainWindowUseTest, FullScreenHidesTheArrowAtOnceHoweverItWasEntered) {
