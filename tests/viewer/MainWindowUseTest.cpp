@@ -24,8 +24,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 #include "TestFiles.h"
