@@ -892,9 +892,10 @@ TEST(VideoMakerMemoryChild, DISABLED_TwoVideos) {
     };
     const long first = faultsOfAVideo();
     const long second = faultsOfAVideo();
-    // Three 640 x 360 frames alone are some 700 pages.
+    // Three 640 x 360 frames alone are some 700 pages. A second video that took fresh memory again takes
+    // about as many as the first; threads, the encoder and the system add a varying few hundred to both.
     EXPECT_GT(first, 700);
-    EXPECT_LT(second, first / 4) << "first " << first;
+    EXPECT_LT(second, first / 2) << "first " << first;
 }
 
 #include "VideoMakerTest.moc"
