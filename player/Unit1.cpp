@@ -486,22 +486,6 @@ bool TFormMain::ShowRunning() const {
     return ButtonStart->text() == TranslateMessage(kStopText) || fStartImageIndex == 9;
 }
 
-void TFormMain::MakeMove(TShowMove move) {
-    switch (move) {
-    case TShowMove::Next:
-        ButtonRightClick();
-        break;
-    case TShowMove::Previous:
-        ButtonLeftClick();
-        break;
-    case TShowMove::Random:
-        ShowRandomSlide();
-        break;
-    case TShowMove::None:
-        break;
-    }
-}
-
 void TFormMain::UpdateShowState() {
     CurrentRotation.clear();
     SetStartLook(Settings.Timed);
@@ -530,7 +514,7 @@ void TFormMain::Timer1Timer() {
         if (TickWaitsForSlide(Settings)) return;
         ImageView1->AbortTransition();
     }
-    MakeMove(TickMove(Settings));
+    MakeShowMove(*this, TickMove(Settings));
 }
 
 void TFormMain::ButtonStartClick() {
@@ -1019,7 +1003,7 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
             RestoreNormalWindow(false);
         break;
     case TShowCommand::Move:
-        MakeMove(action.move);
+        MakeShowMove(*this, action.move);
         break;
     case TShowCommand::ShorterDelay:
     case TShowCommand::LongerDelay:

@@ -131,8 +131,6 @@ public:
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
-    // Next, Previous or a random slide, as a tick or a key asks.
-    void MakeMove(TShowMove move);
     void Timer1Timer();
     void ButtonStartClick();
     // The Start button's look by Settings.Timed, the slide timer with the current slide's interval, and the

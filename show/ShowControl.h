@@ -15,6 +15,23 @@ struct TSettings;
 // A move of the show from its current slide.
 enum class TShowMove { None, Next, Previous, Random };
 
+// Carries a move out on a main window, through the same three commands its buttons and keys use.
+template <class TShowWindow> void MakeShowMove(TShowWindow& window, TShowMove move) {
+    switch (move) {
+    case TShowMove::Next:
+        window.ButtonRightClick();
+        break;
+    case TShowMove::Previous:
+        window.ButtonLeftClick();
+        break;
+    case TShowMove::Random:
+        window.ShowRandomSlide();
+        break;
+    case TShowMove::None:
+        break;
+    }
+}
+
 // Where a show stands, as far as Next and Previous go.
 struct TShowPlace {
     int count = 0;            // the show's slides

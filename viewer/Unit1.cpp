@@ -977,22 +977,6 @@ void TFormMain::ShowRandomSlide() {
     FirstShowPending = false;
 }
 
-void TFormMain::MakeMove(TShowMove move) {
-    switch (move) {
-    case TShowMove::Next:
-        ButtonRightClick();
-        break;
-    case TShowMove::Previous:
-        ButtonLeftClick();
-        break;
-    case TShowMove::Random:
-        ShowRandomSlide();
-        break;
-    case TShowMove::None:
-        break;
-    }
-}
-
 void TFormMain::UpdateShowState() {
     CurrentRotation.clear();
     SetStartLook(Settings.Timed);
@@ -1024,7 +1008,7 @@ void TFormMain::Timer1Timer() {
         if (TickWaitsForSlide(Settings)) return;
         ImageView1->AbortTransition();
     }
-    MakeMove(TickMove(Settings));
+    MakeShowMove(*this, TickMove(Settings));
 }
 
 void TFormMain::ButtonStartClick() {
@@ -1345,7 +1329,7 @@ void TFormMain::PassOverBusySlide() {
         this,
         [this, index] {
             if (CurrentSlideIndex != index || fSlideLoading || SlideList.isEmpty()) return;
-            MakeMove(fLastMove);
+            MakeShowMove(*this, fLastMove);
         },
         Qt::QueuedConnection);
 }
@@ -1774,7 +1758,7 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
             close();
         break;
     case TShowCommand::Move:
-        MakeMove(action.move);
+        MakeShowMove(*this, action.move);
         break;
     case TShowCommand::ShorterDelay:
     case TShowCommand::LongerDelay:

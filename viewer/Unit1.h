@@ -140,8 +140,6 @@ public:
     void ButtonRightClick();
     void ButtonLeftClick();
     void ShowRandomSlide();
-    // Next, Previous or a random slide, as a tick or a key asks.
-    void MakeMove(TShowMove move);
     void UpdateShowState();
     void Timer1Timer();
     void ButtonStartClick();

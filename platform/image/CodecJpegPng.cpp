@@ -281,6 +281,22 @@ bool ImageCodecs::LoadJpeg(const TSource& src, TIEBitmap& out) {
 
 namespace {
 
+// A compressor into memory for rows of Qt's 32-bit RGB (the fourth byte unused) at the given quality.
+void SetUpJpegCompress(jpeg_compress_struct& c, unsigned char** buffer, unsigned long* size, int width,
+                       int height, int quality) {
+    jpeg_mem_dest(&c, buffer, size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 4;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    c.in_color_space = JCS_EXT_BGRX;
+#else
+    c.in_color_space = JCS_EXT_XRGB;
+#endif
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, std::clamp(quality, 1, 100), TRUE);
+}
+
 // A JPEG passed from the decoder to the encoder row by row. Both libraries' objects and the rows live here,
 // beyond the error handler's jump.
 struct TJpegRecode {
@@ -364,17 +380,7 @@ bool RecodeJpegInto(TJpegRecode& s, const TSource& src, int quality, QSize previ
     }
     jpeg_create_compress(&s.out);
     s.outMade = true;
-    jpeg_mem_dest(&s.out, &s.buffer, &s.size);
-    s.out.image_width = JDIMENSION(w);
-    s.out.image_height = JDIMENSION(h);
-    s.out.input_components = 4;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    s.out.in_color_space = JCS_EXT_BGRX;
-#else
-    s.out.in_color_space = JCS_EXT_XRGB;
-#endif
-    jpeg_set_defaults(&s.out);
-    jpeg_set_quality(&s.out, std::clamp(quality, 1, 100), TRUE);
+    SetUpJpegCompress(s.out, &s.buffer, &s.size, w, h, quality);
     jpeg_start_decompress(&s.in);
     jpeg_start_compress(&s.out, TRUE);
     while (s.in.output_scanline < s.in.output_height) {
@@ -436,17 +442,7 @@ bool EncodeJpegInto(TJpegEncode& s, const QImage& image, int quality) {
         return false;
     }
     jpeg_create_compress(&s.cinfo);
-    jpeg_mem_dest(&s.cinfo, &s.buffer, &s.size);
-    s.cinfo.image_width = JDIMENSION(image.width());
-    s.cinfo.image_height = JDIMENSION(image.height());
-    s.cinfo.input_components = 4;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    s.cinfo.in_color_space = JCS_EXT_BGRX;
-#else
-    s.cinfo.in_color_space = JCS_EXT_XRGB;
-#endif
-    jpeg_set_defaults(&s.cinfo);
-    jpeg_set_quality(&s.cinfo, std::clamp(quality, 1, 100), TRUE);
+    SetUpJpegCompress(s.cinfo, &s.buffer, &s.size, image.width(), image.height(), quality);
     jpeg_start_compress(&s.cinfo, TRUE);
     while (s.cinfo.next_scanline < s.cinfo.image_height) {
         JSAMPROW rowPtr = const_cast<JSAMPROW>(image.constScanLine(int(s.cinfo.next_scanline)));
