@@ -3,7 +3,8 @@
 // graph (scale, pad, loop, xfade, fade) and against the encoder alone on the 750 frames already in memory
 // (every frame coded, and as the writer codes them: MJPG writes a held slide's packet again instead of coding
 // it again); the peak memory of a 40-slide video against a 10-slide one; and every compressor's time per
-// frame at 800 x 600. Each time is the best of three runs, beside their p95 and maximum.
+// frame at 800 x 600. Our video and the encoder alone run in turns, twenty times each; other times are of
+// three runs. Each is printed as the best run beside the p95 and the maximum.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -32,6 +33,9 @@ namespace {
 
 constexpr int kSlides = 10;
 constexpr int kRuns = 3;
+// Runs of our video and of the encoder alone, taken in turns: enough that the 95th percentile is not the
+// slowest run.
+constexpr int kPairedRuns = 20;
 constexpr int kFrames = 750;
 
 QTemporaryDir& Folder() {
@@ -108,51 +112,55 @@ double RenderOnce(const TVideoJob& job, benchmark::State& state) {
     return seconds;
 }
 
-void BM_Video(benchmark::State& state, const QString& fourcc) {
-    if (TempDir.isEmpty()) TempDir = Paths::TempDir();
-    const TVideoJob job = Job(fourcc, kSlides);
-    double cpu = 0;
-    for (auto _ : state) {
-        std::vector<double> runs;
-        const double cpuBefore = CpuSeconds();
-        for (int r = 0; r < kRuns; ++r) runs.push_back(RenderOnce(job, state));
-        cpu = (CpuSeconds() - cpuBefore) / kRuns;
-        gOurs[fourcc] = Stats(runs);
-        state.SetIterationTime(gOurs[fourcc].Best);
-    }
-    const TStats s = gOurs[fourcc];
-    state.counters["frames_per_s"] = kFrames / s.Best;
-    std::printf(
-        "video %s: best %.2f s (%.1f frames/s), p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
-        qPrintable(fourcc), s.Best, kFrames / s.Best, s.P95, s.Max, cpu);
-}
-
 // The 750 frames of the video, rendered once into memory (a held slide is one frame written many times),
-// then only encoded and written.
-void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
+// kept for BM_Video to encode alone; the preparation alone (decoding, scaling, transitions, conversion) is
+// timed as it renders them.
+std::map<QString, std::vector<std::pair<std::shared_ptr<const TAviFrame>, int64_t>>> gFrames;
+
+void BM_PreparedFrames(benchmark::State& state, const QString& fourcc) {
+    if (TempDir.isEmpty()) TempDir = Paths::TempDir();
     const TVideoJob job = Job(fourcc, kSlides);
     TAviWriter probe;
     const QString path = Folder().filePath(QStringLiteral("encoder.avi"));
     QFile::remove(path);
     probe.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
-    std::vector<std::pair<std::shared_ptr<const TAviFrame>, int64_t>> frames;
-    // The preparation alone (decoding, scaling, transitions, conversion), timed as it renders the frames.
+    auto& frames = gFrames[fourcc];
     std::vector<double> prepare;
-    const double prepareCpuBefore = CpuSeconds();
-    for (int r = 0; r < kRuns; ++r) {
-        frames.clear();
-        QElapsedTimer timer;
-        timer.start();
-        RenderVideoFrames(job, *probe.MakeConverter(), [&](auto frame, int64_t repeat, int) {
-            if (frame) frames.emplace_back(std::move(frame), repeat);
-            return true;
-        });
-        prepare.push_back(timer.nsecsElapsed() / 1e9);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuBefore = CpuSeconds();
+        for (int r = 0; r < kRuns; ++r) {
+            frames.clear();
+            QElapsedTimer timer;
+            timer.start();
+            RenderVideoFrames(job, *probe.MakeConverter(), [&](auto frame, int64_t repeat, int) {
+                if (frame) frames.emplace_back(std::move(frame), repeat);
+                return true;
+            });
+            prepare.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        cpu = (CpuSeconds() - cpuBefore) / kRuns;
+        state.SetIterationTime(Stats(prepare).Best);
     }
-    const TStats p = Stats(prepare);
-    std::printf("preparation alone %s: best %.2f s, p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
-                qPrintable(fourcc), p.Best, p.P95, p.Max, (CpuSeconds() - prepareCpuBefore) / kRuns);
     probe.Close();
+    QFile::remove(path);
+    const TStats p = Stats(prepare);
+    std::printf(
+        "preparation alone %s (the first run makes the pictures): best %.2f s, p95 %.2f s, max %.2f s; "
+        "processor time %.2f s per run\n",
+        qPrintable(fourcc), p.Best, p.P95, p.Max, cpu);
+}
+
+// Our video against the encoder alone on the frames in memory, in turns, so that both meet the same machine:
+// every frame coded, and as the writer codes them.
+void BM_Video(benchmark::State& state, const QString& fourcc) {
+    const TVideoJob job = Job(fourcc, kSlides);
+    const auto& frames = gFrames[fourcc];
+    if (frames.empty()) {
+        state.SkipWithError("no frames in memory: BM_PreparedFrames runs first");
+        return;
+    }
+    const QString path = Folder().filePath(QStringLiteral("encoder.avi"));
     // A second frame of the same pixels for every held slide: appended alternately with the first, every
     // frame is coded, as an encoder must that cannot repeat a packet.
     std::vector<std::shared_ptr<const TAviFrame>> twins;
@@ -173,28 +181,39 @@ void BM_EncoderAlone(benchmark::State& state, const QString& fourcc) {
         if (!writer.Close() || writer.FramesWritten() != kFrames) state.SkipWithError("encoding failed");
         return timer.nsecsElapsed() / 1e9;
     };
-    double cpu = 0, cpuRepeats = 0;
-    std::vector<double> repeatRuns;
+    // Processor time of each of the three, summed over the runs.
+    double cpu[3] = {0, 0, 0};
+    auto timed = [&](int which, const auto& run) {
+        const double before = CpuSeconds();
+        const double seconds = run();
+        cpu[which] += CpuSeconds() - before;
+        return seconds;
+    };
+    std::vector<double> ours, every, asWritten;
     for (auto _ : state) {
-        std::vector<double> runs;
-        double cpuBefore = CpuSeconds();
-        for (int r = 0; r < kRuns; ++r) runs.push_back(encode(true));
-        cpu = (CpuSeconds() - cpuBefore) / kRuns;
-        cpuBefore = CpuSeconds();
-        for (int r = 0; r < kRuns; ++r) repeatRuns.push_back(encode(false));
-        cpuRepeats = (CpuSeconds() - cpuBefore) / kRuns;
-        gEncoder[fourcc] = Stats(runs);
-        gEncoderRepeats[fourcc] = Stats(repeatRuns);
-        state.SetIterationTime(gEncoder[fourcc].Best);
+        for (int r = 0; r < kPairedRuns; ++r) {
+            ours.push_back(timed(0, [&] { return RenderOnce(job, state); }));
+            every.push_back(timed(1, [&] { return encode(true); }));
+            asWritten.push_back(timed(2, [&] { return encode(false); }));
+        }
+        gOurs[fourcc] = Stats(ours);
+        gEncoder[fourcc] = Stats(every);
+        gEncoderRepeats[fourcc] = Stats(asWritten);
+        state.SetIterationTime(gOurs[fourcc].Best);
     }
     QFile::remove(path);
-    const TStats s = gEncoder[fourcc], t = gEncoderRepeats[fourcc];
+    gFrames.erase(fourcc);
+    const TStats o = gOurs[fourcc], s = gEncoder[fourcc], t = gEncoderRepeats[fourcc];
+    state.counters["frames_per_s"] = kFrames / o.Best;
+    std::printf(
+        "video %s: best %.2f s (%.1f frames/s), p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
+        qPrintable(fourcc), o.Best, kFrames / o.Best, o.P95, o.Max, cpu[0] / kPairedRuns);
     std::printf("encoder alone %s, all 750 frames coded: best %.2f s, p95 %.2f s, max %.2f s; processor time "
                 "%.2f s per run\n",
-                qPrintable(fourcc), s.Best, s.P95, s.Max, cpu);
+                qPrintable(fourcc), s.Best, s.P95, s.Max, cpu[1] / kPairedRuns);
     std::printf("encoder alone %s, as the writer codes them (a repeated frame coded once where the encoder "
                 "allows): best %.2f s, p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
-                qPrintable(fourcc), t.Best, t.P95, t.Max, cpuRepeats);
+                qPrintable(fourcc), t.Best, t.P95, t.Max, cpu[2] / kPairedRuns);
 }
 
 // The same video made by one ffmpeg filter graph.
@@ -350,7 +369,7 @@ void BM_CompressorSpeed(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_EncoderAlone, MJPG, QStringLiteral("MJPG"))
+BENCHMARK_CAPTURE(BM_PreparedFrames, MJPG, QStringLiteral("MJPG"))
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -363,7 +382,7 @@ BENCHMARK_CAPTURE(BM_FfmpegPipeline, MJPG, QStringLiteral("MJPG"), QStringLitera
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_EncoderAlone, FMP4, QStringLiteral("FMP4"))
+BENCHMARK_CAPTURE(BM_PreparedFrames, FMP4, QStringLiteral("FMP4"))
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
