@@ -35,6 +35,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/PlainText.h"
 #include "platform/core/SafeReplace.h"
+#include "platform/gdi/GdiDraw.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/TImageProc.h"
 #include "platform/media/AviWriter.h"
@@ -355,8 +356,13 @@ bool PrepareVideoFrame(const QString& path, int imageIndex, int resX, int resY, 
     if (picture.HasAlpha()) picture.Assign(picture.Image().convertToFormat(QImage::Format_RGB32));
 
     frame.Allocate(resX, resY);
-    frame.Fill(average);
-    frame.CopyRect(picture, QRect(0, 0, width, height), (resX - width) / 2, (resY - height) / 2);
+    const QRect shown((resX - width) / 2, (resY - height) / 2, width, height);
+    // The average colour around the picture only: the rest is the picture's.
+    FillRect(frame, QRect(0, 0, resX, shown.top()), average);
+    FillRect(frame, QRect(0, shown.bottom() + 1, resX, resY - shown.bottom() - 1), average);
+    FillRect(frame, QRect(0, shown.top(), shown.left(), height), average);
+    FillRect(frame, QRect(shown.right() + 1, shown.top(), resX - shown.right() - 1, height), average);
+    frame.CopyRect(picture, QRect(0, 0, width, height), shown.left(), shown.top());
     return true;
 }
 
@@ -369,11 +375,13 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
     const TVideoSchedule schedule =
         MakeVideoSchedule(seconds, job.FrameRate, job.DurationMs, job.EnableTransition);
     const float d = TransitionSeconds(job.DurationMs);
-    auto send = [&](const TIEBitmap& picture, int64_t repeat) {
-        if (repeat <= 0) return true;
+    auto convert = [&](const TIEBitmap& picture) {
         std::shared_ptr<const TAviFrame> frame = converter.Convert(picture);
         if (!frame) throw std::runtime_error("Out of memory while converting a frame.");
-        return sink(std::move(frame), repeat, -1);
+        return frame;
+    };
+    auto send = [&](std::shared_ptr<const TAviFrame> frame, int64_t repeat) {
+        return repeat <= 0 || sink(std::move(frame), repeat, -1);
     };
 
     TSlidePreparer preparer(job);
@@ -393,11 +401,15 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
     TImageProcTransitions processor;
     launchUpTo(0);
     TPrepared current = n > 0 ? next() : TPrepared();
+    // The slide on screen in the writer's format, converted once for its hold and a cross fade from it.
+    std::shared_ptr<const TAviFrame> currentCoded;
     for (int j = 0; j < n; ++j) {
         launchUpTo(j + kSlidesAhead);
         const QString& path = job.Slides[size_t(j)].Path;
         if (!current.Ok && !unreadable.contains(path)) unreadable << path;
-        if (!send(current.Frame, schedule.Hold[size_t(j)])) return unreadable;
+        const int64_t hold = schedule.Hold[size_t(j)];
+        if (hold > 0 && !currentCoded) currentCoded = convert(current.Frame);
+        if (!send(currentCoded, hold)) return unreadable;
 
         TPrepared following;
         if (j + 1 < n) {
@@ -407,28 +419,52 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
             following.Frame.Fill(Qt::black);
             following.Ok = true;
         }
+        std::shared_ptr<const TAviFrame> followingCoded;
         if (job.EnableTransition) {
             TTransitionProgress progress(job.FrameRate, d);
             int percent = 0;
-            if (progress.Next(percent)) {
+            bool more = progress.Next(percent);
+            const int effect = j < int(job.Effects.size()) ? job.Effects[size_t(j)] : 1;
+            if (more && effect == iettCrossDissolve && converter.BlendsFrames()) {
+                // The two slides fade into each other in the writer's format: what the held slides need
+                // converted anyway, blended, instead of every faded picture converted.
+                if (!currentCoded) currentCoded = convert(current.Frame);
+                followingCoded = convert(following.Frame);
+                for (; more; more = progress.Next(percent)) {
+                    // The ends are the slides themselves: next to the slide's hold, the writer writes the
+                    // frame it has just coded again.
+                    const int step = TIETransitionEffects::StepAt(float(percent));
+                    std::shared_ptr<const TAviFrame> frame =
+                        step <= 0      ? currentCoded
+                        : step >= 1024 ? followingCoded
+                                       : converter.Blend(*currentCoded, *followingCoded, step);
+                    if (!frame) throw std::runtime_error("Out of memory while converting a frame.");
+                    if (!send(std::move(frame), 1)) return unreadable;
+                }
+            } else if (more) {
                 // The processor scales its pictures in place: it gets shares of its own.
                 TIEBitmap start = current.Frame, end = following.Frame;
-                const int effect = j < int(job.Effects.size()) ? job.Effects[size_t(j)] : 1;
                 processor.PrepareTransitionBitmaps(start, &end, TIETransitionType(effect), job.ResX, job.ResY,
                                                    QColor(), rfFastLinear);
                 TIEBitmap frame;
-                do {
+                for (; more; more = progress.Next(percent)) {
                     processor.CreateTransitionBitmap(float(percent), frame);
-                    if (!send(frame, 1)) return unreadable;
-                } while (progress.Next(percent));
+                    if (!send(convert(frame), 1)) return unreadable;
+                }
             }
-        } else {
+        } else if (schedule.TransitionFrames > 0) {
             // A cut: the next slide (the last one stays) shows for the transition's time.
-            const TIEBitmap& shown = j + 1 < n ? following.Frame : current.Frame;
-            if (!send(shown, schedule.TransitionFrames)) return unreadable;
+            if (j + 1 < n) {
+                followingCoded = convert(following.Frame);
+                if (!send(followingCoded, schedule.TransitionFrames)) return unreadable;
+            } else {
+                if (!currentCoded) currentCoded = convert(current.Frame);
+                if (!send(currentCoded, schedule.TransitionFrames)) return unreadable;
+            }
         }
         if (!sink(nullptr, 0, j)) return unreadable;
         current = std::move(following);
+        currentCoded = std::move(followingCoded);
     }
     return unreadable;
 }

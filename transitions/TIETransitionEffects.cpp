@@ -301,9 +301,13 @@ void TIETransitionEffects::PrepareBitmap(const TIEBitmap& originalBitmap, const 
     BuildRowTables();
 }
 
-void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& destBitmap) {
+int TIETransitionEffects::StepAt(float transitionProgress) {
     const double v = double(transitionProgress) * 1024 / 100;
-    fStep = std::isnan(v) ? 0 : int(std::clamp(std::nearbyint(v), 0.0, 1024.0));
+    return std::isnan(v) ? 0 : int(std::clamp(std::nearbyint(v), 0.0, 1024.0));
+}
+
+void TIETransitionEffects::CreateBitmap(float transitionProgress, TIEBitmap& destBitmap) {
+    fStep = StepAt(transitionProgress);
     if (Prepared()) {
         // The frame is handed over by sharing the view's pixels. When the caller passes back the frame it got
         // last time, its share is released first, so drawing the next frame copies nothing; a caller that

@@ -112,6 +112,8 @@ public:
     void SetOnTransitionStep(TIETransitionStepEvent e) { fOnTransitionStep = std::move(e); }
     void SetOnTransitionPaint(TIEOnTransitionPaint e) { fOnTransitionPaint = std::move(e); }
     int Step() const { return fStep; }
+    // The step (0..1024) an offline frame at this percentage is drawn at.
+    static int StepAt(float transitionProgress);
     bool FirstStep() const { return fFirstStep; }
     // Why the last live run stopped on an error inside a frame (the exception's message); empty while it runs
     // and when it ran out or was stopped. Readable from the step event's -1 on.

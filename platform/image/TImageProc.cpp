@@ -418,9 +418,11 @@ QImage BilinearResample(const QImage& src, int dstW, int dstH) {
 // The rows of the horizontal pass live in a ring of 2 x taps rows, each row written twice (at its place and
 // taps rows further), so the taps rows any target row reads always lie one after another. The source rows
 // wait in a ring of their own until they are scaled; one thread at a time scales (the caller, or the helper
-// beside it), row after row.
+// beside it), row after row. The helper is woken for a few rows at once, not for each: waking a thread takes
+// longer than scaling a row.
 struct TRowResampler::TData {
     static constexpr int kSourceRows = 32;
+    static constexpr int kWakeRows = 8;
     TContributions cx, cy;
     THorizontalRow horizontal = BestHorizontalRow();
     TVerticalRow vertical = BestVerticalRow();
@@ -430,7 +432,8 @@ struct TRowResampler::TData {
     int srcWidth = 0, srcHeight = 0;
     int nextOut = 0; // the target row made next
     std::mutex lock;
-    std::condition_variable changed;
+    // Rows pushed or a stop, for the helper; rows scaled, for the caller.
+    std::condition_variable rowsCome, rowsScaled;
     int pushed = 0, scaled = 0;
     bool scaling = false; // a thread scales a row now
     bool stopped = false;
@@ -462,7 +465,7 @@ struct TRowResampler::TData {
             held.lock();
             scaling = false;
             scaled = y + 1;
-            changed.notify_all();
+            rowsScaled.notify_all();
         }
     }
     // The helper beside the caller: scales rows as they come, until the last or a stop.
@@ -472,7 +475,7 @@ struct TRowResampler::TData {
             if (!scaling && scaled < pushed)
                 ScaleSome(held, srcHeight);
             else
-                changed.wait(held);
+                rowsCome.wait(held);
         }
     }
 };
@@ -502,9 +505,9 @@ TRowResampler::TRowResampler(int srcWidth, int srcHeight, QImage& target, TResam
 TRowResampler::~TRowResampler() {
     std::unique_lock<std::mutex> held(d->lock);
     d->stopped = true;
-    d->changed.notify_all();
+    d->rowsCome.notify_all();
     // The target and the rows are the caller's to free once no thread scales any more.
-    d->changed.wait(held, [this] { return !d->scaling; });
+    d->rowsScaled.wait(held, [this] { return !d->scaling; });
 }
 
 bool TRowResampler::IsValid() const {
@@ -518,18 +521,20 @@ uint32_t* TRowResampler::Row() {
         if (!d->scaling)
             d->ScaleSome(held, 1);
         else
-            d->changed.wait(held);
+            d->rowsScaled.wait(held);
     }
     return d->Source(d->pushed);
 }
 
 void TRowResampler::Push() {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> held(d->lock);
         if (d->pushed >= d->srcHeight) return;
         ++d->pushed;
+        wake = d->pushed - d->scaled >= TData::kWakeRows || d->pushed == d->srcHeight;
     }
-    d->changed.notify_all();
+    if (wake) d->rowsCome.notify_all();
 }
 
 void TRowResampler::Finish() {
@@ -538,7 +543,7 @@ void TRowResampler::Finish() {
         if (!d->scaling)
             d->ScaleSome(held, d->pushed);
         else
-            d->changed.wait(held);
+            d->rowsScaled.wait(held);
     }
 }
 
@@ -620,12 +625,16 @@ QColor TImageProc::CalcAverageRGB(const TIEBitmap& bitmap, int samples) {
     if (bitmap.IsEmpty()) return QColor(0, 0, 0);
     samples = std::max(samples, 1);
     const int nx = std::min(samples, bitmap.Width()), ny = std::min(samples, bitmap.Height());
+    // The same columns in every row: worked out once.
+    std::vector<int> columns(static_cast<size_t>(nx));
+    for (int i = 0; i < nx; ++i)
+        columns[size_t(i)] = int((int64_t(i) * 2 + 1) * bitmap.Width() / (int64_t(nx) * 2));
     uint64_t r = 0, g = 0, b = 0;
     for (int j = 0; j < ny; ++j) {
         const int y = int((int64_t(j) * 2 + 1) * bitmap.Height() / (int64_t(ny) * 2));
         const uint32_t* row = bitmap.ScanLine(y);
-        for (int i = 0; i < nx; ++i) {
-            const uint32_t p = row[(int64_t(i) * 2 + 1) * bitmap.Width() / (int64_t(nx) * 2)];
+        for (const int x : columns) {
+            const uint32_t p = row[x];
             r += (p >> 16) & 0xff;
             g += (p >> 8) & 0xff;
             b += p & 0xff;

@@ -14,6 +14,7 @@
 
 #include "platform/core/Cpu.h"
 #include "platform/core/Parallel.h"
+#include "platform/gdi/GdiDraw.h"
 
 #ifdef QV_HAVE_AVX2_PATH
 #include <immintrin.h>
@@ -492,6 +493,46 @@ std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& pi
     const uint8_t* src[1] = {image->constBits()};
     const int srcStride[1] = {int(image->bytesPerLine())};
     sws_scale(fSws, src, srcStride, 0, fHeight, f->data, f->linesize);
+    return frame;
+}
+
+bool TAviFrameConverter::BlendsFrames() const {
+    return fPool && (fPixelFormat == AV_PIX_FMT_YUV420P || fPixelFormat == AV_PIX_FMT_YUVJ420P);
+}
+
+std::shared_ptr<const TAviFrame> TAviFrameConverter::Blend(const TAviFrame& from, const TAviFrame& to,
+                                                           int weight) {
+    const AVFrame *a = from.Frame(), *b = to.Frame();
+    auto fits = [&](const AVFrame* f) {
+        return f && f->format == fPixelFormat && f->width == fWidth && f->height == fHeight;
+    };
+    if (!BlendsFrames() || !fits(a) || !fits(b)) return nullptr;
+    auto frame = std::make_shared<TAviFrame>();
+    AVFrame* f = frame->Frame();
+    if (!f) return nullptr;
+    f->format = fPixelFormat;
+    f->width = fWidth;
+    f->height = fHeight;
+    f->buf[0] = av_buffer_pool_get(fPool);
+    if (!f->buf[0] || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AVPixelFormat(fPixelFormat),
+                                           fWidth, fHeight, kFrameAlign) < 0)
+        return nullptr;
+    // BlendRow fades four bytes at a time, each on its own; the rows of every plane are padded to the
+    // frames' alignment, so a row rounded up to whole groups of four stays inside its line.
+    const int chromaWidth = (fWidth + 1) / 2, chromaHeight = (fHeight + 1) / 2;
+    RunRowBands(0, chromaHeight, qint64(fWidth) * fHeight, [&](int c0, int c1) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const bool luma = plane == 0;
+            const int y0 = luma ? 2 * c0 : c0, y1 = luma ? std::min(2 * c1, fHeight) : c1;
+            const int groups = ((luma ? fWidth : chromaWidth) + 3) / 4;
+            for (int y = y0; y < y1; ++y)
+                BlendRow(
+                    reinterpret_cast<uint32_t*>(f->data[plane] + ptrdiff_t(y) * f->linesize[plane]),
+                    reinterpret_cast<const uint32_t*>(a->data[plane] + ptrdiff_t(y) * a->linesize[plane]),
+                    reinterpret_cast<const uint32_t*>(b->data[plane] + ptrdiff_t(y) * b->linesize[plane]),
+                    weight, groups);
+        }
+    });
     return frame;
 }
 

@@ -62,6 +62,14 @@ public:
     TAviFrameConverter& operator=(const TAviFrameConverter&) = delete;
     // The picture must have the writer's size; null when memory runs out.
     std::shared_ptr<const TAviFrame> Convert(const TIEBitmap& picture);
+    // Whether Blend serves this writer's format: one whose every sample is a weighted sum of the pixel's
+    // channels (4:2:0 luma and chroma), so a cross fade of two frames is the frame of the faded pixels.
+    bool BlendsFrames() const;
+    // The cross fade weight / 1024 of the way from one frame to the other, both made by this converter, as
+    // BlendRow fades pixels: each sample within two levels (the two roundings) of converting the faded
+    // picture, and no picture converted. Null when the format is not one BlendsFrames serves, a frame is not
+    // of this converter's size and format, or memory runs out.
+    std::shared_ptr<const TAviFrame> Blend(const TAviFrame& from, const TAviFrame& to, int weight);
 
 private:
     int fWidth, fHeight, fPixelFormat;

@@ -677,26 +677,46 @@ TEST_F(VideoMakerTest, RecommendationsLeadToTheHelpOnEncoders) {
     EXPECT_EQ(FormRecom, nullptr);
 }
 
+// A slide is converted once for its hold and for what shows it again: the cut to it and the last frame of a
+// cross fade into it are its held frame, which the writer then writes again instead of coding it again.
 TEST_F(VideoMakerTest, HeldSlidesAndCutsAreConvertedOnce) {
     TVideoJob job;
     job.ResX = 64;
     job.ResY = 36;
     job.Effects = {1, 1};
     const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
-    job.Slides = {{wide, 0, 3.0}, {wide, 0, 2.2}};
+    const QString base = Save(Path(QStringLiteral("base.png")), Flat(64, 36, kBase));
+    job.Slides = {{wide, 0, 3.0}, {base, 0, 2.2}};
     TAviFrameConverter converter(64, 36, AV_PIX_FMT_YUV420P);
     for (bool transitions : {true, false}) {
         SCOPED_TRACE(transitions);
         job.EnableTransition = transitions;
         QStringList calls; // "repeat" per converted frame, "|slide" after each slide
+        // Kept alive, so the same frame is told by its address.
+        std::vector<std::shared_ptr<const TAviFrame>> frames;
         RenderVideoFrames(job, converter,
                           [&](std::shared_ptr<const TAviFrame> frame, int64_t repeat, int done) {
                               calls << (frame ? QString::number(repeat) : u'|' + QString::number(done));
+                              if (frame) frames.push_back(std::move(frame));
                               return true;
                           });
         const QString between =
             transitions ? QStringList(25, QStringLiteral("1")).join(u' ') : QStringLiteral("25");
-        EXPECT_EQ(calls.join(u' '), QStringLiteral("50 %1 |0 31 %1 |1").arg(between));
+        ASSERT_EQ(calls.join(u' '), QStringLiteral("50 %1 |0 31 %1 |1").arg(between));
+        // The second slide's hold follows what leads into it.
+        const size_t secondHold = transitions ? 26 : 2;
+        EXPECT_EQ(frames[secondHold - 1].get(), frames[secondHold].get());
+        EXPECT_NE(frames[0].get(), frames[secondHold].get());
+        if (transitions) {
+            // Near halfway (52 %), the cross fade is about the two slides' mean, blended as frames are
+            // stored.
+            const AVFrame* half = frames[13]->Frame();
+            const AVFrame *a = frames[0]->Frame(), *b = frames[secondHold]->Frame();
+            for (int plane = 0; plane < 3; ++plane) {
+                const int mean = (a->data[plane][0] + b->data[plane][0]) / 2;
+                EXPECT_NEAR(half->data[plane][0], mean, 2) << "plane " << plane;
+            }
+        }
     }
 }
 

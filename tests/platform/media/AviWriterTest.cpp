@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 #include "VideoTestSupport.h"
 #include "platform/core/Cpu.h"
+#include "platform/gdi/GdiDraw.h"
 #include "platform/media/AviWriter.h"
 
 namespace {
@@ -191,6 +192,70 @@ TEST(AviWriter, EightWideConversionMatchesThePlainOne) {
             }
         }
     }
+}
+
+// A cross fade blended in the encoder's 4:2:0 format is the fade of the pixels converted, within the two
+// roundings; its ends are the frames themselves. Formats whose samples are not sums of the channels are not
+// blended.
+TEST(AviWriter, BlendedFramesAreTheConvertedFadeWithinTwoLevels) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P}) {
+        for (const QSize size : {QSize(1, 1), QSize(15, 3), QSize(33, 5), QSize(130, 9)}) {
+            SCOPED_TRACE(std::to_string(int(format)) + " " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            TIEBitmap pictures[2] = {TIEBitmap(size.width(), size.height()),
+                                     TIEBitmap(size.width(), size.height())};
+            uint32_t seed = 777;
+            for (TIEBitmap& picture : pictures)
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        seed = seed * 1664525u + 1013904223u;
+                        const uint32_t extremes[3] = {0xFF000000u, 0xFFFFFFFFu, 0xFF00FF00u};
+                        picture.SetPixel(x, y,
+                                         (seed >> 28) < 3 ? extremes[seed >> 28] : (seed | 0xFF000000u));
+                    }
+            TAviFrameConverter converter(size.width(), size.height(), format);
+            ASSERT_TRUE(converter.BlendsFrames());
+            const std::shared_ptr<const TAviFrame> from = converter.Convert(pictures[0]);
+            const std::shared_ptr<const TAviFrame> to = converter.Convert(pictures[1]);
+            ASSERT_TRUE(from && to);
+            for (const int weight : {0, 1, 300, 512, 1023, 1024}) {
+                SCOPED_TRACE(weight);
+                TIEBitmap faded(size.width(), size.height());
+                for (int y = 0; y < size.height(); ++y)
+                    BlendRow(faded.ScanLine(y), pictures[0].ScanLine(y), pictures[1].ScanLine(y), weight,
+                             size.width());
+                const std::shared_ptr<const TAviFrame> converted = converter.Convert(faded);
+                const std::shared_ptr<const TAviFrame> blended = converter.Blend(*from, *to, weight);
+                ASSERT_TRUE(converted && blended);
+                const AVFrame *c = converted->Frame(), *b = blended->Frame();
+                const AVFrame* end = weight == 0 ? from->Frame() : weight == 1024 ? to->Frame() : nullptr;
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int rows = plane == 0 ? size.height() : (size.height() + 1) / 2;
+                    const int columns = plane == 0 ? size.width() : (size.width() + 1) / 2;
+                    for (int y = 0; y < rows; ++y)
+                        for (int x = 0; x < columns; ++x) {
+                            const int got = b->data[plane][y * b->linesize[plane] + x];
+                            ASSERT_LE(std::abs(got - c->data[plane][y * c->linesize[plane] + x]), 2)
+                                << "plane " << plane << " at " << x << "," << y;
+                            if (end) {
+                                ASSERT_EQ(got, end->data[plane][y * end->linesize[plane] + x]);
+                            }
+                        }
+                }
+            }
+            // A frame of another size is not blended.
+            TAviFrameConverter other(size.width() + 2, size.height(), format);
+            const std::shared_ptr<const TAviFrame> wider =
+                other.Convert(Bands(size.width() + 2, size.height(), 0));
+            ASSERT_TRUE(wider);
+            EXPECT_EQ(converter.Blend(*from, *wider, 512), nullptr);
+        }
+    }
+    TAviFrameConverter packed(16, 8, AV_PIX_FMT_BGR24);
+    EXPECT_FALSE(packed.BlendsFrames());
+    const std::shared_ptr<const TAviFrame> frame = packed.Convert(Bands(16, 8, 0));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(packed.Blend(*frame, *frame, 512), nullptr);
 }
 
 // A frame appended again right after itself is coded once by the encoders that code every frame on its own;
