@@ -1,6 +1,7 @@
 // Full screen for both programs' windows, with and without a window manager, and modal dialogs.
 #include "widgets/WindowModes.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLayout>
@@ -213,7 +214,62 @@ private:
     std::function<bool(QObject*)> fReady;
     std::function<void()> fAction;
 };
+
+// The server tells each new geometry of a window back, and Qt takes each such notice for the window's
+// geometry when it handles it. Where no window manager runs, the program's requests alone size its windows,
+// and a notice that answers an earlier request (the raise while the window is first shown, the size its
+// layout asked for) may be handled only after the program has asked for another geometry, as on a busy
+// machine, where the server lags behind: taken, it shrinks the window's widgets back until the answer to the
+// new request comes. A show laid out meanwhile is laid out for the old size, and a layout that finds the
+// window below its minimum size asks for that size again, which the server carries out after the new
+// geometry, so the window keeps it. The notices the server sent before the program's latest request are
+// dropped, as Qt drops a notice for which a later one already waits. It lives as the window's child.
+class TSupersededGeometryFilter : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit TSupersededGeometryFilter(QWidget* window) : QObject(window) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    // The window's geometry as the program sets it: notices of requests before this one no longer count.
+    static void Set(QWidget* window, const QRect& geometry) {
+        xcb_connection_t* c = window->windowHandle() ? X11Connection() : nullptr;
+        // A window that is not created yet, or already has the geometry, gets no request: what the server
+        // tells of it then stands.
+        if (c && window->geometry() != geometry) {
+            // A plain search by type would take any child: the class has no meta-object of its own.
+            TSupersededGeometryFilter* filter = nullptr;
+            for (QObject* child : window->children())
+                if (auto* own = dynamic_cast<TSupersededGeometryFilter*>(child)) filter = own;
+            if (!filter) filter = new TSupersededGeometryFilter(window);
+            filter->fWindow = xcb_window_t(window->winId());
+            // A request that does nothing marks the place in the stream: the geometry request follows it.
+            filter->fLastSuperseded = xcb_no_operation(c).sequence;
+        }
+        window->setGeometry(geometry);
+    }
+
+protected:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+        if (reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window != fWindow) return false;
+        // Sequence numbers wrap around; the difference tells which came first.
+        return int32_t(event->full_sequence - fLastSuperseded) <= 0;
+    }
+
+private:
+    xcb_window_t fWindow = 0;
+    uint32_t fLastSuperseded = 0;
+};
 } // namespace
+
+void SetWindowGeometryWithoutManager(QWidget* window, const QRect& geometry) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        TSupersededGeometryFilter::Set(window, geometry);
+    else
+        window->setGeometry(geometry);
+}
 
 bool WindowManagerSizesFullScreen() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
@@ -265,7 +321,7 @@ QRect KeepFrameOnScreens(const QRect& frame, int titleBar, const QList<QRect>& a
 void SetWindowMaximized(QWidget* window) {
     if (QGuiApplication::platformName() == QLatin1String("xcb") && !X11WindowManagerRuns()) {
         QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        if (screen) window->setGeometry(screen->availableGeometry());
+        if (screen) SetWindowGeometryWithoutManager(window, screen->availableGeometry());
     }
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
@@ -286,7 +342,7 @@ TWindowPlacement EnterWindowFullScreen(QWidget* window) {
     // Resizing a window the manager has made full screen would take it out of full screen again: the
     // program sizes the window only where no manager does.
     if (!WindowManagerSizesFullScreen())
-        if (QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
+        if (QScreen* screen = window->screen()) SetWindowGeometryWithoutManager(window, screen->geometry());
     window->showFullScreen();
     TOnNextEvent::Cancel(window, TOnNextEvent::RepaintAfterResize);
     TOnNextEvent::Cancel(window, TOnNextEvent::RequestFullScreen);
@@ -321,7 +377,7 @@ void LeaveWindowFullScreen(QWidget* window, const TWindowPlacement& saved) {
         return;
     }
     // Nothing else sizes the window: its bounds first, then the state, which a resize would clear.
-    if (saved.Bounds.isValid()) window->setGeometry(saved.Bounds);
+    if (saved.Bounds.isValid()) SetWindowGeometryWithoutManager(window, saved.Bounds);
     if (saved.Maximized)
         window->showMaximized();
     else

@@ -36,6 +36,10 @@ QMargins ExpectedFrameMargins(QWidget* window);
 // moved onto it, the screen it overlaps most, else the nearest. areas: the screens' work areas.
 QRect KeepFrameOnScreens(const QRect& frame, int titleBar, const QList<QRect>& areas);
 
+// Gives a window a geometry where no window manager does, for good: what the server still tells of the
+// window's geometry before this request no longer counts, however late it is handled.
+void SetWindowGeometryWithoutManager(QWidget* window, const QRect& geometry);
+
 // Shows a window maximised once it is shown. Without a window manager nothing would size it: it gets its
 // screen's work area itself.
 void SetWindowMaximized(QWidget* window);
