@@ -465,16 +465,7 @@ TAviFrameConverter::~TAviFrameConverter() {
     av_buffer_pool_uninit(&fPool);
 }
 
-std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& picture) {
-    const bool yuv420 = fPixelFormat == AV_PIX_FMT_YUV420P || fPixelFormat == AV_PIX_FMT_YUVJ420P;
-    if ((!yuv420 && !fSws) || !fPool || picture.Width() != fWidth || picture.Height() != fHeight)
-        return nullptr;
-    QImage converted;
-    const QImage* image = &picture.Image();
-    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) {
-        converted = image->convertToFormat(QImage::Format_RGB32);
-        image = &converted;
-    }
+std::shared_ptr<TAviFrame> TAviFrameConverter::NewFrame() {
     auto frame = std::make_shared<TAviFrame>();
     AVFrame* f = frame->Frame();
     if (!f) return nullptr;
@@ -485,6 +476,22 @@ std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& pi
     if (!f->buf[0] || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AVPixelFormat(fPixelFormat),
                                            fWidth, fHeight, kFrameAlign) < 0)
         return nullptr;
+    return frame;
+}
+
+std::shared_ptr<const TAviFrame> TAviFrameConverter::Convert(const TIEBitmap& picture) {
+    const bool yuv420 = fPixelFormat == AV_PIX_FMT_YUV420P || fPixelFormat == AV_PIX_FMT_YUVJ420P;
+    if ((!yuv420 && !fSws) || !fPool || picture.Width() != fWidth || picture.Height() != fHeight)
+        return nullptr;
+    QImage converted;
+    const QImage* image = &picture.Image();
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) {
+        converted = image->convertToFormat(QImage::Format_RGB32);
+        image = &converted;
+    }
+    std::shared_ptr<TAviFrame> frame = NewFrame();
+    if (!frame) return nullptr;
+    AVFrame* f = frame->Frame();
     if (yuv420) {
         const TYuvWeights& k = fPixelFormat == AV_PIX_FMT_YUVJ420P ? kFullRange : kVideoRange;
         ConvertYuv420(*image, f, k);
@@ -507,16 +514,9 @@ std::shared_ptr<const TAviFrame> TAviFrameConverter::Blend(const TAviFrame& from
         return f && f->format == fPixelFormat && f->width == fWidth && f->height == fHeight;
     };
     if (!BlendsFrames() || !fits(a) || !fits(b)) return nullptr;
-    auto frame = std::make_shared<TAviFrame>();
+    std::shared_ptr<TAviFrame> frame = NewFrame();
+    if (!frame) return nullptr;
     AVFrame* f = frame->Frame();
-    if (!f) return nullptr;
-    f->format = fPixelFormat;
-    f->width = fWidth;
-    f->height = fHeight;
-    f->buf[0] = av_buffer_pool_get(fPool);
-    if (!f->buf[0] || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, AVPixelFormat(fPixelFormat),
-                                           fWidth, fHeight, kFrameAlign) < 0)
-        return nullptr;
     // BlendRow fades four bytes at a time, each on its own; the rows of every plane are padded to the
     // frames' alignment, so a row rounded up to whole groups of four stays inside its line.
     const int chromaWidth = (fWidth + 1) / 2, chromaHeight = (fHeight + 1) / 2;

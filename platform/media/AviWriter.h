@@ -72,6 +72,8 @@ public:
     std::shared_ptr<const TAviFrame> Blend(const TAviFrame& from, const TAviFrame& to, int weight);
 
 private:
+    // A frame of this converter's size and format over memory from the pool; null when memory runs out.
+    std::shared_ptr<TAviFrame> NewFrame();
     int fWidth, fHeight, fPixelFormat;
     SwsContext* fSws = nullptr;
     // Frames come and go by the hundred; their memory is reused rather than allocated afresh each time.
