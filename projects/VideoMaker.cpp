@@ -52,6 +52,7 @@
 
 std::function<void(int frames)> VideoFrameHook;
 std::function<void(int slide)> VideoSlideDecodeHook;
+std::function<void(int slide)> VideoDecodeBeginsHook;
 
 namespace {
 
@@ -121,8 +122,9 @@ struct TPrepared {
 // behind each, and memory would grow with the number of slides.
 class TSlidePreparer {
 public:
-    // One decode at a time: a second would only run ahead of the one the transition waits for.
-    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(1); }
+    // Two decodes at a time: the first transition waits for both of its slides. Later the next slide is
+    // mostly decoded long before its turn, and a second decode runs only while both are needed soon.
+    explicit TSlidePreparer(const TVideoJob& job) : fJob(job) { fPool.setMaxThreadCount(2); }
     ~TSlidePreparer() { fPool.waitForDone(); }
 
     std::future<TPrepared> Prepare(int j) {
@@ -131,8 +133,9 @@ public:
         const TVideoSlide slide = fJob.Slides[size_t(j)];
         const int resX = fJob.ResX, resY = fJob.ResY;
         const bool adjust = fJob.AdjustOrientation;
-        fPool.start([promise, slide, resX, resY, adjust] {
+        fPool.start([promise, slide, resX, resY, adjust, j] {
             try {
+                if (VideoDecodeBeginsHook) VideoDecodeBeginsHook(j);
                 TPrepared prepared;
                 prepared.Ok =
                     PrepareVideoFrame(slide.Path, slide.ImageIndex, resX, resY, adjust, prepared.Frame);
@@ -318,8 +321,10 @@ bool PrepareVideoFrame(const QString& path, int imageIndex, int resX, int resY, 
     const bool quarterTurn = imageIndex == 1 || imageIndex == 3;
     TImageIO io;
     io.AdjustOrientation = adjustOrientation;
-    // Made at its size in the frame as it is decoded, when it is larger.
+    // Made at its size in the frame as it is decoded, when it is larger; on this thread, as the encoder's
+    // threads keep the other cores busy.
     io.FitFilter = rfTriangle;
+    io.ScaleBeside = false;
     TIEBitmap picture;
     // The bound applies to the picture before the project's turn.
     const QSize bound = quarterTurn ? QSize(resY, resX) : QSize(resX, resY);
@@ -399,7 +404,8 @@ QStringList RenderVideoFrames(const TVideoJob& job, TAviFrameConverter& converte
         return prepared;
     };
     TImageProcTransitions processor;
-    launchUpTo(0);
+    // The first two slides at once: the first transition needs both.
+    launchUpTo(1);
     TPrepared current = n > 0 ? next() : TPrepared();
     // The slide on screen in the writer's format, converted once for its hold and a cross fade from it.
     std::shared_ptr<const TAviFrame> currentCoded;

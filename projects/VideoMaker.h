@@ -92,8 +92,10 @@ QString SoundNotAddedText();
 
 // Called after every frame the project manager's command writes, with the number written so far (tests).
 extern std::function<void(int frames)> VideoFrameHook;
-// Called on the rendering thread whenever the decoding of a slide is started, with its index (tests).
+// Called on the rendering thread whenever a slide is handed to the decoding, with its index (tests).
 extern std::function<void(int slide)> VideoSlideDecodeHook;
+// Called on the decoding thread as the decoding of a slide begins, with its index (tests).
+extern std::function<void(int slide)> VideoDecodeBeginsHook;
 
 // Registers "Make VIDEO ..." of the project manager: the video dialog, the replace question, the rendering
 // held still by the long-job guard (Esc stops it), the sound step, and the completion question. Call once at

@@ -203,8 +203,8 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
         return true;
     }
     if (stream) {
-        s.resampler =
-            std::make_unique<TRowResampler>(decoded.width(), decoded.height(), s.image, src.fitFilter, true);
+        s.resampler = std::make_unique<TRowResampler>(decoded.width(), decoded.height(), s.image,
+                                                      src.fitFilter, src.scaleBeside);
         if (!s.resampler->IsValid()) {
             s.noMemory = true;
             jpeg_destroy_decompress(&s.cinfo);

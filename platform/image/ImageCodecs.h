@@ -40,6 +40,8 @@ struct TSource {
     // a reader that can scales it as it decodes; what any reader leaves larger is scaled afterwards.
     bool fit = false;
     TResampleFilter fitFilter = rfLanczos3;
+    // The scaling may run on an idle thread of the band pool beside the decoding (TImageIO::ScaleBeside).
+    bool scaleBeside = true;
 };
 
 // The size of a w x h picture fitted into box with its proportions kept, one side exactly the box's; the

@@ -369,8 +369,9 @@ bool TImageIO::Decode(const QByteArray& data, TIEBitmap& out, QString* error, QS
     TDecodeMemory memory{&fMemory, Cancel, AdjustOrientation};
     const bool fit =
         FitFilter && bound == TDecodeBound::FitInside && maxSize.width() > 0 && maxSize.height() > 0;
-    const TSource src{path,  data,       maxSize, bound, Params,
-                      error, headerOnly, &memory, fit,   FitFilter.value_or(rfLanczos3)};
+    const TSource src{path,       data,       maxSize, bound, Params,
+                      error,      headerOnly, &memory, fit,   FitFilter.value_or(rfLanczos3),
+                      ScaleBeside};
     bool ok = false;
     switch (type) {
     case ioJPEG:

@@ -84,6 +84,10 @@ public:
     // that shows it fitted would scale it. A JPEG is scaled row by row as it is decoded, so its decoded
     // picture is never held whole. Unset, a load only reduces while decoding, and the caller scales the rest.
     std::optional<TResampleFilter> FitFilter;
+    // Set: that scaling runs on an idle thread of the band pool beside the decoding. Unset for loads beside
+    // work that keeps every core busy already (a video's encoder), where handing rows to another thread only
+    // adds the cost of waking it.
+    bool ScaleBeside = true;
 
     // True when the lower-cased extension of path names a format this layer reads.
     static bool IsKnownReadFormat(const QString& path);

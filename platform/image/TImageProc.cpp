@@ -208,29 +208,66 @@ void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContribu
 }
 
 #ifdef QV_HAVE_AVX2_PATH
-// The same sums as HorizontalRow, four taps per step, for processors with AVX2 (chosen at run time).
+// The same sums as HorizontalRow for two target pixels at once, one in each 128-bit half, for processors with
+// AVX2 (chosen at run time). The pixels and weights of both are broadcast from memory and blended, so the
+// only shuffle per pair of taps is the one that widens the bytes: the single-pixel way spent most of its
+// time on shuffles. The sums are the same integers in another order, so the pixels are the same.
 __attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint32_t* dst, int dstW,
                                                        const TContributions& c) {
-    // Within each 128-bit half: pair the same channel of two pixels, as the SSE2 path does.
-    const __m256i pairChannels = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1,
-                                                  8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    // Weights of taps k, k+1 to the low half, of taps k+2, k+3 to the high half.
-    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    for (int x = 0; x < dstW; ++x) {
-        const uint32_t* s = src + c.start[x];
-        const int16_t* w = &c.weights[size_t(x) * c.taps];
-        __m256i sums = _mm256_setzero_si256();
+    const int taps = c.taps;
+    // The last of an odd number of taps reads its weight as the high word of the pair before it.
+    if (taps < 2) {
+        HorizontalRow(src, dst, dstW, c);
+        return;
+    }
+    auto load64 = [](const void* p) {
+        int64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    auto load32 = [](const void* p) {
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    // Two pixels' bytes to words, the same channel of both side by side: b0 b1 g0 g1 r0 r1 a0 a1.
+    const __m256i pairChannels = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0,
+                                                  -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    // One pixel's bytes to the high word of each pair, beside a zero: 0 b 0 g 0 r 0 a.
+    const __m256i highWords = _mm256_setr_epi8(-1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1,
+                                               -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1);
+    // The first pixel of each half: where the packed bytes of the two targets lie.
+    const __m256i firstOfHalves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+    int x = 0;
+    for (; x + 1 < dstW; x += 2) {
+        const uint32_t* sa = src + c.start[size_t(x)];
+        const uint32_t* sb = src + c.start[size_t(x) + 1];
+        const int16_t* wa = &c.weights[size_t(x) * taps];
+        const int16_t* wb = wa + taps;
+        __m256i sums = _mm256_set1_epi32(1 << (kWeightBits - 1));
         int k = 0;
-        for (; k + 3 < c.taps; k += 4) {
-            __m256i pix = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
-            pix = _mm256_shuffle_epi8(pix, pairChannels);
-            const __m256i wt = _mm256_permutevar8x32_epi32(
-                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), spread);
-            sums = _mm256_add_epi32(sums, _mm256_madd_epi16(pix, wt));
+        for (; k + 1 < taps; k += 2) {
+            const __m256i pix = _mm256_blend_epi32(_mm256_set1_epi64x(load64(sa + k)),
+                                                   _mm256_set1_epi64x(load64(sb + k)), 0xF0);
+            const __m256i wt = _mm256_blend_epi32(_mm256_set1_epi32(load32(wa + k)),
+                                                  _mm256_set1_epi32(load32(wb + k)), 0xF0);
+            sums = _mm256_add_epi32(sums, _mm256_madd_epi16(_mm256_shuffle_epi8(pix, pairChannels), wt));
         }
-        __m128i acc = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        acc = _mm_add_epi32(acc, _mm_set1_epi32(1 << (kWeightBits - 1)));
-        dst[x] = PackSums(AddTapsSse2(s, w, k, c.taps, acc));
+        if (k < taps) {
+            const __m256i pix = _mm256_blend_epi32(_mm256_set1_epi32(load32(sa + k)),
+                                                   _mm256_set1_epi32(load32(sb + k)), 0xF0);
+            const __m256i wt = _mm256_blend_epi32(_mm256_set1_epi32(load32(wa + k - 1)),
+                                                  _mm256_set1_epi32(load32(wb + k - 1)), 0xF0);
+            sums = _mm256_add_epi32(sums, _mm256_madd_epi16(_mm256_shuffle_epi8(pix, highWords), wt));
+        }
+        const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(sums, kWeightBits), sums);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), firstOfHalves);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(bytes));
+    }
+    if (x < dstW) {
+        const uint32_t* s = src + c.start[size_t(x)];
+        dst[x] = PackSums(
+            AddTapsSse2(s, &c.weights[size_t(x) * taps], 0, taps, _mm_set1_epi32(1 << (kWeightBits - 1))));
     }
 }
 #endif

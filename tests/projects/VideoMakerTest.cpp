@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -119,6 +122,7 @@ protected:
         TApplication::SetExceptionSink(nullptr);
         VideoFrameHook = nullptr;
         VideoSlideDecodeHook = nullptr;
+        VideoDecodeBeginsHook = nullptr;
         qputenv("PATH", fOldPath);
         EXPECT_TRUE(Leftovers(fDir.path()).isEmpty()) << Leftovers(fDir.path()).join(u' ').toStdString();
     }
@@ -744,6 +748,38 @@ TEST_F(VideoMakerTest, OnlyTheTransitionsTwoSlidesAndTheNextAreDecoded) {
     EXPECT_EQ(furthestAhead, 2);
     EXPECT_EQ(decodedUpTo, 5);
     EXPECT_EQ(frames, 6 * 26);
+}
+
+// The first transition needs both of its slides: they are decoded at the same time, not one after the other.
+TEST_F(VideoMakerTest, FirstTwoSlidesAreDecodedAtOnce) {
+    TVideoJob job;
+    job.ResX = 64;
+    job.ResY = 36;
+    const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
+    for (int j = 0; j < 3; ++j) job.Slides.push_back({wide, 0, 1.5});
+    job.Effects.assign(3, 1);
+    std::mutex lock;
+    std::condition_variable begun;
+    bool secondBegun = false, together = false;
+    // The first slide's decoding holds until the second's has begun; the time limit only ends a wait that
+    // would otherwise never end.
+    VideoDecodeBeginsHook = [&](int slide) {
+        std::unique_lock<std::mutex> held(lock);
+        if (slide == 1) {
+            secondBegun = true;
+            begun.notify_all();
+        } else if (slide == 0) {
+            together = begun.wait_for(held, std::chrono::seconds(60), [&] { return secondBegun; });
+        }
+    };
+    TAviFrameConverter converter(64, 36, AV_PIX_FMT_YUV420P);
+    int frames = 0;
+    RenderVideoFrames(job, converter, [&](std::shared_ptr<const TAviFrame> frame, int64_t, int) {
+        frames += frame ? 1 : 0;
+        return true;
+    });
+    EXPECT_TRUE(together) << "the second slide was decoded only after the first";
+    EXPECT_EQ(frames, 3 * 26);
 }
 
 // Cinepak takes seconds a frame: the list says so, and while it runs the time left is shown.

@@ -1,6 +1,7 @@
 // Tests of the quarter turns, flips, resampling and average colour of the image layer.
 #include "platform/image/TImageProc.h"
 
+#include "platform/core/Cpu.h"
 #include "platform/image/ImageTestUtil.h"
 
 #include <algorithm>
@@ -209,6 +210,34 @@ TEST(TImageProc, Resample_SameObjectAsSourceAndTarget) {
     TImageProc::Resample(b, b, 15, 10, rfNone);
     ASSERT_EQ(b.Width(), 15);
     EXPECT_EQ(b.Pixel(3, 4), CoordPixel(7, 9));
+}
+
+TEST(TImageProc, Resample_WidePathGivesTheNarrowPixels) {
+    if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    // Noise in every byte, alpha too, so that any tap or channel taken from the wrong place shows.
+    TIEBitmap src(67, 41);
+    uint32_t seed = 12345;
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            src.SetPixel(x, y, seed);
+        }
+    for (TResampleFilter f : kAllFilters)
+        // Odd and even target widths; one source column or two (one tap, two taps); reduced and enlarged.
+        for (const QSize size : {QSize(33, 20), QSize(34, 41), QSize(1, 7), QSize(2, 3), QSize(150, 90)})
+            for (const int width : {67, 1, 2, 5}) {
+                SCOPED_TRACE(testing::Message() << "filter " << int(f) << " from " << width << " to "
+                                                << size.width() << "x" << size.height());
+                TIEBitmap source;
+                source.Assign(src.Image().copy(0, 0, width, src.Height()));
+                TIEBitmap wide, narrow;
+                TImageProc::Resample(source, wide, size.width(), size.height(), f);
+                {
+                    const TAvx2Allowance forbid(false);
+                    TImageProc::Resample(source, narrow, size.width(), size.height(), f);
+                }
+                EXPECT_TRUE(SamePixels(wide, narrow));
+            }
 }
 
 TEST(TImageProc, RowResampler_GivesResamplesPixelsFromRowsInFlight) {
