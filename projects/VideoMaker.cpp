@@ -1,5 +1,5 @@
-// The video maker: frames prepared and transitions rendered on a worker thread (the next slides decoded on a
-// thread of their own) while the calling thread encodes, polls for Esc after every frame and keeps the
+// The video maker: frames prepared and transitions rendered on a worker thread (the next slides decoded on
+// threads of their own) while the calling thread encodes, polls for Esc after every frame and keeps the
 // window painting; then the sound step through ffmpeg and the project manager's command.
 #include "projects/VideoMaker.h"
 
