@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <sys/resource.h>
 #include <vector>
@@ -202,7 +203,11 @@ void BM_Video(benchmark::State& state, const QString& fourcc) {
         state.SetIterationTime(gOurs[fourcc].Best);
     }
     QFile::remove(path);
+    twins.clear();
     gFrames.erase(fourcc);
+    // The frames kept for the encoder alone go back to the system (the program's policy keeps freed memory
+    // otherwise), so that the peak memory measured afterwards is a video's, not theirs.
+    malloc_trim(0);
     const TStats o = gOurs[fourcc], s = gEncoder[fourcc], t = gEncoderRepeats[fourcc];
     state.counters["frames_per_s"] = kFrames / o.Best;
     std::printf(
@@ -284,6 +289,9 @@ void BM_FfmpegPipeline(benchmark::State& state, const QString& fourcc, const QSt
 // what the process held when the run started.
 void BM_MemoryFlat(benchmark::State& state) {
     std::vector<double> peaks[2];
+    // One video first, so that every measured run starts from what a program that has made a video holds,
+    // whatever ran before this benchmark.
+    RenderOnce(Job(QStringLiteral("MJPG"), kSlides), state);
     for (auto _ : state) {
         double seconds = 0;
         for (int r = 0; r < kRuns; ++r)
