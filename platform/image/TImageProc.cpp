@@ -185,26 +185,29 @@ inline uint32_t PackSums(__m128i acc) {
 }
 #endif
 
+// Target pixel x of one source row through the horizontal filter.
+inline uint32_t HorizontalPixel(const uint32_t* src, int x, const TContributions& c) {
+    const uint32_t* s = src + c.start[size_t(x)];
+    const int16_t* w = &c.weights[size_t(x) * c.taps];
+#if defined(__SSE2__)
+    return PackSums(AddTapsSse2(s, w, 0, c.taps, _mm_set1_epi32(1 << (kWeightBits - 1))));
+#else
+    int a0 = 1 << (kWeightBits - 1), a1 = a0, a2 = a0, a3 = a0;
+    for (int k = 0; k < c.taps; ++k) {
+        const uint32_t p = s[k];
+        a0 += w[k] * int(p & 0xff);
+        a1 += w[k] * int((p >> 8) & 0xff);
+        a2 += w[k] * int((p >> 16) & 0xff);
+        a3 += w[k] * int(p >> 24);
+    }
+    return uint32_t(ClampByte(a0)) | uint32_t(ClampByte(a1)) << 8 | uint32_t(ClampByte(a2)) << 16 |
+           uint32_t(ClampByte(a3)) << 24;
+#endif
+}
+
 // One source row through the horizontal filter: srcW pixels in, dstW pixels out.
 void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContributions& c) {
-    for (int x = 0; x < dstW; ++x) {
-        const uint32_t* s = src + c.start[x];
-        const int16_t* w = &c.weights[size_t(x) * c.taps];
-#if defined(__SSE2__)
-        dst[x] = PackSums(AddTapsSse2(s, w, 0, c.taps, _mm_set1_epi32(1 << (kWeightBits - 1))));
-#else
-        int a0 = 1 << (kWeightBits - 1), a1 = a0, a2 = a0, a3 = a0;
-        for (int k = 0; k < c.taps; ++k) {
-            const uint32_t p = s[k];
-            a0 += w[k] * int(p & 0xff);
-            a1 += w[k] * int((p >> 8) & 0xff);
-            a2 += w[k] * int((p >> 16) & 0xff);
-            a3 += w[k] * int(p >> 24);
-        }
-        dst[x] = uint32_t(ClampByte(a0)) | uint32_t(ClampByte(a1)) << 8 | uint32_t(ClampByte(a2)) << 16 |
-                 uint32_t(ClampByte(a3)) << 24;
-#endif
-    }
+    for (int x = 0; x < dstW; ++x) dst[x] = HorizontalPixel(src, x, c);
 }
 
 #ifdef QV_HAVE_AVX2_PATH
@@ -264,11 +267,7 @@ __attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), firstOfHalves);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(bytes));
     }
-    if (x < dstW) {
-        const uint32_t* s = src + c.start[size_t(x)];
-        dst[x] = PackSums(
-            AddTapsSse2(s, &c.weights[size_t(x) * taps], 0, taps, _mm_set1_epi32(1 << (kWeightBits - 1))));
-    }
+    if (x < dstW) dst[x] = HorizontalPixel(src, x, c);
 }
 #endif
 

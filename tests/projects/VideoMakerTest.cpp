@@ -128,6 +128,16 @@ protected:
     }
 
     QString Out() const { return fDir.filePath(QStringLiteral("show.avi")); }
+    // A 64 x 36 video of the same wide picture `slides` times, 1.5 s each, cross fades between them.
+    TVideoJob CrossFadesOfOnePicture(int slides) const {
+        TVideoJob job;
+        job.ResX = 64;
+        job.ResY = 36;
+        const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
+        for (int j = 0; j < slides; ++j) job.Slides.push_back({wide, 0, 1.5});
+        job.Effects.assign(size_t(slides), 1);
+        return job;
+    }
     QString Path(const QString& name) const { return fDir.filePath(name); }
 
     void SetRows(const QList<std::pair<QString, int>>& slides,
@@ -725,12 +735,7 @@ TEST_F(VideoMakerTest, HeldSlidesAndCutsAreConvertedOnce) {
 }
 
 TEST_F(VideoMakerTest, OnlyTheTransitionsTwoSlidesAndTheNextAreDecoded) {
-    TVideoJob job;
-    job.ResX = 64;
-    job.ResY = 36;
-    const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
-    for (int j = 0; j < 6; ++j) job.Slides.push_back({wide, 0, 1.5});
-    job.Effects.assign(6, 1);
+    const TVideoJob job = CrossFadesOfOnePicture(6);
     int decodedUpTo = -1;
     VideoSlideDecodeHook = [&](int slide) { decodedUpTo = std::max(decodedUpTo, slide); };
     TAviFrameConverter converter(64, 36, AV_PIX_FMT_YUV420P);
@@ -752,12 +757,7 @@ TEST_F(VideoMakerTest, OnlyTheTransitionsTwoSlidesAndTheNextAreDecoded) {
 
 // The first transition needs both of its slides: they are decoded at the same time, not one after the other.
 TEST_F(VideoMakerTest, FirstTwoSlidesAreDecodedAtOnce) {
-    TVideoJob job;
-    job.ResX = 64;
-    job.ResY = 36;
-    const QString wide = Save(Path(QStringLiteral("wide.png")), Flat(64, 36, kWide));
-    for (int j = 0; j < 3; ++j) job.Slides.push_back({wide, 0, 1.5});
-    job.Effects.assign(3, 1);
+    const TVideoJob job = CrossFadesOfOnePicture(3);
     std::mutex lock;
     std::condition_variable begun;
     bool secondBegun = false, together = false;
