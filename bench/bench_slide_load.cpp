@@ -4,9 +4,11 @@
 // JPEGs of 4000 x 2667 and 6000 x 4000 pixels, baseline and progressive, with film grain, for a 1920 x 1080
 // and a 3840 x 2160 view; the pan-on path, whose motion reuses the one decode; and a running show's slide
 // change in the real main window, from the tick to its transition's start, the next slide decoded during the
-// delay (goal: 20 ms, one frame). Each figure is the 95th percentile and the maximum over the repetitions,
-// beside the processor time and page faults per load; the last lines print our p95 over each peer's (goal:
-// 1.1 at most). Pinned to two cores as the other benchmarks are: taskset -c 0,1 bench_slide_load.
+// delay (goal: 20 ms, one frame). The viewer's, Qt's and djpeg's loads of a case run in turns, so that a
+// noisy second of the shared machine meets all three. Each figure is the 95th percentile and the maximum over
+// the repetitions, beside the processor time and page faults per load; the last lines print our p95 over each
+// peer's (goal: 1.1 at most). Pinned to two cores as the other benchmarks are: taskset -c 0,1
+// bench_slide_load.
 #include "BenchPhotos.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
@@ -21,6 +23,7 @@
 #include "show/UnitTransitionList.h"
 #include "viewer/Unit1.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
@@ -30,11 +33,11 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <jpeglib.h>
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -164,55 +167,65 @@ void CountUsage(benchmark::State& state, int who, const TUsage& before) {
     state.counters["faults"] = (after.faults - before.faults) / n;
 }
 
-// True the first time a benchmark of that name runs in this process.
-bool WarmUp(const std::string& name) {
-    static std::set<std::string> warmed;
-    return warmed.insert(name).second;
-}
+// One load of the photo for the view, by one of the three ways compared; false, with the reason, when it
+// failed.
+using TLoad = std::function<bool(std::string& error)>;
 
 // The main window's load of a slide, as its display asks for it: read on the slide loader's worker and handed
 // back to this thread; with the motion on, also the start frame it cuts from that picture (the motion
 // afterwards shows the same picture: one decode per slide). The picture before is let go when the next one
 // arrives, as the view lets it go.
-void ViewerLoad(benchmark::State& state, const TPhoto& photo, QSize view, bool motion) {
+TLoad ViewerLoader(const TPhoto& photo, QSize view, bool motion) {
+    struct TState {
+        TSlideLoader loader;
+        TIEBitmap shown;
+    };
+    auto state = std::make_shared<TState>();
+    state->loader.RunInline = false;
     const QString path = PhotoFile(photo);
     const TSettings settings = ViewerSettings(motion);
     const TDecodeRequest request = SlideDecodeRequest(view, QString(), settings);
-    TSlideLoader loader;
-    loader.RunInline = false;
-    TIEBitmap shown;
-    auto load = [&] {
+    return [=](std::string& error) {
         QEventLoop wait;
         TSlidePicture picture;
-        loader.Start<TSlidePicture>(
+        state->loader.Start<TSlidePicture>(
             [path, request] { return ReadSlidePicture(path, request, true, true, true); },
             [&](TSlidePicture& result) {
                 picture = std::move(result);
                 wait.quit();
             });
-        if (loader.Pending()) wait.exec();
-        return picture;
-    };
-    // A running program has shown slides before: the first load of each case, which touches its memory for
-    // the first time, is not timed.
-    if (WarmUp("viewer" + photo.Name() + std::to_string(view.width()) + (motion ? "motion" : ""))) load();
-    const TUsage before = Usage(RUSAGE_SELF);
-    for (auto _ : state) {
-        TSlidePicture picture = load();
+        if (state->loader.Pending()) wait.exec();
         if (!picture.Ok) {
-            state.SkipWithError(picture.Error.toStdString().c_str());
-            break;
+            error = picture.Error.toStdString();
+            return false;
         }
-        shown = std::move(picture.Bitmap);
+        state->shown = std::move(picture.Bitmap);
         if (motion) {
-            TIEBitmap startFrame = shown;
+            TIEBitmap startFrame = state->shown;
             MakeZoomStartFrame(startFrame, float(view.width()) / view.height(), settings.ZoomVal, view);
             benchmark::DoNotOptimize(startFrame.Image().constBits());
         }
-        state.counters["decoded_width"] = shown.Width();
-        benchmark::DoNotOptimize(shown.Image().constBits());
-    }
-    CountUsage(state, RUSAGE_SELF, before);
+        benchmark::DoNotOptimize(state->shown.Image().constBits());
+        return true;
+    };
+}
+
+// Qt's reader asked for the picture as the view shows it.
+TLoad QtLoader(const TPhoto& photo, QSize view) {
+    const QString path = PhotoFile(photo);
+    const QSize size = Fitted(photo, view);
+    return [=](std::string& error) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        reader.setScaledSize(size);
+        const QImage img = reader.read();
+        if (img.isNull()) {
+            error = reader.errorString().toStdString();
+            return false;
+        }
+        benchmark::DoNotOptimize(img.constBits());
+        return true;
+    };
 }
 
 // The smallest of libjpeg's power-of-two scales that still covers the fitted picture, as Qt's reader and a
@@ -227,53 +240,98 @@ int PeerScaleDenominator(const TPhoto& photo, QSize view) {
 }
 
 // The peer of the command line: "djpeg -scale 1/n" started as a program, its picture written to /dev/null.
-void DjpegLoad(benchmark::State& state, const TPhoto& photo, QSize view) {
-    static const QByteArray djpeg =
-        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("djpeg")));
-    if (djpeg.isEmpty()) {
-        state.SkipWithError("djpeg (libjpeg-turbo-progs) is not installed");
-        for (auto _ : state) {
-        }
-        return;
-    }
+TLoad DjpegLoader(const TPhoto& photo, QSize view) {
+    const QByteArray djpeg = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("djpeg")));
     const QByteArray path = QFile::encodeName(PhotoFile(photo));
     const QByteArray scale = "1/" + QByteArray::number(PeerScaleDenominator(photo, view));
-    const TUsage before = Usage(RUSAGE_CHILDREN);
-    for (auto _ : state) {
+    return [=](std::string& error) {
+        if (djpeg.isEmpty()) {
+            error = "djpeg (libjpeg-turbo-progs) is not installed";
+            return false;
+        }
         const char* argv[] = {djpeg.constData(), "-scale", scale.constData(), "-outfile", "/dev/null",
                               path.constData(),  nullptr};
         pid_t pid = 0;
         int status = 0;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
             waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("djpeg failed");
-            break;
+            error = "djpeg failed";
+            return false;
         }
-    }
-    CountUsage(state, RUSAGE_CHILDREN, before);
+        return true;
+    };
 }
 
-void QtLoad(benchmark::State& state, const TPhoto& photo, QSize view) {
-    const QString path = PhotoFile(photo);
-    const QSize size = Fitted(photo, view);
-    auto read = [&](QImageReader& reader) {
-        reader.setAutoTransform(true);
-        reader.setScaledSize(size);
-        return reader.read();
-    };
-    if (WarmUp("qt" + photo.Name() + std::to_string(view.width()))) {
-        QImageReader reader(path);
-        read(reader);
-    }
-    for (auto _ : state) {
-        QImageReader reader(path);
-        const QImage img = read(reader);
-        if (img.isNull()) {
-            state.SkipWithError(reader.errorString().toStdString().c_str());
+// The pan-on path alone: the viewer's load with the motion's start frame.
+void PanOnLoad(benchmark::State& state, const TPhoto& photo, QSize view) {
+    const TLoad load = ViewerLoader(photo, view, true);
+    std::string error;
+    // A running program has shown slides before: the first load, which touches its memory for the first
+    // time, is not timed.
+    load(error);
+    const TUsage before = Usage(RUSAGE_SELF);
+    for (auto _ : state)
+        if (!load(error)) {
+            state.SkipWithError(error.c_str());
             break;
         }
-        state.counters["decoded_width"] = img.width();
-        benchmark::DoNotOptimize(img.constBits());
+    CountUsage(state, RUSAGE_SELF, before);
+}
+
+double Percentile95(const std::vector<double>& v) {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s[size_t(std::max(0.0, std::ceil(0.95 * double(s.size())) - 1))];
+}
+
+double Maximum(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+// What one way of loading measured in a case: its times in milliseconds, and its processor time and page
+// faults per load.
+struct TLoadFigures {
+    std::vector<double> ms;
+    double cpuMs = 0, faults = 0;
+};
+constexpr const char* kWays[] = {"viewer", "qt", "djpeg"};
+// By case ("4000x2667-baseline/1920x1080"), then by way.
+std::map<std::string, std::map<std::string, TLoadFigures>> gLoads;
+
+// The viewer's load beside Qt's reader and djpeg, in turns, so that the three meet the same machine: on a
+// shared machine the noise of a second moves a whole run of one of them otherwise. The order turns round
+// every repetition, so that none always follows another.
+void LoadsInTurns(benchmark::State& state, const TPhoto& photo, QSize view, const std::string& name) {
+    const TLoad loads[] = {ViewerLoader(photo, view, false), QtLoader(photo, view), DjpegLoader(photo, view)};
+    std::string error;
+    // A running program has shown slides before: the first load of each, which touches its memory for the
+    // first time, is not timed. djpeg is a new process every time.
+    loads[0](error);
+    loads[1](error);
+    std::map<std::string, TLoadFigures>& figures = gLoads[name];
+    for (auto _ : state) {
+        for (int r = 0; r < kRepetitions; ++r)
+            for (int k = 0; k < 3; ++k) {
+                const int way = (r + k) % 3;
+                const int who = way == 2 ? RUSAGE_CHILDREN : RUSAGE_SELF;
+                TLoadFigures& f = figures[kWays[way]];
+                const TUsage before = Usage(who);
+                QElapsedTimer timer;
+                timer.start();
+                if (!loads[way](error)) {
+                    state.SkipWithError((std::string(kWays[way]) + ": " + error).c_str());
+                    return;
+                }
+                f.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+                const TUsage after = Usage(who);
+                f.cpuMs += (after.cpuMs - before.cpuMs) / kRepetitions;
+                f.faults += (after.faults - before.faults) / kRepetitions;
+            }
+        state.SetIterationTime(Percentile95(figures["viewer"].ms) / 1e3);
+    }
+    for (const char* way : kWays) {
+        const TLoadFigures& f = figures[way];
+        state.counters[std::string(way) + "_p95_ms"] = Percentile95(f.ms);
     }
 }
 
@@ -325,60 +383,53 @@ void SlideChange(benchmark::State& state, const TPhoto& photo, QSize view) {
     main.close();
     FormSound = nullptr;
     FormTransitionList = nullptr;
-}
-
-double Percentile95(const std::vector<double>& v) {
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s[size_t(std::max(0.0, std::ceil(0.95 * double(s.size())) - 1))];
-}
-
-double Maximum(const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end());
+    // The show decoded its next slide ahead after the last tick: that decode must not run into the figures
+    // taken after this one (a 6000 x 4000 progressive photo takes 0.4 s, eight of the loads timed next).
+    if (!TSlideLoader::WaitForDecodes(60000)) state.SkipWithError("a slide decode did not end");
 }
 
 std::string ViewName(QSize view) {
     return std::to_string(view.width()) + "x" + std::to_string(view.height());
 }
 
-// Prints the aggregates as usual, and at the end our p95 over each peer's, beside the maxima, for every photo
-// and view.
+// Prints the benchmarks' rows as usual, and at the end every way's p95 and maximum with its processor time
+// and page faults per load, and our p95 over each peer's, for every photo and view.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     TRatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "p95") fP95[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (run.aggregate_name == "max") fMax[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        std::printf("\nLoads in turns, %d of each: p95 (max), processor time and page faults per load:\n",
+                    kRepetitions);
+        for (const auto& [name, ways] : gLoads) {
+            std::printf("  %s\n", name.c_str());
+            for (const auto& [way, f] : ways)
+                if (!f.ms.empty())
+                    std::printf("    %-7s %6.1f ms (%6.1f)  cpu %6.1f ms  faults %7.0f\n", way.c_str(),
+                                Percentile95(f.ms), Maximum(f.ms), f.cpuMs, f.faults);
+        }
         for (const char* peer : {"qt", "djpeg"}) {
             std::printf("\np95 (max) of the viewer's load over %s (goal: at most 1.1 at p95):\n",
                         std::string(peer) == "qt" ? "Qt's scaled reader"
                                                   : "djpeg -scale 1/n, n the largest of 1, 2, 4, 8 that "
                                                     "still covers the view");
-            for (const auto& [name, ours] : fP95) {
-                if (name.rfind("viewer/", 0) != 0) continue;
-                const std::string key = std::string(peer) + "/" + name.substr(7);
-                const auto theirs = fP95.find(key);
-                if (theirs == fP95.end() || theirs->second <= 0) continue;
-                std::printf("  %-40s %6.1f ms (%6.1f) / %6.1f ms (%6.1f) = %.2fx\n", name.substr(7).c_str(),
-                            ours, fMax[name], theirs->second, fMax[key], ours / theirs->second);
+            for (const auto& [name, ways] : gLoads) {
+                const auto ours = ways.find("viewer"), theirs = ways.find(peer);
+                if (ours == ways.end() || theirs == ways.end() || ours->second.ms.empty() ||
+                    theirs->second.ms.empty())
+                    continue;
+                const double a = Percentile95(ours->second.ms), b = Percentile95(theirs->second.ms);
+                std::printf("  %-40s %6.1f ms (%6.1f) / %6.1f ms (%6.1f) = %.2fx\n", name.c_str(), a,
+                            Maximum(ours->second.ms), b, Maximum(theirs->second.ms), a / b);
             }
         }
     }
-
-private:
-    std::map<std::string, double> fP95, fMax;
 };
 
 void Register() {
     // The photos are made before any timing starts: writing them must not disturb the first figures.
     for (const TPhoto& photo : kPhotos) PhotoFile(photo);
-    auto configure = [](benchmark::internal::Benchmark* b) {
+    auto repeated = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(kRepetitions)
@@ -390,18 +441,17 @@ void Register() {
     // The slide changes first, with the heap as a show leaves it: the peers' loads below leave theirs.
     for (const QSize view : kViews)
         for (const TPhoto& photo : kPhotos)
-            configure(benchmark::RegisterBenchmark(
+            repeated(benchmark::RegisterBenchmark(
                 ("slide-change/" + photo.Name() + "/" + ViewName(view)).c_str(), SlideChange, photo, view));
     for (const QSize view : kViews)
         for (const TPhoto& photo : kPhotos) {
             const std::string name = photo.Name() + "/" + ViewName(view);
-            configure(
-                benchmark::RegisterBenchmark(("viewer/" + name).c_str(), ViewerLoad, photo, view, false));
-            configure(benchmark::RegisterBenchmark(("qt/" + name).c_str(), QtLoad, photo, view));
-            configure(benchmark::RegisterBenchmark(("djpeg/" + name).c_str(), DjpegLoad, photo, view));
+            benchmark::RegisterBenchmark(("loads-in-turns/" + name).c_str(), LoadsInTurns, photo, view, name)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseManualTime();
             if (!photo.progressive)
-                configure(
-                    benchmark::RegisterBenchmark(("pan-on/" + name).c_str(), ViewerLoad, photo, view, true));
+                repeated(benchmark::RegisterBenchmark(("pan-on/" + name).c_str(), PanOnLoad, photo, view));
         }
 }
 
