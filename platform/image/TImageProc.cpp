@@ -205,9 +205,9 @@ inline uint32_t HorizontalPixel(const uint32_t* src, int x, const TContributions
 #endif
 }
 
-// One source row through the horizontal filter: srcW pixels in, dstW pixels out.
-void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContributions& c) {
-    for (int x = 0; x < dstW; ++x) dst[x] = HorizontalPixel(src, x, c);
+// One source row through the horizontal filter: target pixels [x0, x1) of the row dst.
+void HorizontalRow(const uint32_t* src, uint32_t* dst, int x0, int x1, const TContributions& c) {
+    for (int x = x0; x < x1; ++x) dst[x] = HorizontalPixel(src, x, c);
 }
 
 #ifdef QV_HAVE_AVX2_PATH
@@ -215,12 +215,12 @@ void HorizontalRow(const uint32_t* src, uint32_t* dst, int dstW, const TContribu
 // AVX2 (chosen at run time). The pixels and weights of both are broadcast from memory and blended, so the
 // only shuffle per pair of taps is the one that widens the bytes: the single-pixel way spent most of its
 // time on shuffles. The sums are the same integers in another order, so the pixels are the same.
-__attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint32_t* dst, int dstW,
+__attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint32_t* dst, int x0, int x1,
                                                        const TContributions& c) {
     const int taps = c.taps;
     // The last of an odd number of taps reads its weight as the high word of the pair before it.
     if (taps < 2) {
-        HorizontalRow(src, dst, dstW, c);
+        HorizontalRow(src, dst, x0, x1, c);
         return;
     }
     auto load64 = [](const void* p) {
@@ -241,8 +241,8 @@ __attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint
                                                -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1);
     // The first pixel of each half: where the packed bytes of the two targets lie.
     const __m256i firstOfHalves = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
-    int x = 0;
-    for (; x + 1 < dstW; x += 2) {
+    int x = x0;
+    for (; x + 1 < x1; x += 2) {
         const uint32_t* sa = src + c.start[size_t(x)];
         const uint32_t* sb = src + c.start[size_t(x) + 1];
         const int16_t* wa = &c.weights[size_t(x) * taps];
@@ -267,11 +267,11 @@ __attribute__((target("avx2"))) void HorizontalRowAvx2(const uint32_t* src, uint
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), firstOfHalves);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(bytes));
     }
-    if (x < dstW) dst[x] = HorizontalPixel(src, x, c);
+    if (x < x1) dst[x] = HorizontalPixel(src, x, c);
 }
 #endif
 
-using THorizontalRow = void (*)(const uint32_t*, uint32_t*, int, const TContributions&);
+using THorizontalRow = void (*)(const uint32_t*, uint32_t*, int, int, const TContributions&);
 
 THorizontalRow BestHorizontalRow() {
 #ifdef QV_HAVE_AVX2_PATH
@@ -317,22 +317,23 @@ void VerticalRange(const uint8_t* base, qsizetype stride, uint8_t* out, int i, i
     }
 }
 
-// One target row from `taps` rows of the horizontally filtered picture, starting at row `first`.
-void VerticalRow(const QImage& tmp, uint32_t* dst, int width, const int16_t* w, int first, int taps) {
-    VerticalRange(tmp.constScanLine(first), tmp.bytesPerLine(), reinterpret_cast<uint8_t*>(dst), 0, width * 4,
-                  w, taps);
+// Pixels [x0, x1) of one target row from `taps` rows of the horizontally filtered picture, starting at row
+// `first`.
+void VerticalRow(const QImage& tmp, uint32_t* dst, int x0, int x1, const int16_t* w, int first, int taps) {
+    VerticalRange(tmp.constScanLine(first), tmp.bytesPerLine(), reinterpret_cast<uint8_t*>(dst), x0 * 4,
+                  x1 * 4, w, taps);
 }
 
 #ifdef QV_HAVE_AVX2_PATH
 // VerticalRow for processors with AVX2: sixteen bytes per run.
-__attribute__((target("avx2"))) void VerticalRowAvx2(const QImage& tmp, uint32_t* dst, int width,
+__attribute__((target("avx2"))) void VerticalRowAvx2(const QImage& tmp, uint32_t* dst, int x0, int x1,
                                                      const int16_t* w, int first, int taps) {
-    const int n = width * 4;
+    const int n = x1 * 4;
     const uint8_t* base = tmp.constScanLine(first);
     const qsizetype stride = tmp.bytesPerLine();
     auto* out = reinterpret_cast<uint8_t*>(dst);
     const __m256i zero = _mm256_setzero_si256();
-    int i = 0;
+    int i = x0 * 4;
     for (; i + 16 <= n; i += 16) {
         // Per 128-bit half, lo holds bytes 0-3 (8-11 in the high half) and hi bytes 4-7 (12-15).
         __m256i lo = _mm256_set1_epi32(1 << (kWeightBits - 1)), hi = lo;
@@ -363,7 +364,7 @@ __attribute__((target("avx2"))) void VerticalRowAvx2(const QImage& tmp, uint32_t
 }
 #endif
 
-using TVerticalRow = void (*)(const QImage&, uint32_t*, int, const int16_t*, int, int);
+using TVerticalRow = void (*)(const QImage&, uint32_t*, int, int, const int16_t*, int, int);
 
 TVerticalRow BestVerticalRow() {
 #ifdef QV_HAVE_AVX2_PATH
@@ -385,11 +386,11 @@ QImage SeparableResample(const QImage& src, int dstW, int dstH, TResampleFilter 
     const THorizontalRow horizontalRow = BestHorizontalRow();
     for (int y = firstRow; y < lastRow; ++y)
         horizontalRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)),
-                      reinterpret_cast<uint32_t*>(tmp.scanLine(y - firstRow)), dstW, cx);
+                      reinterpret_cast<uint32_t*>(tmp.scanLine(y - firstRow)), 0, dstW, cx);
     const TVerticalRow verticalRow = BestVerticalRow();
     for (int y = 0; y < dstH; ++y)
-        verticalRow(tmp, reinterpret_cast<uint32_t*>(dst.scanLine(y)), dstW, &cy.weights[size_t(y) * cy.taps],
-                    cy.start[y] - firstRow, cy.taps);
+        verticalRow(tmp, reinterpret_cast<uint32_t*>(dst.scanLine(y)), 0, dstW,
+                    &cy.weights[size_t(y) * cy.taps], cy.start[y] - firstRow, cy.taps);
     return dst;
 }
 
@@ -453,12 +454,23 @@ QImage BilinearResample(const QImage& src, int dstW, int dstH) {
 
 // The rows of the horizontal pass live in a ring of 2 x taps rows, each row written twice (at its place and
 // taps rows further), so the taps rows any target row reads always lie one after another. The source rows
-// wait in a ring of their own until they are scaled; one thread at a time scales (the caller, or the helper
-// beside it), row after row. The helper is woken for a few rows at once, not for each: waking a thread takes
-// longer than scaling a row.
+// wait in a ring of their own until they are scaled. The target's columns are split in two bands, each
+// scaled row after row by one thread at a time: the helper beside the caller takes whichever band is behind,
+// and a caller that would otherwise wait for a free slot or the end takes the other one, so that when rows
+// come faster than one thread scales them (a progressive JPEG gives all its rows at the end, in a burst) both
+// threads scale. The helper is woken for a few rows at once, not for each: waking a thread takes longer than
+// scaling a row.
 struct TRowResampler::TData {
     static constexpr int kSourceRows = 32;
     static constexpr int kWakeRows = 8;
+    // Columns [x0, x1) of the target; every band but the last a whole number of 64-byte lines wide, so that
+    // the two threads never write the same line.
+    struct TBand {
+        int x0 = 0, x1 = 0;
+        int nextOut = 0;   // the target row made next
+        int scaled = 0;    // source rows scaled
+        bool busy = false; // a thread scales this band now
+    };
     TContributions cx, cy;
     THorizontalRow horizontal = BestHorizontalRow();
     TVerticalRow vertical = BestVerticalRow();
@@ -466,53 +478,65 @@ struct TRowResampler::TData {
     QImage ring;
     std::vector<uint32_t> rows; // kSourceRows source rows
     int srcWidth = 0, srcHeight = 0;
-    int nextOut = 0; // the target row made next
+    std::vector<TBand> bands;
     std::mutex lock;
     // Rows pushed or a stop, for the helper; rows scaled, for the caller.
     std::condition_variable rowsCome, rowsScaled;
-    int pushed = 0, scaled = 0;
-    bool scaling = false; // a thread scales a row now
+    int pushed = 0;
     bool stopped = false;
 
     uint32_t* Source(int y) { return rows.data() + size_t(y % kSourceRows) * size_t(srcWidth); }
+    // Rows every band has scaled: their slots are free.
+    int Scaled() const {
+        int least = srcHeight;
+        for (const TBand& band : bands) least = std::min(least, band.scaled);
+        return least;
+    }
+    bool Busy() const {
+        return std::any_of(bands.begin(), bands.end(), [](const TBand& band) { return band.busy; });
+    }
 
-    // Scales source row y: its horizontal pass, then every target row it completes.
-    void Scale(int y) {
+    // Scales source row y in one band: its horizontal pass, then every target row it completes.
+    void Scale(TBand& band, int y) {
         const int taps = cy.taps;
         // Rows above the first one a target row reads are not needed.
-        if (nextOut >= target->height() || y < cy.start[size_t(nextOut)]) return;
+        if (band.nextOut >= target->height() || y < cy.start[size_t(band.nextOut)]) return;
         auto* slot = reinterpret_cast<uint32_t*>(ring.scanLine(y % taps));
-        horizontal(Source(y), slot, target->width(), cx);
-        std::memcpy(ring.scanLine(y % taps + taps), slot, size_t(target->width()) * 4);
-        while (nextOut < target->height() && cy.start[size_t(nextOut)] + taps - 1 <= y) {
-            vertical(ring, reinterpret_cast<uint32_t*>(target->scanLine(nextOut)), target->width(),
-                     &cy.weights[size_t(nextOut) * taps], cy.start[size_t(nextOut)] % taps, taps);
-            ++nextOut;
+        horizontal(Source(y), slot, band.x0, band.x1, cx);
+        std::memcpy(reinterpret_cast<uint32_t*>(ring.scanLine(y % taps + taps)) + band.x0, slot + band.x0,
+                    size_t(band.x1 - band.x0) * 4);
+        while (band.nextOut < target->height() && cy.start[size_t(band.nextOut)] + taps - 1 <= y) {
+            vertical(ring, reinterpret_cast<uint32_t*>(target->scanLine(band.nextOut)), band.x0, band.x1,
+                     &cy.weights[size_t(band.nextOut) * taps], cy.start[size_t(band.nextOut)] % taps, taps);
+            ++band.nextOut;
         }
     }
-    // Scales rows pushed and not scaled yet, at most `most` of them, unless another thread is at it. Called
-    // and returns with the lock held.
-    void ScaleSome(std::unique_lock<std::mutex>& held, int most) {
-        for (int n = 0; n < most && !scaling && !stopped && scaled < pushed; ++n) {
-            scaling = true;
-            const int y = scaled;
+    // Scales rows pushed and not scaled yet in the band furthest behind that no thread is at, at most `most`
+    // of them, unless a stop comes. False when no band has rows to scale and is free. Called and returns with
+    // the lock held.
+    bool ScaleSome(std::unique_lock<std::mutex>& held, int most) {
+        TBand* band = nullptr;
+        for (TBand& b : bands)
+            if (!b.busy && b.scaled < pushed && (!band || b.scaled < band->scaled)) band = &b;
+        if (!band) return false;
+        band->busy = true;
+        for (int n = 0; n < most && !stopped && band->scaled < pushed; ++n) {
+            const int y = band->scaled;
             held.unlock();
-            Scale(y);
+            Scale(*band, y);
             held.lock();
-            scaling = false;
-            scaled = y + 1;
+            band->scaled = y + 1;
             rowsScaled.notify_all();
         }
+        band->busy = false;
+        rowsScaled.notify_all();
+        return true;
     }
     // The helper beside the caller: scales rows as they come, until the last or a stop.
     void Help() {
         std::unique_lock<std::mutex> held(lock);
-        while (!stopped && scaled < srcHeight) {
-            if (!scaling && scaled < pushed)
-                ScaleSome(held, srcHeight);
-            else
-                rowsCome.wait(held);
-        }
+        while (!stopped && Scaled() < srcHeight)
+            if (!ScaleSome(held, srcHeight)) rowsCome.wait(held);
     }
 };
 
@@ -534,6 +558,10 @@ TRowResampler::TRowResampler(int srcWidth, int srcHeight, QImage& target, TResam
     d->srcHeight = srcHeight;
     d->ring = QImage(target.width(), 2 * d->cy.taps, target.format());
     d->rows.resize(size_t(srcWidth) * TData::kSourceRows);
+    // Two bands when each is at least a few lines wide, split at a 64-byte line (16 pixels).
+    const int width = target.width(), split = width >= 64 ? (width / 2) & ~15 : width;
+    d->bands.push_back({0, split});
+    if (split < width) d->bands.push_back({split, width});
     // The helper co-owns the state: it may start after the last row was scaled and find nothing to do.
     if (beside && IsValid()) TryRunAside([data = d] { data->Help(); });
 }
@@ -543,7 +571,7 @@ TRowResampler::~TRowResampler() {
     d->stopped = true;
     d->rowsCome.notify_all();
     // The target and the rows are the caller's to free once no thread scales any more.
-    d->rowsScaled.wait(held, [this] { return !d->scaling; });
+    d->rowsScaled.wait(held, [this] { return !d->Busy(); });
 }
 
 bool TRowResampler::IsValid() const {
@@ -552,13 +580,9 @@ bool TRowResampler::IsValid() const {
 
 uint32_t* TRowResampler::Row() {
     std::unique_lock<std::mutex> held(d->lock);
-    // The slot of the next row is free once the row that held it has been scaled.
-    while (d->pushed - d->scaled >= TData::kSourceRows) {
-        if (!d->scaling)
-            d->ScaleSome(held, 1);
-        else
-            d->rowsScaled.wait(held);
-    }
+    // The slot of the next row is free once every band has scaled the row that held it.
+    while (d->pushed - d->Scaled() >= TData::kSourceRows)
+        if (!d->ScaleSome(held, 1)) d->rowsScaled.wait(held);
     return d->Source(d->pushed);
 }
 
@@ -568,19 +592,15 @@ void TRowResampler::Push() {
         const std::lock_guard<std::mutex> held(d->lock);
         if (d->pushed >= d->srcHeight) return;
         ++d->pushed;
-        wake = d->pushed - d->scaled >= TData::kWakeRows || d->pushed == d->srcHeight;
+        wake = d->pushed - d->Scaled() >= TData::kWakeRows || d->pushed == d->srcHeight;
     }
     if (wake) d->rowsCome.notify_all();
 }
 
 void TRowResampler::Finish() {
     std::unique_lock<std::mutex> held(d->lock);
-    while (d->scaled < d->pushed) {
-        if (!d->scaling)
-            d->ScaleSome(held, d->pushed);
-        else
-            d->rowsScaled.wait(held);
-    }
+    while (d->Scaled() < d->pushed)
+        if (!d->ScaleSome(held, d->pushed)) d->rowsScaled.wait(held);
 }
 
 bool TImageProc::Rotate(TIEBitmap& bitmap, int degreesCounterClockwise) {

@@ -241,11 +241,13 @@ TEST(TImageProc, Resample_WidePathGivesTheNarrowPixels) {
 }
 
 TEST(TImageProc, RowResampler_GivesResamplesPixelsFromRowsInFlight) {
-    const TIEBitmap src = CoordBitmap(61, 47);
+    // More rows than the resampler holds in flight, so the caller waits for slots or scales them itself.
+    const TIEBitmap src = CoordBitmap(150, 120);
     for (TResampleFilter f : kAllFilters) {
         if (!TRowResampler::Streams(f)) continue;
-        // Reduced, enlarged, and each side alone.
-        for (const QSize size : {QSize(17, 13), QSize(90, 70), QSize(61, 20), QSize(30, 47), QSize(1, 1)}) {
+        // Reduced, enlarged, and each side alone; narrow targets in one band of columns, wide ones in two.
+        for (const QSize size :
+             {QSize(17, 13), QSize(190, 170), QSize(150, 20), QSize(70, 120), QSize(1, 1)}) {
             SCOPED_TRACE(testing::Message()
                          << "filter " << int(f) << " to " << size.width() << "x" << size.height());
             TIEBitmap expected;
