@@ -463,8 +463,7 @@ QImage BilinearResample(const QImage& src, int dstW, int dstH) {
 struct TRowResampler::TData {
     static constexpr int kSourceRows = 32;
     static constexpr int kWakeRows = 8;
-    // Columns [x0, x1) of the target; every band but the last a whole number of 64-byte lines wide, so that
-    // the two threads never write the same line.
+    // Columns [x0, x1) of the target, and how far the thread at them has come.
     struct TBand {
         int x0 = 0, x1 = 0;
         int nextOut = 0;   // the target row made next
@@ -558,7 +557,8 @@ TRowResampler::TRowResampler(int srcWidth, int srcHeight, QImage& target, TResam
     d->srcHeight = srcHeight;
     d->ring = QImage(target.width(), 2 * d->cy.taps, target.format());
     d->rows.resize(size_t(srcWidth) * TData::kSourceRows);
-    // Two bands when each is at least a few lines wide, split at a 64-byte line (16 pixels).
+    // Two bands when each is at least 32 pixels wide. The split lies at a multiple of 16 pixels (64 bytes),
+    // so that on rows that begin at a cache line the two threads write no line in common.
     const int width = target.width(), split = width >= 64 ? (width / 2) & ~15 : width;
     d->bands.push_back({0, split});
     if (split < width) d->bands.push_back({split, width});
