@@ -83,7 +83,7 @@ void ReadJpegParams(const jpeg_decompress_struct& cinfo, TIOParams& params) {
 }
 
 // Memory libjpeg keeps while it decodes the whole picture: some rows of each component for a single scan,
-// every coefficient of the picture for several scans (as DecodeJpegInto counts it).
+// every coefficient of the picture until the last of several scans.
 qint64 JpegDecodeWork(const jpeg_decompress_struct& cinfo) {
     qint64 work = qint64(cinfo.image_width) * cinfo.num_components * 64;
     if (jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)))
@@ -169,20 +169,7 @@ bool DecodeJpegInto(TJpegDecode& s, const TSource& src) {
     const bool reuse =
         s.image.size() == size && s.image.format() == QImage::Format_RGB32 && s.image.isDetached();
     if (!reuse) s.image = QImage();
-    // Several scans keep every coefficient of the picture until the last one; a single scan needs some
-    // rows of each component. CMYK goes through a row of its own.
-    qint64 work = qint64(s.cinfo.image_width) * s.cinfo.num_components * 64;
-    if (jpeg_has_multiple_scans(&s.cinfo))
-        for (int c = 0; c < s.cinfo.num_components; ++c) {
-            const jpeg_component_info& k = s.cinfo.comp_info[c];
-            const qint64 blocksW =
-                (qint64(s.cinfo.image_width) * k.h_samp_factor + 8 * s.cinfo.max_h_samp_factor - 1) /
-                (8 * s.cinfo.max_h_samp_factor);
-            const qint64 blocksH =
-                (qint64(s.cinfo.image_height) * k.v_samp_factor + 8 * s.cinfo.max_v_samp_factor - 1) /
-                (8 * s.cinfo.max_v_samp_factor);
-            work += (blocksW + 1) * (blocksH + 1) * qint64(DCTSIZE2 * sizeof(JCOEF));
-        }
+    qint64 work = JpegDecodeWork(s.cinfo);
     if (stream)
         work += TRowResampler::WorkBytes(decoded.width(), decoded.height(), size.width(), size.height(),
                                          src.fitFilter);
