@@ -126,6 +126,8 @@ void BM_PreparedFrames(benchmark::State& state, const QString& fourcc) {
     QFile::remove(path);
     probe.Open(path, job.ResX, job.ResY, job.FrameRate, fourcc);
     auto& frames = gFrames[fourcc];
+    // The pictures are made before any run is timed: the figures are the preparation's alone.
+    for (int i = 0; i < kSlides; ++i) Picture(i);
     std::vector<double> prepare;
     double cpu = 0;
     for (auto _ : state) {
@@ -146,9 +148,11 @@ void BM_PreparedFrames(benchmark::State& state, const QString& fourcc) {
     probe.Close();
     QFile::remove(path);
     const TStats p = Stats(prepare);
+    // The first run writes every kept frame into memory the process has never used (each new page costs a
+    // fault); later runs reuse what the one before gave back, as a video's frames do.
     std::printf(
-        "preparation alone %s (the first run makes the pictures): best %.2f s, p95 %.2f s, max %.2f s; "
-        "processor time %.2f s per run\n",
+        "preparation alone %s (the first run touches fresh memory for the frames it keeps): best %.2f "
+        "s, p95 %.2f s, max %.2f s; processor time %.2f s per run\n",
         qPrintable(fourcc), p.Best, p.P95, p.Max, cpu);
 }
 
