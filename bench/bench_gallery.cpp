@@ -1,5 +1,6 @@
 // The web gallery of 200 twelve-megapixel JPEGs (Table style, resized with anti-aliasing into the Medium
 // boxes 640 x 480 and 75 x 75) against ImageMagick's mogrify making the same images and thumbnails.
+#include "BenchStats.h"
 #include "platform/core/Parallel.h"
 #include "platform/image/TImageIO.h"
 #include "projects/WebGallery.h"
@@ -54,15 +55,6 @@ QStringList Pictures() {
 double gGallerySeconds = 0; // the 95th percentile of the repetitions
 double gMogrifySeconds = 0;
 
-double Percentile95(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[size_t(std::ceil(0.95 * double(v.size()))) - 1];
-}
-
-double Max(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 void BM_GalleryOf200TwelveMegapixelJpegs(benchmark::State& state) {
     const QStringList slides = Pictures();
     TWebGalleryOptions options; // Table, resize on, anti-alias on, Medium boxes
@@ -79,8 +71,9 @@ void BM_GalleryOf200TwelveMegapixelJpegs(benchmark::State& state) {
         runs.push_back(seconds);
         QDir(out).removeRecursively();
     }
-    gGallerySeconds = Percentile95(runs);
-    std::printf("gallery seconds: p95 %.2f max %.2f (%zu runs)\n", gGallerySeconds, Max(runs), runs.size());
+    gGallerySeconds = BenchStats::P95(runs);
+    std::printf("gallery seconds: p95 %.2f max %.2f (%zu runs)\n", gGallerySeconds, BenchStats::Max(runs),
+                runs.size());
 }
 
 bool Mogrify(const QString& outFolder, const char* size) {
@@ -110,8 +103,9 @@ void BM_MogrifyImagesAndThumbnails(benchmark::State& state) {
         runs.push_back(seconds);
         QDir(out).removeRecursively();
     }
-    gMogrifySeconds = Percentile95(runs);
-    std::printf("mogrify seconds: p95 %.2f max %.2f (%zu runs)\n", gMogrifySeconds, Max(runs), runs.size());
+    gMogrifySeconds = BenchStats::P95(runs);
+    std::printf("mogrify seconds: p95 %.2f max %.2f (%zu runs)\n", gMogrifySeconds, BenchStats::Max(runs),
+                runs.size());
     if (gGallerySeconds > 0 && gMogrifySeconds > 0)
         std::printf("ratio gallery / mogrify (p95): %.3f (goal at most 0.5)\n",
                     gGallerySeconds / gMogrifySeconds);

@@ -1,6 +1,7 @@
 // Time to put a 12 megapixel picture of the formats read through libraries or our own players on a
 // 1920 x 1080 view (decoded at the size the view needs where the format allows), and a drawing of an
 // enhanced metafile; 95th percentile and maximum of repeated runs.
+#include "BenchStats.h"
 #include "TestFiles.h"
 #include "platform/image/FormatWriters.h"
 #include "platform/image/JxrWriter.h"
@@ -88,16 +89,6 @@ void BM_PictureToView(benchmark::State& state) {
     }
 }
 
-double Percentile95(const std::vector<double>& v) {
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s[size_t(std::ceil(0.95 * double(s.size()))) - 1];
-}
-
-double Maximum(const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end());
-}
-
 } // namespace
 
 // 0 WebP (lossy), 1 HEIC, 2 JPEG XR (through the helper), 3 DDS (uncompressed), 4 EMF (400 shapes).
@@ -105,10 +96,7 @@ BENCHMARK(BM_PictureToView)
     ->ArgName("format")
     ->DenseRange(0, 4)
     ->Iterations(1)
-    ->Repetitions(20)
-    ->ComputeStatistics("p95", Percentile95)
-    ->ComputeStatistics("max", Maximum)
-    ->ReportAggregatesOnly(true)
+    ->QV_P95_AND_MAX(20)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 // peer's (goal: 1.1 at most). Pinned to two cores as the other benchmarks are: taskset -c 0,1
 // bench_slide_load.
 #include "BenchPhotos.h"
+#include "BenchStats.h"
 #include "platform/core/Application.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MemoryBudget.h"
@@ -278,16 +279,6 @@ void PanOnLoad(benchmark::State& state, const TPhoto& photo, QSize view) {
     CountUsage(state, RUSAGE_SELF, before);
 }
 
-double Percentile95(const std::vector<double>& v) {
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s[size_t(std::max(0.0, std::ceil(0.95 * double(s.size())) - 1))];
-}
-
-double Maximum(const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end());
-}
-
 // What one way of loading measured in a case: its times in milliseconds, and its processor time and page
 // faults per load.
 struct TLoadFigures {
@@ -327,11 +318,11 @@ void LoadsInTurns(benchmark::State& state, const TPhoto& photo, QSize view, cons
                 f.cpuMs += (after.cpuMs - before.cpuMs) / kRepetitions;
                 f.faults += (after.faults - before.faults) / kRepetitions;
             }
-        state.SetIterationTime(Percentile95(figures["viewer"].ms) / 1e3);
+        state.SetIterationTime(BenchStats::P95(figures["viewer"].ms) / 1e3);
     }
     for (const char* way : kWays) {
         const TLoadFigures& f = figures[way];
-        state.counters[std::string(way) + "_p95_ms"] = Percentile95(f.ms);
+        state.counters[std::string(way) + "_p95_ms"] = BenchStats::P95(f.ms);
     }
 }
 
@@ -406,7 +397,7 @@ public:
             for (const auto& [way, f] : ways)
                 if (!f.ms.empty())
                     std::printf("    %-7s %6.1f ms (%6.1f)  cpu %6.1f ms  faults %7.0f\n", way.c_str(),
-                                Percentile95(f.ms), Maximum(f.ms), f.cpuMs, f.faults);
+                                BenchStats::P95(f.ms), BenchStats::Max(f.ms), f.cpuMs, f.faults);
         }
         for (const char* peer : {"qt", "djpeg"}) {
             std::printf("\np95 (max) of the viewer's load over %s (goal: at most 1.1 at p95):\n",
@@ -418,9 +409,9 @@ public:
                 if (ours == ways.end() || theirs == ways.end() || ours->second.ms.empty() ||
                     theirs->second.ms.empty())
                     continue;
-                const double a = Percentile95(ours->second.ms), b = Percentile95(theirs->second.ms);
+                const double a = BenchStats::P95(ours->second.ms), b = BenchStats::P95(theirs->second.ms);
                 std::printf("  %-40s %6.1f ms (%6.1f) / %6.1f ms (%6.1f) = %.2fx\n", name.c_str(), a,
-                            Maximum(ours->second.ms), b, Maximum(theirs->second.ms), a / b);
+                            BenchStats::Max(ours->second.ms), b, BenchStats::Max(theirs->second.ms), a / b);
             }
         }
     }
@@ -430,13 +421,7 @@ void Register() {
     // The photos are made before any timing starts: writing them must not disturb the first figures.
     for (const TPhoto& photo : kPhotos) PhotoFile(photo);
     auto repeated = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(kRepetitions)
-            ->UseRealTime()
-            ->ComputeStatistics("p95", Percentile95)
-            ->ComputeStatistics("max", Maximum)
-            ->ReportAggregatesOnly(true);
+        b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->QV_P95_AND_MAX(kRepetitions);
     };
     // The slide changes first, with the heap as a show leaves it: the peers' loads below leave theirs.
     for (const QSize view : kViews)

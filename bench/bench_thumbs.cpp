@@ -23,6 +23,7 @@
 #include <utime.h>
 
 #include "BenchPhotos.h"
+#include "BenchStats.h"
 #include "browser/BrowseLists.h"
 #include "platform/image/TImageIO.h"
 #include "platform/image/Thumbnail.h"
@@ -198,24 +199,8 @@ void BM_Sort10000(benchmark::State& state) {
     }
 }
 
-double Percentile95(const std::vector<double>& v) {
-    if (v.empty()) return 0;
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s[std::min(s.size() - 1, size_t(std::ceil(0.95 * double(s.size()))) - 1)];
-}
-
-double Max(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 template <typename B> B* Timed(B* b, int repetitions) {
-    return b->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(repetitions)
-        ->ComputeStatistics("p95", [](const std::vector<double>& v) { return Percentile95(v); })
-        ->ComputeStatistics("max", [](const std::vector<double>& v) { return Max(v); })
-        ->ReportAggregatesOnly(true);
+    return b->UseManualTime()->Iterations(1)->QV_P95_AND_MAX(repetitions);
 }
 
 } // namespace
@@ -241,9 +226,10 @@ int main(int argc, char** argv) {
     if (!gOurs.empty() && !gVips.empty()) {
         std::printf(
             "thumbnails of %d photos: ours p95 %.2f s (max %.2f s), vipsthumbnail p95 %.2f s (max %.2f s)\n",
-            kPhotos, Percentile95(gOurs), Max(gOurs), Percentile95(gVips), Max(gVips));
+            kPhotos, BenchStats::P95(gOurs), BenchStats::Max(gOurs), BenchStats::P95(gVips),
+            BenchStats::Max(gVips));
         std::printf("ratio vipsthumbnail / ours, by p95: %.2f (goal at least 2)\n",
-                    Percentile95(gVips) / Percentile95(gOurs));
+                    BenchStats::P95(gVips) / BenchStats::P95(gOurs));
     }
     return 0;
 }
