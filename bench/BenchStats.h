@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <sys/resource.h>
 #include <vector>
 
 namespace BenchStats {
@@ -19,6 +20,16 @@ inline double P95(const std::vector<double>& values) {
 
 inline double Max(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// Processor seconds used so far by this process (all its threads) or by its ended children
+// (RUSAGE_CHILDREN). On a busy machine these compare the work itself: wall time also counts how the
+// scheduler shares the cores.
+inline double CpuSeconds(int who = RUSAGE_SELF) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace BenchStats

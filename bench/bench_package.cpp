@@ -38,15 +38,6 @@ QTemporaryDir& Folder() {
 
 std::vector<double> gOurs, gPeer, gOursCpu, gPeerCpu, gSoundMbPerSecond;
 
-// Processor seconds used so far by this process (all its threads) or by its ended children. On a busy
-// machine these compare the work itself: wall time also counts how the scheduler shares the cores between
-// the writer's threads and the peer's processes.
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 double gPeakGrowthMb = 0;
 
 QString Template() {
@@ -111,12 +102,12 @@ void BM_PackageOf20CameraPhotos(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+        const double cpuBefore = BenchStats::CpuSeconds(RUSAGE_SELF);
         const TPackageResult result = WriteSlidePackage(job);
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!result.Ok) state.SkipWithError(result.Error.toUtf8().constData());
         gOurs.push_back(seconds / kPhotos);
-        gOursCpu.push_back((CpuSeconds(RUSAGE_SELF) - cpuBefore) / kPhotos);
+        gOursCpu.push_back((BenchStats::CpuSeconds(RUSAGE_SELF) - cpuBefore) / kPhotos);
         state.SetIterationTime(seconds);
     }
     QFile::remove(job.TargetPath);
@@ -139,7 +130,7 @@ void BM_DjpegCjpegSameFiles(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+        const double cpuBefore = BenchStats::CpuSeconds(RUSAGE_CHILDREN);
         int next = 0;
         std::vector<std::unique_ptr<QProcess>> running;
         while (next < photos.size() || !running.empty()) {
@@ -160,7 +151,7 @@ void BM_DjpegCjpegSameFiles(benchmark::State& state) {
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
         gPeer.push_back(seconds / kPhotos);
-        gPeerCpu.push_back((CpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / kPhotos);
+        gPeerCpu.push_back((BenchStats::CpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / kPhotos);
         state.SetIterationTime(seconds);
     }
 }

@@ -23,12 +23,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "BenchStats.h"
 #include "transitions/EffectsPanZoom.h"
 #include "transitions/TImageProcTransitions.h"
 #include "widgets/TImageView.h"
@@ -82,8 +82,7 @@ TTimes Summary(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     const size_t n = ms.size();
     const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
-    const size_t p95 = std::min(n - 1, size_t(std::ceil(0.95 * double(n))) - 1);
-    return {median, ms[p95], ms.back()};
+    return {median, BenchStats::P95(ms), ms.back()};
 }
 
 double MsSince(std::chrono::steady_clock::time_point t0) {

@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <malloc.h>
 #include <map>
-#include <sys/resource.h>
 #include <vector>
 
 #include "BenchMemory.h"
+#include "BenchStats.h"
 #include "platform/core/MemoryBudget.h"
 
 extern "C" {
@@ -87,21 +87,13 @@ struct TStats {
     double Best = 0, P95 = 0, Max = 0;
 };
 // p95 by nearest rank: of three runs it is the slowest.
-TStats Stats(std::vector<double> seconds) {
-    std::sort(seconds.begin(), seconds.end());
-    const size_t rank = size_t(std::ceil(0.95 * double(seconds.size()))) - 1;
-    return {seconds.front(), seconds[rank], seconds.back()};
+TStats Stats(const std::vector<double>& seconds) {
+    if (seconds.empty()) return {};
+    return {*std::min_element(seconds.begin(), seconds.end()), BenchStats::P95(seconds),
+            BenchStats::Max(seconds)};
 }
 
 std::map<QString, TStats> gOurs, gPeer, gEncoder, gEncoderRepeats;
-
-// Processor time of the whole process (every thread), in seconds.
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double RenderOnce(const TVideoJob& job, benchmark::State& state) {
     QElapsedTimer timer;
@@ -131,7 +123,7 @@ void BM_PreparedFrames(benchmark::State& state, const QString& fourcc) {
     std::vector<double> prepare;
     double cpu = 0;
     for (auto _ : state) {
-        const double cpuBefore = CpuSeconds();
+        const double cpuBefore = BenchStats::CpuSeconds();
         for (int r = 0; r < kRuns; ++r) {
             frames.clear();
             QElapsedTimer timer;
@@ -142,7 +134,7 @@ void BM_PreparedFrames(benchmark::State& state, const QString& fourcc) {
             });
             prepare.push_back(timer.nsecsElapsed() / 1e9);
         }
-        cpu = (CpuSeconds() - cpuBefore) / kRuns;
+        cpu = (BenchStats::CpuSeconds() - cpuBefore) / kRuns;
         state.SetIterationTime(Stats(prepare).Best);
     }
     probe.Close();
@@ -189,9 +181,9 @@ void BM_Video(benchmark::State& state, const QString& fourcc) {
     // Processor time of each of the three, summed over the runs.
     double cpu[3] = {0, 0, 0};
     auto timed = [&](int which, const auto& run) {
-        const double before = CpuSeconds();
+        const double before = BenchStats::CpuSeconds();
         const double seconds = run();
-        cpu[which] += CpuSeconds() - before;
+        cpu[which] += BenchStats::CpuSeconds() - before;
         return seconds;
     };
     std::vector<double> ours, every, asWritten;
